@@ -1,0 +1,1 @@
+// Load-module entry and host handshake.

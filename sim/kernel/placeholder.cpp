@@ -1,0 +1,1 @@
+// kernel stand-in
