@@ -1,0 +1,218 @@
+// Base of every bad-block-management scheme, the scheme registry and the
+// helpers schemes share. The engine knows a scheme only through this class.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "FlashProgAPI.h"
+#include "bbm/BBSchemeIds.h"
+
+struct ImagePageInfo;
+
+class BadBlockMgr {
+ public:
+  static constexpr uint32_t MAX_SOCKET_NUM = 4;
+  static constexpr int MAX_BB_SCHEMES = 256;
+
+  enum DATA_MODE_E : uint32_t {
+    DATA_MODE_SHARED = 0,      // ptr[0] serves every socket; null: page left out on all
+    DATA_MODE_PER_SOCKET = 1,  // ptr[i] is DUT i's page; null: DUT i left out for the page
+  };
+
+  enum BB_SUPPORT_QUERY_E : uint32_t {
+    BBQ_SCHEME_NAME = 0,  // const char* display name
+    BBQ_UNIQUE_ID = 1,    // the id itself (u32 in the pointer)
+    BBQ_FILE_NAME = 2,    // const char* source file name
+    BBQ_SCHEME_CTR = 3,   // BBSchemeCtr
+  };
+
+  enum ALIGNED_BUF_E : uint32_t { ALIGNED_BUF_PHAPI = 1 };
+
+  enum BBMARK_STYLE_E : uint32_t {
+    BBMARK_DEFAULT = 0,    // the engine reads the factory marks itself
+    BBMARK_PAGECHECK = 1,  // the scheme names pages/columns per block and judges them
+    BBMARK_TABLE = 2,      // the scheme reads its own on-flash table and returns the map
+  };
+
+  // Codes of a SpecialBBmark table, one per spare item (byte on x8, word on
+  // x16) from the start of the spare area. Odd codes prove the block good when
+  // they match; even codes must match.
+  enum BBMARK_CODE_E : int16_t {
+    BBMARK_CODE_SKIP = 0,
+    BBMARK_CODE_WORD_GOOD = 1,
+    BBMARK_CODE_WORD_REQ = 2,
+    BBMARK_CODE_LOW_GOOD = 3,
+    BBMARK_CODE_LOW_REQ = 4,
+    BBMARK_CODE_HIGH_GOOD = 5,
+    BBMARK_CODE_HIGH_REQ = 6,
+    BBMARK_CODE_END = 15,
+  };
+  using SpecialBBmark = int16_t;  // element of a code table ended by BBMARK_CODE_END
+
+  struct BadBlkTable {
+    uint32_t bad_blk;
+    uint32_t repl_blk;  // free for schemes that replace blocks, 0 otherwise
+  };
+
+  // Filled by the engine, unpacked in this order by every scheme's Construct.
+  struct BB_SCHEME_PARAMS {
+    uint32_t dev_blocks;
+    uint32_t img_blocks;
+    uint32_t pages_per_blk;
+    uint32_t blk_bad_max;
+    uint32_t page_size;   // main area, words of the data width
+    uint32_t spare_size;  // spare area, words of the data width
+    FlashProgAPI* flashapi_p;
+    uint8_t data_width;  // bits
+    uint32_t die_addr_start;
+    uint32_t die_data_start;
+    uint32_t die_addr_end;
+    uint32_t die_data_end;
+    uint32_t dev_data_max;
+  };
+
+  using BBSchemeCtr = BadBlockMgr* (*)(BB_SCHEME_PARAMS*);
+  // A scheme unit's QueryBBScheme: true and *out filled for questions 0-3.
+  using BBSchemeQuery = bool (*)(BB_SUPPORT_QUERY_E q, void** out);
+
+  BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
+              uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
+              uint32_t die_addr_start, uint32_t die_data_start, uint32_t die_addr_end, uint32_t die_data_end,
+              uint32_t dev_data_max, uint32_t bb_mark_offset);
+  BadBlockMgr(const BadBlockMgr&) = delete;
+  BadBlockMgr& operator=(const BadBlockMgr&) = delete;
+
+  // ---- virtual operations, in slot order ----
+  virtual int Initialize();
+  virtual void BlockNumTranslate(uint32_t log, uint32_t* phys) = 0;  // phys[MAX_SOCKET_NUM]
+  virtual uint32_t NumBlocksProgGet() = 0;
+  virtual uint32_t NumBlocksReadGet() = 0;
+  virtual uint32_t NumWordsProgPerPageGet(uint32_t blk, uint32_t page);
+  virtual uint32_t NumWordsReadPerPageGet(uint32_t blk, uint32_t page);
+  virtual void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi);
+  virtual void PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& ptr, ImagePageInfo& ipi);
+  virtual int ReportBadBlock(uint16_t dutMask, uint32_t blk);
+  virtual int ReportBackBadBlock(uint8_t* maskTable);
+  virtual void NewDevicesNotify();
+  virtual bool BadBlocksReadNotify();
+  virtual int NewImageDataNotify();
+  virtual uint32_t GetBadBlockMarkOffset();
+  virtual void PostBadBlockInfo();
+  // count[MAX_SOCKET_NUM], blocks[MAX_SOCKET_NUM]; 0 write marks, 1 count only, 2 nothing.
+  virtual int GetBlocksToMarkBad(int* count, uint32_t** blocks, uint8_t* markData, int* pages);
+  virtual void CleanUpGetBlocksToMarkBad(int* count, uint32_t** blocks);
+  virtual int FillBadBlocksWithZeros();
+  virtual int EraseBadBlockBeforeFillWithZeros();
+  virtual int HasSpecialBBmark();
+  virtual SpecialBBmark* GetSpecialBBmark();
+  virtual void ResetVariantBeforeBBScan();
+  virtual int GetNumBlocksPreProg();
+  // Returns the logical block of entry `index` (-1 none), phys[MAX_SOCKET_NUM] its blocks.
+  virtual int GetPreProgBlock(uint32_t index, uint32_t* phys);
+  virtual void BlockNumTranslate_Skip(uint32_t log, uint32_t* phys, uint32_t start);
+  virtual void BBMgr_SwapEndian(uint8_t* src, uint32_t count, uint8_t* dst, uint8_t width);
+  virtual int BBMDisturbBlankCheck();
+  virtual void BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t n, uint8_t width);
+  virtual BBMARK_STYLE_E BB_QueryStyle();
+  virtual int BB_InitialHandleBBMark();
+  virtual int BB_MarkQueryPage(int index, int blk, int& page, uint16_t* expected, uint16_t* masks);
+  // High byte: DUTs decided; low byte: DUTs found bad.
+  virtual uint16_t BB_MarkAnalyzePageResult(int index, int blk, uint16_t* words);
+  virtual int BB_MarkGetNumPages(int blk);
+  virtual int BB_TableQueryPage(int index, int& blk, int& page);
+  virtual int BB_TableAnalyzeResult(int index, uint16_t** buffers);
+  virtual int BB_TableGetNumPages();
+  virtual int BB_GetBadBlockInfo(uint8_t* map);
+  virtual int GetPIValue(uint32_t* value, uint32_t index);
+  virtual int QueryExpOnChipECCState(int blk);
+  virtual int NeedBBMStyleErase();
+  virtual int ErrorBitsAllowedPerPage(int blk);  // -1: no limit of the scheme's own
+  virtual int ErrorBitsAllowedPerSector(int blk);
+  virtual int TotallyErrorBitsAllowedInBlock(int blk);
+  virtual ~BadBlockMgr();
+
+  // ---- helpers ----
+  static uint32_t SocketNumChange(uint32_t n) { return 5 - n; }
+  // Required setting: 553 "Missing parameter: %s" at the caller's line and file when absent.
+  void SFValueGetPrivate(const char* key, uint32_t* value, uint16_t line, const char* file);
+  uint32_t UserDataSizeCheck(uint32_t maxBytes);
+  uint32_t GetBadBlockTable(uint32_t dut, uint32_t** out);
+
+  // Scheme objects live in the aligned heap and go only through DeleteObj.
+  static void* operator new(size_t size, ALIGNED_BUF_E kind);
+  static void operator delete(void* p, ALIGNED_BUF_E kind) noexcept;  // a throwing constructor
+  static void operator delete(void* p) noexcept;
+  void DeleteObj();
+
+  // ---- registry ----
+  static int AddBBScheme(BBSchemeQuery query);
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params, const char* key);
+  static bool GetBBSchemeCallBack(int id, BBSchemeQuery* out);
+  static bool BBSchemeGetName(BBSchemeQuery query, const char** name);
+  static bool BBSchemeContruct(BBSchemeQuery query, BB_SCHEME_PARAMS* params, BadBlockMgr** out);
+  static int GetAllBBSchemes();
+
+  static BBSchemeQuery BBQ_Ptrs[MAX_BB_SCHEMES];  // zero-initialised before any static initialiser
+  static int iNumBBQEntries;
+
+  // ---- data, in order ----
+  uint32_t m_dev_blocks;
+  uint32_t m_img_blocks;
+  uint32_t m_die_addr_start;
+  uint32_t m_die_data_start;
+  uint32_t m_dev_data_max;
+  uint32_t m_die_addr_end;
+  uint32_t m_die_data_end;
+  uint32_t m_pages_per_blk;
+  uint32_t m_page_size;          // main words
+  uint32_t m_mainarea_sz_words;  // same; word index where the spare begins
+  uint32_t m_spare_sz_words;
+  uint32_t m_page_sz_words;
+  uint32_t m_mainarea_sz_bytes;
+  uint32_t m_spare_sz_bytes;
+  uint32_t m_dev_page_sz_bytes;
+  uint32_t m_page_sz_bytes;  // image stride of PageDataGet
+  uint32_t m_dev_word_size;  // bytes per word
+  uint32_t m_data_width_bits;
+  uint32_t m_spare_in_page;
+  uint32_t m_blk_bad_max;
+  uint32_t m_req_good_blk_start;
+  uint32_t m_req_good_blk_num;
+  uint8_t m_initialized;
+  FlashProgAPI* m_flashapi_p;
+  BadBlkTable* m_bad_blk_list_p[MAX_SOCKET_NUM];  // m_blk_bad_max + 1 entries each
+  uint32_t* m_bad_blk_table_p;                    // m_blk_bad_max + 1, GetBadBlockTable scratch
+  uint32_t m_bad_blk_cnt[MAX_SOCKET_NUM];         // listed, at most m_blk_bad_max + 1
+  uint32_t m_bad_blk_found[MAX_SOCKET_NUM];       // reported, not limited
+  uint32_t m_bb_mark_offset;
+  uint32_t m_post_cnt;
+
+ protected:
+  // Raises a host error naming this unit; does not return.
+  void Error(uint32_t code, uint16_t line, const char* text) const;
+};
+
+// Source-file argument of host errors and registry answers: "..\<stem>.cpp".
+#define BBM_SRC_FILE(stem) "..\\" stem ".cpp"
+
+// One scheme unit's registration: its QueryBBScheme answering with the
+// display name of `id` from the vocabulary, the id, "..\<stem>.cpp" and
+// `ctr`, handed to AddBBScheme by a static initialiser.
+#define BBM_REGISTER_SCHEME(id, stem, ctr)                                                        \
+  static_assert(BBSchemeDisplayName(id) != nullptr, "id missing from the scheme vocabulary");     \
+  namespace {                                                                                     \
+  const char* const _BBSchemeName = BBSchemeDisplayName(id);                                      \
+  const uint32_t _BBUniqueID = (id);                                                              \
+  const char* const _BBFileName = BBM_SRC_FILE(stem);                                             \
+  const BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = (ctr);                                          \
+  bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {                             \
+    switch (q) {                                                                                  \
+      case BadBlockMgr::BBQ_SCHEME_NAME: *out = const_cast<char*>(_BBSchemeName); return true;    \
+      case BadBlockMgr::BBQ_UNIQUE_ID: *out = reinterpret_cast<void*>(uintptr_t{_BBUniqueID}); return true; \
+      case BadBlockMgr::BBQ_FILE_NAME: *out = const_cast<char*>(_BBFileName); return true;        \
+      case BadBlockMgr::BBQ_SCHEME_CTR: *out = reinterpret_cast<void*>(_fpBBSchemeCtr); return true; \
+    }                                                                                             \
+    return false;                                                                                 \
+  }                                                                                               \
+  const int _BBDummy = BadBlockMgr::AddBBScheme(&QueryBBScheme);                                  \
+  }
