@@ -1,0 +1,217 @@
+// Stand-in for one 4 Gbit x8 SLC NAND part in one socket.
+//
+// The board calls Command/Address/DataIn/DataOut for every bus cycle the
+// socket takes part in. Busy time is counted in status reads (each RE after
+// 70h is one poll) because the module's CPU delay loops take no time here.
+//
+// Storage model: the part has one page register. A read (00h..30h) loads the
+// addressed page into it (with injected bit flips applied) and data output
+// streams from the column. A program (80h) fills the register with FFh, data
+// input writes it from the column, and 10h ANDs the whole register into the
+// page, so a partial-page program (fewer than 2,112 bytes) leaves the rest of
+// the page unchanged. Only pages that were written take memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Things the part's protocol forbids or the module should never do; recorded
+// for tests, never fatal.
+enum class NandViolation : uint8_t {
+  kDataReadWhileBusy,        // RE in data/ID output mode while busy
+  kCommandInProgramSequence, // a command other than 10h/FFh after 80h
+  kResetWhileBusy,
+  kCycleWithCeHigh,          // socket active but its CE deselected
+  kUnknownCommand,
+  kRowOutOfRange,            // row beyond the device (never wrapped)
+  kColumnOutOfRange,         // column >= 2,112
+  kSecondProgram,            // page programmed again without an erase
+  kNoResetAfterPowerUp,      // first command after power-up was not FFh
+  kCommandWhileBusy,         // a command other than 70h/FFh while busy
+  kUnexpectedAddress,        // address cycle outside an addressing sequence
+  kUnexpectedDataIn,         // data input outside an open 80h sequence
+  kAddressCycleCount,        // too few/many address cycles for the command
+  kReadPastPageEnd,          // data output beyond the page register
+  kCycleWhilePoweredOff,
+};
+
+const char* NandViolationName(NandViolation v);
+
+struct NandEvent {
+  NandViolation kind;
+  uint8_t command;   // command in effect (or the offending command)
+  uint32_t row;      // row of the operation in effect (0xFFFFFFFF if none)
+  uint32_t column;
+};
+
+// Busy times in status polls.
+struct NandTiming {
+  uint32_t tR = 3;
+  uint32_t tPROG = 5;
+  uint32_t tBERS = 20;
+  uint32_t tRST = 2;
+};
+
+struct NandCounters {
+  uint64_t commands = 0;
+  uint64_t addresses = 0;
+  uint64_t dataIn = 0;
+  uint64_t dataOut = 0;
+  uint64_t statusReads = 0;
+  uint64_t pageReads = 0;    // completed 00h..30h
+  uint64_t programs = 0;     // completed 10h (including failed ones)
+  uint64_t erases = 0;       // completed D0h (including failed ones)
+  uint64_t resets = 0;
+};
+
+// A completed program or erase, in order (tests check which rows each socket got).
+struct NandOp {
+  enum Kind : uint8_t { kProgram, kErase } kind;
+  uint32_t row;   // page row (block << 6 | page); erase: first page of the block
+  bool failed;
+};
+
+class SimNand {
+ public:
+  static constexpr uint32_t kBlocks = 4096;
+  static constexpr uint32_t kPagesPerBlock = 64;
+  static constexpr uint32_t kMainBytes = 2048;
+  static constexpr uint32_t kSpareBytes = 64;
+  static constexpr uint32_t kPageBytes = kMainBytes + kSpareBytes;
+  static constexpr uint32_t kRows = kBlocks * kPagesPerBlock;
+  static constexpr uint8_t kMakerId = 0xC2;
+  static constexpr uint8_t kDeviceId = 0xAC;
+  static constexpr uint8_t kStatusFail = 0x01;
+  static constexpr uint8_t kStatusArrayReady = 0x20;
+  static constexpr uint8_t kStatusReady = 0x40;
+  static constexpr uint8_t kStatusNotProtected = 0x80;
+  // What an unpowered socket drives on a read (no part answers).
+  static constexpr uint8_t kNoResponse = 0x00;
+
+  SimNand();
+  ~SimNand();
+  SimNand(const SimNand&) = delete;
+  SimNand& operator=(const SimNand&) = delete;
+
+  // ---- bus cycles (called by the board) ----
+  void Command(uint8_t cmd);
+  void Address(uint8_t byte);
+  void DataIn(uint8_t byte);
+  uint8_t DataOut();          // one RE strobe
+  void CeHighCycle();         // a cycle the socket ignored because CE was high
+
+  // ---- power ----
+  // Power-up leaves the part awaiting FFh; power-off aborts any operation
+  // (stored data survives) and makes the part answer nothing.
+  void PowerSet(bool on);
+  bool Powered() const { return m_powered; }
+
+  // ---- configuration and injection ----
+  void TimingSet(const NandTiming& t) { m_timing = t; }
+  const NandTiming& Timing() const { return m_timing; }
+  // Extra ID bytes after C2h ACh.
+  void ExtraIdSet(const std::vector<uint8_t>& extra);
+  // Replaces the whole ID sequence (wrong-ID injection); Reset restores defaults.
+  void IdOverride(const std::vector<uint8_t>& id);
+  const std::vector<uint8_t>& IdBytes() const { return m_id; }
+  // Factory bad block: spare byte 0 of pages 0 and 1 = mark. The mark
+  // survives erases, as it does on real parts' bad blocks.
+  void FactoryBadSet(uint32_t block, uint8_t mark = 0x00);
+  bool FactoryBad(uint32_t block) const;
+  // Program fail at block/page (page < 0: every page of the block).
+  void ProgramFailInject(uint32_t block, int page = -1);
+  void EraseFailInject(uint32_t block);
+  // Bits inverted on every read of the page; a position is byte * 8 + bit.
+  void ReadFlipInject(uint32_t block, uint32_t page, const std::vector<uint32_t>& bitPositions);
+  // `count` consecutive bit positions starting at firstBit.
+  void ReadFlipInject(uint32_t block, uint32_t page, uint32_t count, uint32_t firstBit);
+  void StuckBusySet(bool stuck) { m_stuckBusy = stuck; }
+  void WriteProtectSet(bool wpLow) { m_wpLow = wpLow; }
+  void InjectionsClear();   // program/erase fails, flips, stuck busy, WP, ID
+
+  // ---- raw access for tests and dumps (no cycles, no checks) ----
+  // Copies `len` bytes of the page from `column` (erased bytes read FFh).
+  void RawRead(uint32_t block, uint32_t page, uint8_t* dst, uint32_t column = 0,
+               uint32_t len = kPageBytes) const;
+  std::vector<uint8_t> RawPage(uint32_t block, uint32_t page) const;
+  // Overwrites bytes (not an AND) and leaves the program count alone.
+  void RawWrite(uint32_t block, uint32_t page, const uint8_t* src, uint32_t column = 0,
+                uint32_t len = kPageBytes);
+  void RawErase(uint32_t block);
+  bool PageStored(uint32_t block, uint32_t page) const;
+  uint32_t ProgramCount(uint32_t block, uint32_t page) const;  // programs since erase
+  size_t StoredPages() const { return m_storedPages; }
+
+  // ---- observation ----
+  bool Busy() const { return m_busy > 0 || (m_stuckBusy && m_busyOp); }
+  uint8_t Status() const;     // status byte without counting a poll
+  uint8_t LastCommand() const { return m_lastCmd; }
+  const std::vector<NandEvent>& Violations() const { return m_violations; }
+  size_t ViolationCount(NandViolation v) const;
+  size_t ViolationCount() const { return m_violations.size(); }
+  void ViolationsClear() { m_violations.clear(); }
+  const NandCounters& Counters() const { return m_counters; }
+  void CountersClear() { m_counters = NandCounters(); }
+  const std::vector<NandOp>& Ops() const { return m_ops; }
+  void OpsClear() { m_ops.clear(); }
+  // Readable summary of the violations (for test failure messages).
+  std::string ViolationsText() const;
+
+ private:
+  struct Block;
+  enum class Mode : uint8_t {
+    kIdle, kReadAddr, kProgAddr, kProgData, kEraseAddr, kIdAddr, kDataOut, kIdOut, kStatus
+  };
+
+  void Violation(NandViolation v, uint8_t cmd);
+  void Reset();
+  void StartRead();
+  void StartProgram();
+  void StartErase();
+  Block* BlockGet(uint32_t block);
+  const Block* BlockFind(uint32_t block) const;
+  uint8_t* PageMake(uint32_t block, uint32_t page);
+  const uint8_t* PageFind(uint32_t block, uint32_t page) const;
+  void BusyStart(uint32_t polls);
+  uint32_t AddrColumn() const;
+  uint32_t AddrRow() const;
+  bool AddrCountOk(unsigned expected, uint8_t cmd);
+
+  std::vector<std::unique_ptr<Block>> m_blocks;
+  size_t m_storedPages = 0;
+
+  uint8_t m_reg[kPageBytes];   // page register
+  uint8_t m_addr[8] = {};
+  unsigned m_addrCount = 0;
+  Mode m_mode = Mode::kIdle;
+  Mode m_outMode = Mode::kIdle;  // data/ID output mode to resume after 70h + 00h
+  uint32_t m_column = 0;         // output/input pointer
+  uint32_t m_opRow = 0xFFFFFFFFu;
+  uint8_t m_lastCmd = 0;
+  uint32_t m_busy = 0;
+  bool m_busyOp = false;         // an operation is in progress (for stuck busy)
+  bool m_fail = false;
+  bool m_powered = true;
+  bool m_needReset = true;
+  bool m_stuckBusy = false;
+  bool m_wpLow = false;
+  uint8_t m_idPos = 0;
+
+  NandTiming m_timing;
+  std::vector<uint8_t> m_id;
+  std::vector<uint8_t> m_extraId;
+  std::vector<uint32_t> m_progFail;   // block << 8 | page, page 0xFF = whole block
+  std::vector<uint32_t> m_eraseFail;
+  struct Flip { uint32_t row; uint32_t bit; };
+  std::vector<Flip> m_flips;
+
+  std::vector<NandEvent> m_violations;
+  NandCounters m_counters;
+  std::vector<NandOp> m_ops;
+};
+
+}  // namespace sim
