@@ -1,1 +1,0 @@
-// kernel stand-in
