@@ -190,13 +190,16 @@ class BadBlockMgr {
  protected:
   // Raises a host error naming this unit; does not return.
   void Error(uint32_t code, uint16_t line, const char* text) const;
+  // The skip rule on one DUT's list: `log` plus that DUT's listed bad blocks
+  // from `start` up to the result (64-bit: never wraps).
+  uint64_t SkipTranslate(uint32_t dut, uint32_t log, uint32_t start) const;
 };
 
-// Source-file argument of host errors and registry answers: "..\<stem>.cpp".
-#define BBM_SRC_FILE(stem) "..\\" stem ".cpp"
+// Source-file argument of host errors and registry answers: "..\<stem>".
+#define BBM_SRC_FILE(stem) "..\\" stem
 
 // One scheme unit's registration: its QueryBBScheme answering with the
-// display name of `id` from the vocabulary, the id, "..\<stem>.cpp" and
+// display name of `id` from the vocabulary, the id, "..\<stem>" and
 // `ctr`, handed to AddBBScheme by a static initialiser.
 #define BBM_REGISTER_SCHEME(id, stem, ctr)                                                        \
   static_assert(BBSchemeDisplayName(id) != nullptr, "id missing from the scheme vocabulary");     \
