@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/bus.h"
+#include "sim/board/SimBoard.h"
+#include "sim/board/board_map.h"
+#include "sim/host/SimHost.h"
+
+using sim::SimHost;
+
+namespace {
+
+// A host with a board behind it, so the socket calls reach DUT_CTRL.
+class Host : public ::testing::Test {
+ protected:
+  Host() : installed(board) { board.ActiveMaskSet(0xF); }
+  uint8_t ActiveMask() { return uint8_t(platform::BusRead16(sim::map::kDutCtrl) >> 12); }
+
+  sim::SimBoard board;
+  sim::SimBoard::Scoped installed;
+  SimHost host;
+};
+
+std::vector<uint8_t> Pattern(size_t n) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 7 + (i >> 8));
+  return v;
+}
+
+}  // namespace
+
+TEST_F(Host, SettingsAbsentOrOfTheOtherKindLeaveTheDestinationUntouched) {
+  host.SettingSet("Bad block handling type", 1u);
+  host.SettingSet("Partition file", std::string("parts.txt"));
+
+  uint32_t v = 0xDEADBEEF;
+  EXPECT_TRUE(host.SFValueGet("Bad block handling type", &v));
+  EXPECT_EQ(v, 1u);
+  v = 0xDEADBEEF;
+  EXPECT_FALSE(host.SFValueGet("Spare area", &v));
+  EXPECT_FALSE(host.SFValueGet("Partition file", &v));
+  EXPECT_EQ(v, 0xDEADBEEFu);
+
+  const char* text = "untouched";
+  EXPECT_FALSE(host.SFStringGet("Bad block handling type", &text));
+  EXPECT_STREQ(text, "untouched");
+  EXPECT_TRUE(host.SFStringGet("Partition file", &text));
+  EXPECT_STREQ(text, "parts.txt");
+  host.SettingSet("Other", 2u);  // the text stays valid while its setting does
+  EXPECT_STREQ(text, "parts.txt");
+
+  host.SettingErase("Bad block handling type");
+  EXPECT_FALSE(host.SFValueGet("Bad block handling type", &v));
+  EXPECT_EQ(host.Calls("SFValueGet").back().text, "Bad block handling type");
+}
+
+TEST_F(Host, SectorSelectionTakesEffectOnCommit) {
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_ERASE, 0));
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4095));
+  host.SectorSelectSet(SECTOR_MAP_PROG, 10, 0);
+  host.SectorSelectSet(SECTOR_MAP_PROG, 10, 1);
+  host.SectorSelectSet(SECTOR_MAP_PROG, 11, 0);
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 11)) << "staged only";
+  host.SectorMapCommit();
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 10)) << "changes apply in order";
+  EXPECT_FALSE(host.SectorSelectedGet(SECTOR_MAP_PROG, 11));
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_ERASE, 11)) << "maps are separate";
+  EXPECT_EQ(host.SectorChanges().size(), 3u);
+  EXPECT_EQ(host.SectorCommitCount(), 1u);
+
+  EXPECT_FALSE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4096));
+  host.SectorSelectSet(2, 0, 0);
+  EXPECT_EQ(host.Problems().size(), 2u);
+}
+
+TEST_F(Host, SocketStateDrivesTheActiveBitsOfDutControl) {
+  struct Case {
+    uint16_t socket;
+    uint8_t dutBit;
+  };
+  for (const Case c : {Case{1, 0x8}, Case{2, 0x4}, Case{3, 0x2}, Case{4, 0x1}}) {
+    host.SocketStateSet(SOCKET_OFF, c.socket);
+    EXPECT_EQ(ActiveMask(), 0xF & ~c.dutBit) << "socket " << c.socket;
+    EXPECT_EQ(host.SocketStateGet(c.socket), uint32_t(SOCKET_OFF));
+    host.SocketStateSet(SOCKET_ACTIVE, c.socket);
+    EXPECT_EQ(ActiveMask(), 0xF);
+    EXPECT_EQ(host.SocketStateGet(c.socket), uint32_t(SOCKET_ACTIVE));
+  }
+  // Other bits of the register survive.
+  platform::BusWrite16(sim::map::kDutCtrl, 0xF100);
+  host.SocketStateSet(SOCKET_OFF, 4);
+  EXPECT_EQ(platform::BusRead16(sim::map::kDutCtrl), 0xE100);
+
+  host.SocketStateSet(SOCKET_OFF, 0);
+  host.SocketStateSet(SOCKET_OFF, 5);
+  host.SocketStateSet(2, 1);
+  EXPECT_EQ(platform::BusRead16(sim::map::kDutCtrl), 0xE100);
+  EXPECT_EQ(host.Problems().size(), 3u);
+}
+
+TEST_F(Host, MisComparePolicies) {
+  using P = SimHost::MisComparePolicy;
+  struct Step {
+    uint8_t mask;
+    uint32_t answer;
+    uint8_t activeAfter;
+  };
+  struct Case {
+    const char* name;
+    P policy;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"switch off", P::kSwitchOffFailed, {{0x1, 1, 0xE}, {0x1, 1, 0xE}, {0x20, 1, 0xC}, {0xC, 0, 0x0}}},
+      {"continue", P::kContinue, {{0x1, 1, 0xF}, {0xF, 1, 0xF}}},
+      {"stop", P::kStop, {{0x2, 0, 0xF}}},
+  };
+  for (const Case& c : cases) {
+    SimHost h;
+    board.ActiveMaskSet(0xF);
+    h.MisComparePolicySet(c.policy);
+    for (const Step& s : c.steps) {
+      EXPECT_EQ(h.MisCompareReport(AlgorithmTypes::PROGRAM, s.mask, 0x5003, 7), s.answer) << c.name;
+      EXPECT_EQ(ActiveMask(), s.activeAfter) << c.name << " mask " << int(s.mask);
+    }
+    const auto r = h.MisCompares();
+    ASSERT_EQ(r.size(), c.steps.size());
+    EXPECT_EQ(r[0].op, uint32_t(AlgorithmTypes::PROGRAM));
+    EXPECT_EQ(r[0].mask, c.steps[0].mask);
+    EXPECT_EQ(r[0].address, 0x5003u);
+    EXPECT_EQ(r[0].data, 7u);
+  }
+}
+
+TEST_F(Host, MemoryLeaksBadFreesAndExhaustion) {
+  void* a = host.MemAlloc(100);
+  void* b = host.MemAlloc(0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(host.MemLiveCount(), 2u);
+  EXPECT_EQ(host.MemLiveBytes(), 100u);
+  host.MemFree(a);
+  host.MemFree(a);
+  int local = 0;
+  host.MemFree(&local);
+  host.MemFree(nullptr);
+  EXPECT_EQ(host.MemLiveCount(), 1u) << "b leaks";
+  const auto v = host.MemViolations();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0], "MemFree of a block freed before");
+  EXPECT_EQ(v[1], "MemFree of memory MemAlloc did not give");
+  host.MemFree(b);
+
+  host.MemFailNth(2);
+  void* p1 = host.MemAlloc(8);
+  EXPECT_NE(p1, nullptr);
+  EXPECT_EQ(host.MemAlloc(8), nullptr);
+  void* p3 = host.MemAlloc(8);
+  EXPECT_NE(p3, nullptr);
+  host.MemFailClear();
+  host.MemFailAfter(1);
+  void* q1 = host.MemAlloc(8);
+  EXPECT_NE(q1, nullptr);
+  EXPECT_EQ(host.MemAlloc(8), nullptr);
+  EXPECT_EQ(host.MemAlloc(8), nullptr);
+  for (void* p : {p1, p3, q1}) host.MemFree(p);
+  EXPECT_EQ(host.MemLiveCount(), 0u);
+}
+
+TEST_F(Host, ImageCopiesAndShortCounts) {
+  const auto img = Pattern(3 * SimHost::kPageBytes);
+  host.ImageSet(img);
+  EXPECT_STREQ(host.JobInfoStringGet(JOBINFO_IMAGE_SIZE), "6336");
+
+  std::vector<uint8_t> buf(SimHost::kPageBytes, 0);
+  void* dst = buf.data();
+  EXPECT_EQ(host.ImageBufGet(SimHost::kPageBytes, &dst, SimHost::kPageBytes), SimHost::kPageBytes);
+  EXPECT_EQ(0, std::memcmp(buf.data(), img.data() + SimHost::kPageBytes, buf.size()));
+  EXPECT_EQ(host.ImageBufGet(6000, &dst, 1000), 336u) << "short at the image end";
+  EXPECT_EQ(host.ImageBufGet(7000, &dst, 10), 0u);
+
+  host.ImageBufShortNth(2, 5);
+  EXPECT_EQ(host.ImageBufGet(0, &dst, 100), 100u);
+  EXPECT_EQ(host.ImageBufGet(0, &dst, 100), 5u);
+  EXPECT_EQ(host.ImageBufGet(0, &dst, 100), 100u);
+
+  void* none = nullptr;
+  EXPECT_EQ(host.ImageBufGet(0, &none, 100), 0u);
+  EXPECT_EQ(host.Problems().size(), 1u);
+
+  const std::string path = ::testing::TempDir() + "simhost_image.bin";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(img.data(), 1, SimHost::kPageBytes, f);
+  std::fclose(f);
+  ASSERT_TRUE(host.ImageLoadFile(path));
+  EXPECT_EQ(host.Image().size(), SimHost::kPageBytes);
+  EXPECT_STREQ(host.JobInfoStringGet(JOBINFO_IMAGE_SIZE), "2112");
+  std::remove(path.c_str());
+  EXPECT_FALSE(host.ImageLoadFile(path));
+}
+
+TEST_F(Host, JobRegistersAndFixedAnswers) {
+  EXPECT_EQ(host.JobTypeGet(), 1u);
+  EXPECT_EQ(host.JobInfoGet()->host_op, uint32_t(HOST_OP_NONE));
+  host.HostOpSet(HOST_OP_VERIFY);
+  host.JobTypeSet(2);
+  EXPECT_EQ(host.JobInfoGet()->host_op, uint32_t(HOST_OP_VERIFY));
+  EXPECT_EQ(host.JobTypeGet(), 2u);
+  host.JobInfoStringSet(JOBINFO_TEXT19, "lot 7");
+  EXPECT_STREQ(host.JobInfoStringGet(JOBINFO_TEXT19), "lot 7");
+  EXPECT_EQ(host.HWFeatureGet(HWFEATURE_BYTE_SWAP), 0u);
+
+  struct Reg {
+    HW_REG_E id;
+    uint32_t addr;
+  };
+  for (const Reg r : {Reg{HWREG_DUT0_WDATA, sim::map::DutWData(0)}, Reg{HWREG_DUT3_WDATA, sim::map::DutWData(3)},
+                      Reg{HWREG_NAND_CTRL, sim::map::kNandCtrl}, Reg{HWREG_MODE, sim::map::kMode},
+                      Reg{HWREG_DUT_CTRL, sim::map::kDutCtrl}, Reg{HWREG_DUT_DATA_SEL, sim::map::kDutDataSel},
+                      Reg{HWREG_OSC_CTRL, sim::map::kOscCtrl}, Reg{HWREG_LEGACY_CFG, sim::map::kLegacyCfg},
+                      Reg{HWREG_FPGA_VER, sim::map::kFpgaVer}, Reg{HWREG_DUT0_RDATA, sim::map::DutRData(0)},
+                      Reg{HWREG_DUT3_RDATA, sim::map::DutRData(3)}, Reg{HWREG_OSC_FREQ, sim::map::kOscFreq},
+                      Reg{HWREG_ADDR_CFG, sim::map::kAddrCfg}})
+    EXPECT_EQ(host.HWRegGet(r.id), r.addr) << "id " << r.id;
+  EXPECT_EQ(host.HWRegGet(HW_REG_E(10)), 0u);
+  ASSERT_EQ(host.Problems().size(), 1u);
+  EXPECT_EQ(host.Problems()[0], "HWRegGet: unknown register id 10");
+
+  EXPECT_EQ(host.GangSktBaseAddrGet(), sim::map::kGangPort);
+  EXPECT_EQ(host.SingleSktBaseAddrGet(), sim::map::kSingleSktPort);
+  EXPECT_EQ(host.CompareValueRegGet(), sim::map::kCompareValue);
+  EXPECT_EQ(host.CompareMaskRegGet(), sim::map::kCompareMask);
+  EXPECT_EQ(host.DevBaseAddrGet(), sim::map::kDevBase);
+
+  void* work = nullptr;
+  EXPECT_EQ(host.WorkBufGet(&work), SimHost::kWorkBufBytes);
+  EXPECT_NE(work, nullptr);
+}
+
+TEST_F(Host, ErrorThrowRecordsAndThrows) {
+  try {
+    host.ErrorThrow(TC_JOB_SETUP, 123, "stdnand", "Missing parameter: x");
+    FAIL() << "ErrorThrow returned";
+  } catch (const sim::HostError& e) {
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.line, 123);
+    EXPECT_EQ(e.file, "stdnand");
+    EXPECT_EQ(e.text, "Missing parameter: x");
+    EXPECT_STREQ(e.what(), "host error 553 at stdnand line 123: Missing parameter: x");
+  }
+  EXPECT_THROW(host.ErrorThrow(TC_ARG_RANGE, 9, nullptr, nullptr), sim::HostError);
+  const auto errs = host.Errors();
+  ASSERT_EQ(errs.size(), 2u);
+  EXPECT_EQ(errs[1].code, 39u);
+  EXPECT_EQ(errs[1].text, "");
+}
+
+TEST_F(Host, AbortAndOrderedCallLogWithHooks) {
+  host.AbortAfter(2);
+  EXPECT_EQ(host.AbortCheck(), 0u);
+  EXPECT_EQ(host.AbortCheck(), 0u);
+  EXPECT_NE(host.AbortCheck(), 0u);
+  EXPECT_NE(host.AbortCheck(), 0u);
+  host.AbortClear();
+  EXPECT_EQ(host.AbortCheck(), 0u);
+
+  std::vector<uint32_t> vcc, pins;
+  host.VccHookSet([&](uint16_t level, uint32_t) { vcc.push_back(level); });
+  host.PinLevelHookSet([&](uint32_t pin, uint32_t level) { pins.push_back(pin << 8 | level); });
+  host.CallsClear();
+  host.VccSet(180, 0);
+  host.VihSet(180, 0);
+  host.VppSet(0, 1);
+  host.PinLevelSet(12, 1, 0, 0);
+  host.PowerUpDoneSet(1);
+  host.DelayMs(10);
+  EXPECT_EQ(vcc, (std::vector<uint32_t>{180}));
+  EXPECT_EQ(pins, (std::vector<uint32_t>{12u << 8 | 1}));
+  const auto calls = host.Calls();
+  std::vector<std::string> names;
+  for (const auto& c : calls) names.push_back(c.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"VccSet", "VihSet", "VppSet", "PinLevelSet", "PowerUpDoneSet", "DelayMs"}));
+  EXPECT_EQ(calls[2].args, (std::vector<uint64_t>{0, 1}));
+  EXPECT_EQ(calls[3].args, (std::vector<uint64_t>{12, 1, 0, 0}));
+}
+
+TEST_F(Host, ImageStreamContract) {
+  const auto img = Pattern(12 * SimHost::kPageBytes);
+  host.ImageSet(img);
+  board.ImageStreamSet(&host);
+  uint32_t st[2] = {9, 9};
+  uint64_t pos = 0, aux = 1;
+
+  ASSERT_TRUE(host.MassStorageCtl(MSCTL_QUERY, st, &pos, &aux));
+  EXPECT_EQ(st[0], 0u);
+  EXPECT_EQ(st[1], 1u);
+  EXPECT_EQ(pos, SimHost::kNoPreload) << "nothing preloaded yet: forces a seek";
+
+  uint32_t in[2] = {0, 1};
+  uint64_t p = 3 * SimHost::kPageBytes;
+  ASSERT_TRUE(host.MassStorageCtl(MSCTL_SEEK, in, &p, nullptr));
+  std::vector<uint8_t> ram(SimHost::kPreloadBytes);
+  platform::BusCopyFromBoard(ram.data(), sim::map::kFpgaBase + 0x18000, ram.size());
+  EXPECT_EQ(0, std::memcmp(ram.data(), img.data() + p, ram.size()));
+  EXPECT_EQ(host.StreamCursor(), p + SimHost::kPreloadBytes);
+  ASSERT_TRUE(host.MassStorageCtl(MSCTL_QUERY, st, &pos, &aux));
+  EXPECT_EQ(pos, p);
+
+  uint8_t chunk[512];
+  ASSERT_EQ(host.StreamRead(chunk, sizeof chunk), 512u);
+  EXPECT_EQ(0, std::memcmp(chunk, img.data() + p + SimHost::kPreloadBytes, sizeof chunk));
+
+  uint64_t end = p + SimHost::kPreloadBytes + 512;
+  ASSERT_TRUE(host.MassStorageCtl(MSCTL_END, in, &end, nullptr));
+  EXPECT_EQ(host.StreamEnds(), (std::vector<uint64_t>{end}));
+  ASSERT_TRUE(host.MassStorageCtl(MSCTL_QUERY, st, &pos, &aux));
+  EXPECT_EQ(pos, SimHost::kNoPreload);
+
+  // Near the end: the preload is padded with erased bytes and the stream
+  // delivers short.
+  p = img.size() - 100;
+  ASSERT_TRUE(host.MassStorageCtl(MSCTL_SEEK, in, &p, nullptr));
+  platform::BusCopyFromBoard(ram.data(), sim::map::kFpgaBase + 0x18000, ram.size());
+  EXPECT_EQ(0, std::memcmp(ram.data(), img.data() + p, 100));
+  EXPECT_EQ(ram[100], 0xFF);
+  EXPECT_EQ(ram.back(), 0xFF);
+  EXPECT_EQ(host.StreamRead(chunk, sizeof chunk), 0u);
+
+  p = img.size() + 1;
+  EXPECT_FALSE(host.MassStorageCtl(MSCTL_SEEK, in, &p, nullptr));
+  EXPECT_FALSE(host.MassStorageCtl(99, in, &p, nullptr));
+
+  host.StreamStatusInject(0, 0);
+  ASSERT_TRUE(host.MassStorageCtl(MSCTL_QUERY, st, &pos, &aux));
+  EXPECT_EQ(st[1], 0u);
+  host.StreamSeekFailInject(true);
+  p = 0;
+  EXPECT_FALSE(host.MassStorageCtl(MSCTL_SEEK, in, &p, nullptr));
+  host.StreamInjectClear();
+  EXPECT_TRUE(host.MassStorageCtl(MSCTL_SEEK, in, &p, nullptr));
+  board.ImageStreamSet(nullptr);
+}
