@@ -40,6 +40,7 @@ SimHost::~SimHost() {
 
 void SimHost::Record(const char* name, std::vector<uint64_t> args, const char* text) {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  if (!m_callLog) return;
   m_calls.push_back(HostCall{name, std::move(args), text ? std::string(text) : std::string()});
 }
 
@@ -191,6 +192,11 @@ std::vector<HostCall> SimHost::Calls(const std::string& name) const {
 size_t SimHost::CallCount(const std::string& name) const {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   return size_t(std::count_if(m_calls.begin(), m_calls.end(), [&](const HostCall& c) { return c.name == name; }));
+}
+
+void SimHost::CallLogEnable(bool on) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  m_callLog = on;
 }
 
 void SimHost::CallsClear() {

@@ -145,6 +145,9 @@ class SimHost : public FlashProgAPI, public ImageStream {
   std::vector<HostCall> Calls(const std::string& name) const;
   size_t CallCount(const std::string& name) const;
   void CallsClear();
+  // The call log can be switched off for long jobs (default on); the other
+  // records (events, reports, errors, sector changes ...) are always kept.
+  void CallLogEnable(bool on);
   std::vector<std::string> EventLog() const;
   std::vector<MisCompareRecord> MisCompares() const;
   std::vector<SectorChange> SectorChanges() const;  // as staged, in order
@@ -217,6 +220,7 @@ class SimHost : public FlashProgAPI, public ImageStream {
 
   mutable std::recursive_mutex m_mutex;
   std::vector<HostCall> m_calls;
+  bool m_callLog = true;
   std::vector<std::string> m_events;
   std::vector<MisCompareRecord> m_miscompares;
   std::vector<ThrownError> m_errors;
