@@ -62,8 +62,12 @@ enum class BoardFault : uint8_t {
   kBusConflict,         // processor cycle while the SM switch masks are nonzero
   kSmStartWhileBusy,    // a start written while a state-machine op is in progress
   kSmBufferInUse,       // page buffer or address slot written while the SM uses it
-  kSmBadLength,         // length beyond the buffer, or a wrong second-buffer field
+  kSmBadLength,         // length beyond the page buffer
   kNoBoard,             // (global) a bus call with no board installed
+  kCleAleBoth,          // gang write with CLE and ALE both set
+  kSmOffBus,            // state-machine start while its switch masks are zero
+  kStreamFault,         // load with no stream, past the RAM end without wrap, or while busy
+  kBadWidth,            // 8-bit access to a register
 };
 const char* BoardFaultName(BoardFault f);
 
@@ -110,6 +114,8 @@ class SimBoard {
   // ---- installation (one current board per process) ----
   static void Install(SimBoard* board);  // nullptr uninstalls
   static SimBoard* Current();
+  // Bus calls made while no board was installed (answered with 0).
+  static uint64_t NoBoardAccesses();
   class Scoped {  // installs for its lifetime, restores the previous one
    public:
     explicit Scoped(SimBoard& b) : m_prev(Current()) { Install(&b); }
@@ -167,7 +173,7 @@ class SimBoard {
   // ---- observation ----
   const std::vector<BoardEvent>& Events() const { return m_events; }
   size_t EventCount(BoardFault f) const;
-  void EventsClear() { m_events.clear(); }
+  void EventsClear();
   std::string EventsText() const;
   const BusCounters& Counters() const { return m_counters; }
   void CountersClear() { m_counters = BusCounters(); }
@@ -178,27 +184,31 @@ class SimBoard {
   // Board RAM without side effects: the FPGA RAM (FPGA base + 0x10000 ...),
   // block RAM (also at the page-RAM window).
   uint8_t* BlockRam() { return m_fpgaRam.get() + (map::kRgBram - map::kPageBuf1); }
-  uint8_t* FpgaRam(uint32_t addr);  // nullptr when addr is not board RAM
+  // Board RAM at a bus address for `bytes` bytes (nullptr when that is not
+  // RAM of this board's FPGA class).
+  uint8_t* FpgaRam(uint32_t addr, size_t bytes = 1) { return RamPtr(addr, bytes); }
   uint32_t MsCtrl() const { return m_msCtrl; }
   uint32_t RgLength(unsigned i) const { return m_rgLen[i & 1]; }
   uint32_t RecordedReg(unsigned i) const { return m_msRecorded[i % 6]; }
 
  private:
   void Fault(BoardFault f, uint32_t addr, uint32_t value, uint8_t width, bool write);
+  void RamWritten(uint32_t off, size_t bytes);
+  uint32_t RamRead(uint32_t addr, const uint8_t* p, unsigned bytes) const;
+  void DefaultsApply();
   uint32_t RegRead(uint32_t addr, uint8_t width);
   void RegWrite(uint32_t addr, uint32_t v, uint8_t width);
   uint16_t GangRead();
   void GangWrite(uint16_t v);
   uint16_t SingleRead();
-  uint8_t Participants() const;
-  void CeHighNotice();
+  void CeHighNotice(uint8_t duts);
   void SmCtrlWrite(uint32_t v);
   void SmComplete();
   void SmProgram(uint8_t duts);
   void SmCompare(uint8_t duts);
   void SmAddress(uint8_t dut, bool slot1, unsigned cycles);
   bool SmWaitStatus(SimNand& n, bool useCompare);
-  const uint8_t* SmData(uint32_t len, uint8_t* tmp);
+  void SmGather();
   void SmReset();
   void MsCtrlWrite(uint32_t v);
   void StreamLoad();
@@ -214,6 +224,7 @@ class SimBoard {
   uint32_t m_nandCtrl = 0xF;   // CE deselected
   uint16_t m_mode = 0;
   uint16_t m_dutCtrl = 0xF000;
+  uint8_t m_active = 0xF;      // DUT_CTRL bits 12-15
   uint16_t m_dataSel = 0;
   uint32_t m_oscCtrl = 0;
   uint16_t m_legacyCfg = 0;
@@ -231,6 +242,12 @@ class SimBoard {
   uint32_t m_strobeRoute = 0, m_bitSum = 0, m_extPin = 0, m_busyWait = 0, m_smBramAddr = 0;
   uint32_t m_msBramAddr = 0;
   bool m_smPending = false;
+  SmOpRecord m_smOp;           // the pending op (snapshot at start)
+  uint32_t m_smSrcOff = 0;     // RAM offset of its data (block RAM offset when streamed)
+  uint32_t m_smCfgAtStart = 0;
+  uint32_t m_smLo = 0, m_smHi = 0;  // RAM range the pending op reads
+  uint8_t m_smData[0x2400];
+  uint8_t m_smRead[kSockets][0x2400];
   SmOpRecord m_lastSmOp;
   uint64_t m_smOps = 0;
   uint32_t m_smPollLimit = 1000;
@@ -239,7 +256,7 @@ class SimBoard {
   uint32_t m_rgLen[2] = {};
   uint32_t m_msRecorded[6] = {};
   uint16_t m_timer = 0;
-  uint32_t m_br[4] = {}, m_or[4] = {};
+  uint32_t m_br[8] = {}, m_or[8] = {};
   // RAM: FPGA base + 0x10000 .. + 0x1C7FF (page buffers, address slots,
   // records, block RAM); the page-RAM window aliases the block RAM part.
   std::unique_ptr<uint8_t[]> m_fpgaRam;
@@ -251,7 +268,9 @@ class SimBoard {
 
   struct StuckBits { uint32_t addr, mask, value; };
   std::vector<StuckBits> m_stuck;
+  static constexpr size_t kMaxEvents = 4096;  // counts go on beyond this
   std::vector<BoardEvent> m_events;
+  uint64_t m_eventCounts[16] = {};
   BusCounters m_counters;
 };
 

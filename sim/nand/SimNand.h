@@ -100,8 +100,25 @@ class SimNand {
   // ---- bus cycles (called by the board) ----
   void Command(uint8_t cmd);
   void Address(uint8_t byte);
-  void DataIn(uint8_t byte);
-  uint8_t DataOut();          // one RE strobe
+  void DataIn(uint8_t byte) {
+    if (m_mode == Mode::kProgData && m_column < kPageBytes) {
+      m_reg[m_column++] = byte;
+      ++m_counters.dataIn;
+      return;
+    }
+    DataInSlow(byte);
+  }
+  // `count` data-input cycles of consecutive bytes (the board's port burst).
+  void DataInBlock(const uint8_t* data, size_t count);
+  // `count` data-input cycles of the same byte.
+  void DataInRepeat(uint8_t byte, size_t count);
+  uint8_t DataOut() {  // one RE strobe
+    if (m_mode == Mode::kDataOut && m_busy == 0 && !m_busyOp && m_column < kPageBytes) {
+      ++m_counters.dataOut;
+      return m_reg[m_column++];
+    }
+    return DataOutSlow();
+  }
   void CeHighCycle();         // a cycle the socket ignored because CE was high
 
   // ---- power ----
@@ -147,13 +164,13 @@ class SimNand {
   size_t StoredPages() const { return m_storedPages; }
 
   // ---- observation ----
-  bool Busy() const { return m_busy > 0 || (m_stuckBusy && m_busyOp); }
+  bool Busy() const { return m_busyOp; }
   uint8_t Status() const;     // status byte without counting a poll
   uint8_t LastCommand() const { return m_lastCmd; }
   const std::vector<NandEvent>& Violations() const { return m_violations; }
   size_t ViolationCount(NandViolation v) const;
-  size_t ViolationCount() const { return m_violations.size(); }
-  void ViolationsClear() { m_violations.clear(); }
+  size_t ViolationCount() const;
+  void ViolationsClear();
   const NandCounters& Counters() const { return m_counters; }
   void CountersClear() { m_counters = NandCounters(); }
   const std::vector<NandOp>& Ops() const { return m_ops; }
@@ -167,6 +184,8 @@ class SimNand {
     kIdle, kReadAddr, kProgAddr, kProgData, kEraseAddr, kIdAddr, kDataOut, kIdOut, kStatus
   };
 
+  void DataInSlow(uint8_t byte);
+  uint8_t DataOutSlow();
   void Violation(NandViolation v, uint8_t cmd);
   void Reset();
   void StartRead();
@@ -192,14 +211,19 @@ class SimNand {
   uint32_t m_column = 0;         // output/input pointer
   uint32_t m_opRow = 0xFFFFFFFFu;
   uint8_t m_lastCmd = 0;
-  uint32_t m_busy = 0;
-  bool m_busyOp = false;         // an operation is in progress (for stuck busy)
+  uint32_t m_busy = 0;           // busy polls left
+  bool m_busyOp = false;         // busy (stays set while stuck busy)
+  bool m_overrunNoted = false;   // one kReadPastPageEnd per sequence
+  uint32_t m_lastReadRow = 0;    // for 30h re-issued without an address
+  uint32_t m_lastReadColumn = 0;
   bool m_fail = false;
   bool m_powered = true;
   bool m_needReset = true;
   bool m_stuckBusy = false;
   bool m_wpLow = false;
   uint8_t m_idPos = 0;
+  bool m_idValid = false;        // 90h address was 00h
+  bool m_idOverridden = false;
 
   NandTiming m_timing;
   std::vector<uint8_t> m_id;
@@ -209,7 +233,9 @@ class SimNand {
   struct Flip { uint32_t row; uint32_t bit; };
   std::vector<Flip> m_flips;
 
+  static constexpr size_t kMaxEvents = 4096;  // counts go on beyond this
   std::vector<NandEvent> m_violations;
+  uint64_t m_violationCounts[16] = {};
   NandCounters m_counters;
   std::vector<NandOp> m_ops;
 };

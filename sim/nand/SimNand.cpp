@@ -1,0 +1,582 @@
+#include "sim/nand/SimNand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+
+struct SimNand::Block {
+  std::unique_ptr<uint8_t[]> page[kPagesPerBlock];
+  uint8_t programs[kPagesPerBlock] = {};
+  uint8_t factoryMark = 0xFF;  // 0xFF: good block
+};
+
+namespace {
+constexpr uint8_t kCmdRead = 0x00, kCmdReadConfirm = 0x30, kCmdProgram = 0x80,
+                  kCmdProgramConfirm = 0x10, kCmdErase = 0x60, kCmdEraseConfirm = 0xD0,
+                  kCmdId = 0x90, kCmdStatus = 0x70, kCmdReset = 0xFF;
+constexpr uint32_t kNoRow = 0xFFFFFFFFu;
+constexpr size_t kViolationKinds = static_cast<size_t>(NandViolation::kCycleWhilePoweredOff) + 1;
+}  // namespace
+
+const char* NandViolationName(NandViolation v) {
+  switch (v) {
+    case NandViolation::kDataReadWhileBusy: return "data read while busy";
+    case NandViolation::kCommandInProgramSequence: return "command inside an open 80h sequence";
+    case NandViolation::kResetWhileBusy: return "reset while busy";
+    case NandViolation::kCycleWithCeHigh: return "cycle with CE high";
+    case NandViolation::kUnknownCommand: return "unknown or unexpected command";
+    case NandViolation::kRowOutOfRange: return "row beyond the device";
+    case NandViolation::kColumnOutOfRange: return "column beyond the page";
+    case NandViolation::kSecondProgram: return "page programmed again before erase";
+    case NandViolation::kNoResetAfterPowerUp: return "first command after power-up not FFh";
+    case NandViolation::kCommandWhileBusy: return "command while busy";
+    case NandViolation::kUnexpectedAddress: return "unexpected address cycle";
+    case NandViolation::kUnexpectedDataIn: return "data input outside a program sequence";
+    case NandViolation::kAddressCycleCount: return "wrong number of address cycles";
+    case NandViolation::kReadPastPageEnd: return "transfer past the page end";
+    case NandViolation::kCycleWhilePoweredOff: return "cycle while powered off";
+  }
+  return "?";
+}
+
+SimNand::SimNand() : m_blocks(kBlocks) {
+  std::memset(m_reg, 0xFF, sizeof m_reg);
+  m_id = {kMakerId, kDeviceId};
+}
+
+SimNand::~SimNand() = default;
+
+// ---------------------------------------------------------------- storage
+
+SimNand::Block* SimNand::BlockGet(uint32_t block) {
+  std::unique_ptr<Block>& b = m_blocks[block];
+  if (!b) b.reset(new Block());
+  return b.get();
+}
+
+const SimNand::Block* SimNand::BlockFind(uint32_t block) const {
+  return block < kBlocks ? m_blocks[block].get() : nullptr;
+}
+
+uint8_t* SimNand::PageMake(uint32_t block, uint32_t page) {
+  Block* b = BlockGet(block);
+  std::unique_ptr<uint8_t[]>& p = b->page[page];
+  if (!p) {
+    p.reset(new uint8_t[kPageBytes]);
+    std::memset(p.get(), 0xFF, kPageBytes);
+    ++m_storedPages;
+  }
+  return p.get();
+}
+
+const uint8_t* SimNand::PageFind(uint32_t block, uint32_t page) const {
+  const Block* b = BlockFind(block);
+  return (b && page < kPagesPerBlock) ? b->page[page].get() : nullptr;
+}
+
+// ---------------------------------------------------------------- records
+
+void SimNand::Violation(NandViolation v, uint8_t cmd) {
+  ++m_violationCounts[static_cast<size_t>(v)];
+  if (m_violations.size() < kMaxEvents) m_violations.push_back({v, cmd, m_opRow, m_column});
+}
+
+size_t SimNand::ViolationCount(NandViolation v) const {
+  return static_cast<size_t>(m_violationCounts[static_cast<size_t>(v)]);
+}
+
+size_t SimNand::ViolationCount() const {
+  uint64_t n = 0;
+  for (size_t i = 0; i < kViolationKinds; ++i) n += m_violationCounts[i];
+  return static_cast<size_t>(n);
+}
+
+void SimNand::ViolationsClear() {
+  m_violations.clear();
+  std::memset(m_violationCounts, 0, sizeof m_violationCounts);
+}
+
+std::string SimNand::ViolationsText() const {
+  std::string s;
+  char line[128];
+  for (const NandEvent& e : m_violations) {
+    std::snprintf(line, sizeof line, "%s (cmd %02Xh, row 0x%X, column %u)\n",
+                  NandViolationName(e.kind), e.command, e.row, e.column);
+    s += line;
+  }
+  if (ViolationCount() > m_violations.size()) s += "... (more not listed)\n";
+  return s;
+}
+
+// ---------------------------------------------------------------- cycles
+
+void SimNand::BusyStart(uint32_t polls) {
+  m_busy = polls;
+  m_busyOp = polls > 0 || m_stuckBusy;
+}
+
+uint8_t SimNand::Status() const {
+  uint8_t s = m_wpLow ? 0 : kStatusNotProtected;
+  if (!m_busyOp) {
+    s |= kStatusReady | kStatusArrayReady;
+    if (m_fail) s |= kStatusFail;
+  }
+  return s;
+}
+
+uint32_t SimNand::AddrColumn() const { return m_addr[0] | static_cast<uint32_t>(m_addr[1]) << 8; }
+
+uint32_t SimNand::AddrRow() const {
+  return m_addr[2] | static_cast<uint32_t>(m_addr[3]) << 8 | static_cast<uint32_t>(m_addr[4]) << 16;
+}
+
+bool SimNand::AddrCountOk(unsigned expected, uint8_t cmd) {
+  if (m_addrCount == expected) return true;
+  Violation(NandViolation::kAddressCycleCount, cmd);
+  return false;
+}
+
+void SimNand::Reset() {
+  m_mode = Mode::kIdle;
+  m_outMode = Mode::kIdle;
+  m_fail = false;
+  m_addrCount = 0;
+  m_needReset = false;
+  ++m_counters.resets;
+  BusyStart(m_timing.tRST);
+}
+
+void SimNand::Command(uint8_t cmd) {
+  if (!m_powered) {
+    Violation(NandViolation::kCycleWhilePoweredOff, cmd);
+    return;
+  }
+  ++m_counters.commands;
+  m_lastCmd = cmd;
+  if (m_needReset && cmd != kCmdReset) {
+    Violation(NandViolation::kNoResetAfterPowerUp, cmd);
+    m_needReset = false;
+  }
+  if (cmd == kCmdReset) {
+    if (m_busyOp) Violation(NandViolation::kResetWhileBusy, cmd);
+    Reset();
+    return;
+  }
+  if (cmd == kCmdStatus) {
+    // Status interrupts output; 00h without an address resumes it.
+    if (m_mode == Mode::kDataOut || m_mode == Mode::kIdOut) m_outMode = m_mode;
+    if (m_mode == Mode::kProgAddr || m_mode == Mode::kProgData)
+      Violation(NandViolation::kCommandInProgramSequence, cmd);
+    m_mode = Mode::kStatus;
+    return;
+  }
+  if (m_busyOp) {
+    // The part ignores everything but 70h and FFh while busy.
+    Violation(NandViolation::kCommandWhileBusy, cmd);
+    return;
+  }
+  const bool progOpen = m_mode == Mode::kProgAddr || m_mode == Mode::kProgData;
+  if (progOpen && cmd != kCmdProgramConfirm) {
+    Violation(NandViolation::kCommandInProgramSequence, cmd);
+    m_mode = Mode::kIdle;
+  }
+  switch (cmd) {
+    case kCmdRead:
+      if (m_mode == Mode::kDataOut || m_mode == Mode::kIdOut) m_outMode = m_mode;
+      m_mode = Mode::kReadAddr;
+      m_addrCount = 0;
+      break;
+    case kCmdReadConfirm:
+      if (m_mode != Mode::kReadAddr) {
+        Violation(NandViolation::kUnknownCommand, cmd);
+        m_mode = Mode::kIdle;
+        break;
+      }
+      StartRead();
+      break;
+    case kCmdProgram:
+      m_mode = Mode::kProgAddr;
+      m_addrCount = 0;
+      m_outMode = Mode::kIdle;
+      m_overrunNoted = false;
+      std::memset(m_reg, 0xFF, sizeof m_reg);
+      break;
+    case kCmdProgramConfirm:
+      if (!progOpen) {
+        Violation(NandViolation::kUnknownCommand, cmd);
+        m_mode = Mode::kIdle;
+        break;
+      }
+      StartProgram();
+      break;
+    case kCmdErase:
+      m_mode = Mode::kEraseAddr;
+      m_addrCount = 0;
+      break;
+    case kCmdEraseConfirm:
+      if (m_mode != Mode::kEraseAddr) {
+        Violation(NandViolation::kUnknownCommand, cmd);
+        m_mode = Mode::kIdle;
+        break;
+      }
+      StartErase();
+      break;
+    case kCmdId:
+      m_mode = Mode::kIdAddr;
+      m_addrCount = 0;
+      m_outMode = Mode::kIdle;
+      break;
+    default:
+      Violation(NandViolation::kUnknownCommand, cmd);
+      m_mode = Mode::kIdle;
+      break;
+  }
+}
+
+void SimNand::Address(uint8_t byte) {
+  if (!m_powered) {
+    Violation(NandViolation::kCycleWhilePoweredOff, m_lastCmd);
+    return;
+  }
+  ++m_counters.addresses;
+  switch (m_mode) {
+    case Mode::kReadAddr:
+    case Mode::kProgAddr:
+    case Mode::kEraseAddr:
+    case Mode::kIdAddr:
+      break;
+    default:
+      Violation(NandViolation::kUnexpectedAddress, m_lastCmd);
+      return;
+  }
+  if (m_addrCount < sizeof m_addr) m_addr[m_addrCount] = byte;
+  ++m_addrCount;
+  if (m_mode == Mode::kIdAddr) {
+    m_idValid = byte == 0x00;
+    m_idPos = 0;
+    m_mode = Mode::kIdOut;
+    m_outMode = Mode::kIdOut;
+  } else if (m_mode == Mode::kProgAddr && m_addrCount == 5) {
+    m_mode = Mode::kProgData;
+    m_opRow = AddrRow();
+    m_column = AddrColumn();
+    if (m_column >= kPageBytes) Violation(NandViolation::kColumnOutOfRange, m_lastCmd);
+  }
+}
+
+void SimNand::DataInSlow(uint8_t byte) {
+  if (!m_powered) {
+    Violation(NandViolation::kCycleWhilePoweredOff, m_lastCmd);
+    return;
+  }
+  if (m_mode == Mode::kProgAddr) {
+    // Data before the fifth address cycle: take what was given.
+    AddrCountOk(5, m_lastCmd);
+    for (unsigned i = m_addrCount; i < 5; ++i) m_addr[i] = 0;
+    m_addrCount = 5;
+    m_mode = Mode::kProgData;
+    m_opRow = AddrRow();
+    m_column = AddrColumn();
+  }
+  ++m_counters.dataIn;
+  if (m_mode != Mode::kProgData) {
+    Violation(NandViolation::kUnexpectedDataIn, m_lastCmd);
+    return;
+  }
+  if (m_column < kPageBytes) {
+    m_reg[m_column++] = byte;
+  } else if (!m_overrunNoted) {
+    m_overrunNoted = true;
+    Violation(NandViolation::kReadPastPageEnd, m_lastCmd);
+  }
+}
+
+void SimNand::DataInBlock(const uint8_t* data, size_t count) {
+  if (m_mode == Mode::kProgData && m_column < kPageBytes) {
+    size_t n = std::min<size_t>(count, kPageBytes - m_column);
+    std::memcpy(m_reg + m_column, data, n);
+    m_column += static_cast<uint32_t>(n);
+    m_counters.dataIn += n;
+    data += n;
+    count -= n;
+  }
+  for (size_t i = 0; i < count; ++i) DataIn(data[i]);
+}
+
+void SimNand::DataInRepeat(uint8_t byte, size_t count) {
+  if (m_mode == Mode::kProgData && m_column < kPageBytes) {
+    size_t n = std::min<size_t>(count, kPageBytes - m_column);
+    std::memset(m_reg + m_column, byte, n);
+    m_column += static_cast<uint32_t>(n);
+    m_counters.dataIn += n;
+    count -= n;
+  }
+  for (size_t i = 0; i < count; ++i) DataIn(byte);
+}
+
+uint8_t SimNand::DataOutSlow() {
+  if (!m_powered) return kNoResponse;
+  ++m_counters.dataOut;
+  if (m_mode == Mode::kReadAddr && m_addrCount == 0) {
+    // 00h after 70h: back to the interrupted output.
+    m_mode = m_outMode;
+  }
+  switch (m_mode) {
+    case Mode::kStatus: {
+      ++m_counters.statusReads;
+      const uint8_t s = Status();
+      if (m_busyOp && m_busy > 0) {
+        if (--m_busy == 0 && !m_stuckBusy) m_busyOp = false;
+      }
+      return s;
+    }
+    case Mode::kDataOut:
+      if (m_busyOp) {
+        Violation(NandViolation::kDataReadWhileBusy, m_lastCmd);
+        return 0xFF;
+      }
+      if (m_column < kPageBytes) return m_reg[m_column++];
+      if (!m_overrunNoted) {
+        m_overrunNoted = true;
+        Violation(NandViolation::kReadPastPageEnd, m_lastCmd);
+      }
+      return 0xFF;
+    case Mode::kIdOut:
+      if (m_busyOp) {
+        Violation(NandViolation::kDataReadWhileBusy, m_lastCmd);
+        return 0xFF;
+      }
+      if (m_idValid && m_idPos < m_id.size()) return m_id[m_idPos++];
+      return 0xFF;
+    default:
+      return 0xFF;  // RE outside an output phase: nothing driven
+  }
+}
+
+void SimNand::CeHighCycle() { Violation(NandViolation::kCycleWithCeHigh, m_lastCmd); }
+
+// ---------------------------------------------------------------- operations
+
+void SimNand::StartRead() {
+  uint32_t row, column;
+  if (m_addrCount == 0) {
+    // 30h again without an address re-reads the last page (two-cycle read quirk).
+    row = m_lastReadRow;
+    column = m_lastReadColumn;
+  } else {
+    if (m_addrCount < 5) {
+      AddrCountOk(5, kCmdReadConfirm);
+      for (unsigned i = m_addrCount; i < 5; ++i) m_addr[i] = 0;
+    } else {
+      AddrCountOk(5, kCmdReadConfirm);
+    }
+    row = AddrRow();
+    column = AddrColumn();
+  }
+  m_lastReadRow = row;
+  m_lastReadColumn = column;
+  m_opRow = row;
+  m_column = column;
+  m_overrunNoted = false;
+  m_fail = false;
+  ++m_counters.pageReads;
+  if (row >= kRows) {
+    Violation(NandViolation::kRowOutOfRange, kCmdReadConfirm);
+    std::memset(m_reg, 0xFF, sizeof m_reg);
+  } else {
+    const uint32_t block = row / kPagesPerBlock, page = row % kPagesPerBlock;
+    if (const uint8_t* p = PageFind(block, page))
+      std::memcpy(m_reg, p, kPageBytes);
+    else
+      std::memset(m_reg, 0xFF, sizeof m_reg);
+    for (const Flip& f : m_flips)
+      if (f.row == row && f.bit / 8 < kPageBytes) m_reg[f.bit / 8] ^= static_cast<uint8_t>(1u << (f.bit % 8));
+  }
+  if (column >= kPageBytes) Violation(NandViolation::kColumnOutOfRange, kCmdReadConfirm);
+  m_mode = Mode::kDataOut;
+  m_outMode = Mode::kDataOut;
+  BusyStart(m_timing.tR);
+}
+
+void SimNand::StartProgram() {
+  if (m_mode == Mode::kProgAddr) {
+    AddrCountOk(5, kCmdProgramConfirm);
+    for (unsigned i = m_addrCount; i < 5; ++i) m_addr[i] = 0;
+    m_opRow = AddrRow();
+  }
+  m_mode = Mode::kIdle;
+  m_outMode = Mode::kIdle;
+  const uint32_t row = m_opRow;
+  ++m_counters.programs;
+  m_fail = false;
+  if (m_wpLow) return;  // protected: no change, status bit 7 low
+  if (row >= kRows) {
+    Violation(NandViolation::kRowOutOfRange, kCmdProgramConfirm);
+    m_fail = true;
+    m_ops.push_back({NandOp::kProgram, row, true});
+    BusyStart(m_timing.tPROG);
+    return;
+  }
+  const uint32_t block = row / kPagesPerBlock, page = row % kPagesPerBlock;
+  for (uint32_t f : m_progFail)
+    if ((f >> 8) == block && ((f & 0xFF) == 0xFF || (f & 0xFF) == page)) m_fail = true;
+  if (!m_fail) {
+    Block* b = BlockGet(block);
+    if (b->programs[page] > 0) Violation(NandViolation::kSecondProgram, kCmdProgramConfirm);
+    if (b->programs[page] < 0xFF) ++b->programs[page];
+    // Programming only clears bits: an all-FFh register changes nothing.
+    bool allFF = true;
+    for (uint32_t i = 0; i < kPageBytes && allFF; ++i) allFF = m_reg[i] == 0xFF;
+    if (!allFF) {
+      uint8_t* p = PageMake(block, page);
+      for (uint32_t i = 0; i < kPageBytes; ++i) p[i] &= m_reg[i];
+    }
+  }
+  m_ops.push_back({NandOp::kProgram, row, m_fail});
+  BusyStart(m_timing.tPROG);
+}
+
+void SimNand::StartErase() {
+  AddrCountOk(3, kCmdEraseConfirm);
+  for (unsigned i = m_addrCount; i < 3; ++i) m_addr[i] = 0;
+  const uint32_t row = m_addr[0] | static_cast<uint32_t>(m_addr[1]) << 8 |
+                       static_cast<uint32_t>(m_addr[2]) << 16;
+  m_opRow = row;
+  m_mode = Mode::kIdle;
+  m_outMode = Mode::kIdle;
+  ++m_counters.erases;
+  m_fail = false;
+  if (m_wpLow) return;
+  const uint32_t block = row / kPagesPerBlock;
+  if (row >= kRows) {
+    Violation(NandViolation::kRowOutOfRange, kCmdEraseConfirm);
+    m_fail = true;
+  } else if (std::find(m_eraseFail.begin(), m_eraseFail.end(), block) != m_eraseFail.end()) {
+    m_fail = true;
+  } else {
+    RawErase(block);
+  }
+  m_ops.push_back({NandOp::kErase, row >= kRows ? row : block * kPagesPerBlock, m_fail});
+  BusyStart(m_timing.tBERS);
+}
+
+// ---------------------------------------------------------------- power, injection
+
+void SimNand::PowerSet(bool on) {
+  if (on == m_powered) return;
+  m_powered = on;
+  m_mode = Mode::kIdle;
+  m_outMode = Mode::kIdle;
+  m_busy = 0;
+  m_busyOp = false;
+  m_fail = false;
+  m_addrCount = 0;
+  std::memset(m_reg, 0xFF, sizeof m_reg);
+  if (on) m_needReset = true;
+}
+
+void SimNand::ExtraIdSet(const std::vector<uint8_t>& extra) {
+  m_extraId = extra;
+  if (!m_idOverridden) {
+    m_id = {kMakerId, kDeviceId};
+    m_id.insert(m_id.end(), extra.begin(), extra.end());
+  }
+}
+
+void SimNand::IdOverride(const std::vector<uint8_t>& id) {
+  m_id = id;
+  m_idOverridden = true;
+}
+
+void SimNand::FactoryBadSet(uint32_t block, uint8_t mark) {
+  if (block >= kBlocks) return;
+  Block* b = BlockGet(block);
+  b->factoryMark = mark;
+  for (uint32_t page = 0; page < 2; ++page) PageMake(block, page)[kMainBytes] = mark;
+}
+
+bool SimNand::FactoryBad(uint32_t block) const {
+  const Block* b = BlockFind(block);
+  return b && b->factoryMark != 0xFF;
+}
+
+void SimNand::ProgramFailInject(uint32_t block, int page) {
+  m_progFail.push_back(block << 8 | (page < 0 ? 0xFFu : static_cast<uint32_t>(page) & 0xFFu));
+}
+
+void SimNand::EraseFailInject(uint32_t block) { m_eraseFail.push_back(block); }
+
+void SimNand::ReadFlipInject(uint32_t block, uint32_t page, const std::vector<uint32_t>& bits) {
+  const uint32_t row = block * kPagesPerBlock + page;
+  for (uint32_t bit : bits) m_flips.push_back({row, bit});
+}
+
+void SimNand::ReadFlipInject(uint32_t block, uint32_t page, uint32_t count, uint32_t firstBit) {
+  const uint32_t row = block * kPagesPerBlock + page;
+  for (uint32_t i = 0; i < count; ++i) m_flips.push_back({row, firstBit + i});
+}
+
+void SimNand::InjectionsClear() {
+  m_progFail.clear();
+  m_eraseFail.clear();
+  m_flips.clear();
+  m_stuckBusy = false;
+  m_wpLow = false;
+  m_idOverridden = false;
+  ExtraIdSet(m_extraId);
+  if (m_busyOp && m_busy == 0) m_busyOp = false;
+}
+
+// ---------------------------------------------------------------- raw access
+
+void SimNand::RawRead(uint32_t block, uint32_t page, uint8_t* dst, uint32_t column, uint32_t len) const {
+  if (column >= kPageBytes) len = 0;
+  const uint32_t n = std::min(len, kPageBytes - std::min(column, kPageBytes));
+  const uint8_t* p = (block < kBlocks && page < kPagesPerBlock) ? PageFind(block, page) : nullptr;
+  if (p)
+    std::memcpy(dst, p + column, n);
+  else
+    std::memset(dst, 0xFF, n);
+  if (len > n) std::memset(dst + n, 0xFF, len - n);
+}
+
+std::vector<uint8_t> SimNand::RawPage(uint32_t block, uint32_t page) const {
+  std::vector<uint8_t> v(kPageBytes);
+  RawRead(block, page, v.data());
+  return v;
+}
+
+void SimNand::RawWrite(uint32_t block, uint32_t page, const uint8_t* src, uint32_t column, uint32_t len) {
+  if (block >= kBlocks || page >= kPagesPerBlock || column >= kPageBytes) return;
+  const uint32_t n = std::min(len, kPageBytes - column);
+  std::memcpy(PageMake(block, page) + column, src, n);
+}
+
+void SimNand::RawErase(uint32_t block) {
+  if (block >= kBlocks) return;
+  std::unique_ptr<Block>& b = m_blocks[block];
+  if (!b) return;
+  for (uint32_t page = 0; page < kPagesPerBlock; ++page) {
+    if (b->page[page]) {
+      b->page[page].reset();
+      --m_storedPages;
+    }
+    b->programs[page] = 0;
+  }
+  const uint8_t mark = b->factoryMark;
+  if (mark != 0xFF)
+    for (uint32_t page = 0; page < 2; ++page) PageMake(block, page)[kMainBytes] = mark;
+  else
+    b.reset();
+}
+
+bool SimNand::PageStored(uint32_t block, uint32_t page) const { return PageFind(block, page) != nullptr; }
+
+uint32_t SimNand::ProgramCount(uint32_t block, uint32_t page) const {
+  const Block* b = BlockFind(block);
+  return (b && page < kPagesPerBlock) ? b->programs[page] : 0;
+}
+
+}  // namespace sim
