@@ -208,6 +208,8 @@ void LM_Phapi::Post2EvtLog(const char* text) {
     const char* sep = std::strchr(p, '\n');
     if (sep == nullptr) sep = std::strchr(p, '\r');
     const char* end = sep != nullptr ? sep : p + std::strlen(p);
+    // A CR just before the line feed belongs to the separator run.
+    while (end > p && end[-1] == '\r') --end;
     for (const char* c = p; c < end; c += kEvtLogChunk) {
       const size_t n = static_cast<size_t>(end - c) < kEvtLogChunk ? static_cast<size_t>(end - c) : kEvtLogChunk;
       std::memcpy(chunk, c, n);
