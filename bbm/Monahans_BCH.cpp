@@ -14,7 +14,7 @@ const codec::BchCode& Code()
 void CalBootRomEcc(const u8* data, u8* ecc)
 {
     const codec::BchCode& code = MonahansBch::Code();
-    u8 natural[MonahansBch::kParityBytes];
+    u8 natural[MonahansBch::kParityBytes] = {};
     code.Encode(data, MonahansBch::kDataBytes, codec::BchFeed::LsbFirst(), natural);
     // The boot ROM keeps the remainder lowest degree first, bit 7 first: the natural
     // bytes reversed in order and in bits.

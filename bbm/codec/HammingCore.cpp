@@ -23,6 +23,16 @@ constexpr std::array<std::uint8_t, 256> MakePlaneParity()
 }
 constexpr std::array<std::uint8_t, 256> kPlane = MakePlaneParity();
 
+// Per byte: all ones when its bit parity is odd, else 0.
+constexpr std::array<std::uint32_t, 256> MakeOddMask()
+{
+    std::array<std::uint32_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        t[b] = ((kPlane[b] ^ (kPlane[b] >> 1)) & 1u) ? 0xFFFFFFFFu : 0u;
+    return t;
+}
+constexpr std::array<std::uint32_t, 256> kOdd = MakeOddMask();
+
 inline std::uint32_t AllIf(unsigned bit)
 {
     return 0u - static_cast<std::uint32_t>(bit & 1u);
@@ -43,9 +53,8 @@ ByteFold FoldBytes(const std::uint8_t* data, std::size_t n)
     std::uint32_t col = 0, line = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t b = data[i];
-        const unsigned p = kPlane[b];
         col ^= b;
-        line ^= static_cast<std::uint32_t>(i) & AllIf(p ^ (p >> 1));
+        line ^= static_cast<std::uint32_t>(i) & kOdd[b];
     }
     return {static_cast<std::uint8_t>(col), line};
 }

@@ -15,7 +15,7 @@ const codec::BchCode& Code()
 
 void EncodeSector(const std::uint8_t* data, std::uint8_t* ecc)
 {
-    std::uint8_t natural[kEccBytes];
+    std::uint8_t natural[kEccBytes] = {};
     Code().Encode(data, kSectorBytes, codec::BchFeed::LsbFirst(), natural);
     for (std::size_t m = 0; m < kEccBytes; ++m)
         ecc[m] = codec::BchReverseBits(natural[m]);
