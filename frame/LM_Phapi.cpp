@@ -34,6 +34,9 @@ void EnsureInitialized() {
 
 }  // namespace
 
+// A constant initialiser (constexpr constructor) makes this constant
+// initialisation, done before any dynamic initialiser of any unit.
+static_assert(LM_Phapi().m_savedWS == LM_Phapi::DEFAULT_SAVED_WS, "LM_Phapi must be constexpr-constructible");
 LM_Phapi theLM_Phapi;
 
 FlashProgAPI* LM_Phapi::m_flashapi_p = nullptr;
