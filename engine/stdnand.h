@@ -200,6 +200,26 @@ class StdNand : public FlashAlg64 {
   int CreatePseudoImagePageInfo(ImagePageInfo& window, int block, int page);
   void DestroyPseudoImagePageInfo(ImagePageInfo& window);
 
+  // ---- host services shared by the engine's units ----
+  // Host error with the unit's file and line; does not return on the host.
+  // Before ProgApiPtrSet it reaches only the debug output.
+  void Throw(uint32_t code, int line, const char* file, const char* text);
+  void ThrowF(uint32_t code, int line, const char* file, const char* fmt, ...)
+      __attribute__((format(printf, 5, 6)));
+  // One formatted event-log line.
+  void Post(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // Status-compare registers (QZAlgorithm's host addresses).
+  void CmpMaskSet(uint16_t mask);
+  uint16_t CmpMaskGet();
+  void CmpValueSet(uint16_t value);
+  uint16_t ActiveMask();  // LM_Phapi's active DUT mask
+  uint32_t DieCount() const { return DevOpt::DieCount(m_pDevParms->reserved4); }
+  // CPU delay loop of a fixed iteration count between bus cycles.
+  static void Spin(uint32_t loops) {
+    for (volatile uint32_t i = 0; i < loops; i = i + 1) {
+    }
+  }
+
   // ---- data, in declaration order ----
   BadBlockMgr* m_bb_mgr_p;          // null until the first Initialize
   NANDHardwareAPI* m_nand_api_p;    // null until the first Initialize
@@ -293,23 +313,16 @@ class StdNand : public FlashAlg64 {
   // ==== end of the paths' section ====
 
  private:
+  // ---- engine I internals ----
   void InitFromParamsPins(StdNandParamsPins* nand, bool bUse8BitBadBlockMarking);
-  void CheckSEPin();
-  void ReadSettings();
-  void ReadMarkSettings();
-  void ReadErrorBitSettings();
-  void ReadVerifySettings();
-  void ReadFreePageSettings();
-  void ReadMarkStyle();
-  void SetUpDieTable();
-  void ReadRushgateSettings();
-  void ReadExtraIdSettings();
-  int PowerUpScanAndReport();
-  int DefaultScan(uint8_t* table);
-  int TableScan();
-  int PageCheckScan(uint8_t* table);
+  bool SchemeReady(int line, const char* file);
+  void AddrCyclesWrite(const uint32_t* rows, uint32_t column, bool rowOnly);
   int PageRead(uint32_t blk, uint32_t* phys, uint32_t page);
-  uint16_t MarkRead(uint32_t blk, uint32_t phys, uint32_t page);
-  void FillMarkPagesWithZero(uint32_t blk, uint8_t badMask);
+  int DefaultScan(uint8_t* table);
+  void TableScan();
+  void PageCheckScan();
+  // Bad DUTs of one mark page; *failed set on a busy timeout.
+  uint16_t MarkRead(uint32_t phys0Blk, const uint32_t* phys, uint32_t page, bool* failed);
+  void FillMarkPagesWithZero(uint32_t blk, uint32_t* phys, uint8_t badMask);
   void WorkOutBBMarkPages();
 };
