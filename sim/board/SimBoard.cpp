@@ -509,8 +509,8 @@ uint32_t SimBoard::RegRead(uint32_t addr, uint8_t width) {
       break;
     case map::kMsCtrl:
       if (probe) return 0;
-      if (m_streamBusyLeft > 0 && --m_streamBusyLeft == 0) m_msCtrl &= ~kMsBusy;
       v = m_msCtrl;
+      if (m_streamBusyLeft > 0 && --m_streamBusyLeft == 0) m_msCtrl &= ~kMsBusy;
       break;
     case map::kRgLength1: v = m_rgLen[0]; break;
     case map::kRgLength2: v = m_rgLen[1]; break;
