@@ -290,9 +290,15 @@ TEST_F(Host, AbortAndOrderedCallLogWithHooks) {
 }
 
 TEST_F(Host, ImageStreamContract) {
+  // Only the streamed FPGAs have the block RAM.
+  sim::BoardConfig cfg;
+  cfg.fpgaVersion = 0xF117;
+  cfg.fpgaRevision = 1;
+  sim::SimBoard rg(cfg);
+  sim::SimBoard::Scoped rgInstalled(rg);
   const auto img = Pattern(12 * SimHost::kPageBytes);
   host.ImageSet(img);
-  board.ImageStreamSet(&host);
+  rg.ImageStreamSet(&host);
   uint32_t st[2] = {9, 9};
   uint64_t pos = 0, aux = 1;
 
@@ -343,5 +349,5 @@ TEST_F(Host, ImageStreamContract) {
   EXPECT_FALSE(host.MassStorageCtl(MSCTL_SEEK, in, &p, nullptr));
   host.StreamInjectClear();
   EXPECT_TRUE(host.MassStorageCtl(MSCTL_SEEK, in, &p, nullptr));
-  board.ImageStreamSet(nullptr);
+  rg.ImageStreamSet(nullptr);
 }
