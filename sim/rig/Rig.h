@@ -13,6 +13,9 @@
 // - Pin 12 drives WP# of every part (level 0 = protected), unless
 //   `routeWriteProtect` is off.
 // - The board's stream loader reads the host's image stream.
+// Faults (program/erase fails, flips, stuck busy, wrong ID) are injected on
+// Nand(dut) after construction; the socket a single-socket read targets is
+// chosen with Board().ReadDutSet(dut).
 //
 // Only one rig may exist at a time (it owns the bus).
 #pragma once
