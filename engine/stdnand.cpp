@@ -719,6 +719,7 @@ void StdNand::Initialize() {
       return;
     }
     std::memset(m_pPreProgFlags, 0, static_cast<uint32_t>(preProg) + 5);
+    m_PreProgFlagsCap = static_cast<uint32_t>(preProg) + 5;
     DebugPrintf("#%d blocks needs to be pre-programmed!\n", preProg);
   }
 

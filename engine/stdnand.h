@@ -309,6 +309,44 @@ class StdNand : public FlashAlg64 {
 
   // ==== Program, verify, read, blank-check and marking paths ====
   // Declarations used only by those paths go below this line (targeted edits).
+  // The page whose program status has not been read yet: status failures
+  // name this page, not the one about to start.
+  bool m_bProgPending = false;
+  uint32_t m_ProgPendingBlk = 0;
+  uint32_t m_ProgPendingPage = 0;
+  bool m_bProgPendingSm = false;  // started by the state machine
+  void ProgPendingSet(uint32_t blk, uint32_t page, bool sm) {
+    m_bProgPending = true;
+    m_ProgPendingBlk = blk;
+    m_ProgPendingPage = page;
+    m_bProgPendingSm = sm;
+  }
+  // The state machine compares every page right after programming it
+  // ("Verify After Programming"); the program path collects that result.
+  bool m_bSmInterleavedVerify = false;
+  // A program pass of this device set compared its pages while programming,
+  // so a separate state-machine verify of the set may be skipped.
+  bool m_bProgVerifiedInterleaved = false;
+
+  // 0 ok, 1 failed: read command of one page, the part left in data output.
+  int PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t busyAddr, bool irqMask);
+  bool PageSkippedAsFree(uint32_t blk, uint32_t page) const;
+  void ImageMarkCheck(uint32_t words, uint8_t** data, DATA_MODE_E mode, uint32_t blk, uint32_t page);
+  void PageDataWrite(DATA_MODE_E mode, uint8_t* const* data, uint32_t words);
+  // CPU status poll after a program: 0 passed, else the failing DUT mask.
+  uint16_t ProgStatusPoll(bool issueStatusCmd);
+  // Reports a failed status of the pending page (or `blk`/`page` when none).
+  int ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page);
+  // The state machine's compare of a page that ran while it was programmed.
+  int CollectInterleavedCompare(uint32_t blk, uint32_t page);
+  // One compared page on the state-machine path: 0 go on, 11 stop.
+  int SmCompareCollect(uint32_t blk, uint32_t page);
+  void VerifyAllowancesLoad(uint32_t blk, bool blockBudgets);
+  uint16_t VerifyBitDecide(uint32_t block, uint32_t page, uint16_t failMask, int* counts, bool charge);
+  // Image block range of a pre-program entry, in words of the data width.
+  void PreProgBlockRange(uint32_t blk, uint64_t* start, uint64_t* size) const;
+  // Entries m_pPreProgFlags holds (Initialize sizes it; 0 = not known).
+  uint32_t m_PreProgFlagsCap = 0;
 
   // ==== end of the paths' section ====
 

@@ -27,6 +27,7 @@ NAND_PENDING int StdNand::ProgramOTP(ImagePageInfo&) { Throw(TC_NOT_IMPLEMENTED,
 NAND_PENDING int StdNand::VerifyOTP(ImagePageInfo&) { Throw(TC_NOT_IMPLEMENTED, __LINE__, kFile, nullptr); return OP_VERIFY_FAIL; }
 NAND_PENDING int StdNand::ReadOTP(ImagePageInfo&) { Throw(TC_NOT_IMPLEMENTED, __LINE__, kFile, nullptr); return OP_READ_FAIL; }
 NAND_PENDING int StdNand::PageProgramDut(int, uint32_t, uint32_t*, uint32_t, const uint8_t*, uint32_t) { Throw(TC_NOT_IMPLEMENTED, __LINE__, kFile, nullptr); return 2; }
+NAND_PENDING int StdNand::PV_RG(ImagePageInfo&, DEV_OP_E) { Throw(TC_NOT_IMPLEMENTED, __LINE__, kFile, nullptr); return OP_NOT_SUPPORTED; }
 
 NAND_PENDING void StdNand::AddNewBadBlocksToTable(uint8_t* table) {
   const uint16_t active = ActiveMask();

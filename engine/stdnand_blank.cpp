@@ -1,0 +1,213 @@
+// Blank check of every page the job will program, on the CPU-driven and the
+// state-machine path.
+#include <cstring>
+
+#include "engine/stdnand.h"
+#include "frame/LM_Phapi.h"
+#include "platform/kernel.h"
+
+using platform::kernel::DebugPrintf;
+
+namespace {
+
+const char kFile[] = "..\\stdnand_blank.cpp";
+
+// The window a scheme that disturbs the blank check is asked through for
+// page 0 of each block: only which sockets it has data for matters. Null
+// when the host has no memory.
+uint8_t* PseudoWindowMake(FlashProgAPI* api, ImagePageInfo& w, uint32_t pageBytes) {
+  uint8_t* buf = static_cast<uint8_t*>(api->MemAlloc(pageBytes * 2));
+  if (buf == nullptr) return nullptr;
+  std::memset(buf, 0xFF, pageBytes * 2);
+  std::memset(&w, 0, sizeof(w));
+  w.beg_data_p = buf;
+  // The window is what was allocated: a scheme that looks past page 0
+  // meets the window's end, not foreign memory.
+  w.end_data_p = buf + pageBytes * 2 - 1;
+  w.num_sectors = 1;
+  w.stream_pos = ImagePageInfo::STREAM_POS_NONE;
+  return buf;
+}
+
+}  // namespace
+
+int StdNand::BlankCheck() {
+  SwitchToDie(0, nullptr);
+  const bool std = (m_pDevParms->reserved4 & DevOpt::R4_FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled();
+  int result = std ? BlankCheck_Std() : BlankCheck_SM();
+  if (result != OP_OK) return result;
+  if (m_pOtpInfo != nullptr) {
+    result = BlankCheckOTP();
+    if (result != OP_OK) return result;
+  }
+  return ResetDevice() ? OP_BLANK_FAIL : OP_OK;
+}
+
+int StdNand::BlankCheck_Std() {
+  NANDHardwareAPI& hw = *m_nand_api_p;
+  DebugPrintf("StdNand::BlankCheck_Std()\n");
+  ImagePageInfo pw;
+  uint8_t* pseudo = nullptr;
+  if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
+    pseudo = PseudoWindowMake(m_pProgAPI, pw, m_PageBytes);
+    if (pseudo == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+  }
+  const uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
+  SwitchToDie(0, nullptr);
+  hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+  m_bProgPending = false;
+
+  const uint32_t dies = DieCount();
+  const uint32_t blockBytes = m_PagesPerBlk * m_PageBytes;
+  int result = OP_OK;
+  for (uint32_t blk = 0; blk < count && result == OP_OK; ++blk) {
+    if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk + m_SectorOffset)) continue;
+    if (m_pProgAPI->AbortCheck()) {
+      result = OP_ABORTED;
+      break;
+    }
+    bool selected = false;
+    if (pseudo != nullptr) {
+      const uint64_t offset = static_cast<uint64_t>(blk) * blockBytes;
+      pw.beg_sector = blk;
+      pw.beg_addr = static_cast<uint32_t>(offset);
+      pw.beg_addr_hi = static_cast<uint32_t>(offset >> 32);
+      DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+      uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
+      m_bb_mgr_p->PageDataGet(blk, 0, mode, data, pw);
+      const uint8_t duts = CheckDutlife(mode, data);
+      if (duts == 0) continue;
+      if (duts != 0xFF) {
+        selected = true;
+        if (!SetDutsState(duts)) {
+          SetDutsState(0xFF);
+          continue;
+        }
+      }
+    }
+    uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
+    BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
+    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
+      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
+      for (uint32_t k = 0; k < m_PagesPerBlk && result == OP_OK; ++k) {
+        const uint32_t pageAddr = DeviceAddrCompute(blk, k);
+        if (PageReadCmd(blk, dieBlocks, k, pageAddr, false)) {
+          result = OP_BLANK_FAIL;
+          break;
+        }
+        CmpValueSet(0xFFFF);
+        CmpMaskSet(m_DefaultCompMask);
+        for (uint32_t w = 0; w < m_PageWords; ++w) {
+          const uint16_t mask = hw.GangRead();
+          if (mask == 0) continue;
+          if (!MisCompare(AlgorithmTypes::BLANK_CHECK, static_cast<uint8_t>(mask), pageAddr + w, 0xFFFF)) {
+            result = OP_BLANK_FAIL;
+            break;
+          }
+        }
+      }
+    }
+    if (selected) SetDutsState(0xFF);
+  }
+  const int resetFailed = ResetDevice();
+  if (pseudo != nullptr) m_pProgAPI->MemFree(pseudo);
+  return resetFailed ? OP_BLANK_FAIL : result;
+}
+
+int StdNand::BlankCheck_SM() {
+  NANDHardwareAPI& hw = *m_nand_api_p;
+  DebugPrintf("StdNand::BlankCheck_SM()\n");
+  const uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
+  ImagePageInfo pw;
+  uint8_t* pseudo = nullptr;
+  if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
+    pseudo = PseudoWindowMake(m_pProgAPI, pw, m_PageBytes);
+    if (pseudo == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+  }
+  const uint32_t div = m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1;
+  const uint32_t pages = m_PagesPerBlk / div;
+  if (pages < m_PagesPerBlk) {
+    DebugPrintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n", static_cast<int>(pages));
+  }
+  m_bProgPending = false;
+
+  const int resetFailed = ResetDevice();
+  const int early = m_pProgAPI->AbortCheck() ? OP_ABORTED : (resetFailed ? OP_BLANK_FAIL : OP_OK);
+  if (early != OP_OK) {
+    if (pseudo != nullptr) m_pProgAPI->MemFree(pseudo);
+    return early;
+  }
+
+  auto prepare = [&]() {
+    (void)hw.GangRead();
+    hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+    hw.SM_Clear();
+    hw.SM_SetSwitchMask(2, 1);
+    CmpMaskSet(m_DefaultCompMask);
+  };
+  prepare();
+  uint8_t* ff = static_cast<uint8_t*>(m_pProgAPI->MemAlloc(m_PageBytes + 10));
+  if (ff == nullptr) {
+    if (pseudo != nullptr) m_pProgAPI->MemFree(pseudo);
+    Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+    return OP_BLANK_FAIL;
+  }
+  std::memset(ff, 0xFF, m_PageBytes + 10);
+  hw.CopyData2BRAM(ff, false, m_PageBytes);
+  m_pProgAPI->MemFree(ff);
+  prepare();
+
+  const uint32_t dies = DieCount();
+  const uint32_t blockBytes = m_PagesPerBlk * m_PageBytes;
+  int result = OP_OK;
+  for (uint32_t blk = 0; blk < count && result == OP_OK; ++blk) {
+    if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk)) continue;
+    if (m_pProgAPI->AbortCheck()) {
+      result = OP_ABORTED;
+      break;
+    }
+    bool selected = false;
+    if (pseudo != nullptr) {
+      const uint64_t offset = static_cast<uint64_t>(blk) * blockBytes;
+      pw.beg_sector = blk;
+      pw.beg_addr = static_cast<uint32_t>(offset);
+      pw.beg_addr_hi = static_cast<uint32_t>(offset >> 32);
+      DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+      uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
+      m_bb_mgr_p->PageDataGet(blk, 0, mode, data, pw);
+      const uint8_t duts = CheckDutlife(mode, data);
+      if (duts == 0) continue;
+      if (duts != 0xFF) {
+        selected = true;
+        if (!SetDutsState(duts)) {
+          SetDutsState(0xFF);
+          continue;
+        }
+      }
+    }
+    uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
+    BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
+    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
+      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
+      for (uint32_t p = 0; p < pages; ++p) {
+        uint32_t addr[5] = {0, 0, 0, 0, 0};
+        GenerateDevAddr(dieBlocks, p, addr);
+        hw.SM_SetNandAddr(addr, false);
+        hw.SM_DataCompareBuff8(m_PageWords, false, true);
+        const uint16_t r = hw.SM_VerData_GetResult();
+        if (r == 0) continue;
+        DebugPrintf("BlankCheck fail, blk %d, page %d\n", static_cast<int>(blk), static_cast<int>(p));
+        if (!MisCompare(AlgorithmTypes::BLANK_CHECK, static_cast<uint8_t>(r & 0xFF), DeviceAddrCompute(blk, p),
+                        0xFFFF)) {
+          result = OP_BLANK_FAIL;
+          break;
+        }
+      }
+    }
+    if (selected) SetDutsState(0xFF);
+  }
+  hw.SM_ResetSwitchMask();
+  const int endFailed = ResetDevice();
+  if (pseudo != nullptr) m_pProgAPI->MemFree(pseudo);
+  return endFailed ? OP_BLANK_FAIL : result;
+}

@@ -1,0 +1,323 @@
+// One-time work of the first Program on new parts: new bad-block marks,
+// filled or marked factory bad blocks, the scheme's pre-programmed blocks;
+// and the free-page tables the program path skips by.
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/stdnand.h"
+#include "frame/LM_Phapi.h"
+#include "platform/cpu.h"
+#include "platform/kernel.h"
+
+using platform::kernel::DebugPrintf;
+
+namespace {
+
+const char kFile[] = "..\\stdnand_mark.cpp";
+
+constexpr uint8_t kCmdProgram = 0x80;
+constexpr uint8_t kCmdProgramConfirm = 0x10;
+constexpr uint8_t kCmdErase = 0x60;
+constexpr uint8_t kCmdEraseConfirm = 0xD0;
+// Page bytes of the mark written by MarkBadBlock (spare bytes 5, 21, 37, 53).
+constexpr uint32_t kMarkBytes[] = {2053, 2069, 2085, 2101};
+
+}  // namespace
+
+void StdNand::AddNewBadBlocksToTable(uint8_t* table) {
+  const uint16_t active = ActiveMask();
+  for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (!(active & (1u << i)) || m_pMarkBadBlks[i] == nullptr) continue;
+    for (int j = 0; j < m_pMarkBadCnt[i]; ++j) {
+      const uint32_t b = m_pMarkBadBlks[i][j];
+      if (b >= m_DevBlocks) Throw(TC_ASSERT, __LINE__, kFile, "assert failed: nBlockNum<m_DevBlocks");
+      table[b] = static_cast<uint8_t>(table[b] | (1u << i));
+    }
+  }
+}
+
+void StdNand::WriteNewBadBlocks() {
+  NANDHardwareAPI& hw = *m_nand_api_p;
+  DebugPrintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
+  if (ResetDevice()) Throw(TC_JOB_SETUP, __LINE__, kFile, "Unknown error calling ResetDie");
+  // A page count beyond the block would write the mark into the next block.
+  const uint32_t pages =
+      m_MarkPageCnt <= 0 ? 0 : (static_cast<uint32_t>(m_MarkPageCnt) < m_PagesPerBlk ? m_MarkPageCnt : m_PagesPerBlk);
+  const uint32_t polls = m_pDevParms->program_poll_count;
+  const bool irqMask = (m_pDevParms->reserved2 & DevOpt::R2_REREAD_IRQ_MASK_DATA) != 0;
+  const uint16_t active = ActiveMask();
+  const uint32_t dies = DieCount();
+  for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (!(active & (1u << i)) || m_pMarkBadBlks[i] == nullptr) continue;
+    for (int j = 0; j < m_pMarkBadCnt[i]; ++j) {
+      const uint32_t b = m_pMarkBadBlks[i][j];
+      if (b >= m_DevBlocks) Throw(TC_ASSERT, __LINE__, kFile, "assert failed: nBlockNum<m_DevBlocks");
+      if (m_pScanSnapshot != nullptr && (m_pScanSnapshot[b] & (1u << i))) continue;  // already bad there
+      DebugPrintf("DUT%d-%d, ", static_cast<int>(i), static_cast<int>(b));
+      uint32_t dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
+      BlockNumTranslate(b, nullptr, dieBlocks, dieOfDut);
+      for (uint32_t d = 0; d < dies; ++d) {
+        if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
+        for (uint32_t p = 0; p < pages; ++p) {
+          hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
+          bool off[MAX_SOCKET_NUM] = {false, false, false, false};
+          DisableAllDutsExcept(static_cast<int>(i), off);
+          hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+          if (!BlkAddSet(kCmdProgram, false, b, dieBlocks, p, polls, false)) {
+            if (m_DataWidth == 16) {
+              for (uint32_t k = 0; k < m_PageWords; ++k) {
+                hw.GangWrite(static_cast<uint16_t>(m_pMarkPageBuf[2 * k] << 8 | m_pMarkPageBuf[2 * k + 1]));
+              }
+            } else if (irqMask) {
+              platform::IrqMaskGuard guard;
+              hw.DataWriteBuff8(m_pMarkPageBuf, m_PageWords);
+            } else {
+              hw.DataWriteBuff8(m_pMarkPageBuf, m_PageWords);
+            }
+            hw.CmdWrite(kCmdProgramConfirm);
+            Spin(10);
+            BusyWait(static_cast<int>(polls), AlgorithmTypes::PROGRAM, static_cast<int>(DeviceAddrCompute(b, p)), true);
+          }
+          hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
+          for (unsigned k = 0; k < MAX_SOCKET_NUM; ++k) {
+            if (off[k]) m_pProgAPI->SocketStateSet(SOCKET_ACTIVE, static_cast<uint16_t>(BadBlockMgr::SocketNumChange(k + 1)));
+          }
+          hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+        }
+      }
+    }
+  }
+  DebugPrintf("\n");
+  if (ResetDevice()) Throw(TC_JOB_SETUP, __LINE__, kFile, "Unknown error calling ResetDie");
+}
+
+void StdNand::FillBadBlock() {
+  NANDHardwareAPI& hw = *m_nand_api_p;
+  uint8_t* buf = static_cast<uint8_t*>(m_pProgAPI->MemAlloc(m_PageBytes));
+  if (buf == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+  std::memset(buf, 0x00, m_PageBytes);
+  const bool eraseFirst = m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1;
+  const uint32_t dies = DieCount();
+  for (uint32_t d = 0; d < dies; ++d) {
+    SwitchToDie(d, nullptr);
+    const uint32_t last = m_pDieInfo[d].last_block < m_DevBlocks ? m_pDieInfo[d].last_block : m_DevBlocks - 1;
+    for (uint32_t b = m_pDieInfo[d].first_block; b <= last; ++b) {
+      const uint8_t bad = m_PrimaryBadBlockInfo_p[b];
+      if (bad == 0) continue;
+      uint32_t dieBlocks[MAX_SOCKET_NUM];
+      BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
+      if (eraseFirst) {
+        BlkAddSet(kCmdErase, false, b, dieBlocks, 0, m_read_timeout, true);
+        hw.CmdWrite(kCmdEraseConfirm);
+        Spin(100);
+      }
+      for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+        if (!(bad & (1u << i))) continue;
+        for (uint32_t p = 0; p < 2 && p < m_PagesPerBlk; ++p) {
+          PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
+          hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
+          hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+        }
+      }
+    }
+  }
+  m_pProgAPI->MemFree(buf);
+}
+
+void StdNand::MarkBadBlock() {
+  NANDHardwareAPI& hw = *m_nand_api_p;
+  if (m_MainWords != 2048) {
+    Throw(TC_DEVICE_SETUP, __LINE__, kFile, "MarkBadBlock() can only run with large page device!");
+    return;
+  }
+  uint8_t* buf = static_cast<uint8_t*>(m_pProgAPI->MemAlloc(m_PageBytes));
+  if (buf == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+  std::memset(buf, 0xFF, m_PageBytes);
+  for (uint32_t at : kMarkBytes) {
+    if (at < m_PageBytes) buf[at] = 0x00;
+  }
+  const uint32_t dies = DieCount();
+  for (uint32_t d = 0; d < dies; ++d) {
+    SwitchToDie(d, nullptr);
+    const uint32_t last = m_pDieInfo[d].last_block < m_DevBlocks ? m_pDieInfo[d].last_block : m_DevBlocks - 1;
+    for (uint32_t b = m_pDieInfo[d].first_block; b <= last; ++b) {
+      const uint8_t bad = m_PrimaryBadBlockInfo_p[b];
+      if (bad == 0) continue;
+      uint32_t dieBlocks[MAX_SOCKET_NUM];
+      BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
+      for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+        if (!(bad & (1u << i))) continue;
+        for (uint32_t p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
+        hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+      }
+    }
+  }
+  m_pProgAPI->MemFree(buf);
+  ResetDevice();
+  hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+}
+
+// The image holds each logical block at blk x block bytes, exactly where the
+// windows built below tell PageDataGet to find it. The device's sector table
+// is not a per-block table (this part's has two entries, the first and the
+// last block), so it cannot place a block.
+void StdNand::PreProgBlockRange(uint32_t blk, uint64_t* start, uint64_t* size) const {
+  const uint64_t blockWords = static_cast<uint64_t>(m_PagesPerBlk) * m_PageWords;
+  *start = blk * blockWords;
+  *size = blockWords;
+}
+
+int StdNand::PreProgVeriBlocks() {
+  const int n = m_bb_mgr_p->GetNumBlocksPreProg();
+  if (n <= 0) return OP_OK;
+  DebugPrintf("StdNand::PreProgVeriBlocks() %d blocks\n", n);
+  SwitchToDie(0, nullptr);
+  const char* sizeText = m_pProgAPI->JobInfoStringGet(JOBINFO_IMAGE_SIZE);
+  const uint64_t imageSize = sizeText != nullptr ? std::strtoull(sizeText, nullptr, 10) : 0;
+  const uint32_t bytesPerWord = m_DataWidth / 8;
+  const uint32_t blockBytes = m_PageBytes * m_PagesPerBlk;
+
+  // Flags for every entry the scheme may name; entries it adds after
+  // Initialize get room here (flags of entries already known are kept).
+  const uint32_t needed = static_cast<uint32_t>(n) + 5;
+  if (m_pPreProgFlags == nullptr || m_PreProgFlagsCap < needed) {
+    uint8_t* flags = static_cast<uint8_t*>(m_pProgAPI->MemAlloc(needed));
+    if (flags == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No enough memory m_pPreProgFlags");
+    std::memset(flags, 0, needed);
+    if (m_pPreProgFlags != nullptr) {
+      std::memcpy(flags, m_pPreProgFlags, m_PreProgFlagsCap);
+      m_pProgAPI->MemFree(m_pPreProgFlags);
+    }
+    m_pPreProgFlags = flags;
+    m_PreProgFlagsCap = needed;
+  }
+
+  uint8_t* buf = static_cast<uint8_t*>(m_pProgAPI->MemAlloc(blockBytes));
+  if (buf == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+  ImagePageInfo window;
+  std::memset(&window, 0, sizeof(window));
+  window.beg_data_p = buf;
+  window.end_data_p = buf + blockBytes - 1;
+  window.num_sectors = 1;
+  window.host_flag1 = 1;
+  window.host_flag2 = 1;
+  window.host_flag3 = 1;
+  window.xfer_mode = 0;
+  window.stream_pos = ImagePageInfo::STREAM_POS_NONE;
+
+  int result = OP_OK;
+  const uint32_t dies = DieCount();
+  for (uint32_t i = 0; result == OP_OK && static_cast<int>(i) < m_bb_mgr_p->GetNumBlocksPreProg(); ++i) {
+    uint32_t phys[MAX_SOCKET_NUM] = {0, 0, 0, 0};
+    const int entry = m_bb_mgr_p->GetPreProgBlock(i, phys);
+    if (entry < 0) continue;
+    const uint32_t blk = static_cast<uint32_t>(entry);
+    Post("PreProgVeriBlocks() LogicBlock %d, ImageSize 0x%X", entry, static_cast<unsigned>(imageSize));
+    uint64_t start = 0, size = 0;
+    PreProgBlockRange(blk, &start, &size);
+    if ((start + size) * bytesPerWord > imageSize) {
+      std::memset(buf, 0xFF, blockBytes);
+    } else {
+      // A block this pass deselected earlier (a failed or aborted attempt)
+      // is still the scheme's to program.
+      const bool ours = i < m_PreProgFlagsCap && m_pPreProgFlags[i] != 0;
+      if (!ours && !m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk)) continue;
+      uint32_t length = static_cast<uint32_t>(size * bytesPerWord);
+      if (length > blockBytes) length = blockBytes;
+      void* dst = buf;
+      const uint32_t got = m_pProgAPI->ImageBufGet(static_cast<uint32_t>(start * bytesPerWord), &dst, length);
+      if (got < length) Throw(TC_DEVICE_SETUP, __LINE__, kFile, "ImageBufGet Failed");
+      if (!ours) {
+        m_pProgAPI->SectorSelectSet(SECTOR_MAP_PROG, blk, 0);
+        m_pProgAPI->SectorMapCommit();
+      }
+      if (i < m_PreProgFlagsCap) m_pPreProgFlags[i] = 1;
+    }
+    if (m_pProgAPI->AbortCheck()) {
+      result = OP_ABORTED;
+      break;
+    }
+    const uint64_t offset = static_cast<uint64_t>(blk) * blockBytes;
+    window.beg_sector = blk;
+    window.beg_addr = static_cast<uint32_t>(offset);
+    window.beg_addr_hi = static_cast<uint32_t>(offset >> 32);
+    uint32_t dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
+    BlockNumTranslate(0xFFFFFFFFu, phys, dieBlocks, dieOfDut);
+    SetChipECC(QueryExpOnChipECCState(entry));
+    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
+      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
+      m_bProgPending = false;
+      if (ProgramBlock_Std(window, blk, dieBlocks) != OP_OK) {
+        result = OP_PROGRAM_FAIL;
+      } else if (ProgStatusCheck() != OP_OK) {
+        // The block's last page, before the verify's reads end its status.
+        result = OP_PROGRAM_FAIL;
+      } else if (VerifyBlock_Std(window, blk, dieBlocks) != OP_OK) {
+        result = OP_VERIFY_FAIL;
+      }
+    }
+  }
+  m_pProgAPI->MemFree(buf);
+  if (result != OP_OK) return result;
+  const int status = ProgStatusCheck();
+  if (status != OP_OK) return status;
+  SwitchToDie(0, nullptr);
+  if (ResetDevice()) return OP_PROGRAM_FAIL;
+  m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
+  return OP_OK;
+}
+
+int StdNand::PreProgVeriBlocksFlagRestore() {
+  const int n = m_bb_mgr_p != nullptr ? m_bb_mgr_p->GetNumBlocksPreProg() : 0;
+  // Flags are only ever set once PreProgVeriBlocks has sized the array.
+  if (m_pPreProgFlags == nullptr || m_PreProgFlagsCap == 0) return n;
+  bool changed = false;
+  for (int i = 0; i < n && static_cast<uint32_t>(i) < m_PreProgFlagsCap; ++i) {
+    uint32_t phys[MAX_SOCKET_NUM] = {0, 0, 0, 0};
+    const int blk = m_bb_mgr_p->GetPreProgBlock(static_cast<uint32_t>(i), phys);
+    if (blk >= 0 && static_cast<uint32_t>(blk) < m_ImgBlocks && m_pPreProgFlags[i]) {
+      m_pProgAPI->SectorSelectSet(SECTOR_MAP_PROG, static_cast<uint32_t>(blk), 1);
+      m_pPreProgFlags[i] = 0;
+      changed = true;
+    }
+  }
+  if (changed) m_pProgAPI->SectorMapCommit();
+  return n;
+}
+
+int StdNand::CheckBlockFreePages(ImagePageInfo& window, uint32_t blk) {
+  if (blk < m_FreePagesHighWater) {
+    ++m_FreePagesHighWater;
+    return 1;
+  }
+  m_FreePagesHighWater = blk;
+  if (!m_bSkipFreePages && !m_bSkipLastFreeSpace) return 1;
+  // The tables cover the image's blocks only.
+  if (blk >= m_ImgBlocks || m_pPageFreeStatus == nullptr || m_pBlockLastFreeSpaceBgnPage == nullptr) return 1;
+  const uint32_t bytesPerWord = m_DataWidth / 8;
+  for (uint32_t p = 0; p < m_PagesPerBlk; ++p) {
+    const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(blk, p);
+    DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(blk, p, mode, data, window);
+    if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET || data[0] == nullptr) continue;
+    const uint8_t* d = data[0];
+    const uint32_t bytes = words * bytesPerWord;
+    uint32_t k = 0;
+    while (k < bytes && d[k] == 0xFF) ++k;
+    if (k == bytes) {
+      const uint32_t bit = blk * m_PagesPerBlk + p;
+      m_pPageFreeStatus[bit >> 3] = static_cast<uint8_t>(m_pPageFreeStatus[bit >> 3] | (1u << (bit & 7)));
+    }
+  }
+  if (m_bSkipLastFreeSpace && m_PagesPerBlk != 0) {
+    uint32_t p = m_PagesPerBlk;
+    while (p > 0) {
+      const uint32_t bit = blk * m_PagesPerBlk + (p - 1);
+      if (!((m_pPageFreeStatus[bit >> 3] >> (bit & 7)) & 1)) break;
+      --p;
+    }
+    if (p < m_PagesPerBlk) m_pBlockLastFreeSpaceBgnPage[blk] = static_cast<uint16_t>(p);
+  }
+  return 1;
+}

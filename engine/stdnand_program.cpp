@@ -1,0 +1,438 @@
+// Program path: the CPU-driven and state-machine programs of a host window,
+// the program-status checks shared by every path, and the one-socket page
+// program used by marking and filling.
+#include <cstring>
+
+#include "engine/stdnand.h"
+#include "frame/LM_Phapi.h"
+#include "platform/cpu.h"
+#include "platform/kernel.h"
+
+using platform::kernel::DebugPrintf;
+
+namespace {
+
+const char kFile[] = "..\\stdnand_program.cpp";
+
+constexpr uint8_t kCmdProgram = 0x80;
+constexpr uint8_t kCmdProgramConfirm = 0x10;
+constexpr uint8_t kCmdStatus = 0x70;
+constexpr uint32_t kFillBadBlockWithZeroId = 1;
+constexpr uint32_t kMarkBadBlockSchemeId = 88;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Program
+
+int StdNand::Program(ImagePageInfo& window) {
+  SwitchToDie(0, nullptr);
+  const bool newParts = (m_FirstOpFlags & 1) != 0;
+  if (newParts) m_bProgVerifiedInterleaved = false;
+  if (newParts && m_MarkBadResult == 0) WriteNewBadBlocks();
+  if (ResetDevice()) return OP_PROGRAM_FAIL;
+  m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
+
+  if (newParts) {
+    uint32_t fill = 0;
+    m_pProgAPI->SFValueGet("Fill bad block with zero", &fill);
+    if (m_bb_mgr_p->FillBadBlocksWithZeros() == 1) fill = kFillBadBlockWithZeroId;
+    if (fill == kFillBadBlockWithZeroId) FillBadBlock();
+    uint32_t type = m_BBHandlingType;
+    m_pProgAPI->SFValueGet(m_pszBBMSettingName ? m_pszBBMSettingName : "Bad block handling type", &type);
+    if (type == kMarkBadBlockSchemeId) MarkBadBlock();
+    const int pre = PreProgVeriBlocks();
+    if (pre != 0) return pre;  // the new-parts work runs again on the next Program
+  }
+
+  int result;
+  if ((m_pDevParms->reserved4 & DevOpt::R4_FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled()) {
+    result = Program_Std(window);
+  } else if (IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr) &&
+             window.xfer_mode == ImagePageInfo::XFER_MODE_STREAM) {
+    result = PV_RG(window, AlgorithmTypes::PROGRAM);
+  } else {
+    result = Program_SM(window);
+  }
+
+  if (result == OP_OK) {
+    if (m_pOtpInfo != nullptr) result = ProgramOTP(window);
+    if (result == OP_OK && ResetDevice()) result = OP_PROGRAM_FAIL;
+  }
+  m_FirstOpFlags = static_cast<uint8_t>(m_FirstOpFlags & ~1u);
+  return result;
+}
+
+int StdNand::Program_Std(ImagePageInfo& window) {
+  const uint32_t first = window.beg_sector;
+  const uint32_t count = window.num_sectors;
+  DebugPrintf("StdNand::Program() blk %d to %d (same as paging end block)\n", static_cast<int>(first),
+              static_cast<int>(first + count - 1));
+  uint32_t end = m_bb_mgr_p->NumBlocksProgGet();
+  if (first + count < end) end = first + count;
+
+  m_bProgPending = false;
+  m_bSmInterleavedVerify = false;
+  int result = OP_OK;
+  if (ResetDevice()) {
+    result = OP_PROGRAM_FAIL;
+  } else {
+    m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
+    m_bImageMarksChecked = false;
+    const uint32_t dies = DieCount();
+    for (uint32_t blk = first; blk < end && result == OP_OK; ++blk) {
+      if (m_pProgAPI->AbortCheck()) {
+        result = OP_ABORTED;
+        break;
+      }
+      if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk + m_SectorOffset)) continue;
+      uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
+      BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
+      SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
+      for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
+        if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
+        const int r = ProgramBlock_Std(window, blk, dieBlocks);
+        if (r != OP_OK) result = r == OP_VERIFY_FAIL ? r : OP_PROGRAM_FAIL;
+      }
+    }
+  }
+  if (result == OP_OK) result = ProgStatusCheck();
+  if (ResetDevice()) result = OP_PROGRAM_FAIL;
+  if (result == OP_OK) m_bImageMarksChecked = true;
+  return result;
+}
+
+int StdNand::Program_SM(ImagePageInfo& window) {
+  const uint32_t first = window.beg_sector;
+  const uint32_t count = window.num_sectors;
+  uint32_t end = m_bb_mgr_p->NumBlocksProgGet();
+  if (first + count < end) end = first + count;
+  DebugPrintf("StdNand::Program_SM() blk %d to %d (paging end block is %d)\n", static_cast<int>(first),
+              static_cast<int>(end - 1), static_cast<int>(first + count - 1));
+  if (first >= end) return OP_OK;
+
+  m_bProgPending = false;
+  int result = OP_OK;
+  const int resetFailed = ResetDevice();
+  m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
+  if (m_pProgAPI->AbortCheck()) {
+    result = OP_ABORTED;
+  } else if (resetFailed) {
+    result = OP_PROGRAM_FAIL;
+  }
+  (void)m_nand_api_p->GangRead();
+  m_nand_api_p->SM_Clear();
+  m_bSmInterleavedVerify = m_bVerifyAfterProg;
+  m_nand_api_p->SM_SetInterleavedVerify(m_bSmInterleavedVerify);
+  if (m_bSmInterleavedVerify) m_bProgVerifiedInterleaved = true;
+  CmpMaskSet(m_DefaultCompMask);
+
+  const uint32_t dies = DieCount();
+  for (uint32_t blk = first; blk < end && result == OP_OK; ++blk) {
+    if (m_pProgAPI->AbortCheck()) {
+      result = OP_ABORTED;
+      break;
+    }
+    if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk)) continue;
+    uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
+    BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
+    m_nand_api_p->SM_ResetSwitchMask();
+    SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
+    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
+      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
+      const int r = ProgramBlock_SM(window, blk, dieBlocks);
+      if (r != OP_OK) result = r == OP_VERIFY_FAIL ? r : OP_PROGRAM_FAIL;
+    }
+  }
+  m_nand_api_p->SM_ResetSwitchMask();
+  m_nand_api_p->SM_SetInterleavedVerify(false);
+  m_bSmInterleavedVerify = false;
+  if (result == OP_OK) result = ProgStatusCheck();
+  if (ResetDevice()) result = OP_PROGRAM_FAIL;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Per-block programs
+
+bool StdNand::PageSkippedAsFree(uint32_t blk, uint32_t page) const {
+  if (blk >= m_ImgBlocks) return false;  // the tables cover image blocks only
+  if (m_bSkipFreePages) {
+    if (m_pPageFreeStatus == nullptr) return false;
+    const uint32_t bit = blk * m_PagesPerBlk + page;
+    return (m_pPageFreeStatus[bit >> 3] >> (bit & 7)) & 1;
+  }
+  if (m_bSkipLastFreeSpace) {
+    return m_pBlockLastFreeSpaceBgnPage != nullptr && page >= m_pBlockLastFreeSpaceBgnPage[blk];
+  }
+  return false;
+}
+
+void StdNand::ImageMarkCheck(uint32_t words, uint8_t** data, DATA_MODE_E mode, uint32_t blk, uint32_t page) {
+  if (!m_bCheckBBMarkInData || m_bImageMarksChecked) return;
+  const int n = GetBBMarkPages(static_cast<int>(blk));
+  bool markPage = false;
+  for (int i = 0; i < n && !markPage; ++i) {
+    markPage = GetRealBBMarkPage(static_cast<int>(blk), i) == static_cast<int>(page);
+  }
+  if (!markPage) return;
+  const BadBlockMgr::SpecialBBmark* codes = nullptr;
+  if (m_bb_mgr_p->HasSpecialBBmark()) {
+    codes = m_bb_mgr_p->GetSpecialBBmark();
+  } else if (m_DataWidth == 16 && m_MainWords < 1024) {
+    codes = default_BBmark_16bitsmallpage;
+  }
+  CheckImageBadBlkmark(words, data, mode, blk, page, codes);
+}
+
+void StdNand::PageDataWrite(DATA_MODE_E mode, uint8_t* const* data, uint32_t words) {
+  if (mode == BadBlockMgr::DATA_MODE_SHARED) {
+    PageProgramGang(data[0], words);
+    return;
+  }
+  // Per socket: every DUT takes its own element in the same cycle. A DUT
+  // without data is switched off for the page; it gets the erased value.
+  const bool x16 = m_DataWidth == 16;
+  uint16_t v[MAX_SOCKET_NUM];
+  for (uint32_t k = 0; k < words; ++k) {
+    for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+      const uint8_t* p = data[i];
+      if (p == nullptr) {
+        v[i] = x16 ? 0xFFFF : 0xFF;
+      } else {
+        v[i] = x16 ? static_cast<uint16_t>(p[2 * k] << 8 | p[2 * k + 1]) : p[k];
+      }
+    }
+    m_nand_api_p->DataWriteSet(v);
+  }
+}
+
+int StdNand::ProgramBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t* phys) {
+  CheckBlockFreePages(window, logBlock);
+  const uint32_t r2 = m_pDevParms->reserved2;
+  int result = OP_OK;
+  for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK; ++p) {
+    if (PageSkippedAsFree(logBlock, p)) continue;
+    const uint32_t len = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, p);
+    DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(logBlock, p, mode, data, window);
+    const uint8_t duts = CheckDutlife(mode, data);
+    if (duts == 0) continue;
+    ImageMarkCheck(len, data, mode, logBlock, p);
+
+    // The previous page's status is read while every socket that programmed
+    // it is still switched on.
+    result = GetProgResult(logBlock, phys, p);
+    if (result != OP_OK) break;
+    const bool partial = duts != 0xFF;
+    if (partial) SetDutsState(duts);
+
+    if (BlkAddSet(kCmdProgram, false, logBlock, phys, p, m_pDevParms->program_poll_count, false)) {
+      result = OP_NOT_SUPPORTED;
+    } else {
+      PageDataWrite(mode, data, len);
+      m_nand_api_p->CmdWrite(kCmdProgramConfirm);
+      Spin(10);
+      ProgPendingSet(logBlock, p, false);
+      if (r2 & DevOpt::R2_STATUS_EACH_PAGE) result = GetProgResult(logBlock, phys, p);
+    }
+    if (partial) SetDutsState(0xFF);
+  }
+  return result;
+}
+
+int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* phys) {
+  NANDHardwareAPI& hw = *m_nand_api_p;
+  CheckBlockFreePages(window, logBlock);
+  if (m_bSmInterleavedVerify) VerifyAllowancesLoad(logBlock, true);
+  hw.SM_SetSwitchMask(2, 1);
+  bool second = false;
+  int result = OP_OK;
+  for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK; ++p) {
+    if (PageSkippedAsFree(logBlock, p)) continue;
+    const uint32_t len = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, p);
+    DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(logBlock, p, mode, data, window);
+    const uint8_t duts = CheckDutlife(mode, data);
+    if (duts == 0) continue;
+    ImageMarkCheck(len, data, mode, logBlock, p);
+
+    const bool shared = mode == BadBlockMgr::DATA_MODE_SHARED;
+    uint32_t addr[5] = {0, 0, 0, 0, 0};
+    GenerateDevAddr(phys, p, addr);
+    hw.SM_SetNandAddr(addr, second);
+    if (shared) hw.CopyData2BRAM(data[0], second, len * m_DataWidth / 8);
+    // Waits for the state machine's previous page (and its compare).
+    result = GetProgResult(logBlock, phys, p);
+    if (result != OP_OK) break;
+    const bool partial = duts != 0xFF;
+    if (partial) SetDutsState(duts);
+
+    if (shared) {
+      hw.SM_DataWriteBuff8(len, second);
+      ProgPendingSet(logBlock, p, true);
+      // The state machine must finish on the subset before the others return.
+      if (partial) result = GetProgResult(logBlock, phys, p);
+    } else {
+      hw.SM_ResetSwitchMask();
+      if (BlkAddSet(kCmdProgram, false, logBlock, phys, p, m_pDevParms->program_poll_count, false)) {
+        result = OP_NOT_SUPPORTED;
+      } else {
+        PageDataWrite(mode, data, len);
+        hw.CmdWrite(kCmdProgramConfirm);
+        Spin(10);
+        // Ready alone would pass a page whose program failed: read the status.
+        const uint16_t mask = ProgStatusPoll(true);
+        if (mask != 0) result = ProgStatusFail(mask, logBlock, p);
+        if (result == OP_OK && m_bSmInterleavedVerify) {
+          // The state machine did not see this page: compare it here.
+          const uint32_t x = QueryExpOnChipECCState(static_cast<int>(logBlock)) ? m_SpareWords : 0;
+          if (PageReadCmd(logBlock, phys, p, DeviceAddrCompute(logBlock, p),
+                          (m_pDevParms->reserved4 & DevOpt::R4_IRQ_MASK_VERIFY_READ) != 0)) {
+            result = OP_NOT_SUPPORTED;
+          } else {
+            result = PageVerifySet(logBlock, p, data, len > x ? len - x : 0);
+          }
+        }
+      }
+      hw.SM_SetSwitchMask(2, 1);
+    }
+    second = !second;
+    if (partial) SetDutsState(0xFF);
+  }
+  if (result == OP_OK) result = GetProgResult(logBlock, phys, m_PagesPerBlk);
+  hw.SM_ResetSwitchMask();
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Status checks
+
+uint16_t StdNand::ProgStatusPoll(bool issueStatusCmd) {
+  NANDHardwareAPI& hw = *m_nand_api_p;
+  const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
+  CmpValueSet(expect);
+  CmpMaskSet(static_cast<uint16_t>(~(m_ReadyBit | 0x81)));
+  if (issueStatusCmd) hw.CmdWrite(kCmdStatus);
+  const bool resend = (m_pDevParms->reserved4 & DevOpt::R4_RESEND_STATUS_CMD) != 0;
+  const uint32_t polls = m_pDevParms->program_poll_count;
+  uint16_t mask = 0;
+  for (uint32_t i = 0; i < polls; ++i) {
+    mask = hw.GangRead();
+    if (mask == 0) return 0;
+    if (resend) hw.CmdWrite(kCmdStatus);
+    Spin(10);
+  }
+  return mask;
+}
+
+int StdNand::ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page) {
+  if (m_bProgPending) {
+    blk = m_ProgPendingBlk;
+    page = m_ProgPendingPage;
+  }
+  m_bProgPending = false;
+  DebugPrintf("Program fail, log_blk %d, page %d\n", static_cast<int>(blk), static_cast<int>(page));
+  const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
+  return MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(mask), DeviceAddrCompute(blk, page), expect)
+             ? OP_OK
+             : OP_PROGRAM_FAIL;
+}
+
+int StdNand::GetProgResult(uint32_t logBlock, uint32_t* phys, uint32_t page) {
+  (void)phys;
+  // Nothing programmed since the last check: no status to read.
+  if (!m_bProgPending) return OP_OK;
+  uint16_t mask;
+  // A page the processor programmed is polled by the processor, whatever
+  // the path: the state machine knows nothing of it.
+  if (!m_bProgPendingSm) {
+    if (m_uSdelayBusyPoll != 0) Spin(10 * m_uSdelayBusyPoll);
+    mask = ProgStatusPoll(true);
+  } else {
+    mask = m_nand_api_p->SM_ProgData_GetResult();
+    if (mask == 0 && m_bSmInterleavedVerify) return CollectInterleavedCompare(logBlock, page);
+  }
+  if (mask == 0) {
+    m_bProgPending = false;
+    return OP_OK;
+  }
+  return ProgStatusFail(mask, logBlock, page);
+}
+
+int StdNand::CollectInterleavedCompare(uint32_t blk, uint32_t page) {
+  if (m_bProgPending) {
+    blk = m_ProgPendingBlk;
+    page = m_ProgPendingPage;
+  }
+  m_bProgPending = false;
+  return SmCompareCollect(blk, page);
+}
+
+int StdNand::ProgStatusCheck() {
+  const uint16_t mask = ProgStatusPoll(true);
+  if (mask == 0) {
+    m_bProgPending = false;
+    return OP_OK;
+  }
+  // Without a page of this pass pending the failure is not tied to a page.
+  if (!m_bProgPending) {
+    const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
+    return MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(mask & 0xFF), 0, expect) ? OP_OK
+                                                                                             : OP_PROGRAM_FAIL;
+  }
+  return ProgStatusFail(static_cast<uint16_t>(mask & 0xFF), 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// One page on one socket, and the state machine's address words
+
+int StdNand::PageProgramDut(int dut, uint32_t logBlock, uint32_t* phys, uint32_t page, const uint8_t* data,
+                            uint32_t len) {
+  NANDHardwareAPI& hw = *m_nand_api_p;
+  hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
+  bool off[MAX_SOCKET_NUM] = {false, false, false, false};
+  DisableAllDutsExcept(dut, off);
+  hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
+  hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+
+  int result = OP_OK;
+  if (BlkAddSet(kCmdProgram, false, logBlock, phys, page, m_pDevParms->program_poll_count, false)) {
+    result = OP_NOT_SUPPORTED;
+  } else if (m_pProgAPI->AbortCheck()) {
+    result = OP_ABORTED;
+  } else {
+    PageProgramGang(data, len);
+    hw.CmdWrite(kCmdProgramConfirm);
+    Spin(10);
+    BusyWait(static_cast<int>(m_pDevParms->program_poll_count), AlgorithmTypes::PROGRAM,
+             static_cast<int>(DeviceAddrCompute(logBlock, page)), false);
+  }
+
+  for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (static_cast<int>(i) != dut && off[i]) {
+      m_pProgAPI->SocketStateSet(SOCKET_ACTIVE, static_cast<uint16_t>(BadBlockMgr::SocketNumChange(i + 1)));
+    }
+  }
+  hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
+  hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+  return result;
+}
+
+void StdNand::GenerateDevAddr(const uint32_t* phys, uint32_t page, uint32_t* addr) {
+  if (m_AleStyle > 7) return;
+  uint32_t b0 = 0, b1 = 0, b2 = 0;
+  for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+    const uint32_t row = page + phys[i] * m_PagesPerBlk;
+    b0 |= (row & 0xFF) << (8 * i);
+    b1 |= ((row >> 8) & 0xFF) << (8 * i);
+    b2 |= ((row >> 16) & 0xFF) << (8 * i);
+  }
+  if (m_AleStyle <= 1) {
+    addr[0] = 0, addr[1] = b0, addr[2] = b1, addr[3] = b2, addr[4] = 0;
+  } else {
+    addr[0] = 0, addr[1] = 0, addr[2] = b0, addr[3] = b1, addr[4] = b2;
+  }
+}
