@@ -358,7 +358,8 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
   m_pinCLE = cle;
   m_StrobeSwitchMask = 0;
   m_StrobeSelect = 0;
-  BusWrite32(m_STROBE_ROUTE_REG, 0);
+  // The FPGA block (strobe routing included) exists only on accelerated FPGAs.
+  if (m_bAccelerated) BusWrite32(m_STROBE_ROUTE_REG, 0);
   m_pApi->PinGroupSet(16, we, oe, ale, cle);
 
   if (m_bLegacyWiring) {
@@ -386,7 +387,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
       BusWrite16(m_StrobeRouteCfgReg,
                  static_cast<uint16_t>((BusRead16(m_StrobeRouteCfgReg) & 0xF000) | 0x800));
       m_StrobeSwitchMask |= 0x8000000;
-      BusWrite32(m_STROBE_ROUTE_REG, BusRead32(m_STROBE_ROUTE_REG) | 0x400000);
+      if (m_bAccelerated) BusWrite32(m_STROBE_ROUTE_REG, BusRead32(m_STROBE_ROUTE_REG) | 0x400000);
     } else {
       Throw(TC_NOT_IMPLEMENTED, __LINE__, "unsupported setting for OE pin");
       return;
@@ -781,12 +782,12 @@ void NANDHardwareAPI::SM_ResetSwitchMask() {
   RG_SetBRAM_Mux(0);
 }
 
-NANDHardwareAPI::BusAddr NANDHardwareAPI::SecondBuffer() const {
+NANDHardwareAPI::BusAddr NANDHardwareAPI::SecondBufferGet() const {
   return (m_FPGARevision > 3 || m_bRushgate) ? m_FPGA_BRAM3_p : m_FPGA_BRAM_p + 0x1000;
 }
 
 NANDHardwareAPI::BusAddr NANDHardwareAPI::CopyData2BRAM(const uint8_t* src, bool second, uint32_t bytes) {
-  const BusAddr dst = second ? SecondBuffer() : m_FPGA_BRAM_p;
+  const BusAddr dst = second ? SecondBufferGet() : m_FPGA_BRAM_p;
   const uint32_t whole = bytes & ~3u;
   BusCopyToBoard(dst, src, whole);
   if (bytes & 3u) {

@@ -148,6 +148,8 @@ class NANDHardwareAPI {
   uint8_t DataWidthGet() const { return m_DataWidth; }
   uint8_t ErrBitsAllowedPerSectorGet() const { return m_ErrBitsAllowedPerSector; }
   uint8_t SectorStructureGet() const { return m_SectorStructForErrBits; }
+  // Bus address of the second page buffer.
+  BusAddr SecondBufferGet() const;
 
   // ---- FPGA state machine ----
   void SetFPGADefaults();
@@ -273,5 +275,4 @@ class NANDHardwareAPI {
   void ClassifyFPGA();
   void ReadSectorSettings();
   uint8_t SmFailResult(uint32_t ctrl, const char* who);
-  BusAddr SecondBuffer() const;
 };
