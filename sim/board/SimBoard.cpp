@@ -41,8 +41,7 @@ struct PopTable {
 };
 constexpr PopTable kPop;
 
-std::atomic<SimBoard*> g_board{nullptr};
-std::atomic<uint64_t> g_noBoard{0};
+std::atomic<uint32_t> g_noBoard{0};  // 32-bit: lock-free on the target too
 
 uint32_t Be32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
@@ -108,11 +107,9 @@ SimBoard::SimBoard(const BoardConfig& cfg) : m_cfg(cfg), m_fpgaRam(new uint8_t[k
 
 SimBoard::~SimBoard() {
   SimBoard* self = this;
-  g_board.compare_exchange_strong(self, nullptr);
+  s_current.compare_exchange_strong(self, nullptr);
 }
 
-void SimBoard::Install(SimBoard* board) { g_board.store(board, std::memory_order_release); }
-SimBoard* SimBoard::Current() { return g_board.load(std::memory_order_acquire); }
 uint64_t SimBoard::NoBoardAccesses() { return g_noBoard.load(); }
 
 namespace detail {
@@ -279,8 +276,7 @@ uint8_t SimBoard::Read8(uint32_t addr) {
   return 0;
 }
 
-uint16_t SimBoard::Read16(uint32_t addr) {
-  if (addr == map::kGangPort) return GangRead();
+uint16_t SimBoard::Read16Other(uint32_t addr) {
   if (addr == map::kSingleSktPort) return SingleRead();
   if (uint8_t* p = RamPtr(addr, 2)) {
     m_counters.ramBytes += 2;
@@ -310,11 +306,7 @@ void SimBoard::Write8(uint32_t addr, uint8_t v) {
         addr, v, 8, true);
 }
 
-void SimBoard::Write16(uint32_t addr, uint16_t v) {
-  if (addr == map::kGangPort) {
-    GangWrite(v);
-    return;
-  }
+void SimBoard::Write16Other(uint32_t addr, uint16_t v) {
   if (uint8_t* p = RamPtr(addr, 2)) {
     m_counters.ramBytes += 2;
     p[0] = static_cast<uint8_t>(v >> 8);
@@ -396,7 +388,7 @@ void SimBoard::CeHighNotice(uint8_t duts) {
     if (duts & (1u << i)) m_nand[i]->CeHighCycle();
 }
 
-void SimBoard::GangWrite(uint16_t v) {
+void SimBoard::GangWriteSlow(uint16_t v) {
   if (m_oscCtrl & 0x40) {  // SetDataPins: drives the pins only
     ++m_counters.busOnlyWrites;
     return;
@@ -705,6 +697,9 @@ void SimBoard::SmCtrlWrite(uint32_t v) {
     m_smLo = off, m_smHi = off + op.length;
   }
   m_smCfgAtStart = m_smCfg;
+  // The status the program op waits for is the one loaded before its start.
+  m_smCmpValue = m_cmpValue;
+  m_smCmpMask = m_cmpMask;
   m_smOp = op;
   m_smPending = true;
   m_smCtrl |= kSmBusy;
@@ -734,7 +729,7 @@ bool SimBoard::SmWaitStatus(SimNand& n, bool useCompare) {
   n.Command(0x70);
   for (uint32_t k = 0; k < m_smPollLimit; ++k) {
     const uint16_t s = n.DataOut();
-    if (useCompare ? ((s ^ m_cmpValue) & ~m_cmpMask & 0xFFFF) == 0 : (s & 0x40) != 0) return true;
+    if (useCompare ? ((s ^ m_smCmpValue) & ~m_smCmpMask & 0xFFFF) == 0 : (s & 0x40) != 0) return true;
   }
   return false;
 }

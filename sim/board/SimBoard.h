@@ -6,6 +6,7 @@
 // dispatch to the installed board. Nothing here allocates or searches a map
 // per bus cycle: the gang port is decoded first by a plain compare.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -112,8 +113,8 @@ class SimBoard {
   SimBoard& operator=(const SimBoard&) = delete;
 
   // ---- installation (one current board per process) ----
-  static void Install(SimBoard* board);  // nullptr uninstalls
-  static SimBoard* Current();
+  static void Install(SimBoard* board) { s_current.store(board, std::memory_order_release); }
+  static SimBoard* Current() { return s_current.load(std::memory_order_acquire); }
   // Bus calls made while no board was installed (answered with 0).
   static uint64_t NoBoardAccesses();
   class Scoped {  // installs for its lifetime, restores the previous one
@@ -128,10 +129,15 @@ class SimBoard {
 
   // ---- bus (what platform/bus.h reaches) ----
   uint8_t Read8(uint32_t addr);
-  uint16_t Read16(uint32_t addr);
+  uint16_t Read16(uint32_t addr) { return addr == map::kGangPort ? GangRead() : Read16Other(addr); }
   uint32_t Read32(uint32_t addr);
   void Write8(uint32_t addr, uint8_t v);
-  void Write16(uint32_t addr, uint16_t v);
+  void Write16(uint32_t addr, uint16_t v) {
+    if (addr == map::kGangPort)
+      GangWrite(v);
+    else
+      Write16Other(addr, v);
+  }
   void Write32(uint32_t addr, uint32_t v);
   void CopyToBoard(uint32_t dst, const uint8_t* src, size_t bytes);
   void CopyFromBoard(uint8_t* dst, uint32_t src, size_t bytes);
@@ -192,6 +198,9 @@ class SimBoard {
   uint32_t RecordedReg(unsigned i) const { return m_msRecorded[i % 6]; }
 
  private:
+  static inline std::atomic<SimBoard*> s_current{nullptr};
+  uint16_t Read16Other(uint32_t addr);
+  void Write16Other(uint32_t addr, uint16_t v);
   void Fault(BoardFault f, uint32_t addr, uint32_t value, uint8_t width, bool write);
   void RamWritten(uint32_t off, size_t bytes);
   uint32_t RamRead(uint32_t addr, const uint8_t* p, unsigned bytes) const;
@@ -199,7 +208,22 @@ class SimBoard {
   uint32_t RegRead(uint32_t addr, uint8_t width);
   void RegWrite(uint32_t addr, uint32_t v, uint8_t width);
   uint16_t GangRead();
-  void GangWrite(uint16_t v);
+  void GangWrite(uint16_t v) {
+    const uint32_t ctrl = m_nandCtrl;
+    // Common case inline: a shared data byte to sockets that are all selected.
+    if (((ctrl & 0x30) | (m_oscCtrl & 0x40) | m_swMask[0] | m_swMask[1] | m_swMask[2] |
+         (m_active & ctrl & 0xF) | m_dataSel) == 0 && (m_active & 0xF) == 0xF) {
+      ++m_counters.dataInCycles;
+      const uint8_t b = static_cast<uint8_t>(v);
+      m_nand[0]->DataIn(b);
+      m_nand[1]->DataIn(b);
+      m_nand[2]->DataIn(b);
+      m_nand[3]->DataIn(b);
+      return;
+    }
+    GangWriteSlow(v);
+  }
+  void GangWriteSlow(uint16_t v);
   uint16_t SingleRead();
   void CeHighNotice(uint8_t duts);
   void SmCtrlWrite(uint32_t v);
@@ -245,6 +269,7 @@ class SimBoard {
   SmOpRecord m_smOp;           // the pending op (snapshot at start)
   uint32_t m_smSrcOff = 0;     // RAM offset of its data (block RAM offset when streamed)
   uint32_t m_smCfgAtStart = 0;
+  uint16_t m_smCmpValue = 0, m_smCmpMask = 0;  // status compare latched at the start
   uint32_t m_smLo = 0, m_smHi = 0;  // RAM range the pending op reads
   uint8_t m_smData[0x2400];
   uint8_t m_smRead[kSockets][0x2400];

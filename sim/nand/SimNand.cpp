@@ -148,11 +148,27 @@ void SimNand::Reset() {
   BusyStart(m_timing.tRST);
 }
 
+void SimNand::Fold() {
+  if (m_mode == Mode::kProgData)
+    m_counters.dataIn += m_column - m_foldBase;
+  else if (m_mode == Mode::kDataOut)
+    m_counters.dataOut += m_column - m_foldBase;
+  m_foldBase = m_column;
+}
+
+NandCounters SimNand::Counters() const {
+  NandCounters c = m_counters;
+  if (m_mode == Mode::kProgData) c.dataIn += m_column - m_foldBase;
+  if (m_mode == Mode::kDataOut) c.dataOut += m_column - m_foldBase;
+  return c;
+}
+
 void SimNand::Command(uint8_t cmd) {
   if (!m_powered) {
     Violation(NandViolation::kCycleWhilePoweredOff, cmd);
     return;
   }
+  Fold();
   ++m_counters.commands;
   m_lastCmd = cmd;
   if (m_needReset && cmd != kCmdReset) {
@@ -261,7 +277,7 @@ void SimNand::Address(uint8_t byte) {
   } else if (m_mode == Mode::kProgAddr && m_addrCount == 5) {
     m_mode = Mode::kProgData;
     m_opRow = AddrRow();
-    m_column = AddrColumn();
+    m_column = m_foldBase = AddrColumn();
     if (m_column >= kPageBytes) Violation(NandViolation::kColumnOutOfRange, m_lastCmd);
   }
 }
@@ -278,16 +294,19 @@ void SimNand::DataInSlow(uint8_t byte) {
     m_addrCount = 5;
     m_mode = Mode::kProgData;
     m_opRow = AddrRow();
-    m_column = AddrColumn();
+    m_column = m_foldBase = AddrColumn();
   }
-  ++m_counters.dataIn;
   if (m_mode != Mode::kProgData) {
+    ++m_counters.dataIn;
     Violation(NandViolation::kUnexpectedDataIn, m_lastCmd);
     return;
   }
   if (m_column < kPageBytes) {
     m_reg[m_column++] = byte;
-  } else if (!m_overrunNoted) {
+    return;
+  }
+  ++m_counters.dataIn;
+  if (!m_overrunNoted) {
     m_overrunNoted = true;
     Violation(NandViolation::kReadPastPageEnd, m_lastCmd);
   }
@@ -298,7 +317,6 @@ void SimNand::DataInBlock(const uint8_t* data, size_t count) {
     size_t n = std::min<size_t>(count, kPageBytes - m_column);
     std::memcpy(m_reg + m_column, data, n);
     m_column += static_cast<uint32_t>(n);
-    m_counters.dataIn += n;
     data += n;
     count -= n;
   }
@@ -310,7 +328,6 @@ void SimNand::DataInRepeat(uint8_t byte, size_t count) {
     size_t n = std::min<size_t>(count, kPageBytes - m_column);
     std::memset(m_reg + m_column, byte, n);
     m_column += static_cast<uint32_t>(n);
-    m_counters.dataIn += n;
     count -= n;
   }
   for (size_t i = 0; i < count; ++i) DataIn(byte);
@@ -318,11 +335,13 @@ void SimNand::DataInRepeat(uint8_t byte, size_t count) {
 
 uint8_t SimNand::DataOutSlow() {
   if (!m_powered) return kNoResponse;
-  ++m_counters.dataOut;
   if (m_mode == Mode::kReadAddr && m_addrCount == 0) {
     // 00h after 70h: back to the interrupted output.
     m_mode = m_outMode;
+    m_foldBase = m_column;
   }
+  if (m_mode == Mode::kDataOut && !m_busyOp && m_column < kPageBytes) return m_reg[m_column++];
+  ++m_counters.dataOut;
   switch (m_mode) {
     case Mode::kStatus: {
       ++m_counters.statusReads;
@@ -337,7 +356,6 @@ uint8_t SimNand::DataOutSlow() {
         Violation(NandViolation::kDataReadWhileBusy, m_lastCmd);
         return 0xFF;
       }
-      if (m_column < kPageBytes) return m_reg[m_column++];
       if (!m_overrunNoted) {
         m_overrunNoted = true;
         Violation(NandViolation::kReadPastPageEnd, m_lastCmd);
@@ -378,7 +396,7 @@ void SimNand::StartRead() {
   m_lastReadRow = row;
   m_lastReadColumn = column;
   m_opRow = row;
-  m_column = column;
+  m_column = m_foldBase = column;
   m_overrunNoted = false;
   m_fail = false;
   ++m_counters.pageReads;
@@ -466,6 +484,7 @@ void SimNand::StartErase() {
 
 void SimNand::PowerSet(bool on) {
   if (on == m_powered) return;
+  Fold();
   m_powered = on;
   m_mode = Mode::kIdle;
   m_outMode = Mode::kIdle;

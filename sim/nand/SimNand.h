@@ -102,8 +102,7 @@ class SimNand {
   void Address(uint8_t byte);
   void DataIn(uint8_t byte) {
     if (m_mode == Mode::kProgData && m_column < kPageBytes) {
-      m_reg[m_column++] = byte;
-      ++m_counters.dataIn;
+      m_reg[m_column++] = byte;  // counted from the column advance (Fold)
       return;
     }
     DataInSlow(byte);
@@ -113,8 +112,7 @@ class SimNand {
   // `count` data-input cycles of the same byte.
   void DataInRepeat(uint8_t byte, size_t count);
   uint8_t DataOut() {  // one RE strobe
-    if (m_mode == Mode::kDataOut && m_busy == 0 && !m_busyOp && m_column < kPageBytes) {
-      ++m_counters.dataOut;
+    if (m_mode == Mode::kDataOut && !m_busyOp && m_column < kPageBytes) {
       return m_reg[m_column++];
     }
     return DataOutSlow();
@@ -171,8 +169,11 @@ class SimNand {
   size_t ViolationCount(NandViolation v) const;
   size_t ViolationCount() const;
   void ViolationsClear();
-  const NandCounters& Counters() const { return m_counters; }
-  void CountersClear() { m_counters = NandCounters(); }
+  NandCounters Counters() const;
+  void CountersClear() {
+    m_counters = NandCounters();
+    m_foldBase = m_column;
+  }
   const std::vector<NandOp>& Ops() const { return m_ops; }
   void OpsClear() { m_ops.clear(); }
   // Readable summary of the violations (for test failure messages).
@@ -184,6 +185,7 @@ class SimNand {
     kIdle, kReadAddr, kProgAddr, kProgData, kEraseAddr, kIdAddr, kDataOut, kIdOut, kStatus
   };
 
+  void Fold();
   void DataInSlow(uint8_t byte);
   uint8_t DataOutSlow();
   void Violation(NandViolation v, uint8_t cmd);
@@ -200,19 +202,24 @@ class SimNand {
   uint32_t AddrRow() const;
   bool AddrCountOk(unsigned expected, uint8_t cmd);
 
+  // Hot members of the data cycles first, together.
+  Mode m_mode = Mode::kIdle;
+  uint32_t m_column = 0;         // output/input pointer
+  bool m_busyOp = false;         // busy (stays set while stuck busy)
+  // Data cycles of the inline paths are counted by how far the column
+  // moved since m_foldBase, folded in whenever the mode changes.
+  uint32_t m_foldBase = 0;
+  NandCounters m_counters;
+  uint8_t m_reg[kPageBytes];     // page register
+
   std::vector<std::unique_ptr<Block>> m_blocks;
   size_t m_storedPages = 0;
-
-  uint8_t m_reg[kPageBytes];   // page register
   uint8_t m_addr[8] = {};
   unsigned m_addrCount = 0;
-  Mode m_mode = Mode::kIdle;
   Mode m_outMode = Mode::kIdle;  // data/ID output mode to resume after 70h + 00h
-  uint32_t m_column = 0;         // output/input pointer
   uint32_t m_opRow = 0xFFFFFFFFu;
   uint8_t m_lastCmd = 0;
   uint32_t m_busy = 0;           // busy polls left
-  bool m_busyOp = false;         // busy (stays set while stuck busy)
   bool m_overrunNoted = false;   // one kReadPastPageEnd per sequence
   uint32_t m_lastReadRow = 0;    // for 30h re-issued without an address
   uint32_t m_lastReadColumn = 0;
@@ -236,7 +243,6 @@ class SimNand {
   static constexpr size_t kMaxEvents = 4096;  // counts go on beyond this
   std::vector<NandEvent> m_violations;
   uint64_t m_violationCounts[16] = {};
-  NandCounters m_counters;
   std::vector<NandOp> m_ops;
 };
 
