@@ -139,8 +139,8 @@ int StdNand::BlankCheck_SM() {
   }
 
   auto prepare = [&]() {
+    hw.PinSet(m_pinCE, PIN_LEVEL_LOW);  // first: the flushing read then reaches the parts
     (void)hw.GangRead();
-    hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
     hw.SM_Clear();
     hw.SM_SetSwitchMask(2, 1);
     CmpMaskSet(m_DefaultCompMask);

@@ -343,6 +343,10 @@ int StdNand::ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page) {
 
 int StdNand::GetProgResult(uint32_t logBlock, uint32_t* phys, uint32_t page) {
   (void)phys;
+  // Loaded before every page start too: the state machine judges the
+  // status of the page it programs by these registers.
+  CmpValueSet(static_cast<uint16_t>(m_ReadyBit | 0x80));
+  CmpMaskSet(static_cast<uint16_t>(~(m_ReadyBit | 0x81)));
   // Nothing programmed since the last check: no status to read.
   if (!m_bProgPending) return OP_OK;
   uint16_t mask;

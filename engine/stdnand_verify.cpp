@@ -385,8 +385,9 @@ int StdNand::Verify_SM(ImagePageInfo& window) {
   const int resetFailed = ResetDevice();
   if (m_pProgAPI->AbortCheck()) return OP_ABORTED;
   if (resetFailed) return OP_VERIFY_FAIL;
-  (void)hw.GangRead();
+  // Chip enable first: the flushing read then reaches the parts.
   hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+  (void)hw.GangRead();
   hw.SM_Clear();
   hw.SM_SetSwitchMask(2, 1);
   CmpMaskSet(m_DefaultCompMask);
