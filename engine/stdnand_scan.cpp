@@ -184,7 +184,9 @@ int StdNand::DefaultScan(uint8_t* table) {
         if (bad != 0) ++marksSinceIdCheck;
         mask |= static_cast<uint8_t>(bad & 0xF);
       }
-      if (m_bFill00InitialBB && mask != 0) FillMarkPagesWithZero(blk, phys, mask);
+      // Initial bad blocks are those of the set-up scan; filling again at
+      // power-down would program the same pages twice.
+      if (m_bFill00InitialBB && mask != 0 && table == m_PrimaryBadBlockInfo_p) FillMarkPagesWithZero(blk, phys, mask);
       table[blk] = mask;
     }
     SetDutsState(0xFF);
