@@ -9,3 +9,5 @@ add_library(nanddriver INTERFACE)
 target_link_libraries(nanddriver INTERFACE nanddriver_core
   $<TARGET_OBJECTS:nand_module> $<TARGET_OBJECTS:nand_entry> $<TARGET_OBJECTS:nand_factory>
   nandsim Threads::Threads)
+# The object files above are link inputs only: build them before any consumer links.
+add_dependencies(nanddriver_core nand_module nand_entry nand_factory)

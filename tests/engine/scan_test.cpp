@@ -13,6 +13,7 @@ class ScanTest : public EngineTest {
  protected:
   // Spare bytes of a mark page, written raw (no program cycles).
   void Spare(unsigned dut, uint32_t blk, uint32_t page, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return;
     part(dut).RawWrite(blk, page, bytes.data(), sim::SimNand::kMainBytes, static_cast<uint32_t>(bytes.size()));
   }
 };
