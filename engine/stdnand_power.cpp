@@ -49,6 +49,9 @@ void StdNand::SetUpPrePowerUp() {
   DebugPrintf("StdNand::SetUpPrePowerUp\n");
   m_FirstOpFlags = 0xFF;
   m_DutsOffMask = 0;
+  // The previous set's mark request (its lists went back to the scheme at
+  // PowerDown) must not reach these parts if this set-up ends early.
+  m_MarkBadResult = 2;
   m_ChipECC = 0xF0;
   for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
     m_pdwErrorBitsAllowLeftInBlock[i] = 0xFFFFFFFFu;

@@ -271,5 +271,24 @@ TEST_F(PowerTest, SchemeMarksCountAsBadAndASecondSetUpWithoutPowerDownIsALeak) {
   nand->PowerDown();
 }
 
+TEST_F(PowerTest, SetUpEndingEarlyForgetsThePreviousSetsMarkRequest) {
+  Make(sim::RigConfig(), kProbeSchemeId);
+  Probe().getBlocksToMarkBad = 0;  // write marks at the first Program
+  Probe().markBad[1] = {30};
+  nand->Initialize();
+  nand->PowerUp();
+  EXPECT_EQ(nand->m_MarkBadResult, 0u);
+  nand->PowerDown();
+  // Next set: the first reset fails and the host stops; nothing of the old
+  // request may be written or counted on the new parts.
+  part(3).StuckBusySet(true);
+  host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  nand->PowerUp();
+  EXPECT_EQ(nand->m_MarkBadResult, 2u);
+  nand->PowerDown();
+  part(3).StuckBusySet(false);
+  part(3).ViolationsClear();  // the power-down reset of the stuck part
+}
+
 }  // namespace
 }  // namespace enginetest
