@@ -96,7 +96,12 @@ int StdNand::Program_Std(ImagePageInfo& window) {
       }
     }
   }
-  if (result == OP_OK) result = ProgStatusCheck();
+  if (result == OP_OK) {
+    result = ProgStatusCheck();
+  } else if (result == OP_ABORTED && m_bProgPending) {
+    // The last page is still being programmed: the reset must not cut it.
+    ProgStatusCheck();
+  }
   if (ResetDevice()) result = OP_PROGRAM_FAIL;
   if (result == OP_OK) m_bImageMarksChecked = true;
   return result;

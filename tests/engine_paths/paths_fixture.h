@@ -91,6 +91,15 @@ class Job {
 
   void Set(const std::string& key, uint32_t value) { Host().SettingSet(key, value); }
 
+  // Program map: only blocks first .. first + count - 1 selected, so that
+  // device-wide operations stay short.
+  void SelectOnly(uint32_t first, uint32_t count) {
+    for (uint32_t b = 0; b < sim::SimHost::kBlocks; ++b) {
+      Host().SectorSelectSet(SECTOR_MAP_PROG, b, b >= first && b < first + count ? 1 : 0);
+    }
+    Host().SectorMapCommit();
+  }
+
   // Start-up, Initialize and PowerUp with the image handed to the host.
   void Start(std::vector<uint8_t> image) {
     m_image = std::move(image);

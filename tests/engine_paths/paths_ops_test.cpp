@@ -1,0 +1,210 @@
+// Program options and the other operations of a job: verify while
+// programming, free-page skipping, blank check, abort, zero-filled bad
+// blocks and read-back.
+#include <cstring>
+
+#include "paths_fixture.h"
+
+namespace paths_test {
+namespace {
+
+size_t ProgramsOf(sim::SimNand& n, uint32_t row) {
+  size_t c = 0;
+  for (const auto& op : n.Ops()) c += op.kind == sim::NandOp::kProgram && op.row == row;
+  return c;
+}
+
+// ---- "Verify After Programming" on the state machine ----
+
+TEST(VerifyAfterProgramming, ProgramReportsPagesThatReadBackWrong) {
+  Job job(Fpga::kAccelRecords, {}, {}, {}, {2});
+  job.Set("Verify After Programming", 1);
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  // Read flips show in the compare that follows each page's program.
+  job.Nand(3).ReadFlipInject(SkipPhys(job.Bad(3), 2), 7, 1, 40);
+  job.Start(MakeImage(3, 5));
+  EXPECT_EQ(job.Program(), OP_VERIFY_FAIL);
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x8);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(2, 7));
+}
+
+TEST(VerifyAfterProgramming, SeparateVerifyIsSkippedOnlyAfterThisSetsProgram) {
+  Job job(Fpga::kAccelRecords);
+  job.Set("Verify After Programming", 1);
+  job.Start(MakeImage(2, 5));
+  ASSERT_EQ(job.Program(), OP_OK);
+  job.Nand(0).ReadFlipInject(1, 3, 1, 0);
+  EXPECT_EQ(job.Verify(), OP_OK);  // compared while programming
+  EXPECT_TRUE(job.Reports(AlgorithmTypes::VERIFY).empty());
+
+  // New parts, verify only: nothing compared them yet.
+  job.Session().PowerDown();
+  job.Session().PowerUp();
+  EXPECT_EQ(job.Verify(), OP_OK);  // the default host policy goes on with the others
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x1);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 3));
+}
+
+// ---- free pages ----
+
+struct FreeCase {
+  const char* name;
+  Fpga fpga;
+  const char* setting;
+  std::vector<uint32_t> freePages;    // of logical block 1
+  std::vector<uint32_t> skipped;      // pages of block 1 left unprogrammed
+};
+
+class FreePages : public ::testing::TestWithParam<FreeCase> {};
+
+TEST_P(FreePages, ErasedImagePagesAreLeftErased) {
+  const FreeCase& c = GetParam();
+  Job job(c.fpga, {1});
+  job.Set(c.setting, 1);
+  std::vector<uint8_t> img = MakeImage(3, 11);
+  for (uint32_t p : c.freePages) std::memset(PagePtr(img, 1, p), 0xFF, kPageBytes);
+  job.Start(img);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    const uint32_t phys = SkipPhys(job.Bad(dut), 1);
+    for (uint32_t p = 0; p < kPages; ++p) {
+      const bool skip = std::find(c.skipped.begin(), c.skipped.end(), p) != c.skipped.end();
+      EXPECT_EQ(ProgramsOf(job.Nand(dut), phys * kPages + p), skip ? 0u : 1u) << "DUT " << dut << " page " << p;
+    }
+  }
+  job.End();
+  EXPECT_EQ(job.ArrayMismatch(), "");
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skipping, FreePages,
+    ::testing::Values(FreeCase{"CpuEveryFreePage", Fpga::kStandard, "Skip Free Pages", {5, 62, 63}, {5, 62, 63}},
+                      FreeCase{"SmEveryFreePage", Fpga::kAccelRecords, "Skip Free Pages", {5, 62, 63}, {5, 62, 63}},
+                      // Only the trailing run: page 5 is followed by data.
+                      FreeCase{"CpuTrailingRun", Fpga::kStandard, "Skip Last Free Space", {5, 60, 61, 62, 63},
+                               {60, 61, 62, 63}},
+                      FreeCase{"SmTrailingRun", Fpga::kAccelNibbles, "Skip Last Free Space", {5, 60, 61, 62, 63},
+                               {60, 61, 62, 63}}),
+    [](const ::testing::TestParamInfo<FreeCase>& i) { return std::string(i.param.name); });
+
+// ---- blank check ----
+
+class Blank : public ::testing::TestWithParam<Fpga> {};
+
+TEST_P(Blank, ErasedPartsPassAndOneProgrammedBitFails) {
+  Job job(GetParam(), {}, {}, {}, {0 + 1});
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  job.Start(MakeImage(1, 1));
+  job.SelectOnly(8, 3);
+  EXPECT_EQ(job.Session().BlankCheck(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+
+  // One bit at 0 in the spare area of logical block 9, page 3, socket 4 (DUT 0).
+  const uint8_t zero = 0xFE;
+  job.Nand(0).RawWrite(9, 3, &zero, 2048 + 17, 1);
+  EXPECT_EQ(job.Session().BlankCheck(), OP_BLANK_FAIL);
+  const auto reports = job.Reports(AlgorithmTypes::BLANK_CHECK);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x1);
+  // The CPU path names the word, the state machine the page.
+  const uint32_t page = StdNand::DeviceAddrCompute(9, 3);
+  EXPECT_EQ(reports[0].address, GetParam() == Fpga::kStandard ? page + 2048 + 17 : page);
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Blank, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
+                         [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
+
+TEST(BlankCheck, BlocksTheHostDeselectedAreNotChecked) {
+  Job job(Fpga::kStandard);
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  job.Start(MakeImage(1, 1));
+  const uint8_t zero = 0x00;
+  job.Nand(2).RawWrite(4, 0, &zero, 0, 1);
+  job.SelectOnly(3, 3);
+  EXPECT_EQ(job.Session().BlankCheck(), OP_BLANK_FAIL);
+  job.Host().SectorSelectSet(SECTOR_MAP_PROG, 4, 0);
+  job.Host().SectorMapCommit();
+  EXPECT_EQ(job.Session().BlankCheck(), OP_OK);
+}
+
+// ---- abort ----
+
+class Abort : public ::testing::TestWithParam<Fpga> {};
+
+TEST_P(Abort, StopsBetweenBlocksWithTheAbortCode) {
+  Job job(GetParam());
+  job.Start(MakeImage(5, 2));
+  job.Host().AbortAfter(2);
+  EXPECT_EQ(job.Program(), OP_ABORTED);
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    size_t programs = 0;
+    for (const auto& op : job.Nand(dut).Ops()) {
+      programs += op.kind == sim::NandOp::kProgram;
+      EXPECT_LT(op.row / kPages, 2u);
+    }
+    EXPECT_GT(programs, 0u);
+    EXPECT_EQ(programs % kPages, 0u) << "whole blocks only";
+  }
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Abort, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
+                         [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
+
+// ---- zero-filled bad blocks ----
+
+class ZeroFill : public ::testing::TestWithParam<Fpga> {};
+
+TEST_P(ZeroFill, BadBlocksGetZeroMarkPagesOnTheirSocketOnly) {
+  Job job(GetParam(), {}, {3}, {}, {3, 6});
+  job.Set("Fill bad block with zero", 1);
+  job.Start(MakeImage(4, 9));
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  const std::vector<uint8_t> zeros(kPageBytes, 0x00);
+  for (unsigned dut : {1u, 3u}) {
+    for (uint32_t p = 0; p < kPages; ++p) {
+      if (p < 2) {
+        EXPECT_EQ(job.Nand(dut).RawPage(3, p), zeros) << "DUT " << dut << " page " << p;
+      } else {
+        EXPECT_FALSE(job.Nand(dut).PageStored(3, p));
+      }
+    }
+  }
+  EXPECT_EQ(job.Nand(3).RawPage(6, 1), zeros);
+  job.End();  // the parts' marks read the same at power-down
+  EXPECT_TRUE(job.Reports(AlgorithmTypes::READ).empty());
+  EXPECT_EQ(job.ArrayMismatch(), "");
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ZeroFill, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
+                         [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
+
+// ---- read ----
+
+TEST(Read, CopiesTheChosenSocketIntoTheWindow) {
+  Job job(Fpga::kAccelRecords, {}, {}, {0 + 1, 2});
+  job.Start(MakeImage(3, 4));
+  ASSERT_EQ(job.Program(), OP_OK);
+  job.Nand(2).ReadFlipInject(SkipPhys(job.Bad(2), 2), 40, 1, 8 * 2111);
+  job.Rig().Board().ReadDutSet(2);
+  std::vector<uint8_t> back(job.Image().size(), 0x5A);
+  ImagePageInfo w = nanddrv::MakeWindow(back.data(), back.size(), 0, 0, 3);
+  job.Host().HostOpSet(HOST_OP_READ);
+  EXPECT_EQ(job.Session().Read(w), OP_OK);
+  std::vector<uint8_t> want = job.Image();
+  PagePtr(want, 2, 40)[2111] ^= 0x01;  // what the part really holds, as read
+  EXPECT_TRUE(back == want);
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+}  // namespace
+}  // namespace paths_test
