@@ -46,6 +46,37 @@ TEST_F(SettingsTest, InitializeBuildsHardwareLayerAndSchemeInTheHeapAndSignalFou
   EXPECT_LT(dbg.find("StdNand dtor\n"), dbg.find("BBMgr_Skip: dtor\n"));
 }
 
+TEST_F(SettingsTest, CatalogueSettingsPostTheirEventLogLines) {
+  sim::RigConfig cfg;
+  cfg.board = sim::RigConfig::FpgaStreamed();
+  Make(cfg);
+  host().SettingSet("Error bits allowed in one page", 3);
+  host().SettingSet("Error bits allowed per chip", 9);
+  host().SettingSet("Verify After Programming", 1);
+  host().SettingSet("Verify Level", 50);
+  host().SettingSet("extra ID: check extra IDs", 2);
+  host().SettingSet("extra ID: 1th ID value", 0x90);
+  host().SettingSet("extra ID: 2th ID value", 0x15);
+  host().SettingSet("forcely close safety ID check", 1);
+  host().SettingSet("SFSPCFY: voltage_vcc", 185);
+  nand->Initialize();
+  const auto log = host().EventLog();
+  for (const char* line :
+       {"FlashAlg:Initialize(), some SFSPCFY value found\n", "Error bits allowed in one page=#3",
+        "Error bits allowed per chip=#9", "Verify After Programming=1", "Verify Level=50",
+        "check #2 extra IDs: _0x90_0x15",
+        "safety ID check(what is designed to make sure the chip is properly working while detect BB) had been "
+        "forcely closed, NOT recommend!\n",
+        "WARNNING: Rushgate can't fully support checking BB mark within data file\n"})
+    EXPECT_TRUE(Contains(log, line)) << line;
+  EXPECT_EQ(parms.voltage_vcc, 185);
+  EXPECT_TRUE(nand->m_bVerifyAfterProg);
+  EXPECT_EQ(nand->m_VerifyLevelDiv, 2);
+  EXPECT_EQ(nand->m_ErrBitsAllowedPerChip, 9u);
+  // Legacy wiring set up: NAND mode and the pin routing of the address configuration.
+  EXPECT_EQ(rig->Board().Peek(sim::map::kAddrCfg) & 0x110u, 0x110u);
+}
+
 TEST_F(SettingsTest, OperationsBeforeInitializeRaiseInsteadOfCrashing) {
   Make();
   const auto e = HostErrorOf([&] { nand->PowerUp(); });
