@@ -371,19 +371,16 @@ bool StdNand::IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E query, void** out)
 
 int StdNand::Protect() {
   DebugPrintf("StdNand::Protect()\n");
-  if (!SchemeReady(__LINE__, kFile)) return OP_NOT_SUPPORTED;
   SwitchToDie(0, nullptr);
   return OP_OK;
 }
 
 int StdNand::VerifySecProt() {
-  if (!SchemeReady(__LINE__, kFile)) return OP_NOT_SUPPORTED;
   SwitchToDie(0, nullptr);
   return OP_OK;
 }
 
 int StdNand::ReadSecProt() {
-  if (!SchemeReady(__LINE__, kFile)) return OP_NOT_SUPPORTED;
   SwitchToDie(0, nullptr);
   return OP_OK;
 }

@@ -267,7 +267,7 @@ int StdNand::CheckDieExist(uint32_t die, uint32_t* dieOfDut) {
 int StdNand::SwitchToDie(uint32_t die, uint32_t* dieOfDut) {
   const uint32_t dies = DieCount();
   if (dies <= 1) return 1;
-  if (die >= dies || m_pDieInfo == nullptr) {
+  if (die >= dies || m_pDieInfo == nullptr || m_nand_api_p == nullptr) {
     Throw(TC_ARG_RANGE, __LINE__, kFile, nullptr);
     return 0;
   }
