@@ -1,5 +1,6 @@
 // FPGA assists: state machine, bit-error records, block RAM, host stream, self tests.
 #include <cstring>
+#include <memory>
 
 #include "tests/engine_hw/hw_rig.h"
 
@@ -108,6 +109,17 @@ TEST(HwSm, ProgramsAndComparesPagesThroughBothBuffersAndSlots) {
     r.hw->SM_ResetSwitchMask();
     EXPECT_EQ(r.rig.Faults(), "");
   }
+}
+
+TEST(HwSm, PageCopyEndsOnAWholeWordWithoutReadingPastTheSource) {
+  HwRig r(Fpga(0xF116, 5));
+  ASSERT_EQ(r.Init(), 0);
+  std::unique_ptr<uint8_t[]> src(new uint8_t[6]{1, 2, 3, 4, 5, 6});
+  const uint32_t buf2 = map::kFpgaBase + 0x14000;
+  EXPECT_EQ(r.hw->CopyData2BRAM(src.get(), true, 6), buf2 + 8);
+  const uint8_t want[8] = {1, 2, 3, 4, 5, 6, 0xFF, 0xFF};
+  EXPECT_EQ(std::memcmp(r.Board().FpgaRam(buf2), want, 8), 0);
+  EXPECT_EQ(r.hw->CopyData2BRAM(src.get(), false, 4), map::kFpgaBase + 0x10004);
 }
 
 TEST(HwSm, InterleavedVerifyAndBusyWaitRegister) {
@@ -456,6 +468,12 @@ TEST(HwSelfTest, InjectedStuckBitsGiveTheirCodes) {
     // The tested registers are put back.
     EXPECT_EQ(r.Board().Peek(map::DutWData(1)), 0u);
   }
+}
+
+TEST(HwSelfTest, WithoutMemoryTheTestStops) {
+  HwRig r(Fpga(0xF116, 1));
+  r.Host().MemFailNth(1);
+  ExpectHostError([&] { r.Init(); }, 553, "No enough memory for FPGATest_BRAM");
 }
 
 TEST(HwSelfTest, PassingTestsLeaveRamClearAndAdvanceThePatterns) {
