@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,16 +101,20 @@ class Job {
     Host().SectorMapCommit();
   }
 
-  // Start-up, Initialize and PowerUp with the image handed to the host.
-  void Start(std::vector<uint8_t> image) {
+  // Start-up, Initialize and PowerUp with the image handed to the host;
+  // `afterInit` runs between Initialize and PowerUp.
+  void Start(std::vector<uint8_t> image, const std::function<void(StdNand&)>& afterInit = nullptr) {
     m_image = std::move(image);
     Host().ImageSet(m_image);
     m_session.reset(new nanddrv::Session(Host()));
     std::string why;
     ASSERT_TRUE(m_session->Start(&why)) << why;
     m_session->Initialize();
+    if (afterInit) afterInit(*m_session->Engine());
     m_session->PowerUp();
   }
+  // Runs before the object is destroyed.
+  void BeforeEnd(std::function<void(StdNand&)> f) { m_beforeEnd = std::move(f); }
 
   ImagePageInfo Window(uint32_t first, uint32_t blocks) {
     const uint64_t off = static_cast<uint64_t>(first) * kBlockBytes;
@@ -132,6 +137,7 @@ class Job {
     if (!m_session) return;
     if (m_session->Started()) {
       m_session->PowerDown();
+      if (m_beforeEnd) m_beforeEnd(*m_session->Engine());
       m_session->Destroy();
     }
     m_session.reset();
@@ -141,12 +147,14 @@ class Job {
 
   // Every logical block of the image on every socket, where the skip scheme
   // puts it; "" when all match.
-  std::string ArrayMismatch(uint8_t duts = 0xF) {
+  std::string ArrayMismatch(uint8_t duts = 0xF) { return ArrayMismatchWith(m_cfg.factoryBad, duts); }
+  // The same with the blocks each socket counts as bad given.
+  std::string ArrayMismatchWith(const std::vector<uint32_t> (&bad)[4], uint8_t duts = 0xF) {
     const uint32_t blocks = static_cast<uint32_t>(m_image.size() / kBlockBytes);
     for (unsigned dut = 0; dut < 4; ++dut) {
       if (!(duts & (1u << dut))) continue;
       for (uint32_t b = 0; b < blocks; ++b) {
-        const uint32_t phys = SkipPhys(m_cfg.factoryBad[dut], b);
+        const uint32_t phys = SkipPhys(bad[dut], b);
         for (uint32_t p = 0; p < kPages; ++p) {
           const std::vector<uint8_t> got = Nand(dut).RawPage(phys, p);
           const uint8_t* want = PagePtr(m_image, b, p);
@@ -187,6 +195,7 @@ class Job {
   std::unique_ptr<sim::Rig> m_rig;
   std::unique_ptr<nanddrv::Session> m_session;
   std::vector<uint8_t> m_image;
+  std::function<void(StdNand&)> m_beforeEnd;
 };
 
 }  // namespace paths_test

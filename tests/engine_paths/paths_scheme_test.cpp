@@ -1,0 +1,251 @@
+// What a scheme asks of the paths beyond plain skipping: pre-programmed
+// blocks, new bad-block marks, per-socket pages and pages left out, and a
+// block budget for bit errors.
+#include <array>
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "bbm/BBMgr_Skip.h"
+#include "paths_fixture.h"
+
+namespace paths_test {
+namespace {
+
+// A skip scheme whose extras the test sets.
+class TestScheme : public BBMgr_Skip {
+ public:
+  explicit TestScheme(FlashProgAPI* api)
+      : BBMgr_Skip(4096, 4096, kPages, 80, kMain, kPageBytes - kMain, api, 8, 0, 0, 0, 0, 0, 0) {}
+
+  std::vector<uint32_t> preProg;           // logical blocks
+  std::vector<uint32_t> markBlocks[4];     // per DUT
+  int markResult = 2;
+  int markPages = 0;
+  std::map<std::pair<uint32_t, uint32_t>, std::array<uint8_t*, 4>> perSocket;  // (blk, page)
+  std::vector<std::pair<uint32_t, uint32_t>> leftOut;                          // (blk, page)
+  int blockBudget = -1;
+
+  int GetNumBlocksPreProg() override { return static_cast<int>(preProg.size()); }
+  int GetPreProgBlock(uint32_t index, uint32_t* phys) override {
+    if (index >= preProg.size()) return -1;
+    BlockNumTranslate(preProg[index], phys);
+    return static_cast<int>(preProg[index]);
+  }
+  int GetBlocksToMarkBad(int* count, uint32_t** blocks, uint8_t* markData, int* pages) override {
+    if (markResult == 2) return 2;
+    for (unsigned i = 0; i < 4; ++i) {
+      count[i] = static_cast<int>(markBlocks[i].size());
+      blocks[i] = markBlocks[i].data();
+    }
+    markData[kMain] = 0x00;  // the factory mark's place
+    *pages = markPages;
+    return markResult;
+  }
+  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override {
+    BBMgr_Skip::PageDataGet(blk, page, mode, ptr, ipi);
+    const auto key = std::make_pair(blk, page);
+    if (std::find(leftOut.begin(), leftOut.end(), key) != leftOut.end()) {
+      for (unsigned i = 0; i < 4; ++i) ptr[i] = nullptr;
+      return;
+    }
+    const auto it = perSocket.find(key);
+    if (it == perSocket.end()) return;
+    mode = DATA_MODE_PER_SOCKET;
+    for (unsigned i = 0; i < 4; ++i) ptr[i] = it->second[i];
+  }
+  int TotallyErrorBitsAllowedInBlock(int) override { return blockBudget; }
+};
+
+// Puts a TestScheme in place of the job's scheme between Initialize and
+// PowerUp, and the job's own back before the object is destroyed.
+class SchemeJob : public Job {
+ public:
+  using Job::Job;
+  ~SchemeJob() {
+    End();
+    if (m_scheme) {
+      m_scheme->~TestScheme();
+      ::operator delete(m_scheme);
+    }
+  }
+  TestScheme& Scheme() { return *m_scheme; }
+  void Start(std::vector<uint8_t> image, const std::function<void(TestScheme&)>& setUp) {
+    Job::Start(std::move(image), [this, setUp](StdNand& e) {
+      m_scheme = ::new (::operator new(sizeof(TestScheme))) TestScheme(&Host());
+      m_scheme->Initialize();
+      setUp(*m_scheme);
+      m_original = e.m_bb_mgr_p;
+      e.m_bb_mgr_p = m_scheme;
+    });
+    BeforeEnd([this](StdNand& e) { e.m_bb_mgr_p = m_original; });
+  }
+
+ private:
+  TestScheme* m_scheme = nullptr;
+  BadBlockMgr* m_original = nullptr;
+};
+
+size_t ProgramsOf(sim::SimNand& n, uint32_t block) {
+  size_t c = 0;
+  for (const auto& op : n.Ops()) c += op.kind == sim::NandOp::kProgram && op.row / kPages == block;
+  return c;
+}
+
+bool Staged(const sim::SimHost& host, uint32_t block, uint32_t select) {
+  for (const auto& c : host.SectorChanges()) {
+    if (c.map == SECTOR_MAP_PROG && c.block == block && c.select == select) return true;
+  }
+  return false;
+}
+
+// ---- pre-programming ----
+
+class PreProgram : public ::testing::TestWithParam<Fpga> {};
+
+TEST_P(PreProgram, SchemeBlocksComeFromTheirImageBlockOnce) {
+  SchemeJob job(GetParam(), {}, {0 + 1}, {}, {1});
+  job.Start(MakeImage(4, 21), [](TestScheme& s) { s.preProg = {2, 9}; });  // 9 lies beyond the image
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  EXPECT_TRUE(Staged(job.Host(), 2, 0)) << "the main pass must skip the pre-programmed block";
+  EXPECT_FALSE(Staged(job.Host(), 9, 0));
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    EXPECT_EQ(ProgramsOf(job.Nand(dut), SkipPhys(job.Bad(dut), 2)), kPages) << "DUT " << dut;
+    EXPECT_FALSE(job.Nand(dut).PageStored(SkipPhys(job.Bad(dut), 9), 0)) << "erased data, erased block";
+  }
+  // The next set-up selects the block again.
+  job.Session().PowerDown();
+  job.Session().PowerUp();
+  EXPECT_TRUE(Staged(job.Host(), 2, 1));
+  job.End();
+  EXPECT_EQ(job.ArrayMismatch(), "");
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PreProgram, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
+                         [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
+
+TEST(PreProgram, FailureLeavesTheWorkForTheNextProgram) {
+  SchemeJob job(Fpga::kStandard);
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  job.Nand(1).ProgramFailInject(3, 63);
+  job.Start(MakeImage(4, 21), [](TestScheme& s) { s.preProg = {3}; });
+  EXPECT_EQ(job.Program(), OP_PROGRAM_FAIL);
+  const auto reports = job.Reports(AlgorithmTypes::PROGRAM);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(3, 63));
+  EXPECT_TRUE((job.Engine().m_FirstOpFlags & 1) != 0);
+}
+
+// ---- new bad-block marks ----
+
+TEST(NewMarks, WrittenOnTheirSocketAndNeverBeyondTheBlock) {
+  SchemeJob job(Fpga::kAccelRecords, {}, {}, {}, {5});
+  job.Start(MakeImage(6, 13), [](TestScheme& s) {
+    s.markResult = 0;
+    s.markPages = 100;  // more than a block holds
+    s.markBlocks[1] = {2};
+    s.markBlocks[3] = {5, 3};  // 5 is bad there already
+  });
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  for (uint32_t p = 0; p < kPages; ++p) {
+    EXPECT_EQ(job.Nand(1).RawPage(2, p)[kMain], 0x00) << p;
+    EXPECT_EQ(job.Nand(3).RawPage(3, p)[kMain], 0x00) << p;
+  }
+  EXPECT_EQ(ProgramsOf(job.Nand(3), 5), 0u) << "bad there already";
+  EXPECT_EQ(job.Nand(0).RawPage(2, 0)[kMain], 0xFF) << "only the socket that asked";
+  job.End();
+  const std::vector<uint32_t> bad[4] = {{}, {2}, {}, {3, 5}};
+  EXPECT_EQ(job.ArrayMismatchWith(bad), "");
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+// ---- per-socket pages and pages left out ----
+
+class PerSocket : public ::testing::TestWithParam<Fpga> {
+ protected:
+  std::vector<uint8_t> own1 = std::vector<uint8_t>(kPageBytes), own3 = std::vector<uint8_t>(kPageBytes);
+  void SetUp() override {
+    for (uint32_t k = 0; k < kPageBytes; ++k) {
+      own1[k] = static_cast<uint8_t>(k * 7 + 1);
+      own3[k] = static_cast<uint8_t>(k * 13 + 5);
+    }
+  }
+  void Configure(TestScheme& s) {
+    s.perSocket[{1, 4}] = {nullptr, own1.data(), nullptr, own3.data()};
+    s.leftOut = {{1, 6}};
+  }
+};
+
+TEST_P(PerSocket, OwnDataOnTheirSocketsOthersUntouchedAndBackOnAfterwards) {
+  SchemeJob job(GetParam(), {}, {0 + 1});
+  job.Start(MakeImage(3, 17), [this](TestScheme& s) { Configure(s); });
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  EXPECT_EQ(job.Nand(1).RawPage(SkipPhys(job.Bad(1), 1), 4), own1);
+  EXPECT_EQ(job.Nand(3).RawPage(1, 4), own3);
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    const uint32_t phys = SkipPhys(job.Bad(dut), 1);
+    if (dut == 0 || dut == 2) {
+      EXPECT_FALSE(job.Nand(dut).PageStored(phys, 4)) << dut;
+    }
+    EXPECT_FALSE(job.Nand(dut).PageStored(phys, 6)) << dut;
+    EXPECT_TRUE(job.Nand(dut).PageStored(phys, 5)) << dut;
+  }
+  EXPECT_EQ(job.Rig().Board().ActiveMask(), 0xF);
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(PerSocket, MismatchIsReportedAtItsWord) {
+  SchemeJob job(GetParam());
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  job.Start(MakeImage(3, 17), [this](TestScheme& s) { Configure(s); });
+  ASSERT_EQ(job.Program(), OP_OK);
+  job.Nand(3).ReadFlipInject(1, 4, 1, 8 * 1234 + 3);
+  EXPECT_EQ(job.Verify(), OP_VERIFY_FAIL);
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x8);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 4) + 1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PerSocket, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
+                         [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
+
+// ---- block budget ----
+
+TEST(BlockBudget, SecondPageOverTheBlocksBudgetFails) {
+  SchemeJob job(Fpga::kAccelRecords);
+  job.Set("Error bits allowed in one page", 4);
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  job.Start(MakeImage(2, 3), [](TestScheme& s) { s.blockBudget = 5; });
+  ASSERT_EQ(job.Program(), OP_OK);
+  job.Nand(2).ReadFlipInject(1, 2, 3, 80);
+  job.Nand(2).ReadFlipInject(1, 9, 3, 80);
+  EXPECT_EQ(job.Verify(), OP_VERIFY_FAIL);
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 9));
+  EXPECT_TRUE(job.LogHas("Verify blk 1 page 9 - fail Skt2 (3 bit-errors) - m_pdwErrorBitsAllowLeftInBlock left #2"));
+  EXPECT_EQ(job.Engine().m_pdwErrorBitsAllowLeftInBlock[2], 0u);
+}
+
+TEST(BlockBudget, RefusedWithoutTheStateMachine) {
+  SchemeJob job(Fpga::kStandard);
+  job.Start(MakeImage(1, 3), [](TestScheme& s) { s.blockBudget = 5; });
+  ASSERT_EQ(job.Program(), OP_OK);
+  try {
+    job.Verify();
+    FAIL() << "no host error";
+  } catch (const sim::HostError& e) {
+    EXPECT_EQ(e.code, 552u);
+    EXPECT_EQ(e.text, "TotallyErrorBitsAllowedInBlock not supported on standard FPGA");
+  }
+}
+
+}  // namespace
+}  // namespace paths_test
