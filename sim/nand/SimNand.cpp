@@ -175,6 +175,7 @@ void SimNand::Command(uint8_t cmd) {
     Violation(NandViolation::kNoResetAfterPowerUp, cmd);
     m_needReset = false;
   }
+  if (m_otp && OtpCommand(cmd)) return;
   if (cmd == kCmdReset) {
     if (m_busyOp) Violation(NandViolation::kResetWhileBusy, cmd);
     Reset();
@@ -416,6 +417,7 @@ void SimNand::StartRead() {
   m_mode = Mode::kDataOut;
   m_outMode = Mode::kDataOut;
   BusyStart(m_timing.tR);
+  if (m_otpMode) OtpPageLoad(row);
 }
 
 void SimNand::StartProgram() {
@@ -430,6 +432,10 @@ void SimNand::StartProgram() {
   ++m_counters.programs;
   m_fail = false;
   if (m_wpLow) return;  // protected: no change, status bit 7 low
+  if (m_otpMode) {
+    OtpPageProgram(row);
+    return;
+  }
   if (row >= kRows) {
     Violation(NandViolation::kRowOutOfRange, kCmdProgramConfirm);
     m_fail = true;

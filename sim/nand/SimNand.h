@@ -148,6 +148,16 @@ class SimNand {
   void WriteProtectSet(bool wpLow) { m_wpLow = wpLow; }
   void InjectionsClear();   // program/erase fails, flips, stuck busy, WP, ID
 
+  // ---- OTP area (SimNandOtp.cpp) ----
+  // Command bytes that enter OTP mode; empty (the default): no OTP area. In
+  // OTP mode the next read or program reaches the OTP pages, which erases
+  // never touch, and completes at once (the engine waits fixed times there
+  // instead of polling). FFh leaves the mode.
+  void OtpEntrySet(const std::vector<uint8_t>& commands);
+  bool OtpMode() const { return m_otpMode; }
+  std::vector<uint8_t> OtpRawPage(uint32_t block, uint32_t page) const;  // FFh where never programmed
+  uint32_t OtpPrograms() const;
+
   // ---- raw access for tests and dumps (no cycles, no checks) ----
   // Copies `len` bytes of the page from `column` (erased bytes read FFh).
   void RawRead(uint32_t block, uint32_t page, uint8_t* dst, uint32_t column = 0,
@@ -192,6 +202,13 @@ class SimNand {
   void Reset();
   void StartRead();
   void StartProgram();
+  struct Otp;
+  struct OtpDeleter {
+    void operator()(Otp* otp) const;
+  };
+  bool OtpCommand(uint8_t cmd);  // true: taken as part of the entry sequence
+  void OtpPageLoad(uint32_t row);
+  void OtpPageProgram(uint32_t row);
   void StartErase();
   Block* BlockGet(uint32_t block);
   const Block* BlockFind(uint32_t block) const;
@@ -244,6 +261,9 @@ class SimNand {
   std::vector<NandEvent> m_violations;
   uint64_t m_violationCounts[16] = {};
   std::vector<NandOp> m_ops;
+
+  std::unique_ptr<Otp, OtpDeleter> m_otp;
+  bool m_otpMode = false;
 };
 
 }  // namespace sim
