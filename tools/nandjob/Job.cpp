@@ -1,0 +1,595 @@
+#include "tools/nandjob/Job.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace nandjob {
+
+using nlohmann::json;
+
+namespace {
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+std::string Join(const std::string& parent, const std::string& key) {
+  return parent.empty() ? key : parent + "." + key;
+}
+std::string Index(const std::string& parent, size_t i) { return parent + "[" + std::to_string(i) + "]"; }
+
+std::string TypeName(const json& v) {
+  if (v.is_null()) return "null";
+  if (v.is_boolean()) return "true/false";
+  if (v.is_number()) return "a number";
+  if (v.is_string()) return "text";
+  if (v.is_array()) return "a list";
+  return "an object";
+}
+
+[[noreturn]] void Fail(const std::string& field, const std::string& text) { throw JobError(field, text); }
+
+void OnlyKeys(const json& obj, const std::string& field, std::initializer_list<const char*> allowed) {
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    bool ok = false;
+    for (const char* a : allowed) ok = ok || it.key() == a;
+    if (!ok) {
+      std::string list;
+      for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+      Fail(Join(field, it.key()), "unknown key (expected one of: " + list + ")");
+    }
+  }
+}
+
+const json& Object(const json& v, const std::string& field) {
+  if (!v.is_object()) Fail(field, "expected an object, found " + TypeName(v));
+  return v;
+}
+
+const json& List(const json& v, const std::string& field) {
+  if (!v.is_array()) Fail(field, "expected a list, found " + TypeName(v));
+  return v;
+}
+
+// "0x" followed by hex digits only; a value above 32 bits is an error, not text.
+bool HexNumber(const std::string& s, uint32_t* out, const std::string& field) {
+  if (s.size() < 3 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) return false;
+  uint64_t v = 0;
+  for (size_t i = 2; i < s.size(); ++i) {
+    const char c = s[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v << 4 | static_cast<uint64_t>(d);
+    if (v > 0xFFFFFFFFull) Fail(field, "hexadecimal value " + s + " does not fit in 32 bits");
+  }
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+// A whole number in 0..max, as a JSON number or "0x..." text.
+uint32_t Unsigned(const json& v, const std::string& field, uint64_t max, const char* what = "a whole number") {
+  uint32_t out = 0;
+  if (v.is_number_unsigned() || (v.is_number_integer() && v.get<int64_t>() >= 0)) {
+    const uint64_t n = v.get<uint64_t>();
+    if (n > max) Fail(field, std::to_string(n) + " is out of range (0 to " + std::to_string(max) + ")");
+    return static_cast<uint32_t>(n);
+  }
+  if (v.is_string() && HexNumber(v.get<std::string>(), &out, field)) {
+    if (out > max) Fail(field, v.get<std::string>() + " is out of range (0 to " + std::to_string(max) + ")");
+    return out;
+  }
+  if (v.is_number()) Fail(field, "expected " + std::string(what) + ", found " + v.dump());
+  Fail(field, "expected " + std::string(what) + ", found " + TypeName(v));
+}
+
+bool Bool(const json& v, const std::string& field) {
+  if (!v.is_boolean()) Fail(field, "expected true or false, found " + TypeName(v));
+  return v.get<bool>();
+}
+
+std::string Text(const json& v, const std::string& field) {
+  if (!v.is_string()) Fail(field, "expected text, found " + TypeName(v));
+  return v.get<std::string>();
+}
+
+std::string Resolve(const std::string& baseDir, const std::string& path) {
+  if (path.empty() || path[0] == '/' || baseDir.empty()) return path;
+  return baseDir + "/" + path;
+}
+
+// Block numbers and "A:B" ranges, expanded, each below `limit`.
+std::vector<uint32_t> Blocks(const json& v, const std::string& field, uint32_t limit) {
+  std::vector<uint32_t> out;
+  const json& list = List(v, field);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const json& e = list[i];
+    const std::string f = Index(field, i);
+    uint32_t hex = 0;
+    if (e.is_string() && !HexNumber(e.get<std::string>(), &hex, f)) {
+      BlockRange r;
+      std::string why;
+      if (!ParseBlockRange(e.get<std::string>(), limit, &r, &why)) Fail(f, why);
+      for (uint32_t b = r.first; b <= r.last; ++b) out.push_back(b);
+    } else {
+      out.push_back(Unsigned(e, f, limit - 1, "a block number"));
+    }
+  }
+  return out;
+}
+
+std::vector<BlockRange> Ranges(const json& v, const std::string& field, uint32_t limit) {
+  std::vector<BlockRange> out;
+  const json& list = List(v, field);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const json& e = list[i];
+    const std::string f = Index(field, i);
+    BlockRange r;
+    uint32_t hex = 0;
+    if (e.is_string() && !HexNumber(e.get<std::string>(), &hex, f)) {
+      std::string why;
+      if (!ParseBlockRange(e.get<std::string>(), limit, &r, &why)) Fail(f, why);
+    } else {
+      r.first = r.last = Unsigned(e, f, limit - 1, "a block number or \"A:B\"");
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<uint8_t> Bytes(const json& v, const std::string& field, size_t maxCount) {
+  const json& list = List(v, field);
+  if (list.size() > maxCount) Fail(field, "at most " + std::to_string(maxCount) + " bytes");
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < list.size(); ++i) out.push_back(static_cast<uint8_t>(Unsigned(list[i], Index(field, i), 0xFF, "a byte")));
+  return out;
+}
+
+void ParseSettings(const json& v, JobSpec* job) {
+  const json& obj = Object(v, "settings");
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    const std::string f = "settings." + Quote(it.key());
+    if (it.key().empty()) Fail("settings", "a setting needs a display name");
+    Setting s;
+    s.name = it.key();
+    const json& val = it.value();
+    uint32_t hex = 0;
+    if (val.is_string()) {
+      if (HexNumber(val.get<std::string>(), &hex, f)) {
+        s.value = hex;
+      } else {
+        s.isText = true;
+        s.text = val.get<std::string>();
+      }
+    } else {
+      s.value = Unsigned(val, f, 0xFFFFFFFFull, "a number, \"0x...\" number or text");
+    }
+    job->settings.push_back(s);
+  }
+}
+
+void ParseImage(const json& v, JobSpec* job) {
+  ImageSpec& img = job->image;
+  if (v.is_string()) {
+    img.kind = ImageSpec::Kind::kFile;
+    img.path = Resolve(job->baseDir, v.get<std::string>());
+    if (v.get<std::string>().empty()) Fail("image", "empty file name");
+    return;
+  }
+  const json& obj = Object(v, "image");
+  if (obj.contains("file")) {
+    OnlyKeys(obj, "image", {"file"});
+    img.kind = ImageSpec::Kind::kFile;
+    const std::string p = Text(obj["file"], "image.file");
+    if (p.empty()) Fail("image.file", "empty file name");
+    img.path = Resolve(job->baseDir, p);
+    return;
+  }
+  if (!obj.contains("pattern")) Fail("image", "give a file name, {\"file\": ...} or {\"pattern\": ...}");
+  const std::string pattern = Text(obj["pattern"], "image.pattern");
+  if (!obj.contains("blocks")) Fail("image.blocks", "missing (how many blocks the pattern fills)");
+  img.blocks = Unsigned(obj["blocks"], "image.blocks", kBlocks);
+  if (img.blocks == 0) Fail("image.blocks", "must be at least 1");
+  if (pattern == "random") {
+    OnlyKeys(obj, "image", {"pattern", "blocks", "seed"});
+    img.kind = ImageSpec::Kind::kRandom;
+    if (obj.contains("seed")) img.seed = Unsigned(obj["seed"], "image.seed", 0xFFFFFFFFull);
+  } else if (pattern == "fill") {
+    OnlyKeys(obj, "image", {"pattern", "blocks", "value"});
+    img.kind = ImageSpec::Kind::kFill;
+    if (obj.contains("value")) img.value = static_cast<uint8_t>(Unsigned(obj["value"], "image.value", 0xFF, "a byte"));
+  } else {
+    Fail("image.pattern", "unknown pattern " + Quote(pattern) + " (expected \"random\" or \"fill\")");
+  }
+}
+
+void ParseFpga(const json& v, JobSpec* job) {
+  struct Class {
+    const char* name;
+    sim::BoardConfig board;
+  };
+  static const Class kClasses[] = {
+      {"accelerated", {0xF116, 1, 3}},          // state machine, bit-error records
+      {"accelerated-nibbles", {0xF110, 3, 3}},  // state machine, nibble bit-error sums
+      {"streamed", {0xF117, 1, 3}},             // state machine and host image stream
+      {"standard", {0x0010, 0, 3}},             // processor-driven paths only
+  };
+  const std::string name = Text(v, "fpga");
+  for (const Class& c : kClasses) {
+    if (name == c.name) {
+      job->fpgaName = c.name;
+      job->board = c.board;
+      return;
+    }
+  }
+  Fail("fpga", "unknown FPGA class " + Quote(name) +
+                   " (expected \"accelerated\", \"accelerated-nibbles\", \"streamed\" or \"standard\")");
+}
+
+void ParseFaults(const json& v, const std::string& field, SocketSpec* s) {
+  const json& obj = Object(v, field);
+  OnlyKeys(obj, field, {"program_fail", "erase_fail", "read_flips", "stuck_busy", "write_protect", "id"});
+  if (obj.contains("program_fail")) {
+    const std::string f = Join(field, "program_fail");
+    const json& list = List(obj["program_fail"], f);
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string fi = Index(f, i);
+      ProgramFault pf;
+      if (list[i].is_object()) {
+        OnlyKeys(list[i], fi, {"block", "page"});
+        if (!list[i].contains("block")) Fail(fi, "missing \"block\"");
+        pf.block = Unsigned(list[i]["block"], Join(fi, "block"), kBlocks - 1, "a block number");
+        if (list[i].contains("page"))
+          pf.page = static_cast<int>(Unsigned(list[i]["page"], Join(fi, "page"), kPagesPerBlock - 1, "a page number"));
+      } else {
+        pf.block = Unsigned(list[i], fi, kBlocks - 1, "a block number or {\"block\", \"page\"}");
+      }
+      s->programFail.push_back(pf);
+    }
+  }
+  if (obj.contains("erase_fail")) s->eraseFail = Blocks(obj["erase_fail"], Join(field, "erase_fail"), kBlocks);
+  if (obj.contains("read_flips")) {
+    const std::string f = Join(field, "read_flips");
+    const json& list = List(obj["read_flips"], f);
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string fi = Index(f, i);
+      const json& e = Object(list[i], fi);
+      OnlyKeys(e, fi, {"block", "page", "bits"});
+      if (!e.contains("block") || !e.contains("page") || !e.contains("bits"))
+        Fail(fi, "needs \"block\", \"page\" and \"bits\"");
+      FlipFault ff;
+      ff.block = Unsigned(e["block"], Join(fi, "block"), kBlocks - 1, "a block number");
+      ff.page = Unsigned(e["page"], Join(fi, "page"), kPagesPerBlock - 1, "a page number");
+      const std::string fb = Join(fi, "bits");
+      const json& bits = List(e["bits"], fb);
+      if (bits.empty()) Fail(fb, "list at least one bit position (byte * 8 + bit)");
+      for (size_t k = 0; k < bits.size(); ++k)
+        ff.bits.push_back(Unsigned(bits[k], Index(fb, k), kPageBytes * 8 - 1, "a bit position (byte * 8 + bit)"));
+      s->readFlips.push_back(ff);
+    }
+  }
+  if (obj.contains("stuck_busy")) s->stuckBusy = Bool(obj["stuck_busy"], Join(field, "stuck_busy"));
+  if (obj.contains("write_protect")) s->writeProtect = Bool(obj["write_protect"], Join(field, "write_protect"));
+  if (obj.contains("id")) {
+    s->idGiven = true;
+    s->id = Bytes(obj["id"], Join(field, "id"), 16);
+  }
+}
+
+void ParseSocket(const json& v, unsigned n, JobSpec* job) {
+  const std::string field = "sockets." + std::to_string(n);
+  SocketSpec& s = job->sockets[n - 1];
+  if (v.is_null()) return;  // empty socket
+  const json& obj = Object(v, field);
+  OnlyKeys(obj, field, {"factory_bad_blocks", "faults", "extra_id", "array"});
+  s.populated = true;
+  if (obj.contains("factory_bad_blocks"))
+    s.factoryBad = Blocks(obj["factory_bad_blocks"], Join(field, "factory_bad_blocks"), kBlocks);
+  if (obj.contains("faults")) ParseFaults(obj["faults"], Join(field, "faults"), &s);
+  if (obj.contains("extra_id")) s.extraId = Bytes(obj["extra_id"], Join(field, "extra_id"), 10);
+  if (obj.contains("array")) {
+    const std::string f = Join(field, "array");
+    const json& a = obj["array"];
+    std::string p;
+    if (a.is_string()) {
+      p = a.get<std::string>();
+    } else {
+      Object(a, f);
+      OnlyKeys(a, f, {"file", "first_block"});
+      if (!a.contains("file")) Fail(f, "missing \"file\"");
+      p = Text(a["file"], Join(f, "file"));
+      if (a.contains("first_block"))
+        s.arrayFirstBlock = Unsigned(a["first_block"], Join(f, "first_block"), kBlocks - 1, "a block number");
+    }
+    if (p.empty()) Fail(f, "empty file name");
+    s.arrayPath = Resolve(job->baseDir, p);
+  }
+}
+
+void ParseSockets(const json& v, JobSpec* job) {
+  const json& obj = Object(v, "sockets");
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    const std::string& k = it.key();
+    if (k.size() != 1 || k[0] < '1' || k[0] > '4')
+      Fail("sockets." + k, "sockets are numbered 1 to 4, as on the programmer");
+    ParseSocket(it.value(), static_cast<unsigned>(k[0] - '0'), job);
+  }
+}
+
+void ParseOps(const json& v, JobSpec* job) {
+  struct Name {
+    const char* name;
+    Op op;
+  };
+  static const Name kNames[] = {{"erase", Op::kErase},     {"blank_check", Op::kBlankCheck}, {"program", Op::kProgram},
+                                {"verify", Op::kVerify},   {"read", Op::kRead},              {"id_check", Op::kIdCheck}};
+  const json& list = List(v, "operations");
+  if (list.empty()) Fail("operations", "list at least one operation");
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string f = Index("operations", i);
+    const std::string name = Text(list[i], f);
+    bool found = false;
+    for (const Name& n : kNames) {
+      if (name == n.name) {
+        job->ops.push_back(n.op);
+        found = true;
+      }
+    }
+    if (!found)
+      Fail(f, "unknown operation " + Quote(name) +
+                  " (expected erase, blank_check, program, verify, read or id_check)");
+  }
+}
+
+void ParsePolicy(const json& v, JobSpec* job) {
+  const std::string p = Text(v, "failure_policy");
+  if (p == "switch_off") job->policy = Policy::kSwitchOff;
+  else if (p == "continue") job->policy = Policy::kContinue;
+  else if (p == "stop") job->policy = Policy::kStop;
+  else Fail("failure_policy", "unknown policy " + Quote(p) + " (expected \"switch_off\", \"continue\" or \"stop\")");
+}
+
+void ParseMaps(const json& v, JobSpec* job) {
+  const json& obj = Object(v, "maps");
+  OnlyKeys(obj, "maps", {"program", "erase"});
+  if (obj.contains("program")) {
+    job->programMapGiven = true;
+    job->programMap = Ranges(obj["program"], "maps.program", kBlocks);
+  }
+  if (obj.contains("erase")) {
+    job->eraseMapGiven = true;
+    job->eraseMap = Ranges(obj["erase"], "maps.erase", kBlocks);
+  }
+}
+
+// nlohmann keeps the last of two equal keys silently; a repeated setting is
+// almost always an editing slip, so it is refused.
+class DuplicateKeys {
+ public:
+  bool operator()(int depth, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start) {
+      m_keys.resize(static_cast<size_t>(depth) + 1);
+      m_keys[static_cast<size_t>(depth)].clear();
+    } else if (event == json::parse_event_t::key && depth > 0) {
+      auto& set = m_keys[static_cast<size_t>(depth) - 1];
+      const std::string k = parsed.get<std::string>();
+      if (!set.insert(k).second && m_duplicate.empty()) m_duplicate = k;
+    }
+    return true;
+  }
+  std::string m_duplicate;
+
+ private:
+  std::vector<std::set<std::string>> m_keys;
+};
+
+std::string LineCol(const std::string& text, size_t byte) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+std::string ReadFile(const std::string& path, const std::string& field) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail(field, "cannot open " + path + ": " + std::strerror(errno));
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) Fail(field, "cannot read " + path);
+  return s.str();
+}
+
+// `room` says where maxBytes comes from, for the message.
+std::vector<uint8_t> ReadBinary(const std::string& path, const std::string& field, uint64_t maxBytes,
+                                const std::string& room) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) Fail(field, "cannot open " + path + ": " + std::strerror(errno));
+  const std::streamoff size = in.tellg();
+  if (size < 0) Fail(field, "cannot read " + path);
+  if (static_cast<uint64_t>(size) > maxBytes)
+    Fail(field, path + " holds " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                    " of " + room);
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) Fail(field, "cannot read " + path);
+  return data;
+}
+
+}  // namespace
+
+bool ParseBlockRange(const std::string& text, uint32_t limit, BlockRange* out, std::string* why) {
+  auto number = [](const std::string& s, uint32_t* v) {
+    if (s.empty() || s.size() > 10) return false;
+    uint64_t n = 0;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (n > 0xFFFFFFFFull) return false;
+    *v = static_cast<uint32_t>(n);
+    return true;
+  };
+  const size_t colon = text.find(':');
+  BlockRange r;
+  const bool ok = colon == std::string::npos
+                      ? number(text, &r.first) && (r.last = r.first, true)
+                      : number(text.substr(0, colon), &r.first) && number(text.substr(colon + 1), &r.last);
+  if (!ok) {
+    *why = "expected a block range \"A:B\" (first and last block), found " + Quote(text);
+    return false;
+  }
+  if (r.first > r.last) {
+    *why = "range " + Quote(text) + " ends before it starts";
+    return false;
+  }
+  if (r.last >= limit) {
+    *why = "range " + Quote(text) + " goes beyond block " + std::to_string(limit - 1);
+    return false;
+  }
+  *out = r;
+  return true;
+}
+
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::kErase: return "erase";
+    case Op::kBlankCheck: return "blank_check";
+    case Op::kProgram: return "program";
+    case Op::kVerify: return "verify";
+    case Op::kRead: return "read";
+    case Op::kIdCheck: return "id_check";
+  }
+  return "?";
+}
+
+const char* PolicyName(Policy p) {
+  switch (p) {
+    case Policy::kSwitchOff: return "switch_off";
+    case Policy::kContinue: return "continue";
+    case Policy::kStop: return "stop";
+  }
+  return "?";
+}
+
+bool JobSpec::Has(Op op) const {
+  for (Op o : ops)
+    if (o == op) return true;
+  return false;
+}
+
+uint8_t JobSpec::PopulatedDutMask() const {
+  uint8_t m = 0;
+  for (unsigned n = 1; n <= kSockets; ++n)
+    if (sockets[n - 1].populated) m = static_cast<uint8_t>(m | 1u << (kSockets - n));
+  return m;
+}
+
+JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir) {
+  DuplicateKeys dup;
+  json doc;
+  try {
+    doc = json::parse(jsonText, std::ref(dup));
+  } catch (const json::parse_error& e) {
+    // e.what() carries the library's own prefix; the position is what helps.
+    std::string what = e.what();
+    const size_t p = what.find("syntax error");
+    Fail("", "not valid JSON at " + LineCol(jsonText, e.byte == 0 ? 0 : e.byte - 1) +
+                 (p != std::string::npos ? " (" + what.substr(p) + ")" : ""));
+  }
+  if (!dup.m_duplicate.empty()) Fail(dup.m_duplicate, "given twice");
+  if (!doc.is_object()) Fail("", "a job file is a JSON object, found " + TypeName(doc));
+  OnlyKeys(doc, "", {"settings", "image", "fpga", "sockets", "operations", "failure_policy", "maps"});
+
+  JobSpec job;
+  job.baseDir = baseDir;
+  if (doc.contains("settings")) ParseSettings(doc["settings"], &job);
+  if (doc.contains("image")) ParseImage(doc["image"], &job);
+  if (doc.contains("fpga")) ParseFpga(doc["fpga"], &job);
+  if (!doc.contains("sockets")) Fail("sockets", "missing (which sockets hold a part)");
+  ParseSockets(doc["sockets"], &job);
+  if (job.PopulatedDutMask() == 0) Fail("sockets", "no socket holds a part");
+  if (!doc.contains("operations")) Fail("operations", "missing (what the job does)");
+  ParseOps(doc["operations"], &job);
+  if (doc.contains("failure_policy")) ParsePolicy(doc["failure_policy"], &job);
+  if (doc.contains("maps")) ParseMaps(doc["maps"], &job);
+
+  if ((job.Has(Op::kProgram) || job.Has(Op::kVerify)) && job.image.kind == ImageSpec::Kind::kNone)
+    Fail("image", "missing (program and verify need an image)");
+  return job;
+}
+
+JobSpec LoadJob(const std::string& path) {
+  const std::string text = ReadFile(path, "");
+  const size_t slash = path.find_last_of('/');
+  JobSpec job = ParseJob(text, slash == std::string::npos ? "" : path.substr(0, slash));
+  job.path = path;
+  return job;
+}
+
+std::vector<uint8_t> LoadImage(const JobSpec& job) {
+  const ImageSpec& spec = job.image;
+  std::vector<uint8_t> img;
+  switch (spec.kind) {
+    case ImageSpec::Kind::kNone:
+      return img;
+    case ImageSpec::Kind::kFile: {
+      img = ReadBinary(spec.path, "image", uint64_t{kBlocks} * kBlockBytes, "the whole part");
+      if (img.empty()) Fail("image", spec.path + " is empty");
+      if (img.size() % kPageBytes != 0)
+        Fail("image", spec.path + " holds " + std::to_string(img.size()) + " bytes, not whole " +
+                          std::to_string(kPageBytes) + "-byte pages (2048 main + 64 spare)");
+      const uint64_t blocks = (img.size() + kBlockBytes - 1) / kBlockBytes;
+      img.resize(static_cast<size_t>(blocks * kBlockBytes), 0xFF);
+      break;
+    }
+    case ImageSpec::Kind::kRandom: {
+      img.resize(static_cast<size_t>(spec.blocks * kBlockBytes));
+      uint32_t x = spec.seed * 2654435761u ^ 0x9E3779B9u;
+      if (x == 0) x = 1;
+      for (size_t i = 0; i + 4 <= img.size(); i += 4) {
+        x ^= x << 13;  // xorshift32: cheap and reproducible on every host
+        x ^= x >> 17;
+        x ^= x << 5;
+        img[i] = static_cast<uint8_t>(x >> 24);
+        img[i + 1] = static_cast<uint8_t>(x >> 16);
+        img[i + 2] = static_cast<uint8_t>(x >> 8);
+        img[i + 3] = static_cast<uint8_t>(x);
+      }
+      // The factory-mark byte stays erased, as in any image meant for a
+      // good block: the module checks it against the marks on the part.
+      for (size_t p = 0; p < img.size() / kPageBytes; ++p) img[p * kPageBytes + kMainBytes] = 0xFF;
+      break;
+    }
+    case ImageSpec::Kind::kFill:
+      img.assign(static_cast<size_t>(spec.blocks * kBlockBytes), spec.value);
+      for (size_t p = 0; p < img.size() / kPageBytes; ++p) img[p * kPageBytes + kMainBytes] = 0xFF;
+      break;
+  }
+  return img;
+}
+
+std::vector<uint8_t> LoadArray(const SocketSpec& socket, unsigned socketNo) {
+  const std::string field = "sockets." + std::to_string(socketNo) + ".array";
+  const uint64_t room = uint64_t{kBlocks - socket.arrayFirstBlock} * kBlockBytes;
+  std::vector<uint8_t> data = ReadBinary(socket.arrayPath, field, room,
+                                         "blocks " + std::to_string(socket.arrayFirstBlock) + " to " +
+                                             std::to_string(kBlocks - 1));
+  if (data.size() % kPageBytes != 0)
+    Fail(field, socket.arrayPath + " holds " + std::to_string(data.size()) + " bytes, not whole " +
+                    std::to_string(kPageBytes) + "-byte pages");
+  return data;
+}
+
+}  // namespace nandjob

@@ -1,0 +1,124 @@
+// A job file as the job runner reads it: settings, image, board FPGA class,
+// the four sockets with their simulated parts, the operations and the host's
+// failure policy. Everything is checked here, before anything runs, so a bad
+// file never reaches the module and never leaves output behind.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/board/SimBoard.h"
+
+namespace nandjob {
+
+// Geometry of the part the module programs (raw pages as the image holds them).
+constexpr uint32_t kBlocks = 4096;
+constexpr uint32_t kPagesPerBlock = 64;
+constexpr uint32_t kMainBytes = 2048;
+constexpr uint32_t kSpareBytes = 64;
+constexpr uint32_t kPageBytes = kMainBytes + kSpareBytes;
+constexpr uint64_t kBlockBytes = uint64_t{kPageBytes} * kPagesPerBlock;
+constexpr unsigned kSockets = 4;
+
+// A bad job file or command line: `field` names where (e.g.
+// "sockets.2.factory_bad_blocks[1]"), what() is "field: text".
+class JobError : public std::runtime_error {
+ public:
+  JobError(const std::string& field, const std::string& text)
+      : std::runtime_error(field.empty() ? text : field + ": " + text), field(field), text(text) {}
+  std::string field;
+  std::string text;
+};
+
+// Inclusive block range.
+struct BlockRange {
+  uint32_t first = 0;
+  uint32_t last = 0;
+};
+
+// "A:B" (inclusive) or "A"; false when malformed, reversed or beyond `limit`
+// blocks (`why` says which).
+bool ParseBlockRange(const std::string& text, uint32_t limit, BlockRange* out, std::string* why);
+
+struct Setting {
+  std::string name;
+  bool isText = false;
+  uint32_t value = 0;
+  std::string text;
+};
+
+struct ImageSpec {
+  enum class Kind { kNone, kFile, kRandom, kFill };
+  Kind kind = Kind::kNone;
+  std::string path;       // kFile: resolved against the job file's folder
+  uint32_t blocks = 0;    // patterns
+  uint32_t seed = 1;      // kRandom
+  uint8_t value = 0xFF;   // kFill
+};
+
+struct ProgramFault {
+  uint32_t block = 0;
+  int page = -1;  // -1: every page of the block
+};
+
+struct FlipFault {
+  uint32_t block = 0;
+  uint32_t page = 0;
+  std::vector<uint32_t> bits;  // byte * 8 + bit within the raw page
+};
+
+struct SocketSpec {
+  bool populated = false;
+  std::vector<uint32_t> factoryBad;
+  std::vector<ProgramFault> programFail;
+  std::vector<uint32_t> eraseFail;
+  std::vector<FlipFault> readFlips;
+  bool stuckBusy = false;
+  bool writeProtect = false;     // WP# held low
+  bool idGiven = false;
+  std::vector<uint8_t> id;       // replaces the whole ID sequence
+  std::vector<uint8_t> extraId;  // bytes after the maker and device codes
+  std::string arrayPath;         // raw dump loaded into the part before the job
+  uint32_t arrayFirstBlock = 0;
+};
+
+enum class Op { kErase, kBlankCheck, kProgram, kVerify, kRead, kIdCheck };
+const char* OpName(Op op);  // the job file's spelling
+
+enum class Policy { kSwitchOff, kContinue, kStop };
+const char* PolicyName(Policy p);
+
+struct JobSpec {
+  std::string path;     // as given
+  std::string baseDir;  // folder relative paths are resolved against
+  std::vector<Setting> settings;
+  ImageSpec image;
+  std::string fpgaName = "accelerated";
+  sim::BoardConfig board{0xF116, 1, 3};
+  SocketSpec sockets[kSockets];  // index: operator socket number - 1
+  std::vector<Op> ops;
+  Policy policy = Policy::kSwitchOff;
+  bool programMapGiven = false;
+  std::vector<BlockRange> programMap;
+  bool eraseMapGiven = false;
+  std::vector<BlockRange> eraseMap;
+
+  bool Has(Op op) const;
+  uint8_t PopulatedDutMask() const;  // bit i = DUT i = socket 4 - i
+};
+
+// Parses and checks a job given as JSON text; relative paths are resolved
+// against baseDir. Throws JobError.
+JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir);
+// Reads the file, then ParseJob. Throws JobError.
+JobSpec LoadJob(const std::string& path);
+
+// The job's image in raw pages, the last block padded with erased pages.
+// Empty when the job names none. Throws JobError("image", ...).
+std::vector<uint8_t> LoadImage(const JobSpec& job);
+
+// A socket's array file, checked against the part. Throws JobError.
+std::vector<uint8_t> LoadArray(const SocketSpec& socket, unsigned socketNo);
+
+}  // namespace nandjob

@@ -1,0 +1,43 @@
+// What a run leaves for people and scripts: the per-socket table, the JSON
+// report and the raw dumps of the parts. Files are written to a temporary
+// name and renamed, so a reader never sees half of one.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/nandjob/Runner.h"
+
+namespace nandjob {
+
+// A file that could not be written; what() names it.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct DumpFile {
+  unsigned socket = 0;
+  bool readBack = false;  // a read operation's data rather than the array
+  std::string path;
+  uint32_t firstBlock = 0;
+  uint32_t blocks = 0;
+};
+
+// "0x00002005 (block 2, page 5)"; the low part is shown as an offset when it
+// is not a page number.
+std::string AddressText(uint32_t address);
+
+std::string SummaryTable(const JobRun& run);
+std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps);
+
+void WriteFileAtomic(const std::string& path, const std::string& data);
+
+// Each populated socket's array, blocks `range` (default: block 0 to the
+// highest block holding data on any socket), page then spare as in the
+// image, to DIR/socket<n>.bin; a read operation's data to
+// DIR/read-socket<n>.bin. All files or none. Throws OutputError.
+std::vector<DumpFile> WriteDumps(JobRun& run, const std::string& dir, const BlockRange* range);
+
+}  // namespace nandjob

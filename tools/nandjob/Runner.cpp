@@ -1,0 +1,550 @@
+#include "tools/nandjob/Runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "bbm/BadBlockMgr.h"
+#include "engine/stdnand.h"
+#include "sim/kernel/SimKernel.h"
+#include "tools/driver/Session.h"
+
+namespace nandjob {
+
+namespace {
+
+// Blocks the host hands over per Program/Verify/Read call (its image buffer).
+constexpr uint32_t kWindowBlocks = 32;
+
+}  // namespace
+
+const char* DevOpName(uint32_t op) {
+  switch (op) {
+    case AlgorithmTypes::ID_CHECK: return "ID_CHECK";
+    case AlgorithmTypes::BLANK_CHECK: return "BLANK_CHECK";
+    case AlgorithmTypes::ERASE: return "ERASE";
+    case AlgorithmTypes::PROGRAM: return "PROGRAM";
+    case AlgorithmTypes::VERIFY: return "VERIFY";
+    case AlgorithmTypes::READ: return "READ";
+    case AlgorithmTypes::BAD_BLOCK_CHECK: return "BAD_BLOCK_CHECK";
+    case AlgorithmTypes::NO_OP: return "NO_OP";
+  }
+  return "UNKNOWN";
+}
+
+const char* ResultName(int result) {
+  switch (result) {
+    case OP_OK: return "success";
+    case OP_ABORTED: return "aborted";
+    case OP_NOT_SUPPORTED: return "not supported";
+    case OP_BLANK_FAIL: return "blank-check failure";
+    case OP_PROGRAM_FAIL: return "program failure";
+    case OP_ERASE_FAIL: return "erase failure";
+    case OP_VERIFY_FAIL: return "verify failure";
+    case OP_READ_FAIL: return "read failure";
+  }
+  return "unknown result";
+}
+
+bool JobResult::AllPassed() const {
+  if (!toolError.empty()) return false;
+  bool any = false;
+  for (const SocketResult& s : sockets) {
+    if (!s.populated) continue;
+    any = true;
+    if (!s.passed) return false;
+  }
+  return any;
+}
+
+PreparedJob Prepare(JobSpec spec) {
+  PreparedJob job;
+  job.image = LoadImage(spec);
+  for (unsigned n = 1; n <= kSockets; ++n) {
+    const SocketSpec& s = spec.sockets[n - 1];
+    if (s.populated && !s.arrayPath.empty()) job.arrays[n - 1] = LoadArray(s, n);
+  }
+  const uint32_t blocks = static_cast<uint32_t>(job.image.size() / kBlockBytes);
+  if (spec.programMapGiven) {
+    for (size_t i = 0; i < spec.programMap.size(); ++i) {
+      if (spec.programMap[i].last >= blocks)
+        throw JobError("maps.program[" + std::to_string(i) + "]",
+                       "block " + std::to_string(spec.programMap[i].last) + " lies beyond the image's " +
+                           std::to_string(blocks) + " blocks");
+    }
+  }
+  job.spec = std::move(spec);
+  return job;
+}
+
+PreparedJob Prepare(const std::string& jobFile) { return Prepare(LoadJob(jobFile)); }
+
+// The host API object the module receives: the rig's host, with the calls
+// the runner watches (event log, failure reports, abort polls) seen first.
+class JobRun::Host : public FlashProgAPI {
+ public:
+  Host(sim::SimHost& h, JobRun& run) : m_h(h), m_run(run) {}
+
+  void VccSet(uint16_t level, uint32_t lastCall) override { m_h.VccSet(level, lastCall); }
+  void VppSet(uint16_t level, uint32_t lastCall) override { m_h.VppSet(level, lastCall); }
+  void VihSet(uint16_t level, uint32_t lastCall) override { m_h.VihSet(level, lastCall); }
+  void PinLevelSet(uint32_t pin, uint32_t level, uint32_t a3, uint32_t a4) override { m_h.PinLevelSet(pin, level, a3, a4); }
+  uint32_t AbortCheck() override {
+    m_run.OnAbortCheck();
+    return m_h.AbortCheck();
+  }
+  void PinConfigSet(uint32_t pin, uint32_t kind, uint32_t idle) override { m_h.PinConfigSet(pin, kind, idle); }
+  void DelayUs(uint32_t us) override { m_h.DelayUs(us); }
+  void DelayMs(uint32_t ms) override { m_h.DelayMs(ms); }
+  BusAddr DevBaseAddrGet() override { return m_h.DevBaseAddrGet(); }
+  BusAddr GangSktBaseAddrGet() override { return m_h.GangSktBaseAddrGet(); }
+  BusAddr CompareValueRegGet() override { return m_h.CompareValueRegGet(); }
+  BusAddr CompareMaskRegGet() override { return m_h.CompareMaskRegGet(); }
+  const char* JobInfoStringGet(uint32_t id) override { return m_h.JobInfoStringGet(id); }
+  uint32_t HWFeatureGet(uint32_t id) override { return m_h.HWFeatureGet(id); }
+  BusAddr SingleSktBaseAddrGet() override { return m_h.SingleSktBaseAddrGet(); }
+  void PinGroupSet(uint32_t g, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3) override {
+    m_h.PinGroupSet(g, p0, p1, p2, p3);
+  }
+  uint32_t MisCompareReport(DEV_OP_E op, uint8_t mask, uint32_t address, uint16_t data) override {
+    const uint32_t answer = m_h.MisCompareReport(op, mask, address, data);
+    m_run.OnReport(FailureReport{m_run.m_step, op, mask, address, data, answer});
+    return answer;
+  }
+  bool SectorSelectedGet(uint32_t map, uint32_t block) override { return m_h.SectorSelectedGet(map, block); }
+  void SectorSelectSet(uint32_t map, uint32_t block, uint32_t select) override { m_h.SectorSelectSet(map, block, select); }
+  void BusTimingSet(uint32_t timing) override { m_h.BusTimingSet(timing); }
+  void* MemAlloc(uint32_t bytes) override { return m_h.MemAlloc(bytes); }
+  void MemFree(void* p) override { m_h.MemFree(p); }
+  bool SFValueGet(const char* name, uint32_t* value) override { return m_h.SFValueGet(name, value); }
+  bool SFStringGet(const char* name, const char** text) override { return m_h.SFStringGet(name, text); }
+  void EventLogPost(const char* text) override {
+    m_h.EventLogPost(text);
+    m_run.OnEvent(text);
+  }
+  bool PinAvailableGet(uint32_t pin) override { return m_h.PinAvailableGet(pin); }
+  void ErrorThrow(uint32_t code, uint16_t line, const char* file, const char* text) override {
+    m_h.ErrorThrow(code, line, file, text);
+  }
+  void SocketStateSet(uint32_t state, uint16_t socket) override { m_h.SocketStateSet(state, socket); }
+  const JOB_INFO* JobInfoGet() override { return m_h.JobInfoGet(); }
+  uint32_t SocketStateGet(uint16_t socket) override { return m_h.SocketStateGet(socket); }
+  uint32_t WorkBufGet(void** buffer) override { return m_h.WorkBufGet(buffer); }
+  uint32_t ImageBufGet(uint32_t offset, void** dst, uint32_t length) override {
+    return m_h.ImageBufGet(offset, dst, length);
+  }
+  void ReadPhaseSet(uint32_t v) override { m_h.ReadPhaseSet(v); }
+  void BBScanStateSet(uint32_t v) override { m_h.BBScanStateSet(v); }
+  void PowerUpDoneSet(uint32_t v) override { m_h.PowerUpDoneSet(v); }
+  BusAddr HWRegGet(HW_REG_E reg) override { return m_h.HWRegGet(reg); }
+  void SectorMapCommit() override { m_h.SectorMapCommit(); }
+  uint32_t JobTypeGet() override { return m_h.JobTypeGet(); }
+  bool MassStorageCtl(uint32_t command, uint32_t status[2], uint64_t* position, uint64_t* aux) override {
+    return m_h.MassStorageCtl(command, status, position, aux);
+  }
+
+ private:
+  sim::SimHost& m_h;
+  JobRun& m_run;
+};
+
+JobRun::JobRun(PreparedJob job, Observer* observer) : m_job(std::move(job)), m_observer(observer) {
+  m_imageBlocks = static_cast<uint32_t>(m_job.image.size() / kBlockBytes);
+  for (unsigned n = 1; n <= kSockets; ++n) {
+    SocketResult& s = m_result.sockets[n - 1];
+    s.socket = n;
+    s.dut = kSockets - n;
+    s.populated = m_job.spec.sockets[n - 1].populated;
+  }
+}
+
+JobRun::~JobRun() = default;
+
+const std::vector<uint8_t>& JobRun::Image() const { return m_rig->Host().Image(); }
+
+BadBlockMgr* JobRun::Scheme() const {
+  StdNand* e = m_session != nullptr ? m_session->Engine() : nullptr;
+  return e != nullptr ? e->m_bb_mgr_p : nullptr;
+}
+
+bool JobRun::ProgramSelected(uint32_t block) const {
+  const JobSpec& spec = m_job.spec;
+  if (!spec.programMapGiven) return m_imageBlocks == 0 || block < m_imageBlocks;
+  for (const BlockRange& r : spec.programMap)
+    if (block >= r.first && block <= r.last) return true;
+  return false;
+}
+
+bool JobRun::EraseSelected(uint32_t block) const {
+  const JobSpec& spec = m_job.spec;
+  if (!spec.eraseMapGiven) return true;
+  for (const BlockRange& r : spec.eraseMap)
+    if (block >= r.first && block <= r.last) return true;
+  return false;
+}
+
+uint32_t JobRun::MainHostOp() const {
+  const JobSpec& spec = m_job.spec;
+  if (spec.Has(Op::kProgram)) return HOST_OP_PROGRAM;
+  if (spec.Has(Op::kVerify)) return HOST_OP_VERIFY;
+  if (spec.Has(Op::kRead)) return HOST_OP_READ;
+  return HOST_OP_NONE;
+}
+
+void JobRun::SetUpRig() {
+  const JobSpec& spec = m_job.spec;
+  sim::RigConfig cfg;
+  cfg.board = spec.board;
+  cfg.populated = spec.PopulatedDutMask();
+  for (unsigned n = 1; n <= kSockets; ++n) {
+    const SocketSpec& s = spec.sockets[n - 1];
+    if (s.populated) cfg.factoryBad[kSockets - n] = s.factoryBad;
+  }
+  m_rig.reset(new sim::Rig(cfg));
+  sim::SimHost& host = m_rig->Host();
+  host.CallLogEnable(false);  // a full-part job makes millions of calls
+  for (const Setting& s : spec.settings) {
+    if (s.isText) host.SettingSet(s.name, s.text);
+    else host.SettingSet(s.name, s.value);
+  }
+  host.JobTypeSet(spec.Has(Op::kProgram) ? uint32_t{JOB_TYPE_PROGRAM} : 0u);
+  switch (spec.policy) {
+    case Policy::kSwitchOff: host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kSwitchOffFailed); break;
+    case Policy::kContinue: host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue); break;
+    case Policy::kStop: host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop); break;
+  }
+  host.ImageSet(std::move(m_job.image));
+  m_job.image.clear();
+
+  for (unsigned n = 1; n <= kSockets; ++n) {
+    const SocketSpec& s = spec.sockets[n - 1];
+    if (!s.populated) continue;
+    sim::SimNand& nand = m_rig->Nand(kSockets - n);
+    const std::vector<uint8_t>& array = m_job.arrays[n - 1];
+    for (size_t off = 0; off + kPageBytes <= array.size(); off += kPageBytes) {
+      const uint8_t* page = array.data() + off;
+      // Erased pages are left out so the part's storage stays sparse.
+      if (std::all_of(page, page + kPageBytes, [](uint8_t b) { return b == 0xFF; })) continue;
+      const uint64_t row = off / kPageBytes;
+      nand.RawWrite(s.arrayFirstBlock + static_cast<uint32_t>(row / kPagesPerBlock),
+                    static_cast<uint32_t>(row % kPagesPerBlock), page);
+    }
+    m_job.arrays[n - 1].clear();
+    m_job.arrays[n - 1].shrink_to_fit();
+    for (const ProgramFault& f : s.programFail) nand.ProgramFailInject(f.block, f.page);
+    for (uint32_t b : s.eraseFail) nand.EraseFailInject(b);
+    for (const FlipFault& f : s.readFlips) nand.ReadFlipInject(f.block, f.page, f.bits);
+    if (s.stuckBusy) nand.StuckBusySet(true);
+    if (!s.extraId.empty()) nand.ExtraIdSet(s.extraId);
+    if (s.idGiven) nand.IdOverride(s.id);
+  }
+  // Write protection last: the rig's WP# routing follows pin 12 from now on,
+  // and a socket held protected must stay so.
+  for (unsigned n = 1; n <= kSockets; ++n)
+    if (spec.sockets[n - 1].populated && spec.sockets[n - 1].writeProtect) m_rig->Nand(kSockets - n).WriteProtectSet(true);
+}
+
+void JobRun::SetUpMaps() {
+  sim::SimHost& host = m_rig->Host();
+  for (uint32_t b = 0; b < kBlocks; ++b) {
+    if (!ProgramSelected(b)) host.SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+    if (!EraseSelected(b)) host.SectorSelectSet(SECTOR_MAP_ERASE, b, 0);
+  }
+  host.SectorMapCommit();
+}
+
+bool JobRun::AnyLeft() const {
+  for (const SocketResult& s : m_result.sockets)
+    if (s.populated && !s.failed) return true;
+  return false;
+}
+
+void JobRun::FailSocket(unsigned socket, const Failure& f) {
+  SocketResult& s = m_result.sockets[socket - 1];
+  if (!s.populated || s.failed) return;
+  s.failed = true;
+  s.first = f;
+}
+
+void JobRun::FailRemaining(const std::string& step, const std::string& reason) {
+  Failure f;
+  f.step = step;
+  f.reason = reason;
+  for (unsigned n = 1; n <= kSockets; ++n) FailSocket(n, f);
+}
+
+void JobRun::OnReport(const FailureReport& r) {
+  m_result.reports.push_back(r);
+  // Bits 4-7 flag state-machine timeouts of DUTs 0-3.
+  const uint8_t duts = static_cast<uint8_t>((r.mask | r.mask >> 4) & 0xF);
+  for (unsigned dut = 0; dut < kSockets; ++dut) {
+    if (!(duts & (1u << dut))) continue;
+    const unsigned socket = kSockets - dut;
+    if (!m_result.sockets[socket - 1].populated) {
+      m_result.notes.push_back(std::string("module reported ") + DevOpName(r.op) + " on empty socket " +
+                               std::to_string(socket));
+      continue;
+    }
+    Failure f;
+    f.step = r.step;
+    f.report = DevOpName(r.op);
+    f.hasAddress = true;
+    f.address = r.address;
+    f.reason = std::string(DevOpName(r.op)) + " failure reported by the module";
+    FailSocket(socket, f);
+  }
+}
+
+void JobRun::OnEvent(const char* text) {
+  const std::string t = text != nullptr ? text : "";
+  m_result.eventLog.push_back(t);
+  if (m_observer != nullptr) m_observer->Event(t);
+}
+
+void JobRun::OnAbortCheck() {
+  if (m_progressTotal == 0) return;
+  if (m_progressDone < m_progressTotal) ++m_progressDone;
+  if (m_observer != nullptr) m_observer->Progress(m_step, m_progressDone, m_progressTotal);
+}
+
+// Runs one step of the host's sequence; false when it ended with a host error.
+template <class F>
+bool JobRun::Step(const std::string& name, uint32_t total, F&& body) {
+  StepResult r;
+  r.step = name;
+  r.ran = true;
+  m_step = name;
+  m_progressDone = 0;
+  m_progressTotal = total;
+  if (m_observer != nullptr) m_observer->StepBegin(name);
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    r.result = body();
+  } catch (const sim::HostError& e) {
+    r.hostError = true;
+    m_result.errors.push_back(HostErrorInfo{name, e.code, e.line, e.file, e.text});
+    FailRemaining(name, "host error " + std::to_string(e.code) + ": " + e.text);
+  }
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  m_progressTotal = 0;
+  // The kernel's debug sink keeps everything; the engine's per-call lines
+  // would add up over a full-part job.
+  sim::kernel::DebugClear();
+  m_result.steps.push_back(r);
+  if (m_observer != nullptr) m_observer->StepEnd(r);
+  return !r.hostError;
+}
+
+uint32_t JobRun::ProgressTotal(Op op) {
+  BadBlockMgr* scheme = Scheme();
+  if (scheme == nullptr) return 0;
+  uint32_t n = 0;
+  switch (op) {
+    case Op::kErase: {
+      const uint32_t end = scheme->NumBlocksProgGet();
+      const bool bbm = scheme->NeedBBMStyleErase() != 0;
+      for (uint32_t b = 0; b < kBlocks; ++b)
+        if (b < end ? EraseSelected(b) : !bbm) ++n;
+      return n;
+    }
+    case Op::kProgram:
+    case Op::kVerify: {
+      const uint32_t end = std::min(m_imageBlocks, scheme->NumBlocksProgGet());
+      for (uint32_t b = 0; b < end; ++b)
+        if (ProgramSelected(b)) ++n;
+      return n;
+    }
+    case Op::kBlankCheck: {
+      const uint32_t end = std::min(kBlocks, scheme->NumBlocksProgGet());
+      for (uint32_t b = 0; b < end; ++b)
+        if (ProgramSelected(b)) ++n;
+      return n;
+    }
+    case Op::kRead:
+    case Op::kIdCheck:
+      return 0;
+  }
+  return 0;
+}
+
+// Program and verify go through the host's image buffer a window at a time,
+// as the host pages a large image.
+int JobRun::Windows(Op op) {
+  const std::vector<uint8_t>& image = m_rig->Host().Image();
+  std::vector<uint8_t> buf(static_cast<size_t>(std::min(m_imageBlocks, kWindowBlocks) * kBlockBytes));
+  for (uint32_t first = 0; first < m_imageBlocks; first += kWindowBlocks) {
+    const uint32_t n = std::min(kWindowBlocks, m_imageBlocks - first);
+    const uint64_t off = uint64_t{first} * kBlockBytes;
+    const uint64_t bytes = uint64_t{n} * kBlockBytes;
+    std::memcpy(buf.data(), image.data() + off, static_cast<size_t>(bytes));
+    ImagePageInfo w = nanddrv::MakeWindow(buf.data(), bytes, off, first, n);
+    const int r = op == Op::kProgram ? m_session->Program(w) : m_session->Verify(w);
+    if (r != OP_OK) return r;
+  }
+  return OP_OK;
+}
+
+// A read brings one socket's contents into the host's buffer through the
+// single-socket port, so each socket is read in turn.
+int JobRun::ReadSockets() {
+  BadBlockMgr* scheme = Scheme();
+  uint32_t blocks = m_imageBlocks != 0 ? m_imageBlocks : kBlocks;
+  if (scheme != nullptr) blocks = std::min(blocks, scheme->NumBlocksReadGet());
+  m_progressTotal = 0;
+  for (unsigned n = 1; n <= kSockets; ++n) {
+    if (!m_result.sockets[n - 1].populated || m_result.sockets[n - 1].failed) continue;
+    if (m_rig->Host().SocketStateGet(static_cast<uint16_t>(n)) != SOCKET_ACTIVE) continue;
+    m_rig->Board().ReadDutSet(kSockets - n);
+    std::vector<uint8_t>& out = m_readBack[n - 1];
+    out.assign(static_cast<size_t>(uint64_t{blocks} * kBlockBytes), 0xFF);
+    for (uint32_t first = 0; first < blocks; first += kWindowBlocks) {
+      const uint32_t count = std::min(kWindowBlocks, blocks - first);
+      const uint64_t off = uint64_t{first} * kBlockBytes;
+      ImagePageInfo w = nanddrv::MakeWindow(out.data() + off, uint64_t{count} * kBlockBytes, off, first, count);
+      const int r = m_session->Read(w);
+      if (r != OP_OK) {
+        Failure f;
+        f.step = "read";
+        f.reason = std::string("read of this socket ended with result ") + std::to_string(r) + " (" +
+                   ResultName(r) + ")";
+        FailSocket(n, f);
+        if (r == OP_ABORTED) return r;
+        break;
+      }
+    }
+  }
+  return OP_OK;
+}
+
+void JobRun::CollectBadBlocks() {
+  StdNand* e = m_session->Engine();
+  const uint8_t* table = e != nullptr ? e->m_PrimaryBadBlockInfo_p : nullptr;
+  if (table == nullptr) return;
+  for (SocketResult& s : m_result.sockets) {
+    if (!s.populated) continue;
+    s.scanned = true;
+    s.badBlocks.clear();
+    for (uint32_t b = 0; b < e->m_DevBlocks; ++b)
+      if (table[b] & (1u << s.dut)) s.badBlocks.push_back(b);
+  }
+}
+
+const JobResult& JobRun::Run() {
+  if (m_ran) return m_result;
+  m_ran = true;
+  SetUpRig();
+  SetUpMaps();
+  sim::SimHost& simHost = m_rig->Host();
+  m_host.reset(new Host(simHost, *this));
+  const JobSpec& spec = m_job.spec;
+  {
+    nanddrv::Session session(*m_host);
+    m_session = &session;
+    simHost.HostOpSet(MainHostOp());
+    std::string why;
+    bool started = false;
+    Step("start", 0, [&] {
+      started = session.Start(&why);
+      return started ? 0 : 1;
+    });
+    if (!started) {
+      m_result.toolError = "the module did not come up: " + why;
+      FailRemaining("start", m_result.toolError);
+    }
+    bool go = started && Step("initialize", 0, [&] {
+      session.Initialize();
+      return OP_OK;
+    });
+    if (go && (spec.Has(Op::kProgram) || spec.Has(Op::kVerify))) {
+      // The engine stops quietly at the scheme's last logical block; an
+      // image that reaches past it would otherwise pass half-programmed.
+      BadBlockMgr* scheme = Scheme();
+      const uint32_t limit = scheme != nullptr ? scheme->NumBlocksProgGet() : 0;
+      uint32_t lastSelected = 0;
+      bool any = false;
+      for (uint32_t b = 0; b < m_imageBlocks; ++b)
+        if (ProgramSelected(b)) lastSelected = b, any = true;
+      if (any && lastSelected >= limit) {
+        const std::string text = "the image reaches logical block " + std::to_string(lastSelected) +
+                                 ", but the scheme programs only blocks 0 to " +
+                                 (limit == 0 ? std::string("(none)") : std::to_string(limit - 1));
+        m_result.notes.push_back(text);
+        FailRemaining("initialize", text);
+        go = false;
+      }
+    }
+    bool powered = false;
+    if (go) {
+      powered = true;
+      go = Step("power_up", 0, [&] {
+        session.PowerUp();
+        return OP_OK;
+      });
+      CollectBadBlocks();
+    }
+    for (size_t i = 0; go && i < spec.ops.size() && AnyLeft(); ++i) {
+      const Op op = spec.ops[i];
+      const std::string name = OpName(op);
+      switch (op) {
+        case Op::kProgram: simHost.HostOpSet(HOST_OP_PROGRAM); break;
+        case Op::kVerify: simHost.HostOpSet(HOST_OP_VERIFY); break;
+        case Op::kRead: simHost.HostOpSet(HOST_OP_READ); break;
+        default: simHost.HostOpSet(MainHostOp()); break;
+      }
+      int result = OP_OK;
+      go = Step(name, ProgressTotal(op), [&] {
+        switch (op) {
+          case Op::kErase: result = session.Erase(); break;
+          case Op::kBlankCheck: result = session.BlankCheck(); break;
+          case Op::kProgram:
+          case Op::kVerify: result = Windows(op); break;
+          case Op::kRead: result = ReadSockets(); break;
+          case Op::kIdCheck: result = session.IDCheck() ? OP_OK : 1; break;
+        }
+        return result;
+      });
+      if (go && result != OP_OK) {
+        FailRemaining(name, op == Op::kIdCheck ? std::string("identification failed")
+                                               : "ended with result " + std::to_string(result) + " (" +
+                                                     ResultName(result) + ") before this socket was done");
+        go = false;
+      }
+    }
+    if (powered) {
+      simHost.HostOpSet(MainHostOp());
+      Step("power_down", 0, [&] {
+        session.PowerDown();
+        return OP_OK;
+      });
+    }
+    if (started) {
+      bool acknowledged = false;
+      Step("destroy", 0, [&] {
+        acknowledged = session.Destroy();
+        return acknowledged ? 0 : 1;
+      });
+      if (!acknowledged) m_result.toolError = "the module did not acknowledge signal 4";
+    }
+    m_session = nullptr;
+  }
+
+  for (SocketResult& s : m_result.sockets) s.passed = s.populated && !s.failed && m_result.toolError.empty();
+
+  // What the stand-ins saw of the module's conduct.
+  const std::string faults = m_rig->Faults();
+  size_t start = 0;
+  while (start < faults.size()) {
+    const size_t nl = faults.find('\n', start);
+    const std::string line = faults.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty()) m_result.notes.push_back(line);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  if (simHost.MemLiveCount() != 0)
+    m_result.notes.push_back("module left " + std::to_string(simHost.MemLiveCount()) + " host memory block(s) (" +
+                             std::to_string(simHost.MemLiveBytes()) + " bytes) allocated");
+  for (const std::string& l : sim::kernel::Reset()) m_result.notes.push_back("kernel: " + l);
+  return m_result;
+}
+
+}  // namespace nandjob

@@ -1,0 +1,162 @@
+// Runs one job on the simulated programmer as the host firmware would:
+// module start-up and handshake, Initialize, PowerUp, the job's operations,
+// PowerDown and destruction by signal 4, with every failure the module
+// reports attributed to its socket.
+//
+// A socket passes only when it holds a part, the module reported no failure
+// on it and every operation ran to completion with result 0. An operation
+// that ends early (a nonzero result, a host error, an abort) fails every
+// socket not failed yet, because none of them got the whole job.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/rig/Rig.h"
+#include "tools/nandjob/Job.h"
+
+class BadBlockMgr;
+namespace nanddrv {
+class Session;
+}
+
+namespace nandjob {
+
+// The first thing that went wrong on a socket.
+struct Failure {
+  std::string step;        // "initialize", "power_up", an operation's name, "power_down"
+  std::string report;      // kind of the module's failure report ("PROGRAM"); "" when none
+  bool hasAddress = false;
+  uint32_t address = 0;    // logical block << 12 | page (+ word offset for some reports)
+  std::string reason;
+};
+
+// One MisCompareReport as the host received it.
+struct FailureReport {
+  std::string step;
+  uint32_t op = 0;  // AlgorithmTypes::DEV_OP_E
+  uint8_t mask = 0;
+  uint32_t address = 0;
+  uint16_t data = 0;
+  uint32_t answer = 0;
+};
+
+struct HostErrorInfo {
+  std::string step;
+  uint32_t code = 0;
+  uint16_t line = 0;
+  std::string file;
+  std::string text;
+};
+
+struct SocketResult {
+  unsigned socket = 0;  // operator's number, 1-4
+  unsigned dut = 0;     // 4 - socket
+  bool populated = false;
+  bool passed = false;
+  bool failed = false;
+  Failure first;
+  bool scanned = false;  // the set-up scan ran
+  std::vector<uint32_t> badBlocks;
+};
+
+struct StepResult {
+  std::string step;
+  bool ran = false;
+  int result = 0;          // operation result (id_check: 0 pass, 1 fail)
+  bool hostError = false;  // ended by the host's ErrorThrow
+  double seconds = 0;
+};
+
+struct JobResult {
+  std::string toolError;  // the run itself could not be carried out
+  std::vector<StepResult> steps;
+  SocketResult sockets[kSockets];  // index: socket - 1
+  std::vector<FailureReport> reports;
+  std::vector<HostErrorInfo> errors;
+  std::vector<std::string> eventLog;  // as posted
+  std::vector<std::string> notes;     // what the stand-ins flagged, leaks
+  // Every populated socket passed and the run was carried out.
+  bool AllPassed() const;
+};
+
+// Live view of a run (the console uses it; tests may).
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void StepBegin(const std::string& step) {}
+  virtual void Event(const std::string& text) {}  // one EventLogPost, as posted
+  virtual void Progress(const std::string& step, uint32_t done, uint32_t total) {}
+  virtual void StepEnd(const StepResult& step) {}
+};
+
+// A checked job with its image and socket arrays loaded.
+struct PreparedJob {
+  JobSpec spec;
+  std::vector<uint8_t> image;
+  std::vector<uint8_t> arrays[kSockets];
+};
+// Throws JobError.
+PreparedJob Prepare(JobSpec spec);
+PreparedJob Prepare(const std::string& jobFile);
+
+// Name of a DEV_OP_E as reports show it.
+const char* DevOpName(uint32_t op);
+const char* ResultName(int result);
+
+class JobRun {
+ public:
+  explicit JobRun(PreparedJob job, Observer* observer = nullptr);
+  ~JobRun();
+  JobRun(const JobRun&) = delete;
+  JobRun& operator=(const JobRun&) = delete;
+
+  // Runs the job once; the rig keeps the parts' arrays until destruction.
+  const JobResult& Run();
+  const JobResult& Result() const { return m_result; }
+  const JobSpec& Spec() const { return m_job.spec; }
+  sim::Rig& Rig() { return *m_rig; }
+  const std::vector<uint8_t>& Image() const;
+  uint32_t ImageBlocks() const { return m_imageBlocks; }
+  // What a read operation brought back from the socket (empty: none).
+  const std::vector<uint8_t>& ReadBack(unsigned socket) const { return m_readBack[socket - 1]; }
+
+ private:
+  class Host;
+  friend class Host;
+
+  void SetUpRig();
+  void SetUpMaps();
+  bool ProgramSelected(uint32_t block) const;
+  bool EraseSelected(uint32_t block) const;
+  uint32_t MainHostOp() const;
+  bool AnyLeft() const;
+  void FailRemaining(const std::string& step, const std::string& reason);
+  void FailSocket(unsigned socket, const Failure& f);
+  void OnReport(const FailureReport& r);
+  void OnEvent(const char* text);
+  void OnAbortCheck();
+  template <class F>
+  bool Step(const std::string& name, uint32_t total, F&& body);
+  int Windows(Op op);
+  int ReadSockets();
+  uint32_t ProgressTotal(Op op);
+  void CollectBadBlocks();
+
+  PreparedJob m_job;
+  Observer* m_observer;
+  std::unique_ptr<sim::Rig> m_rig;
+  std::unique_ptr<Host> m_host;
+  nanddrv::Session* m_session = nullptr;  // during Run
+  BadBlockMgr* Scheme() const;
+  uint32_t m_imageBlocks = 0;
+  std::vector<uint8_t> m_readBack[kSockets];
+  JobResult m_result;
+  bool m_ran = false;
+  std::string m_step;
+  uint32_t m_progressDone = 0;
+  uint32_t m_progressTotal = 0;
+};
+
+}  // namespace nandjob
