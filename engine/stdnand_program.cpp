@@ -276,10 +276,8 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t*
     if (partial) SetDutsState(duts);
 
     if (shared) {
-      hw.SM_DataWriteBuff8(len, second);
+      hw.SM_DataWriteBuff8(len, second);  // shared data goes to every socket: never partial
       ProgPendingSet(logBlock, p, true);
-      // The state machine must finish on the subset before the others return.
-      if (partial) result = GetProgResult(logBlock, phys, p);
     } else {
       hw.SM_ResetSwitchMask();
       if (BlkAddSet(kCmdProgram, false, logBlock, phys, p, m_pDevParms->program_poll_count, false)) {

@@ -453,14 +453,9 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
     if (partial) SetDutsState(duts);
     const uint32_t n = len > x ? len - x : 0;
     if (shared) {
-      hw.SM_DataCompareBuff8(n, second, true);
+      hw.SM_DataCompareBuff8(n, second, true);  // shared data: every socket, never partial
       running = true;
       runningPage = p;
-      if (partial) {
-        // Finished on the subset before the other sockets come back.
-        running = false;
-        result = SmCompareCollect(logBlock, p);
-      }
     } else {
       hw.SM_ResetSwitchMask();
       if (PageReadCmd(logBlock, phys, p, DeviceAddrCompute(logBlock, p), irqMask)) {

@@ -188,6 +188,22 @@ TEST_P(ZeroFill, BadBlocksGetZeroMarkPagesOnTheirSocketOnly) {
 INSTANTIATE_TEST_SUITE_P(Paths, ZeroFill, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
                          [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
 
+// ---- image data that would mark a good block bad ----
+
+TEST(ImageMarks, ProgramRefusesAMarkInTheImage) {
+  Job job(Fpga::kAccelRecords);
+  std::vector<uint8_t> img = MakeImage(2, 8);
+  PagePtr(img, 1, 1)[kMain] = 0x00;
+  job.Start(img);
+  try {
+    job.Program();
+    FAIL() << "no host error";
+  } catch (const sim::HostError& e) {
+    EXPECT_EQ(e.code, 553u);
+  }
+  for (const auto& op : job.Nand(0).Ops()) EXPECT_NE(op.row, 1 * kPages + 1) << "the marked page was written";
+}
+
 // ---- read ----
 
 TEST(Read, CopiesTheChosenSocketIntoTheWindow) {

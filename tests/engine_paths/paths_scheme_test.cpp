@@ -25,6 +25,7 @@ class TestScheme : public BBMgr_Skip {
   std::map<std::pair<uint32_t, uint32_t>, std::array<uint8_t*, 4>> perSocket;  // (blk, page)
   std::vector<std::pair<uint32_t, uint32_t>> leftOut;                          // (blk, page)
   int blockBudget = -1;
+  int disturbBlankCheck = 0;
 
   int GetNumBlocksPreProg() override { return static_cast<int>(preProg.size()); }
   int GetPreProgBlock(uint32_t index, uint32_t* phys) override {
@@ -55,6 +56,7 @@ class TestScheme : public BBMgr_Skip {
     for (unsigned i = 0; i < 4; ++i) ptr[i] = it->second[i];
   }
   int TotallyErrorBitsAllowedInBlock(int) override { return blockBudget; }
+  int BBMDisturbBlankCheck() override { return disturbBlankCheck; }
 };
 
 // Puts a TestScheme in place of the job's scheme between Initialize and
@@ -213,7 +215,66 @@ TEST_P(PerSocket, MismatchIsReportedAtItsWord) {
   EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 4) + 1234);
 }
 
+// The state machine path programs these pages with the processor: its
+// status must be read, not only its ready bit.
+TEST_P(PerSocket, FailedOwnPageIsReported) {
+  SchemeJob job(GetParam());
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  job.Nand(3).ProgramFailInject(1, 4);
+  job.Start(MakeImage(3, 17), [this](TestScheme& s) { Configure(s); });
+  EXPECT_EQ(job.Program(), OP_PROGRAM_FAIL);
+  const auto reports = job.Reports(AlgorithmTypes::PROGRAM);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask & 0xF, 0x8);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 4));
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, PerSocket, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
+                         [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
+
+TEST(PerSocketWhileProgramming, OwnPagesAreComparedToo) {
+  SchemeJob job(Fpga::kAccelRecords);
+  job.Set("Verify After Programming", 1);
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  std::vector<uint8_t> own(kPageBytes, 0x3C);
+  job.Nand(1).ReadFlipInject(2, 7, 1, 8 * 99);
+  job.Start(MakeImage(3, 17), [&own](TestScheme& s) { s.perSocket[{2, 7}] = {own.data(), own.data(), own.data(), own.data()}; });
+  EXPECT_EQ(job.Program(), OP_VERIFY_FAIL);
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x2);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(2, 7) + 99);
+}
+
+// ---- blank check of a scheme that writes some blocks itself ----
+
+class DisturbedBlank : public ::testing::TestWithParam<Fpga> {};
+
+TEST_P(DisturbedBlank, OnlySocketsWithDataAreChecked) {
+  SchemeJob job(GetParam());
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  std::vector<uint8_t> own(kPageBytes, 0x00);
+  job.Start(MakeImage(1, 1), [&own](TestScheme& s) {
+    s.disturbBlankCheck = 1;
+    s.perSocket[{5, 0}] = {nullptr, own.data(), own.data(), nullptr};  // sockets 3 and 2
+    s.leftOut = {{6, 0}};
+  });
+  job.SelectOnly(4, 4);
+  const uint8_t zero = 0x00;
+  job.Nand(0).RawWrite(5, 9, &zero, 100, 1);  // no data for DUT 0 in block 5: not checked
+  job.Nand(3).RawWrite(6, 0, &zero, 100, 1);  // block 6 has no data at all: skipped
+  job.Nand(2).RawWrite(5, 2, &zero, 100, 1);  // checked
+  const size_t live = job.Host().MemLiveCount();
+  EXPECT_EQ(job.Session().BlankCheck(), OP_OK);  // the host went on
+  const auto reports = job.Reports(AlgorithmTypes::BLANK_CHECK);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x4);
+  EXPECT_EQ(job.Rig().Board().ActiveMask(), 0xF);
+  EXPECT_EQ(job.Host().MemLiveCount(), live) << "the pseudo window is released";
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(5, 2) + (GetParam() == Fpga::kStandard ? 100 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DisturbedBlank, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
                          [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
 
 // ---- block budget ----
