@@ -403,6 +403,50 @@ TEST_F(PageDataTest, PagesOutsideImageCountsOrWindowAreAddressErrors) {
   EXPECT_EQ(ptr[0], At(0));
 }
 
+// A scheme on Skip that overrides the hooks the base's forwarders must reach
+// through the virtual table (and the one PageDataGetRead must not).
+class HookedSkip : public BBMgr_Skip {
+ public:
+  using BBMgr_Skip::BBMgr_Skip;
+  using BBMgr_Skip::BlockNumTranslate;
+  void BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start) override {
+    startSeen = start;
+    BBMgr_Skip::BlockNumTranslate(log, phys, start);
+  }
+  uint32_t NumWordsProgPerPageGet(uint32_t, uint32_t) override { return 1000; }
+  int ErrorBitsAllowedPerPage(int) override { return 3; }
+  void PageDataGet(uint32_t, uint32_t, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo&) override {
+    mode = DATA_MODE_PER_SOCKET;
+    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = own;
+  }
+  uint32_t startSeen = ~0u;
+  uint8_t own[1] = {};
+};
+
+TEST_F(PageDataTest, BaseForwardersReachTheSchemesOverrides) {
+  const BadBlockMgr::BB_SCHEME_PARAMS& p = params;
+  auto* s = new (BadBlockMgr::ALIGNED_BUF_PHAPI)
+      HookedSkip(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.blk_bad_max, p.page_size, p.spare_size,
+                 p.flashapi_p, p.data_width, 0, 0, 0, 0, 0, 0);
+  s->Initialize();
+  s->NewDevicesNotify();
+  EXPECT_EQ(s->ReportBadBlock(0x1, 0x3), 0);
+
+  uint32_t phys[4] = {};
+  static_cast<BadBlockMgr*>(s)->BlockNumTranslate(3, phys);
+  EXPECT_EQ(s->startSeen, 0u);
+  EXPECT_THAT(phys, ElementsAre(4u, 3u, 3u, 3u));
+  EXPECT_EQ(s->NumWordsReadPerPageGet(0, 0), 1000u);
+  EXPECT_EQ(s->ErrorBitsAllowedPerSector(0), 3);
+
+  // Read-back always takes the image page, whatever the scheme programs.
+  WindowAt(10);
+  uint8_t* readPtr = nullptr;
+  s->PageDataGetRead(11, 2, readPtr, ipi);
+  EXPECT_EQ(readPtr, At((kPages + 2) * kPageBytes));
+  s->DeleteObj();
+}
+
 // ------------------------------------------------------------------ helpers
 
 TEST_F(BbmTest, ByteOrderAndCopyHelpers) {
