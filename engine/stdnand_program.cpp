@@ -91,8 +91,7 @@ int StdNand::Program_Std(ImagePageInfo& window) {
       SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
       for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
         if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
-        const int r = ProgramBlock_Std(window, blk, dieBlocks);
-        if (r != OP_OK) result = r == OP_VERIFY_FAIL ? r : OP_PROGRAM_FAIL;
+        if (ProgramBlock_Std(window, blk, dieBlocks) != OP_OK) result = OP_PROGRAM_FAIL;
       }
     }
   }

@@ -271,6 +271,7 @@ TEST_P(DisturbedBlank, OnlySocketsWithDataAreChecked) {
   EXPECT_EQ(reports[0].mask, 0x4);
   EXPECT_EQ(job.Rig().Board().ActiveMask(), 0xF);
   EXPECT_EQ(job.Host().MemLiveCount(), live) << "the pseudo window is released";
+  EXPECT_EQ(job.Rig().Faults(), "");
   EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(5, 2) + (GetParam() == Fpga::kStandard ? 100 : 0));
 }
 
