@@ -228,9 +228,19 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
   uint32_t runningPage = 0;
   uint32_t passed = 0;  // pages the read position has gone past
   int result = OP_OK;
+  // A scheme error ends the job: the page in the state machine is let finish
+  // first, so nothing is cut off in the middle of a page.
+  auto settle = [&] {
+    if (!running) return;
+    running = false;
+    (void)hw.SM_VerData_GetResult();
+  };
   for (uint32_t p = 0; p < pages && result == OP_OK; ++p) {
     const uint32_t n = bbm.NumWordsProgPerPageGet(blk, p);
-    if (n != e.m_PageWords) e.Throw(TC_JOB_SETUP, __LINE__, kFile, "RG des not support  partial page yet\n");
+    if (n != e.m_PageWords) {
+      settle();
+      e.Throw(TC_JOB_SETUP, __LINE__, kFile, "RG des not support  partial page yet\n");
+    }
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
     uint8_t* data[StdNand::MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
     bbm.PageDataGet(blk, p, mode, data, w);
@@ -242,10 +252,17 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
     if (mode == BadBlockMgr::DATA_MODE_SHARED) {
       const uint64_t pageOffset = static_cast<uint64_t>(e.m_PageBytes) * (static_cast<uint64_t>(blk) * pages + p);
       if (!IsWindowPage(w, data[0], pageOffset)) {
+        settle();
         DebugPrintf("This special BBM might can't run with RG\n");
         e.Throw(TC_JOB_SETUP, __LINE__, kFile, "buf_p != data_pp[0]");
       }
     } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
+      // The processor needs the bus for this page anyway.
+      if (running) {
+        running = false;
+        result = Collect(s, blk, runningPage);
+        if (result != OP_OK) break;
+      }
       e.CreatePseudoImagePageInfo(pseudo, static_cast<int>(blk), static_cast<int>(p));
       BadBlockMgr::DATA_MODE_E own = BadBlockMgr::DATA_MODE_SHARED;
       uint8_t* ownData[StdNand::MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
@@ -256,6 +273,7 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
       for (unsigned i = 0; i < StdNand::MAX_SOCKET_NUM; ++i)
         sock[i] = own == BadBlockMgr::DATA_MODE_SHARED ? ownData[0] : ownData[i];
     } else {
+      settle();
       e.Throw(TC_JOB_SETUP, __LINE__, kFile, nullptr);
     }
 

@@ -230,7 +230,7 @@ uint8_t* SimBoard::RamPtr(uint32_t addr, size_t bytes) {
 }
 
 void SimBoard::RamWritten(uint32_t off, size_t bytes) {
-  if (m_smPending && off < m_smHi && off + bytes > m_smLo)
+  if (m_smPending && ((off < m_smHi && off + bytes > m_smLo) || (off < m_smHi2 && off + bytes > m_smLo2)))
     Fault(BoardFault::kSmBufferInUse, kRamBase + off, 0, 0, true);
   if (m_smPending) {
     const uint32_t slotLo = kOffAddrRam + (m_smOp.slot1 ? 0x20u : 0u);
@@ -641,7 +641,7 @@ void SimBoard::SmReset() {
   m_smCtrl &= ~(kSmBusy | kSmTimeouts);
   m_compQ = 0;
   m_bitSum = 0;
-  m_smLo = m_smHi = 0;
+  m_smLo = m_smHi = m_smLo2 = m_smHi2 = 0;
 }
 
 void SimBoard::SmCtrlWrite(uint32_t v) {
@@ -677,7 +677,9 @@ void SimBoard::SmCtrlWrite(uint32_t v) {
     op.bramOffset = m_smBramAddr % map::kBramBytes;
     m_smSrcOff = kOffBram + op.bramOffset;
     if (op.bramOffset + op.length > map::kBramBytes) {
-      m_smLo = kOffBram, m_smHi = kOffBram + map::kBramBytes;  // wraps: the whole ring
+      // Wraps: the tail of the ring and its start.
+      m_smLo = m_smSrcOff, m_smHi = kOffBram + map::kBramBytes;
+      m_smLo2 = kOffBram, m_smHi2 = kOffBram + (op.bramOffset + op.length - map::kBramBytes);
     } else {
       m_smLo = m_smSrcOff, m_smHi = m_smSrcOff + op.length;
     }
@@ -768,6 +770,7 @@ void SimBoard::SmCompare(uint8_t duts) {
     }
     n.Command(0x00);
     for (uint32_t k = 0; k < len; ++k) m_smRead[i][k] = n.DataOut();
+    n.TransferEnded();
     read |= static_cast<uint8_t>(1u << i);
   }
   m_smCtrl |= static_cast<uint32_t>(timeouts) << 4;
@@ -795,7 +798,7 @@ void SimBoard::SmCompare(uint8_t duts) {
 
 void SimBoard::SmComplete() {
   m_smPending = false;
-  m_smLo = m_smHi = 0;
+  m_smLo = m_smHi = m_smLo2 = m_smHi2 = 0;
   m_smCtrl &= ~kSmBusy;
   if (!SmOwnsBus()) {
     // Nothing connects the state machine to the sockets.

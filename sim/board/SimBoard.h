@@ -271,6 +271,7 @@ class SimBoard {
   uint32_t m_smCfgAtStart = 0;
   uint16_t m_smCmpValue = 0, m_smCmpMask = 0;  // status compare latched at the start
   uint32_t m_smLo = 0, m_smHi = 0;  // RAM range the pending op reads
+  uint32_t m_smLo2 = 0, m_smHi2 = 0;  // its start of the ring when it wraps
   uint8_t m_smData[0x2400];
   uint8_t m_smRead[kSockets][0x2400];
   SmOpRecord m_lastSmOp;

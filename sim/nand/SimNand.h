@@ -118,6 +118,10 @@ class SimNand {
     return DataOutSlow();
   }
   void CeHighCycle();         // a cycle the socket ignored because CE was high
+  // The controller ended a page transfer here on purpose (the state machine's
+  // compare): the one read strobe an engine gives afterwards to flush the
+  // port is not a read past the page end.
+  void TransferEnded() { m_overrunNoted = true; }
 
   // ---- power ----
   // Power-up leaves the part awaiting FFh; power-off aborts any operation
