@@ -18,6 +18,9 @@ add_library(nandjoblib STATIC
 target_include_directories(nandjoblib PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/SW/SRC/include
   PRIVATE ${NANDJOB_JSON_INCLUDE})
 target_link_libraries(nandjoblib PUBLIC nanddriver PRIVATE nandalg_options)
+# The module's objects reach the link through nanddriver's interface, which
+# does not order their build before ours.
+add_dependencies(nandjoblib nand_module nand_entry nand_factory)
 
 add_executable(nandjob ${_nj}/main.cpp)
 target_include_directories(nandjob PRIVATE ${NANDJOB_CLI11_INCLUDE})

@@ -23,7 +23,7 @@ std::string Hex(uint32_t v, int digits) {
 
 std::string FailureText(const Failure& f) {
   std::string t = f.step + ": ";
-  if (!f.report.empty()) t += f.report + " at " + AddressText(f.address);
+  if (!f.report.empty()) t += f.report + " at " + AddressText(f.reportOp, f.address);
   else t += f.reason;
   return t;
 }
@@ -59,10 +59,18 @@ void WriteTemp(const std::string& tmp, const std::string& finalPath, F&& fill) {
 
 }  // namespace
 
-std::string AddressText(uint32_t address) {
+std::string AddressText(uint32_t op, uint32_t address) {
+  std::string t = Hex(address, 8);
+  if (op == AlgorithmTypes::ID_CHECK) {
+    if (address == 0) return t + " (maker code)";
+    if (address == 1) return t + " (device code)";
+    if (address >= kExtraIdAddress) return t + " (extra ID byte " + std::to_string(address - kExtraIdAddress + 1) + ")";
+    return t;
+  }
   const uint32_t block = address >> 12;
   const uint32_t low = address & 0xFFF;
-  std::string t = Hex(address, 8) + " (block " + std::to_string(block);
+  if (op == AlgorithmTypes::ERASE) return t + " (block " + std::to_string(block) + ")";
+  t += " (block " + std::to_string(block);
   if (low < kPagesPerBlock) t += ", page " + std::to_string(low) + ")";
   else t += ", +" + Hex(low, 3) + ")";
   return t;
@@ -130,8 +138,10 @@ std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
         f["report"] = s.first.report.empty() ? json(nullptr) : json(s.first.report);
         if (s.first.hasAddress) {
           f["address"] = s.first.address;
-          f["block"] = s.first.address >> 12;
-          f["page"] = s.first.address & 0xFFF;
+          if (s.first.reportOp != AlgorithmTypes::ID_CHECK) {
+            f["block"] = s.first.address >> 12;
+            f["page"] = s.first.address & 0xFFF;
+          }
         } else {
           f["address"] = nullptr;
         }

@@ -25,9 +25,14 @@ struct DumpFile {
   uint32_t blocks = 0;
 };
 
-// "0x00002005 (block 2, page 5)"; the low part is shown as an offset when it
-// is not a page number.
-std::string AddressText(uint32_t address);
+// Identification reports name the ID byte: 0 maker, 1 device, this + i extra byte i.
+constexpr uint32_t kExtraIdAddress = 0xED00;
+
+// A report's address as the engine forms it for that kind of report:
+// "0x00002005 (block 2, page 5)", "0x00002000 (block 2)" for erase,
+// "0x00000001 (device code)" for identification; a low part beyond the
+// pages of a block is shown as an offset.
+std::string AddressText(uint32_t op, uint32_t address);
 
 std::string SummaryTable(const JobRun& run);
 std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps);

@@ -238,10 +238,20 @@ void JobRun::SetUpRig() {
     if (!s.extraId.empty()) nand.ExtraIdSet(s.extraId);
     if (s.idGiven) nand.IdOverride(s.id);
   }
-  // Write protection last: the rig's WP# routing follows pin 12 from now on,
-  // and a socket held protected must stay so.
+  // WP# follows the module's pin 12 on every part except those the job holds
+  // protected, which stay protected whatever the module drives.
+  uint8_t held = 0;
   for (unsigned n = 1; n <= kSockets; ++n)
-    if (spec.sockets[n - 1].populated && spec.sockets[n - 1].writeProtect) m_rig->Nand(kSockets - n).WriteProtectSet(true);
+    if (spec.sockets[n - 1].populated && spec.sockets[n - 1].writeProtect) held = static_cast<uint8_t>(held | 1u << (kSockets - n));
+  if (held != 0) {
+    sim::Rig* rig = m_rig.get();
+    host.PinLevelHookSet([rig, held](uint32_t pin, uint32_t level) {
+      if (pin != sim::Rig::kWpPin) return;
+      for (unsigned dut = 0; dut < kSockets; ++dut) rig->Nand(dut).WriteProtectSet(level == 0 || (held >> dut & 1));
+    });
+    for (unsigned dut = 0; dut < kSockets; ++dut)
+      if (held >> dut & 1) rig->Nand(dut).WriteProtectSet(true);
+  }
 }
 
 void JobRun::SetUpMaps() {
@@ -288,6 +298,7 @@ void JobRun::OnReport(const FailureReport& r) {
     Failure f;
     f.step = r.step;
     f.report = DevOpName(r.op);
+    f.reportOp = r.op;
     f.hasAddress = true;
     f.address = r.address;
     f.reason = std::string(DevOpName(r.op)) + " failure reported by the module";

@@ -1,0 +1,158 @@
+// Faults on one socket, the host's failure policies, host errors and jobs
+// that must not pass: which sockets fail, where, and what the others hold.
+#include "nandjob_fixture.h"
+#include "tools/nandjob/Report.h"
+
+namespace nandjob_test {
+namespace {
+
+std::string FaultJob(const std::string& socket2, const std::string& ops,
+                     const std::string& extra = R"("failure_policy": "switch_off")") {
+  return R"({"settings": {"Bad block handling type": 1},
+    "image": {"pattern": "random", "blocks": 4, "seed": 9},
+    "sockets": {"1": {"factory_bad_blocks": [2]}, "2": )" +
+         socket2 + R"(, "3": {}, "4": {"factory_bad_blocks": [1, 5]}},
+    "operations": )" + ops + ", " + extra + "}";
+}
+
+struct FaultCase {
+  const char* name;
+  const char* faults;
+  const char* ops;
+  const char* step;    // where socket 2 fails
+  const char* report;  // the module's report kind
+  uint32_t block;      // logical block of the report address (ERASE: physical)
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class SocketFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(SocketFault, FailsThatSocketAloneAndTheOthersHoldTheImage) {
+  const FaultCase& c = GetParam();
+  auto run = RunJson(FaultJob(std::string(R"({"faults": )") + c.faults + "}", c.ops));
+  const JobResult& r = run->Result();
+  const SocketResult& s2 = r.sockets[1];
+  ASSERT_TRUE(s2.failed);
+  EXPECT_FALSE(s2.passed);
+  EXPECT_EQ(s2.first.step, c.step);
+  EXPECT_EQ(s2.first.report, c.report);
+  if (std::string(c.report) != "ID_CHECK") {
+    EXPECT_EQ(s2.first.address >> 12, c.block);
+  }
+  for (unsigned n : {1u, 3u, 4u}) {
+    EXPECT_TRUE(r.sockets[n - 1].passed) << n << ": " << r.sockets[n - 1].first.reason;
+    EXPECT_EQ(SkipMismatch(*run, n), "");
+  }
+  EXPECT_FALSE(r.AllPassed());
+}
+
+const char kFull[] = R"(["id_check", "erase", "blank_check", "program", "verify"])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SocketFault,
+    ::testing::Values(
+        FaultCase{"ProgramFailOnePage", R"({"program_fail": [{"block": 3, "page": 17}]})", kFull, "program", "PROGRAM", 3},
+        FaultCase{"ProgramFailWholeBlock", R"({"program_fail": [1]})", kFull, "program", "PROGRAM", 1},
+        FaultCase{"EraseFail", R"({"erase_fail": [2]})", kFull, "erase", "ERASE", 2},
+        // Fresh parts are erased, so the flip meets the verify rather than a blank check.
+        FaultCase{"ReadFlip", R"({"read_flips": [{"block": 2, "page": 7, "bits": [8000]}]})",
+                  R"(["program", "verify"])", "verify", "VERIFY", 2},
+        FaultCase{"ReadFlipBeforeProgramming", R"({"read_flips": [{"block": 0, "page": 3, "bits": [5]}]})", kFull,
+                  "blank_check", "BLANK_CHECK", 0},
+        FaultCase{"WrongId", R"({"id": [194, 171]})", kFull, "power_up", "ID_CHECK", 0},
+        FaultCase{"StuckBusy", R"({"stuck_busy": true})", kFull, "power_up", "READ", 0},
+        FaultCase{"WriteProtected", R"({"write_protect": true})", kFull, "erase", "ERASE", 0}),
+    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+TEST(Policy, StopEndsTheJobAndNoUnfinishedSocketPasses) {
+  auto run = RunJson(FaultJob(R"({"faults": {"program_fail": [1]}})", kFull, R"("failure_policy": "stop")"));
+  const JobResult& r = run->Result();
+  EXPECT_EQ(r.sockets[1].first.report, "PROGRAM");
+  for (unsigned n : {1u, 3u, 4u}) {
+    const SocketResult& s = r.sockets[n - 1];
+    ASSERT_TRUE(s.failed) << n;
+    EXPECT_EQ(s.first.step, "program");
+    EXPECT_EQ(s.first.report, "");
+    EXPECT_NE(s.first.reason.find("result 6"), std::string::npos) << s.first.reason;
+  }
+  for (const StepResult& st : r.steps) EXPECT_NE(st.step, "verify");
+  EXPECT_EQ(r.steps.back().step, "destroy");
+}
+
+TEST(Policy, ContinueKeepsTheFailedSocketInAndTheOthersFinish) {
+  auto run = RunJson(FaultJob(R"({"faults": {"program_fail": [{"block": 1, "page": 3}]}})", kFull,
+                              R"("failure_policy": "continue")"));
+  const JobResult& r = run->Result();
+  ASSERT_TRUE(r.sockets[1].failed);
+  EXPECT_EQ(r.sockets[1].first.step, "program");
+  // Still active, so the verify meets the unprogrammed page too.
+  bool verifyReported = false;
+  for (const FailureReport& f : r.reports) verifyReported = verifyReported || (f.step == "verify" && f.mask == 0x4);
+  EXPECT_TRUE(verifyReported);
+  for (unsigned n : {1u, 3u, 4u}) {
+    EXPECT_TRUE(r.sockets[n - 1].passed) << n;
+    EXPECT_EQ(SkipMismatch(*run, n), "");
+  }
+}
+
+TEST(Job, AHostErrorFailsEverySocketAndStillEndsTheModule) {
+  auto run = RunJson(R"({"image": {"pattern": "fill", "blocks": 1}, "sockets": {"1": {}, "2": {}},
+      "operations": ["program"]})");
+  const JobResult& r = run->Result();
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].step, "initialize");
+  EXPECT_EQ(r.errors[0].code, 553u);
+  for (unsigned n : {1u, 2u}) {
+    ASSERT_TRUE(r.sockets[n - 1].failed);
+    EXPECT_EQ(r.sockets[n - 1].first.step, "initialize");
+    EXPECT_NE(r.sockets[n - 1].first.reason.find("host error 553"), std::string::npos);
+  }
+  EXPECT_TRUE(r.toolError.empty());
+  EXPECT_EQ(r.steps.back().step, "destroy");
+  EXPECT_EQ(r.steps.back().result, 0);
+  for (unsigned dut = 0; dut < kSockets; ++dut) EXPECT_EQ(run->Rig().Nand(dut).StoredPages(), 0u);
+}
+
+TEST(Job, AnImageBeyondTheSchemesLastBlockFailsBeforeAnythingIsWritten) {
+  // 4,000 allowed bad blocks leave the skip scheme 96 logical blocks.
+  auto run = RunJson(R"({"settings": {"Bad block handling type": 1, "BB: max allowed": 4000},
+      "image": {"pattern": "fill", "blocks": 97, "value": 0},
+      "sockets": {"1": {}, "4": {}}, "operations": ["erase", "program", "verify"]})");
+  const JobResult& r = run->Result();
+  for (unsigned n : {1u, 4u}) {
+    ASSERT_TRUE(r.sockets[n - 1].failed);
+    EXPECT_EQ(r.sockets[n - 1].first.step, "initialize");
+    EXPECT_NE(r.sockets[n - 1].first.reason.find("only blocks 0 to 95"), std::string::npos)
+        << r.sockets[n - 1].first.reason;
+  }
+  for (unsigned dut = 0; dut < kSockets; ++dut) EXPECT_TRUE(run->Rig().Nand(dut).Ops().empty());
+}
+
+TEST(Job, ReadBringsBackEachSocketsImageThroughItsScheme) {
+  auto run = RunJson(FaultJob("{}", R"(["program", "read"])"));
+  const JobResult& r = run->Result();
+  ASSERT_TRUE(r.AllPassed());
+  for (unsigned n = 1; n <= kSockets; ++n) EXPECT_TRUE(run->ReadBack(n) == run->Image()) << n;
+  TempDir dir;
+  const BlockRange range{0, 0};
+  const std::vector<DumpFile> files = WriteDumps(*run, dir.Path(), &range);
+  ASSERT_EQ(files.size(), 2 * kSockets);
+  EXPECT_TRUE(files[1].readBack);
+  EXPECT_TRUE(ReadBytes(files[1].path) == run->Image());
+}
+
+TEST(Job, EmptySocketsAreLeftAloneAndDoNotCount) {
+  auto run = RunJson(R"({"settings": {"Bad block handling type": 1}, "image": {"pattern": "random", "blocks": 2},
+      "sockets": {"2": {}, "4": null}, "operations": ["erase", "program", "verify"]})");
+  const JobResult& r = run->Result();
+  EXPECT_TRUE(r.AllPassed());
+  EXPECT_TRUE(r.sockets[1].passed);
+  for (unsigned n : {1u, 3u, 4u}) EXPECT_FALSE(r.sockets[n - 1].populated);
+  for (unsigned dut : {0u, 1u, 3u}) EXPECT_TRUE(run->Rig().Nand(dut).Ops().empty()) << dut;
+  EXPECT_EQ(SkipMismatch(*run, 2), "");
+  EXPECT_NE(SummaryTable(*run).find("3       empty"), std::string::npos) << SummaryTable(*run);
+}
+
+}  // namespace
+}  // namespace nandjob_test

@@ -1,0 +1,99 @@
+// Helpers of the job-runner tests: scratch folders, files, and where the
+// skip scheme puts a logical block on a socket.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/nandjob/Job.h"
+#include "tools/nandjob/Runner.h"
+
+namespace nandjob_test {
+
+using namespace nandjob;
+
+inline std::string Example(const std::string& name) { return std::string(NANDJOB_EXAMPLES) + "/" + name; }
+
+class TempDir {
+ public:
+  TempDir() {
+    char t[] = "/tmp/nandjob_test.XXXXXX";
+    const char* p = ::mkdtemp(t);
+    if (p == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = p;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+  }
+  const std::string& Path() const { return m_path; }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m_path)) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  std::string m_path;
+};
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Physical block of a logical block under the skip scheme.
+inline uint32_t SkipPhys(std::vector<uint32_t> bad, uint32_t log) {
+  std::sort(bad.begin(), bad.end());
+  uint32_t phys = log;
+  for (uint32_t b : bad)
+    if (b <= phys) ++phys;
+  return phys;
+}
+
+// "" when the socket's part holds every image block where the skip scheme
+// puts it, byte for byte (main and spare); else the first difference.
+inline std::string SkipMismatch(JobRun& run, unsigned socket) {
+  const std::vector<uint32_t>& bad = run.Spec().sockets[socket - 1].factoryBad;
+  const std::vector<uint8_t>& image = run.Image();
+  for (uint32_t b = 0; b < run.ImageBlocks(); ++b) {
+    const uint32_t phys = SkipPhys(bad, b);
+    for (uint32_t p = 0; p < kPagesPerBlock; ++p) {
+      const std::vector<uint8_t> got = run.Rig().Nand(kSockets - socket).RawPage(phys, p);
+      const uint8_t* want = image.data() + (uint64_t{b} * kPagesPerBlock + p) * kPageBytes;
+      if (!std::equal(got.begin(), got.end(), want))
+        return "socket " + std::to_string(socket) + " logical " + std::to_string(b) + " page " + std::to_string(p);
+    }
+  }
+  return "";
+}
+
+inline std::unique_ptr<JobRun> RunJson(const std::string& json, Observer* observer = nullptr) {
+  std::unique_ptr<JobRun> run(new JobRun(Prepare(ParseJob(json, "")), observer));
+  run->Run();
+  return run;
+}
+
+}  // namespace nandjob_test
