@@ -123,6 +123,40 @@ TEST(Examples, VerifyJobReadsBackTheDumpsOfTheSkipJob) {
   for (unsigned n : {1u, 2u, 4u}) EXPECT_TRUE(r.sockets[n - 1].passed) << n;
 }
 
+// The same Skip job on every board FPGA class: each data path must leave the
+// parts identical; on the streamed board the image must arrive by the stream.
+class FpgaClass : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FpgaClass, SkipJobLeavesEverySocketHoldingTheImage) {
+  const std::string fpga = GetParam();
+  auto run = RunJson(R"({"settings": {"Bad block handling type": 1},
+      "image": {"pattern": "random", "blocks": 3, "seed": 5}, "fpga": ")" + fpga + R"(",
+      "sockets": {"1": {"factory_bad_blocks": [1]}, "2": {}, "3": {"factory_bad_blocks": [0]}, "4": {"factory_bad_blocks": [2, 3]}},
+      "operations": ["erase", "blank_check", "program", "verify"]})");
+  const JobResult& r = run->Result();
+  // Block 0 is the one the skip scheme cannot skip.
+  ASSERT_TRUE(r.sockets[2].failed);
+  EXPECT_EQ(r.sockets[2].first.step, "power_up");
+  for (unsigned n : {1u, 2u, 4u}) {
+    EXPECT_TRUE(r.sockets[n - 1].passed) << n << ": " << r.sockets[n - 1].first.reason;
+    EXPECT_EQ(SkipMismatch(*run, n), "");
+  }
+  EXPECT_TRUE(run->Rig().Nand(1).Ops().empty());  // socket 3 was switched off
+  EXPECT_EQ(run->Streamed(), fpga == "streamed");
+  if (fpga == "streamed") {
+    EXPECT_GE(run->Rig().Host().StreamBytesRead(), 3 * kBlockBytes);
+  }
+  EXPECT_TRUE(r.notes.empty()) << ::testing::PrintToString(r.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, FpgaClass,
+                         ::testing::Values("standard", "accelerated", "accelerated-nibbles", "streamed"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string n = i.param;
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
 int Cli(const CliOptions& o, std::string* err = nullptr) {
   std::FILE* out = std::tmpfile();
   std::FILE* e = std::tmpfile();

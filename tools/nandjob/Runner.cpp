@@ -389,6 +389,7 @@ int JobRun::Windows(Op op) {
     const uint64_t bytes = uint64_t{n} * kBlockBytes;
     std::memcpy(buf.data(), image.data() + off, static_cast<size_t>(bytes));
     ImagePageInfo w = nanddrv::MakeWindow(buf.data(), bytes, off, first, n);
+    if (m_stream) w.xfer_mode = ImagePageInfo::XFER_MODE_STREAM;
     const int r = op == Op::kProgram ? m_session->Program(w) : m_session->Verify(w);
     if (r != OP_OK) return r;
   }
@@ -464,6 +465,9 @@ const JobResult& JobRun::Run() {
     }
     bool go = started && Step("initialize", 0, [&] {
       session.Initialize();
+      // Like the host, stream the image wherever the algorithm takes a stream.
+      AlgImagePaging* paging = session.Paging();
+      m_stream = paging != nullptr && paging->IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr);
       return OP_OK;
     });
     if (go && (spec.Has(Op::kProgram) || spec.Has(Op::kVerify))) {

@@ -120,6 +120,7 @@ class JobRun {
   sim::Rig& Rig() { return *m_rig; }
   const std::vector<uint8_t>& Image() const;
   uint32_t ImageBlocks() const { return m_imageBlocks; }
+  bool Streamed() const { return m_stream; }
   // What a read operation brought back from the socket (empty: none).
   const std::vector<uint8_t>& ReadBack(unsigned socket) const { return m_readBack[socket - 1]; }
 
@@ -152,6 +153,7 @@ class JobRun {
   nanddrv::Session* m_session = nullptr;  // during Run
   BadBlockMgr* Scheme() const;
   uint32_t m_imageBlocks = 0;
+  bool m_stream = false;  // program and verify windows come as a host stream
   std::vector<uint8_t> m_readBack[kSockets];
   JobResult m_result;
   bool m_ran = false;
