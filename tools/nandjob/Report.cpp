@@ -89,6 +89,7 @@ std::string SummaryTable(const JobRun& run) {
     std::string line = a + std::string(8 - std::min<size_t>(a.size(), 7), ' ') + b +
                        std::string(8 - std::min<size_t>(b.size(), 7), ' ') + c;
     if (!d.empty()) line += std::string(w + 2 - c.size(), ' ') + d;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << "\n";
   };
   row("Socket", "Result", "First failure", "Bad blocks");
