@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kFile[] = "..\\stdnand.cpp";
+const char kFile[] = "..\\stdnand";
 
 using platform::kernel::DebugPrintf;
 

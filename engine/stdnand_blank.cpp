@@ -10,7 +10,7 @@ using platform::kernel::DebugPrintf;
 
 namespace {
 
-const char kFile[] = "..\\stdnand_blank.cpp";
+const char kFile[] = "..\\stdnand";
 
 // The window a scheme that disturbs the blank check is asked through for
 // page 0 of each block: only which sockets it has data for matters. Null

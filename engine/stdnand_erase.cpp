@@ -5,7 +5,7 @@
 
 namespace {
 
-const char kFile[] = "..\\stdnand_erase.cpp";
+const char kFile[] = "..\\stdnand";
 
 using platform::kernel::DebugPrintf;
 

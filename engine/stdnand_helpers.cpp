@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kFile[] = "..\\stdnand_helpers.cpp";
+const char kFile[] = "..\\stdnand";
 
 struct AddrStyle {
   int cycles;    // 0: style not supported

@@ -13,7 +13,7 @@ using platform::kernel::DebugPrintf;
 
 namespace {
 
-const char kFile[] = "..\\stdnand_mark.cpp";
+const char kFile[] = "..\\stdnand";
 
 constexpr uint8_t kCmdProgram = 0x80;
 constexpr uint8_t kCmdProgramConfirm = 0x10;

@@ -4,7 +4,7 @@
 #include "engine/stdnand.h"
 
 namespace {
-const char kFile[] = "..\\stdnand_pending.cpp";
+const char kFile[] = "..\\stdnand";
 }
 
 #define NAND_PENDING __attribute__((weak))

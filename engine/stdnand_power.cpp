@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kFile[] = "..\\stdnand_power.cpp";
+const char kFile[] = "..\\stdnand";
 
 using platform::kernel::DebugPrintf;
 

@@ -13,7 +13,7 @@ using platform::kernel::DebugPrintf;
 
 namespace {
 
-const char kFile[] = "..\\stdnand_rg.cpp";
+const char kFile[] = "..\\stdnand";
 
 using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kFile[] = "..\\stdnand_scan.cpp";
+const char kFile[] = "..\\stdnand";
 
 using platform::kernel::DebugPrintf;
 

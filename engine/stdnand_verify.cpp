@@ -9,7 +9,7 @@ using platform::kernel::DebugPrintf;
 
 namespace {
 
-const char kFile[] = "..\\stdnand_verify.cpp";
+const char kFile[] = "..\\stdnand";
 
 constexpr uint8_t kCmdRead = 0x00;
 constexpr uint8_t kCmdReadConfirm = 0x30;

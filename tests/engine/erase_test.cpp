@@ -159,6 +159,7 @@ TEST_F(EraseTest, TranslationOutsideTheDeviceIsAnAddressError) {
   for (unsigned d = 0; d < 4; ++d) part(d).OpsClear();
   const auto e = HostErrorOf([&] { nand->Erase(); });
   EXPECT_EQ(e.code, 40u);
+  EXPECT_EQ(e.file, "..\\stdnand");
   for (unsigned d = 0; d < 4; ++d) EXPECT_TRUE(Erased(d).empty());
   // The same block on a socket the host has switched off is not addressed at all.
   host().SocketStateSet(SOCKET_OFF, 1);

@@ -119,6 +119,7 @@ TEST_F(HelpersTest, AddressesAndSocketNumbers) {
   const auto e = HostErrorOf([&] { nand->IsBlockBad(0, 4096); });
   EXPECT_EQ(e.code, 32u);
   EXPECT_EQ(e.text, "assert failed: nBlockNum<m_DevBlocks");
+  EXPECT_EQ(e.file, "..\\stdnand");
   nand->PowerDown();
 }
 

@@ -166,6 +166,7 @@ TEST_F(PowerTest, StuckBusyPartIsReportedAndTheHostDecides) {
     if (stop) {
       // The first reset failed: no scan, no scheme notifications.
       EXPECT_TRUE(Contains(Events(), "Unknown error calling ResetDie, line "));
+      EXPECT_TRUE(Contains(Events(), ", File ..\\stdnand\n"));
       EXPECT_TRUE(Probe().calls.empty());
     } else {
       EXPECT_EQ(Reports().size(), 1u);
@@ -267,6 +268,7 @@ TEST_F(PowerTest, SchemeMarksCountAsBadAndASecondSetUpWithoutPowerDownIsALeak) {
   const auto e = HostErrorOf([&] { nand->PowerUp(); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.text, "Memory Leak Detected");
+  EXPECT_EQ(e.file, "..\\stdnand");
   host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
   nand->PowerDown();
 }

@@ -135,6 +135,7 @@ TEST_P(SettingValueTest, ValueIsTakenIgnoredOrRejected) {
     const auto e = HostErrorOf([&] { nand->Initialize(); });
     EXPECT_EQ(e.code, c.errorCode);
     EXPECT_EQ(e.text, c.errorText);
+    EXPECT_EQ(e.file, "..\\stdnand");  // the engine is one unit for the host
     return;
   }
   nand->Initialize();
@@ -218,6 +219,7 @@ TEST_P(AllocFailTest, FailedHostAllocationIsAnError) {
   const auto e = HostErrorOf([&] { nand->Initialize(); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.text, GetParam().text);
+  EXPECT_EQ(e.file, "..\\stdnand");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -117,8 +117,8 @@ TEST_P(StreamFaultTest, RaisesTheHostError) {
 INSTANTIATE_TEST_SUITE_P(
     Stream, StreamFaultTest,
     ::testing::Values(
-        FaultCase{"QueryStatus", [](sim::Rig& r) { r.Host().StreamStatusInject(0, 0); }, 552, "..\\stdnand_rg.cpp"},
-        FaultCase{"Seek", [](sim::Rig& r) { r.Host().StreamSeekFailInject(true); }, 689, "..\\stdnand_rg.cpp"},
+        FaultCase{"QueryStatus", [](sim::Rig& r) { r.Host().StreamStatusInject(0, 0); }, 552, "..\\stdnand"},
+        FaultCase{"Seek", [](sim::Rig& r) { r.Host().StreamSeekFailInject(true); }, 689, "..\\stdnand"},
         FaultCase{"LoadError", [](sim::Rig& r) { r.Board().StreamErrorInject(0x1000); }, 553, "..\\NANDAPI"}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return i.param.name; });
 
@@ -296,7 +296,7 @@ TEST_P(UnservableSchemeTest, RaisesTheSchemeError) {
   const sim::HostError e = HostErrorOf([&] { nand->Program(w->info); });
   EXPECT_EQ(e.code, GetParam().code);
   EXPECT_EQ(e.text, GetParam().text);
-  EXPECT_EQ(e.file, "..\\stdnand_rg.cpp");
+  EXPECT_EQ(e.file, "..\\stdnand");
   for (unsigned d = 0; d < 4; ++d) EXPECT_EQ(Programs(d), 0u) << "DUT " << d;
 }
 
