@@ -141,7 +141,16 @@ void NANDHardwareAPI::DeleteObj(NANDHardwareAPI* obj) {
   theLM_Phapi.AlignedBufFree(obj);
 }
 
-NANDHardwareAPI::~NANDHardwareAPI() { RestoreHWDefaults(); }
+// Destruction runs on the module's own process after the host's last call:
+// a fault found while restoring the defaults has been reported to the host by
+// then and must not leave the destructor, so the object and its heap block go
+// (and the owner's release goes on) whatever the hardware says.
+NANDHardwareAPI::~NANDHardwareAPI() {
+  try {
+    RestoreHWDefaults();
+  } catch (...) {
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Errors and messages

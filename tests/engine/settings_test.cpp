@@ -46,6 +46,24 @@ TEST_F(SettingsTest, InitializeBuildsHardwareLayerAndSchemeInTheHeapAndSignalFou
   EXPECT_LT(dbg.find("StdNand dtor\n"), dbg.find("BBMgr_Skip: dtor\n"));
 }
 
+TEST_F(SettingsTest, HardwareFaultWhileDestroyingIsReportedAndEverythingIsStillReleased) {
+  sim::RigConfig cfg;
+  cfg.board = sim::RigConfig::FpgaAccelerated();
+  MakeAndPowerUp(cfg);
+  nand->PowerDown();
+  // The state machine hangs busy: restoring the hardware defaults fails.
+  rig->Board().StuckBitsInject(sim::map::kSmCtrl, 0x1, 0x1);
+  const std::string scheme = "BBMgr_Skip: dtor\n";
+  sim::kernel::DebugClear();
+  Destroy();  // heap blocks and host memory all come back
+  rig->Board().StuckBitsClear();
+  EXPECT_THAT(sim::kernel::DebugOutput(), HasSubstr(scheme));
+  const auto errors = host().Errors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back().code, 32u);
+  EXPECT_EQ(errors.back().text, "Clear: SM busy fail");
+}
+
 TEST_F(SettingsTest, CatalogueSettingsPostTheirEventLogLines) {
   sim::RigConfig cfg;
   cfg.board = sim::RigConfig::FpgaStreamed();
