@@ -398,8 +398,9 @@ void StdNand::PageCheckScan() {
           results[k] = m_nand_api_p->GangRead();
         }
         const uint16_t r = bbm->BB_MarkAnalyzePageResult(j, static_cast<int>(blk), results);
-        // Sockets decided on this block need no further page of it.
-        if ((r >> 8) & ActiveMask()) break;
+        // An active socket named in the high byte ends the page checks of the
+        // whole scan; the scheme's table is the result from here on.
+        if ((r >> 8) & ActiveMask()) return;
       }
     }
   }

@@ -78,8 +78,10 @@ class ProbeScheme : public BBMgr_Skip {
   }
   uint16_t BB_MarkAnalyzePageResult(int index, int blk, uint16_t* words) override {
     Note("Analyze " + std::to_string(blk) + " page " + std::to_string(index));
-    Bad(static_cast<uint32_t>(blk)) |= static_cast<uint8_t>(words[m_page_size] & 0xF);
-    return 0xFF00;  // every socket decided by page 0
+    const uint8_t bad = static_cast<uint8_t>(words[m_page_size] & 0xF);
+    Bad(static_cast<uint32_t>(blk)) |= bad;
+    const uint16_t stop = static_cast<uint32_t>(blk) == Probe().stopBlock ? Probe().stopDuts : 0;
+    return static_cast<uint16_t>(stop << 8 | bad);
   }
   // Table style.
   int BB_TableGetNumPages() override { return 1; }

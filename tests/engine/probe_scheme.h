@@ -22,6 +22,10 @@ struct ProbeConfig {
   // Table style: page 0 of block `tableBlock`; byte b not 0xFF = block b bad.
   uint32_t tableBlock = 10;
   bool styleFillsTable = true;  // BB_GetBadBlockInfo answer
+  // Page-check answer's high byte (DUTs whose decision ends the page checks)
+  // once block `stopBlock` has been analysed.
+  uint32_t stopBlock = 0xFFFFFFFF;
+  uint16_t stopDuts = 0;
   std::vector<uint8_t> styleBad;  // per block, filled by the style hooks
   // BlockNumTranslate puts this DUT's blocks beyond the device (0xFF: none).
   uint32_t outOfDeviceDut = 0xFF;

@@ -111,13 +111,48 @@ TEST_F(ScanTest, PageCheckStyleAsksTheSchemeForPagesAndVerdicts) {
   EXPECT_TRUE(Contains(host().EventLog(), "BBM Use BBMARK_PAGECHECK BB mark style\n"));
   Spare(3, 9, 0, {0x00});
   Spare(1, 33, 0, {0x42});
-  Spare(2, 34, 1, {0x00});  // page 1: the scheme decided on page 0
+  Spare(2, 34, 1, {0x00});
   nand->PowerUp();
   EXPECT_EQ(nand->m_PrimaryBadBlockInfo_p[9], 0x8);
   EXPECT_EQ(nand->m_PrimaryBadBlockInfo_p[33], 0x2);
-  EXPECT_EQ(nand->m_PrimaryBadBlockInfo_p[34], 0);
+  EXPECT_EQ(nand->m_PrimaryBadBlockInfo_p[34], 0x4);
   EXPECT_THAT(Probe().calls, ::testing::Contains("ReportBadBlock 0x8 9"));
-  EXPECT_THAT(Probe().calls, ::testing::Not(::testing::Contains("Analyze 34 page 1")));
+  EXPECT_THAT(Probe().calls, ::testing::Contains("Analyze 63 page 1"));
+  nand->PowerDown();
+}
+
+TEST_F(ScanTest, PageCheckAnswerNamingAnActiveSocketEndsTheWholeScan) {
+  smallDevice = true;
+  for (uint16_t stopDuts : {uint16_t{0x2}, uint16_t{0xFF}}) {
+    SCOPED_TRACE(stopDuts);
+    Make(sim::RigConfig(), kProbeSchemeId);
+    Probe().style = BadBlockMgr::BBMARK_PAGECHECK;
+    Probe().stopBlock = 20;
+    Probe().stopDuts = stopDuts;
+    host().SettingSet("bad block detection", 1);
+    nand->Initialize();
+    Spare(1, 30, 0, {0x00});  // after the stop: never read
+    nand->PowerUp();
+    std::vector<std::string> analyzed;
+    for (const auto& c : Probe().calls)
+      if (c.rfind("Analyze ", 0) == 0) analyzed.push_back(c);
+    ASSERT_FALSE(analyzed.empty());
+    EXPECT_EQ(analyzed.back(), "Analyze 20 page 0");
+    EXPECT_EQ(analyzed.size(), 20u * 2 + 1);
+    EXPECT_EQ(nand->m_PrimaryBadBlockInfo_p[30], 0);  // the scheme's table is the result
+    nand->PowerDown();
+    Destroy();
+  }
+  // A socket the host has switched off decides nothing.
+  Make(sim::RigConfig(), kProbeSchemeId);
+  Probe().style = BadBlockMgr::BBMARK_PAGECHECK;
+  Probe().stopBlock = 20;
+  Probe().stopDuts = 0x2;
+  host().SettingSet("bad block detection", 1);
+  nand->Initialize();
+  host().SocketStateSet(SOCKET_OFF, 3);
+  nand->PowerUp();
+  EXPECT_THAT(Probe().calls, ::testing::Contains("Analyze 63 page 1"));
   nand->PowerDown();
 }
 
