@@ -682,6 +682,9 @@ void StdNand::Initialize() {
 
   // 20. Die table.
   const uint32_t dies = DieCount();
+  // The one-entry table is this object's own: an override may have raised the
+  // die count since it was built, and it must never be indexed past its entry.
+  if (m_pDieInfo == &m_OwnDieInfo) m_pDieInfo = nullptr;
   if (m_pDieInfo == nullptr) {
     if (dies > 1) {
       Throw(TC_JOB_SETUP, __LINE__, kFile, "Error: No die info while die numbers > 1");

@@ -95,6 +95,16 @@ TEST_F(SettingsTest, CatalogueSettingsPostTheirEventLogLines) {
   EXPECT_EQ(rig->Board().Peek(sim::map::kAddrCfg) & 0x110u, 0x110u);
 }
 
+TEST_F(SettingsTest, DieCountRaisedByALaterJobsOverrideIsRejected) {
+  MakeAndInit();
+  host().SettingSet("SFSPCFY: reserved4", 0x100);  // two dies, and the record has no die table
+  const auto e = HostErrorOf([&] { nand->Initialize(); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.text, "Error: No die info while die numbers > 1");
+  // The override stays in the record: nothing may reach a second die entry.
+  EXPECT_EQ(HostErrorOf([&] { nand->PowerUp(); }).code, 39u);
+}
+
 TEST_F(SettingsTest, OperationsBeforeInitializeRaiseInsteadOfCrashing) {
   Make();
   const auto e = HostErrorOf([&] { nand->PowerUp(); });
