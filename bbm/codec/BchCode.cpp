@@ -1,5 +1,6 @@
 #include "bbm/codec/BchCode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -174,14 +175,14 @@ void BchCode::Build(const std::vector<std::uint8_t>& coeffs)
     }
     m_table.assign(256u * static_cast<std::size_t>(m_words), 0);
     for (unsigned b = 0; b < 256; ++b) {
-        std::uint64_t* e = &m_table[b * static_cast<std::size_t>(m_words)];
+        std::uint64_t e[kMaxParityWords] = {};
         for (int k = 7; k >= 0; --k) {
-            const bool f = (((b >> k) & 1u) != 0) != ((e[0] >> 63) != 0);
+            const std::uint64_t feedback = 0 - (((b >> k) ^ (e[0] >> 63)) & 1u);
             ShiftLeft1(e, m_words);
-            if (f)
-                for (int i = 0; i < m_words; ++i)
-                    e[i] ^= m_gLow[i];
+            for (int i = 0; i < m_words; ++i)
+                e[i] ^= m_gLow[i] & feedback;
         }
+        std::copy(e, e + m_words, &m_table[b * static_cast<std::size_t>(m_words)]);
     }
     m_valid = true;
 }
@@ -256,11 +257,10 @@ void BchCode::UpdateBits(BchRemainder& rem, std::uint32_t bits, int nbits) const
     if (!m_valid)
         return;
     for (int k = nbits - 1; k >= 0; --k) {
-        const bool f = (((bits >> k) & 1u) != 0) != ((rem.w[0] >> 63) != 0);
+        const std::uint64_t feedback = 0 - (((bits >> k) ^ (rem.w[0] >> 63)) & 1u);
         ShiftLeft1(rem.w, m_words);
-        if (f)
-            for (int i = 0; i < m_words; ++i)
-                rem.w[i] ^= m_gLow[i];
+        for (int i = 0; i < m_words; ++i)
+            rem.w[i] ^= m_gLow[i] & feedback;
     }
 }
 
