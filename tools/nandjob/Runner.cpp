@@ -371,7 +371,7 @@ uint32_t JobRun::ProgressTotal(Op op) {
         if (ProgramSelected(b)) ++n;
       return n;
     }
-    case Op::kRead:
+    case Op::kRead:  // ReadSockets knows how many sockets it reads
     case Op::kIdCheck:
       return 0;
   }
@@ -402,10 +402,17 @@ int JobRun::ReadSockets() {
   BadBlockMgr* scheme = Scheme();
   uint32_t blocks = m_imageBlocks != 0 ? m_imageBlocks : kBlocks;
   if (scheme != nullptr) blocks = std::min(blocks, scheme->NumBlocksReadGet());
-  m_progressTotal = 0;
+  bool toRead[kSockets + 1] = {};
+  uint32_t sockets = 0;
   for (unsigned n = 1; n <= kSockets; ++n) {
-    if (!m_result.sockets[n - 1].populated || m_result.sockets[n - 1].failed) continue;
-    if (m_rig->Host().SocketStateGet(static_cast<uint16_t>(n)) != SOCKET_ACTIVE) continue;
+    toRead[n] = m_result.sockets[n - 1].populated && !m_result.sockets[n - 1].failed &&
+                m_rig->Host().SocketStateGet(static_cast<uint16_t>(n)) == SOCKET_ACTIVE;
+    if (toRead[n]) ++sockets;
+  }
+  m_progressDone = 0;
+  m_progressTotal = blocks * sockets;
+  for (unsigned n = 1; n <= kSockets; ++n) {
+    if (!toRead[n]) continue;
     m_rig->Board().ReadDutSet(kSockets - n);
     std::vector<uint8_t>& out = m_readBack[n - 1];
     out.assign(static_cast<size_t>(uint64_t{blocks} * kBlockBytes), 0xFF);
