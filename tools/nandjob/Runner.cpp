@@ -160,7 +160,10 @@ JobRun::JobRun(PreparedJob job, Observer* observer) : m_job(std::move(job)), m_o
 
 JobRun::~JobRun() = default;
 
-const std::vector<uint8_t>& JobRun::Image() const { return m_rig->Host().Image(); }
+const std::vector<uint8_t>& JobRun::Image() const {
+  static const std::vector<uint8_t> kNone;
+  return m_rig ? m_rig->Host().Image() : kNone;
+}
 
 BadBlockMgr* JobRun::Scheme() const {
   StdNand* e = m_session != nullptr ? m_session->Engine() : nullptr;
