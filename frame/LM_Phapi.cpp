@@ -48,6 +48,16 @@ alignas(std::max_align_t) uint8_t LM_Phapi::PsHeapBuff[PS_HEAP_SIZE] = {};
 uint32_t LM_Phapi::pPsElements[PS_MAX_ELEMENTS + 1] = {};
 int LM_Phapi::pPSCurPtrNum = 0;
 
+void LM_Phapi::LoadStateRestore() {
+  theLM_Phapi = LM_Phapi();
+  m_flashapi_p = nullptr;
+  m_initialized = 0;
+  m_BBMgr_p = nullptr;
+  nNumInitCB = 0;
+  for (auto& cb : InitializeCallBacks) cb = nullptr;
+  pPSCurPtrNum = 0;
+}
+
 uint32_t LM_Phapi::BRAddr(uint32_t bank) { return (platform::CpuImmrGet() & 0xFFFF0000u) + 0x100u + 8u * bank; }
 uint32_t LM_Phapi::ORAddr(uint32_t bank) { return (platform::CpuImmrGet() & 0xFFFF0000u) + 0x104u + 8u * bank; }
 

@@ -74,6 +74,10 @@ class LM_Phapi {
   void* AlignedBufGet(uint32_t size);
   void AlignedBufFree(void* p);
 
+  // Puts the layer back into the state the module is loaded with, for a
+  // process that hosts one module load after another (job runner, tests).
+  static void LoadStateRestore();
+
   // Formats into 1,000 bytes; to the event log when the debug flag is on.
   void vq_printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Posts a text line by line, in chunks of at most 85 characters.

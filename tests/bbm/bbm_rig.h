@@ -8,6 +8,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
+#include "tests/support/host_error.h"
 #include "sim/board/SimBoard.h"
 #include "sim/host/SimHost.h"
 #include "sim/kernel/SimKernel.h"
@@ -28,16 +29,7 @@ inline BadBlockMgr::BB_SCHEME_PARAMS PartParams(FlashProgAPI* host) {
   return p;
 }
 
-// The host error `fn` raises; fails the test when it raises none.
-inline sim::HostError HostErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const sim::HostError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no host error raised";
-  return sim::HostError(0, 0, "", "");
-}
+using testsupport::HostErrorOf;
 
 class Rig : public ::testing::Test {
  protected:

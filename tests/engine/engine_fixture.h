@@ -15,6 +15,7 @@
 #include "frame/LM_Phapi.h"
 #include "frame/MCX_MX30UF4G28AB_BGA63.h"
 #include "probe_scheme.h"
+#include "tests/support/host_error.h"
 #include "sim/kernel/SimKernel.h"
 #include "sim/rig/Rig.h"
 
@@ -24,25 +25,9 @@ namespace dev = MCX_MX30UF4G28AB_BGA63;
 using Op = AlgorithmTypes::DEV_OP_E;
 
 // The host-service layer in its load-time state.
-inline void ResetFrameServices() {
-  theLM_Phapi = LM_Phapi();
-  LM_Phapi::m_flashapi_p = nullptr;
-  LM_Phapi::m_initialized = 0;
-  LM_Phapi::m_BBMgr_p = nullptr;
-  LM_Phapi::nNumInitCB = 0;
-  for (auto& cb : LM_Phapi::InitializeCallBacks) cb = nullptr;
-  LM_Phapi::pPSCurPtrNum = 0;
-}
+inline void ResetFrameServices() { LM_Phapi::LoadStateRestore(); }
 
-inline sim::HostError HostErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const sim::HostError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no host error raised";
-  return sim::HostError(0, 0, "", "");
-}
+using testsupport::HostErrorOf;
 
 inline bool Contains(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(),

@@ -11,15 +11,7 @@
 namespace frametest {
 
 // Puts the host-service layer back into its load-time state.
-inline void ResetFrameServices() {
-  theLM_Phapi = LM_Phapi();
-  LM_Phapi::m_flashapi_p = nullptr;
-  LM_Phapi::m_initialized = 0;
-  LM_Phapi::m_BBMgr_p = nullptr;
-  LM_Phapi::nNumInitCB = 0;
-  for (auto& cb : LM_Phapi::InitializeCallBacks) cb = nullptr;
-  LM_Phapi::pPSCurPtrNum = 0;
-}
+inline void ResetFrameServices() { LM_Phapi::LoadStateRestore(); }
 
 // A host whose ErrorThrow returns, so the code after a raise is observable.
 class ReturningHost : public sim::SimHost {

@@ -21,15 +21,7 @@ constexpr const char* kMainName = "6204195Q";
 constexpr uint32_t kMainStack = 0x1000;
 constexpr uint32_t kMainPriority = 20;
 
-void ResetLoadState() {
-  theLM_Phapi = LM_Phapi();
-  LM_Phapi::m_flashapi_p = nullptr;
-  LM_Phapi::m_initialized = 0;
-  LM_Phapi::m_BBMgr_p = nullptr;
-  LM_Phapi::nNumInitCB = 0;
-  for (auto& cb : LM_Phapi::InitializeCallBacks) cb = nullptr;
-  LM_Phapi::pPSCurPtrNum = 0;
-}
+void ResetLoadState() { LM_Phapi::LoadStateRestore(); }
 
 }  // namespace
 
