@@ -12,6 +12,7 @@
 #include "platform/cpu.h"
 #include "platform/kernel.h"
 
+using platform::BusAddr;
 using platform::BusCopyFromBoard;
 using platform::BusCopyToBoard;
 using platform::BusRead16;
@@ -594,75 +595,71 @@ void NANDHardwareAPI::DataWriteBuff16(const uint16_t* buf, uint32_t words) {
   for (uint32_t k = 0; k < words; ++k) BusWrite16(port, buf[k]);
 }
 
-uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t len) {
-  const BusAddr port = m_GangPort;
-  const BusAddr cmp = m_CompareValueReg;
+namespace {
+
+// Bit errors of one read element against the expected one, in the data width.
+inline int BitErrors(uint16_t read, uint8_t expected) { return kPop.n[(read ^ expected) & 0xFF]; }
+inline int BitErrors(uint16_t read, uint16_t expected) { return static_cast<int>(Pop16(read ^ expected)); }
+
+// Gang compare of a buffer: the OR of every element's mismatch mask.
+template <typename T>
+uint16_t GangCompare(BusAddr port, BusAddr cmp, const T* buf, uint32_t n) {
   uint16_t mask = 0;
-  for (uint32_t k = 0; k < len; ++k) {
+  for (uint32_t k = 0; k < n; ++k) {
     BusWrite16(cmp, buf[k]);
     mask = static_cast<uint16_t>(mask | BusRead16(port));
   }
   return mask;
 }
 
-uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t words) {
-  const BusAddr port = m_GangPort;
-  const BusAddr cmp = m_CompareValueReg;
-  uint16_t mask = 0;
-  for (uint32_t k = 0; k < words; ++k) {
-    BusWrite16(cmp, buf[k]);
-    mask = static_cast<uint16_t>(mask | BusRead16(port));
+// Gang compare counting each mismatching DUT's bit errors from its read
+// register; a DUT past `allowed` is no longer counted and is in the result.
+template <typename T>
+uint16_t GangCompareCounting(BusAddr port, BusAddr cmp, const BusAddr (&dutRead)[4], const T* buf,
+                             uint32_t n, int allowed, uint32_t firstFail[4], int cnt[4]) {
+  unsigned over = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const T exp = buf[k];
+    BusWrite16(cmp, exp);
+    unsigned m = BusRead16(port) & 0xFu & ~over;
+    while (m) {
+      const unsigned i = (m & 1u) ? 0u : (m & 2u) ? 1u : (m & 4u) ? 2u : 3u;
+      m &= m - 1;
+      cnt[i] += BitErrors(BusRead16(dutRead[i]), exp);
+      if (cnt[i] > allowed) {
+        over |= 1u << i;
+        if (firstFail) firstFail[i] = k | static_cast<uint32_t>(cnt[i]) << 24;
+      }
+    }
   }
-  return mask;
+  return static_cast<uint16_t>(over);
+}
+
+}  // namespace
+
+uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t len) {
+  return GangCompare(m_GangPort, m_CompareValueReg, buf, len);
+}
+
+uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t words) {
+  return GangCompare(m_GangPort, m_CompareValueReg, buf, words);
 }
 
 uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t len, int allowed,
                                            uint32_t firstFail[4], int counts[4]) {
-  const BusAddr port = m_GangPort;
-  const BusAddr cmp = m_CompareValueReg;
   int cnt[4] = {0, 0, 0, 0};
-  unsigned over = 0;  // DUTs past the allowance: no longer counted
-  for (uint32_t k = 0; k < len; ++k) {
-    const uint8_t exp = buf[k];
-    BusWrite16(cmp, exp);
-    unsigned m = BusRead16(port) & 0xFu & ~over;
-    while (m) {
-      const unsigned i = (m & 1u) ? 0u : (m & 2u) ? 1u : (m & 4u) ? 2u : 3u;
-      m &= m - 1;
-      cnt[i] += kPop.n[(BusRead16(m_DutReadReg[i]) ^ exp) & 0xFF];
-      if (cnt[i] > allowed) {
-        over |= 1u << i;
-        if (firstFail) firstFail[i] = k | static_cast<uint32_t>(cnt[i]) << 24;
-      }
-    }
-  }
+  const uint16_t over = GangCompareCounting(m_GangPort, m_CompareValueReg, m_DutReadReg, buf, len, allowed,
+                                            firstFail, cnt);
   if (counts) {
     for (unsigned i = 0; i < 4; ++i) counts[i] = cnt[i];
   }
-  return static_cast<uint16_t>(over);
+  return over;
 }
 
 uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t words, int allowed,
                                             uint32_t firstFail[4]) {
-  const BusAddr port = m_GangPort;
-  const BusAddr cmp = m_CompareValueReg;
   int cnt[4] = {0, 0, 0, 0};
-  unsigned over = 0;
-  for (uint32_t k = 0; k < words; ++k) {
-    const uint16_t exp = buf[k];
-    BusWrite16(cmp, exp);
-    unsigned m = BusRead16(port) & 0xFu & ~over;
-    while (m) {
-      const unsigned i = (m & 1u) ? 0u : (m & 2u) ? 1u : (m & 4u) ? 2u : 3u;
-      m &= m - 1;
-      cnt[i] += static_cast<int>(Pop16(BusRead16(m_DutReadReg[i]) ^ exp));
-      if (cnt[i] > allowed) {
-        over |= 1u << i;
-        if (firstFail) firstFail[i] = k | static_cast<uint32_t>(cnt[i]) << 24;
-      }
-    }
-  }
-  return static_cast<uint16_t>(over);
+  return GangCompareCounting(m_GangPort, m_CompareValueReg, m_DutReadReg, buf, words, allowed, firstFail, cnt);
 }
 
 void NANDHardwareAPI::RestoreHWDefaults() {

@@ -172,23 +172,19 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandPar
                  NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
                  uint32_t e, bool b8)
     : FlashAlg64(parms, pins, sectors, AlgorithmTypes::ALGO_NAND, PROG_API_FLASH) {
-  InitFromParamsPins(nand, b8);
-  m_pOtpInfo = otp;
-  m_pDieInfo = dies;
-  m_DieAddrStart = a;
-  m_DieDataStart = b;
-  m_DevDataLimit = c;
-  m_DieAddrEnd = d;
-  m_DieDataEnd = e;
-  CtorInit();
-  if (m_pDevParms->adapter_id == kSEPinAdapter && m_pinSE != 0xA9)
-    Throw(TC_DEVICE_SETUP, __LINE__, kFile, "m_pinSE must be A9 on this socket adapter");
+  CtorCommon(nand, otp, dies, a, b, c, d, e, b8);
 }
 
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* nand,
                  NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type,
                  uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e, bool b8)
     : FlashAlg64(parms, pins, groups, parms64, type, PROG_API_FLASH) {
+  CtorCommon(nand, otp, dies, a, b, c, d, e, b8);
+}
+
+// The constructors differ only in the sector description they hand the frame.
+void StdNand::CtorCommon(StdNandParamsPins* nand, NAND_OTP_Info* otp, NandDieInfo* dies, uint64_t a, uint64_t b,
+                         uint64_t c, uint64_t d, uint64_t e, bool b8) {
   InitFromParamsPins(nand, b8);
   m_pOtpInfo = otp;
   m_pDieInfo = dies;

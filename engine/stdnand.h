@@ -353,6 +353,8 @@ class StdNand : public FlashAlg64 {
  private:
   // ---- engine I internals ----
   void InitFromParamsPins(StdNandParamsPins* nand, bool bUse8BitBadBlockMarking);
+  void CtorCommon(StdNandParamsPins* nand, NAND_OTP_Info* otp, NandDieInfo* dies, uint64_t a, uint64_t b,
+                  uint64_t c, uint64_t d, uint64_t e, bool bUse8BitBadBlockMarking);
   bool SchemeReady(int line, const char* file);
   void AddrCyclesWrite(const uint32_t* rows, uint32_t column, bool rowOnly);
   int PageRead(uint32_t blk, uint32_t* phys, uint32_t page);
