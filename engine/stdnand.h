@@ -329,7 +329,10 @@ class StdNand : public FlashAlg64 {
   bool m_bProgVerifiedInterleaved = false;
 
   // 0 ok, 1 failed: read command of one page, the part left in data output.
-  int PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t busyAddr, bool irqMask);
+  // `reread`: parts of the re-read style get 30h again after the busy poll
+  // (verify and read-back; the blank check does without).
+  int PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t busyAddr, bool irqMask,
+                  bool reread = true);
   bool PageSkippedAsFree(uint32_t blk, uint32_t page) const;
   void ImageMarkCheck(uint32_t words, uint8_t** data, DATA_MODE_E mode, uint32_t blk, uint32_t page);
   void PageDataWrite(DATA_MODE_E mode, uint8_t* const* data, uint32_t words);

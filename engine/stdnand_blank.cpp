@@ -91,7 +91,7 @@ int StdNand::BlankCheck_Std() {
       if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
       for (uint32_t k = 0; k < m_PagesPerBlk && result == OP_OK; ++k) {
         const uint32_t pageAddr = DeviceAddrCompute(blk, k);
-        if (PageReadCmd(blk, dieBlocks, k, pageAddr, false)) {
+        if (PageReadCmd(blk, dieBlocks, k, pageAddr, false, false)) {
           result = OP_BLANK_FAIL;
           break;
         }

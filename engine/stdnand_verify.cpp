@@ -29,7 +29,8 @@ uint32_t HostOp(FlashProgAPI* api) {
 // ---------------------------------------------------------------------------
 // Shared pieces
 
-int StdNand::PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t busyAddr, bool irqMask) {
+int StdNand::PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t busyAddr, bool irqMask,
+                         bool reread) {
   NANDHardwareAPI& hw = *m_nand_api_p;
   const uint32_t r2 = m_pDevParms->reserved2;
   if (!(r2 & (DevOpt::R2_TWO_CYCLE_READ | DevOpt::R2_REREAD_IRQ_MASK_DATA))) {
@@ -42,7 +43,7 @@ int StdNand::PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t b
   if (failed) return 1;
   if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::READ, static_cast<int>(busyAddr), true)) return 1;
   hw.CmdWrite(kCmdRead);
-  if (r2 & DevOpt::R2_REREAD_IRQ_MASK_DATA) hw.CmdWrite(kCmdReadConfirm);
+  if (reread && (r2 & DevOpt::R2_REREAD_IRQ_MASK_DATA)) hw.CmdWrite(kCmdReadConfirm);
   Spin(10);
   return 0;
 }

@@ -3,6 +3,7 @@
 // blocks and read-back.
 #include <cstring>
 
+#include "frame/MCX_MX30UF4G28AB_BGA63.h"
 #include "paths_fixture.h"
 
 namespace paths_test {
@@ -132,6 +133,25 @@ TEST(BlankCheck, BlocksTheHostDeselectedAreNotChecked) {
   job.Host().SectorSelectSet(SECTOR_MAP_PROG, 4, 0);
   job.Host().SectorMapCommit();
   EXPECT_EQ(job.Session().BlankCheck(), OP_OK);
+}
+
+// The read of the blank check is the plain two-cycle read: the command that
+// parts of the re-read style take again after the busy poll is the verify's
+// and the read-back's, so each page is read once and its data is not read
+// while the part is busy again.
+TEST(BlankCheck, PartsOfTheRereadStyleReadEachPageOnce) {
+  const DEVPARMS saved = MCX_MX30UF4G28AB_BGA63::devParms;  // the engine works on the unit's record
+  {
+    Job job(Fpga::kStandard);
+    job.Start(MakeImage(1, 1));
+    MCX_MX30UF4G28AB_BGA63::devParms.reserved2 |= DevOpt::R2_REREAD_IRQ_MASK_DATA;
+    job.SelectOnly(8, 2);
+    const uint64_t before = job.Nand(1).Counters().pageReads;
+    EXPECT_EQ(job.Session().BlankCheck(), OP_OK);
+    EXPECT_EQ(job.Nand(1).Counters().pageReads - before, 2u * kPages);
+    EXPECT_TRUE(job.Rig().Faults().empty());
+  }
+  MCX_MX30UF4G28AB_BGA63::devParms = saved;
 }
 
 // ---- abort ----
