@@ -172,7 +172,9 @@ int StdNand::PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* expect
   CmpMaskSet(m_DefaultCompMask);
   const uint32_t allowed = m_ErrBitsAllowedInPage;
   const bool x16 = m_DataWidth == 16;
-  uint32_t firstFail[MAX_SOCKET_NUM] = {0, 0, 0, 0};
+  uint32_t firstFail[MAX_SOCKET_NUM] = {0, 0, 0, 0};  // offset where the socket went over
+  // Counting stops at the allowance: a socket's count is the one it went over with.
+  int cnt[MAX_SOCKET_NUM] = {0, 0, 0, 0};
   uint16_t mask = 0;
   if (allowed == 0) {
     if (!x16) {
@@ -187,9 +189,8 @@ int StdNand::PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* expect
     // An allowance above any count a page can reach lets every page pass.
     const int limit = allowed > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(allowed);
     if (!x16) {
-      mask = hw.DataCompareBuff8(expected, len, limit, firstFail, nullptr);
+      mask = hw.DataCompareBuff8(expected, len, limit, firstFail, cnt);
     } else {
-      int cnt[MAX_SOCKET_NUM] = {0, 0, 0, 0};
       unsigned over = 0;
       for (uint32_t k = 0; k < len; ++k) {
         const uint16_t w = Be16(expected, k);
@@ -200,7 +201,7 @@ int StdNand::PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* expect
           cnt[i] += Pop16(hw.DutReadRegGet(i) ^ w);
           if (cnt[i] > limit) {
             over |= 1u << i;
-            firstFail[i] = k | static_cast<uint32_t>(cnt[i]) << 24;
+            firstFail[i] = k;
           }
         }
       }
@@ -208,7 +209,7 @@ int StdNand::PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* expect
     }
     int overCounts[MAX_SOCKET_NUM];
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
-      overCounts[i] = (mask & (1u << i)) ? static_cast<int>(firstFail[i] >> 24) : 0;
+      overCounts[i] = (mask & (1u << i)) ? cnt[i] : 0;
     }
     ProcessVerifyBitFail(block, page, 0, overCounts);
   }
@@ -221,7 +222,7 @@ int StdNand::PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* expect
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
       if (!(mask & (1u << i))) continue;
       Post("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", static_cast<int>(i),
-           static_cast<int>(firstFail[i] >> 24), static_cast<int>(firstFail[i] & 0xFFFFFF), static_cast<int>(block),
+           cnt[i], static_cast<int>(firstFail[i] & 0xFFFFFF), static_cast<int>(block),
            static_cast<int>(page));
     }
   }

@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         BitCase{"CpuWithinPage", Fpga::kStandard, {{kPage, 2}}, {{2, 0, 5, Bits(100, 2)}}, OP_OK, 0, 0, nullptr},
         BitCase{"CpuBeyondPage", Fpga::kStandard, {{kPage, 2}}, {{2, 1, 5, {800, 1600, 2408}}}, OP_VERIFY_FAIL, 0x4,
                 1u << 12 | 5, "Dut#2 found ErrorBits#3 till byte#301 (in one page), block=#1, page=#5"},
+        // The largest allowance: the count that passes it is above 255.
+        BitCase{"CpuBeyondLargestPage", Fpga::kStandard, {{kPage, 254}}, {{2, 1, 5, Bits(100, 256)}}, OP_VERIFY_FAIL,
+                0x4, 1u << 12 | 5, "Dut#2 found ErrorBits#256 till byte#131 (in one page), block=#1, page=#5"},
         BitCase{"SmNoAllowance", Fpga::kAccelRecords, {}, {{1, 1, 0, Bits(2111, 1)}}, OP_VERIFY_FAIL, 0x2, 1u << 12,
                 nullptr},
         BitCase{"SmWithinPage", Fpga::kAccelRecords, {{kPage, 2}}, {{2, 0, 5, Bits(100, 2)}}, OP_OK, 0, 0, nullptr},
