@@ -324,8 +324,8 @@ class StdNand : public FlashAlg64 {
   // The state machine compares every page right after programming it
   // ("Verify After Programming"); the program path collects that result.
   bool m_bSmInterleavedVerify = false;
-  // A program pass of this device set compared its pages while programming,
-  // so a separate state-machine verify of the set may be skipped.
+  // Every program pass of this device set finished and compared its pages
+  // while programming, so a separate state-machine verify may be skipped.
   bool m_bProgVerifiedInterleaved = false;
 
   // 0 ok, 1 failed: read command of one page, the part left in data output.

@@ -28,7 +28,7 @@ constexpr uint32_t kMarkBadBlockSchemeId = 88;
 int StdNand::Program(ImagePageInfo& window) {
   SwitchToDie(0, nullptr);
   const bool newParts = (m_FirstOpFlags & 1) != 0;
-  if (newParts) m_bProgVerifiedInterleaved = false;
+  if (newParts) m_bProgVerifiedInterleaved = true;  // until a pass of this set shows otherwise
   if (newParts && m_MarkBadResult == 0) WriteNewBadBlocks();
   if (ResetDevice()) return OP_PROGRAM_FAIL;
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
@@ -46,6 +46,7 @@ int StdNand::Program(ImagePageInfo& window) {
   }
 
   int result;
+  bool compared = false;  // every page compared right after it was programmed
   if ((m_pDevParms->reserved4 & DevOpt::R4_FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled()) {
     result = Program_Std(window);
   } else if (IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr) &&
@@ -53,7 +54,10 @@ int StdNand::Program(ImagePageInfo& window) {
     result = PV_RG(window, AlgorithmTypes::PROGRAM);
   } else {
     result = Program_SM(window);
+    compared = m_bVerifyAfterProg;
   }
+  // A pass that stopped early compared only part of the parts.
+  if (result != OP_OK || !compared) m_bProgVerifiedInterleaved = false;
 
   if (result == OP_OK) {
     if (m_pOtpInfo != nullptr) result = ProgramOTP(window);
@@ -128,7 +132,6 @@ int StdNand::Program_SM(ImagePageInfo& window) {
   m_nand_api_p->SM_Clear();
   m_bSmInterleavedVerify = m_bVerifyAfterProg;
   m_nand_api_p->SM_SetInterleavedVerify(m_bSmInterleavedVerify);
-  if (m_bSmInterleavedVerify) m_bProgVerifiedInterleaved = true;
   CmpMaskSet(m_DefaultCompMask);
 
   const uint32_t dies = DieCount();
@@ -374,6 +377,14 @@ int StdNand::CollectInterleavedCompare(uint32_t blk, uint32_t page) {
     page = m_ProgPendingPage;
   }
   m_bProgPending = false;
+  if (QueryExpOnChipECCState(static_cast<int>(blk)) != 0) {
+    // The part writes its own ECC into the spare area, which this compare
+    // covers too: it cannot judge the page. The separate verify, which
+    // leaves the spare area out, must run.
+    (void)m_nand_api_p->SM_VerData_GetResult();
+    m_bProgVerifiedInterleaved = false;
+    return OP_OK;
+  }
   return SmCompareCollect(blk, page);
 }
 

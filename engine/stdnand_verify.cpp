@@ -377,8 +377,9 @@ int StdNand::Verify_SM(ImagePageInfo& window) {
     DebugPrintf("StdNand::Verify_SM() - Verifying %d device pages per device block\n", static_cast<int>(pages));
   }
   if (first >= end) return OP_OK;
-  // Skipped only when this device set's program pass compared every page
-  // as it went; parts that were not programmed here are verified.
+  // Skipped only when this device set's program passes compared every page
+  // as they went; parts that were not programmed here, or only in part, are
+  // verified.
   if (m_bVerifyAfterProg && hostOp == HOST_OP_VERIFY && !(m_FirstOpFlags & 1) && m_bProgVerifiedInterleaved) {
     DebugPrintf("%s - Skip separate Verify\n", strSFVerfiyAfterProg);
     return OP_OK;

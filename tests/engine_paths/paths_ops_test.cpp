@@ -50,6 +50,42 @@ TEST(VerifyAfterProgramming, SeparateVerifyIsSkippedOnlyAfterThisSetsProgram) {
   EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 3));
 }
 
+// A program pass that did not finish compared only part of the parts.
+TEST(VerifyAfterProgramming, SeparateVerifyRunsAfterAnAbortedProgram) {
+  Job job(Fpga::kAccelRecords);
+  job.Set("Verify After Programming", 1);
+  job.Start(MakeImage(4, 5));
+  job.Host().AbortAfter(3);
+  ASSERT_EQ(job.Program(), OP_ABORTED);
+  job.Host().AbortClear();
+  job.Nand(0).ReadFlipInject(0, 3, 1, 0);
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  EXPECT_EQ(job.Verify(), OP_VERIFY_FAIL);
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x1);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(0, 3));
+}
+
+// With the part's own ECC the spare area differs from the image by design;
+// the state machine compares it too, so a separate verify (without the
+// spare area) judges the pages.
+TEST(VerifyAfterProgramming, OnChipEccLeavesTheJudgementToTheSeparateVerify) {
+  Job job(Fpga::kAccelRecords);
+  job.Set("Verify After Programming", 1);
+  job.Set("Hardware ECC", 1);
+  job.Nand(1).ReadFlipInject(1, 4, 3, 8 * (kMain + 20));  // what the part's ECC bytes would show
+  job.Nand(2).ReadFlipInject(1, 9, 1, 8 * 77);
+  job.Start(MakeImage(2, 5));
+  ASSERT_EQ(job.Program(), OP_OK);
+  EXPECT_TRUE(job.Reports(AlgorithmTypes::VERIFY).empty());
+  EXPECT_EQ(job.Verify(), OP_OK);
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x4);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 9));
+}
+
 // ---- free pages ----
 
 struct FreeCase {
