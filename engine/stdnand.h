@@ -333,13 +333,35 @@ class StdNand : public FlashAlg64 {
   // (verify and read-back; the blank check does without).
   int PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t busyAddr, bool irqMask,
                   bool reread = true);
+  // Page data of one page: the words to program or compare, the scheme's
+  // mode and pointers; returns the DUTs that have data (CheckDutlife).
+  uint8_t PageDataFetch(ImagePageInfo& window, uint32_t blk, uint32_t page, uint32_t* len, DATA_MODE_E* mode,
+                        uint8_t** data);
+  // The same for a page to program: 0 also when it is skipped as free; the
+  // image's bad-block marks are checked.
+  uint8_t ProgPageFetch(ImagePageInfo& window, uint32_t blk, uint32_t page, uint32_t* len, DATA_MODE_E* mode,
+                        uint8_t** data);
+  // One page with each DUT's own data, driven and status-checked by the
+  // processor: 0, 2 command/address failed, 6 stopped by the host.
+  int SocketPageProgram(uint32_t blk, uint32_t* phys, uint32_t page, uint8_t* const* data, uint32_t len);
+  // Read command and compare of one page through the gang port: 0, 2 read
+  // failed, 11 stopped by the host.
+  int PageReadCompare(uint32_t blk, uint32_t* phys, uint32_t page, DATA_MODE_E mode, uint8_t* const* data,
+                      uint32_t words);
+  // Report of a state machine's failure mask (bits 4-7: DUTs that timed
+  // out): nonzero go on, 0 stop.
+  int SmFailReport(DEV_OP_E op, uint8_t mask, uint32_t addr, uint16_t data);
+  bool CpuPathOnly();          // no state machine for the data paths
+  uint32_t HostOpGet();        // the host's job operation (HOST_OP_E)
+  uint32_t CompareBlocksGet(); // logical blocks a verify covers
   bool PageSkippedAsFree(uint32_t blk, uint32_t page) const;
   void ImageMarkCheck(uint32_t words, uint8_t** data, DATA_MODE_E mode, uint32_t blk, uint32_t page);
   void PageDataWrite(DATA_MODE_E mode, uint8_t* const* data, uint32_t words);
   // CPU status poll after a program: 0 passed, else the failing DUT mask.
   uint16_t ProgStatusPoll(bool issueStatusCmd);
-  // Reports a failed status of the pending page (or `blk`/`page` when none).
-  int ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page);
+  // Reports a failed status of the pending page (or `blk`/`page` when none);
+  // `smMask`: the mask is the state machine's.
+  int ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page, bool smMask = false);
   // The state machine's compare of a page that ran while it was programmed.
   int CollectInterleavedCompare(uint32_t blk, uint32_t page);
   // One compared page on the state-machine path: 0 go on, 11 stop.

@@ -29,12 +29,33 @@ uint8_t* PseudoWindowMake(FlashProgAPI* api, ImagePageInfo& w, uint32_t pageByte
   return buf;
 }
 
+// The sockets of one block a scheme that disturbs the blank check has data
+// for (page 0 of the pseudo window): false when the block is not checked
+// at all; *partial when the other sockets were switched off for it.
+bool BlockSocketsSelect(StdNand& e, ImagePageInfo& pw, uint32_t blk, uint32_t blockBytes, bool* partial) {
+  *partial = false;
+  const uint64_t offset = static_cast<uint64_t>(blk) * blockBytes;
+  pw.beg_sector = blk;
+  pw.beg_addr = static_cast<uint32_t>(offset);
+  pw.beg_addr_hi = static_cast<uint32_t>(offset >> 32);
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  uint8_t* data[StdNand::MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
+  e.m_bb_mgr_p->PageDataGet(blk, 0, mode, data, pw);
+  const uint8_t duts = e.CheckDutlife(mode, data);
+  if (duts == 0) return false;
+  if (duts == 0xFF) return true;
+  *partial = true;
+  if (e.SetDutsState(duts)) return true;
+  e.SetDutsState(0xFF);
+  *partial = false;
+  return false;
+}
+
 }  // namespace
 
 int StdNand::BlankCheck() {
   SwitchToDie(0, nullptr);
-  const bool std = (m_pDevParms->reserved4 & DevOpt::R4_FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled();
-  int result = std ? BlankCheck_Std() : BlankCheck_SM();
+  int result = CpuPathOnly() ? BlankCheck_Std() : BlankCheck_SM();
   if (result != OP_OK) return result;
   if (m_pOtpInfo != nullptr) {
     result = BlankCheckOTP();
@@ -67,24 +88,7 @@ int StdNand::BlankCheck_Std() {
       break;
     }
     bool selected = false;
-    if (pseudo != nullptr) {
-      const uint64_t offset = static_cast<uint64_t>(blk) * blockBytes;
-      pw.beg_sector = blk;
-      pw.beg_addr = static_cast<uint32_t>(offset);
-      pw.beg_addr_hi = static_cast<uint32_t>(offset >> 32);
-      DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-      uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
-      m_bb_mgr_p->PageDataGet(blk, 0, mode, data, pw);
-      const uint8_t duts = CheckDutlife(mode, data);
-      if (duts == 0) continue;
-      if (duts != 0xFF) {
-        selected = true;
-        if (!SetDutsState(duts)) {
-          SetDutsState(0xFF);
-          continue;
-        }
-      }
-    }
+    if (pseudo != nullptr && !BlockSocketsSelect(*this, pw, blk, blockBytes, &selected)) continue;
     uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
     BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
     for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
@@ -168,24 +172,7 @@ int StdNand::BlankCheck_SM() {
       break;
     }
     bool selected = false;
-    if (pseudo != nullptr) {
-      const uint64_t offset = static_cast<uint64_t>(blk) * blockBytes;
-      pw.beg_sector = blk;
-      pw.beg_addr = static_cast<uint32_t>(offset);
-      pw.beg_addr_hi = static_cast<uint32_t>(offset >> 32);
-      DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-      uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
-      m_bb_mgr_p->PageDataGet(blk, 0, mode, data, pw);
-      const uint8_t duts = CheckDutlife(mode, data);
-      if (duts == 0) continue;
-      if (duts != 0xFF) {
-        selected = true;
-        if (!SetDutsState(duts)) {
-          SetDutsState(0xFF);
-          continue;
-        }
-      }
-    }
+    if (pseudo != nullptr && !BlockSocketsSelect(*this, pw, blk, blockBytes, &selected)) continue;
     uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
     BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
     for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
@@ -198,8 +185,8 @@ int StdNand::BlankCheck_SM() {
         const uint16_t r = hw.SM_VerData_GetResult();
         if (r == 0) continue;
         DebugPrintf("BlankCheck fail, blk %d, page %d\n", static_cast<int>(blk), static_cast<int>(p));
-        if (!MisCompare(AlgorithmTypes::BLANK_CHECK, static_cast<uint8_t>(r & 0xFF), DeviceAddrCompute(blk, p),
-                        0xFFFF)) {
+        if (!SmFailReport(AlgorithmTypes::BLANK_CHECK, static_cast<uint8_t>(r & 0xFF), DeviceAddrCompute(blk, p),
+                          0xFFFF)) {
           result = OP_BLANK_FAIL;
           break;
         }

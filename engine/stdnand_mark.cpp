@@ -6,7 +6,6 @@
 
 #include "engine/stdnand.h"
 #include "frame/LM_Phapi.h"
-#include "platform/cpu.h"
 #include "platform/kernel.h"
 
 using platform::kernel::DebugPrintf;
@@ -21,6 +20,24 @@ constexpr uint8_t kCmdErase = 0x60;
 constexpr uint8_t kCmdEraseConfirm = 0xD0;
 // Page bytes of the mark written by MarkBadBlock (spare bytes 5, 21, 37, 53).
 constexpr uint32_t kMarkBytes[] = {2053, 2069, 2085, 2101};
+
+// Each block the set-up scan found bad on a socket, die by die:
+// f(block, die-relative blocks, mask of the DUTs it is bad on).
+template <typename F>
+void ForEachScannedBadBlock(StdNand& e, F f) {
+  const uint32_t dies = e.DieCount();
+  for (uint32_t d = 0; d < dies; ++d) {
+    e.SwitchToDie(d, nullptr);
+    const uint32_t last = e.m_pDieInfo[d].last_block < e.m_DevBlocks ? e.m_pDieInfo[d].last_block : e.m_DevBlocks - 1;
+    for (uint32_t b = e.m_pDieInfo[d].first_block; b <= last; ++b) {
+      const uint8_t bad = e.m_PrimaryBadBlockInfo_p[b];
+      if (bad == 0) continue;
+      uint32_t dieBlocks[StdNand::MAX_SOCKET_NUM];
+      e.BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
+      f(b, dieBlocks, bad);
+    }
+  }
+}
 
 }  // namespace
 
@@ -44,7 +61,6 @@ void StdNand::WriteNewBadBlocks() {
   const uint32_t pages =
       m_MarkPageCnt <= 0 ? 0 : (static_cast<uint32_t>(m_MarkPageCnt) < m_PagesPerBlk ? m_MarkPageCnt : m_PagesPerBlk);
   const uint32_t polls = m_pDevParms->program_poll_count;
-  const bool irqMask = (m_pDevParms->reserved2 & DevOpt::R2_REREAD_IRQ_MASK_DATA) != 0;
   const uint16_t active = ActiveMask();
   const uint32_t dies = DieCount();
   for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -64,16 +80,7 @@ void StdNand::WriteNewBadBlocks() {
           DisableAllDutsExcept(static_cast<int>(i), off);
           hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
           if (!BlkAddSet(kCmdProgram, false, b, dieBlocks, p, polls, false)) {
-            if (m_DataWidth == 16) {
-              for (uint32_t k = 0; k < m_PageWords; ++k) {
-                hw.GangWrite(static_cast<uint16_t>(m_pMarkPageBuf[2 * k] << 8 | m_pMarkPageBuf[2 * k + 1]));
-              }
-            } else if (irqMask) {
-              platform::IrqMaskGuard guard;
-              hw.DataWriteBuff8(m_pMarkPageBuf, m_PageWords);
-            } else {
-              hw.DataWriteBuff8(m_pMarkPageBuf, m_PageWords);
-            }
+            PageProgramGang(m_pMarkPageBuf, m_PageWords);
             hw.CmdWrite(kCmdProgramConfirm);
             Spin(10);
             BusyWait(static_cast<int>(polls), AlgorithmTypes::PROGRAM, static_cast<int>(DeviceAddrCompute(b, p)), true);
@@ -97,30 +104,21 @@ void StdNand::FillBadBlock() {
   if (buf == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
   std::memset(buf, 0x00, m_PageBytes);
   const bool eraseFirst = m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1;
-  const uint32_t dies = DieCount();
-  for (uint32_t d = 0; d < dies; ++d) {
-    SwitchToDie(d, nullptr);
-    const uint32_t last = m_pDieInfo[d].last_block < m_DevBlocks ? m_pDieInfo[d].last_block : m_DevBlocks - 1;
-    for (uint32_t b = m_pDieInfo[d].first_block; b <= last; ++b) {
-      const uint8_t bad = m_PrimaryBadBlockInfo_p[b];
-      if (bad == 0) continue;
-      uint32_t dieBlocks[MAX_SOCKET_NUM];
-      BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
-      if (eraseFirst) {
-        BlkAddSet(kCmdErase, false, b, dieBlocks, 0, m_read_timeout, true);
-        hw.CmdWrite(kCmdEraseConfirm);
-        Spin(100);
-      }
-      for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
-        if (!(bad & (1u << i))) continue;
-        for (uint32_t p = 0; p < 2 && p < m_PagesPerBlk; ++p) {
-          PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
-          hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
-          hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
-        }
+  ForEachScannedBadBlock(*this, [&](uint32_t b, uint32_t* dieBlocks, uint8_t bad) {
+    if (eraseFirst) {
+      BlkAddSet(kCmdErase, false, b, dieBlocks, 0, m_read_timeout, true);
+      hw.CmdWrite(kCmdEraseConfirm);
+      Spin(100);
+    }
+    for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+      if (!(bad & (1u << i))) continue;
+      for (uint32_t p = 0; p < 2 && p < m_PagesPerBlk; ++p) {
+        PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
+        hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
+        hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
       }
     }
-  }
+  });
   m_pProgAPI->MemFree(buf);
 }
 
@@ -136,22 +134,13 @@ void StdNand::MarkBadBlock() {
   for (uint32_t at : kMarkBytes) {
     if (at < m_PageBytes) buf[at] = 0x00;
   }
-  const uint32_t dies = DieCount();
-  for (uint32_t d = 0; d < dies; ++d) {
-    SwitchToDie(d, nullptr);
-    const uint32_t last = m_pDieInfo[d].last_block < m_DevBlocks ? m_pDieInfo[d].last_block : m_DevBlocks - 1;
-    for (uint32_t b = m_pDieInfo[d].first_block; b <= last; ++b) {
-      const uint8_t bad = m_PrimaryBadBlockInfo_p[b];
-      if (bad == 0) continue;
-      uint32_t dieBlocks[MAX_SOCKET_NUM];
-      BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
-      for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
-        if (!(bad & (1u << i))) continue;
-        for (uint32_t p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
-        hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
-      }
+  ForEachScannedBadBlock(*this, [&](uint32_t b, uint32_t* dieBlocks, uint8_t bad) {
+    for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+      if (!(bad & (1u << i))) continue;
+      for (uint32_t p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
+      hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
     }
-  }
+  });
   m_pProgAPI->MemFree(buf);
   ResetDevice();
   hw.PinSet(m_pinCE, PIN_LEVEL_LOW);

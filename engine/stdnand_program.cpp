@@ -47,7 +47,7 @@ int StdNand::Program(ImagePageInfo& window) {
 
   int result;
   bool compared = false;  // every page compared right after it was programmed
-  if ((m_pDevParms->reserved4 & DevOpt::R4_FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled()) {
+  if (CpuPathOnly()) {
     result = Program_Std(window);
   } else if (IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr) &&
              window.xfer_mode == ImagePageInfo::XFER_MODE_STREAM) {
@@ -192,6 +192,14 @@ void StdNand::ImageMarkCheck(uint32_t words, uint8_t** data, DATA_MODE_E mode, u
   CheckImageBadBlkmark(words, data, mode, blk, page, codes);
 }
 
+uint8_t StdNand::ProgPageFetch(ImagePageInfo& window, uint32_t blk, uint32_t page, uint32_t* len, DATA_MODE_E* mode,
+                               uint8_t** data) {
+  if (PageSkippedAsFree(blk, page)) return 0;
+  const uint8_t duts = PageDataFetch(window, blk, page, len, mode, data);
+  if (duts != 0) ImageMarkCheck(*len, data, *mode, blk, page);
+  return duts;
+}
+
 void StdNand::PageDataWrite(DATA_MODE_E mode, uint8_t* const* data, uint32_t words) {
   if (mode == BadBlockMgr::DATA_MODE_SHARED) {
     PageProgramGang(data[0], words);
@@ -219,14 +227,11 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t
   const uint32_t r2 = m_pDevParms->reserved2;
   int result = OP_OK;
   for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK; ++p) {
-    if (PageSkippedAsFree(logBlock, p)) continue;
-    const uint32_t len = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, p);
-    DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-    uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(logBlock, p, mode, data, window);
-    const uint8_t duts = CheckDutlife(mode, data);
+    uint32_t len = 0;
+    DATA_MODE_E mode;
+    uint8_t* data[MAX_SOCKET_NUM];
+    const uint8_t duts = ProgPageFetch(window, logBlock, p, &len, &mode, data);
     if (duts == 0) continue;
-    ImageMarkCheck(len, data, mode, logBlock, p);
 
     // The previous page's status is read while every socket that programmed
     // it is still switched on.
@@ -257,14 +262,11 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t*
   bool second = false;
   int result = OP_OK;
   for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK; ++p) {
-    if (PageSkippedAsFree(logBlock, p)) continue;
-    const uint32_t len = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, p);
-    DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-    uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(logBlock, p, mode, data, window);
-    const uint8_t duts = CheckDutlife(mode, data);
+    uint32_t len = 0;
+    DATA_MODE_E mode;
+    uint8_t* data[MAX_SOCKET_NUM];
+    const uint8_t duts = ProgPageFetch(window, logBlock, p, &len, &mode, data);
     if (duts == 0) continue;
-    ImageMarkCheck(len, data, mode, logBlock, p);
 
     const bool shared = mode == BadBlockMgr::DATA_MODE_SHARED;
     uint32_t addr[5] = {0, 0, 0, 0, 0};
@@ -282,25 +284,11 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t*
       ProgPendingSet(logBlock, p, true);
     } else {
       hw.SM_ResetSwitchMask();
-      if (BlkAddSet(kCmdProgram, false, logBlock, phys, p, m_pDevParms->program_poll_count, false)) {
-        result = OP_NOT_SUPPORTED;
-      } else {
-        PageDataWrite(mode, data, len);
-        hw.CmdWrite(kCmdProgramConfirm);
-        Spin(10);
-        // Ready alone would pass a page whose program failed: read the status.
-        const uint16_t mask = ProgStatusPoll(true);
-        if (mask != 0) result = ProgStatusFail(mask, logBlock, p);
-        if (result == OP_OK && m_bSmInterleavedVerify) {
-          // The state machine did not see this page: compare it here.
-          const uint32_t x = QueryExpOnChipECCState(static_cast<int>(logBlock)) ? m_SpareWords : 0;
-          if (PageReadCmd(logBlock, phys, p, DeviceAddrCompute(logBlock, p),
-                          (m_pDevParms->reserved4 & DevOpt::R4_IRQ_MASK_VERIFY_READ) != 0)) {
-            result = OP_NOT_SUPPORTED;
-          } else {
-            result = PageVerifySet(logBlock, p, data, len > x ? len - x : 0);
-          }
-        }
+      result = SocketPageProgram(logBlock, phys, p, data, len);
+      if (result == OP_OK && m_bSmInterleavedVerify) {
+        // The state machine did not see this page: compare it here.
+        const uint32_t x = QueryExpOnChipECCState(static_cast<int>(logBlock)) ? m_SpareWords : 0;
+        result = PageReadCompare(logBlock, phys, p, mode, data, len > x ? len - x : 0);
       }
       hw.SM_SetSwitchMask(2, 1);
     }
@@ -333,7 +321,17 @@ uint16_t StdNand::ProgStatusPoll(bool issueStatusCmd) {
   return mask;
 }
 
-int StdNand::ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page) {
+int StdNand::SocketPageProgram(uint32_t blk, uint32_t* phys, uint32_t page, uint8_t* const* data, uint32_t len) {
+  if (BlkAddSet(kCmdProgram, false, blk, phys, page, m_pDevParms->program_poll_count, false)) return OP_NOT_SUPPORTED;
+  PageDataWrite(BadBlockMgr::DATA_MODE_PER_SOCKET, data, len);
+  m_nand_api_p->CmdWrite(kCmdProgramConfirm);
+  Spin(10);
+  // Ready alone would pass a page whose program failed: read the status.
+  const uint16_t mask = ProgStatusPoll(true);
+  return mask != 0 ? ProgStatusFail(mask, blk, page) : OP_OK;
+}
+
+int StdNand::ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page, bool smMask) {
   if (m_bProgPending) {
     blk = m_ProgPendingBlk;
     page = m_ProgPendingPage;
@@ -341,9 +339,11 @@ int StdNand::ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page) {
   m_bProgPending = false;
   DebugPrintf("Program fail, log_blk %d, page %d\n", static_cast<int>(blk), static_cast<int>(page));
   const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
-  return MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(mask), DeviceAddrCompute(blk, page), expect)
-             ? OP_OK
-             : OP_PROGRAM_FAIL;
+  const uint8_t duts = static_cast<uint8_t>(mask);
+  const uint32_t addr = DeviceAddrCompute(blk, page);
+  const int goOn = smMask ? SmFailReport(AlgorithmTypes::PROGRAM, duts, addr, expect)
+                          : MisCompare(AlgorithmTypes::PROGRAM, duts, addr, expect);
+  return goOn ? OP_OK : OP_PROGRAM_FAIL;
 }
 
 int StdNand::GetProgResult(uint32_t logBlock, uint32_t* phys, uint32_t page) {
@@ -368,7 +368,7 @@ int StdNand::GetProgResult(uint32_t logBlock, uint32_t* phys, uint32_t page) {
     m_bProgPending = false;
     return OP_OK;
   }
-  return ProgStatusFail(mask, logBlock, page);
+  return ProgStatusFail(mask, logBlock, page, m_bProgPendingSm);
 }
 
 int StdNand::CollectInterleavedCompare(uint32_t blk, uint32_t page) {

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/stdnand.h"
-#include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
 
 using platform::kernel::DebugPrintf;
@@ -17,8 +16,6 @@ const char kFile[] = "..\\stdnand";
 
 using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
 
-constexpr uint8_t kCmdProgram = 0x80;
-constexpr uint8_t kCmdProgramConfirm = 0x10;
 constexpr int kUnitBytes = 512;       // the stream loads whole units
 constexpr int kPreloadBytes = 8192;   // what the host places in block RAM at a seek
 constexpr uint32_t kRamBytes = NANDHardwareAPI::RG_PAGE_RAM_SIZE;
@@ -28,11 +25,6 @@ constexpr uint32_t kPseudoEdgeBytes = 8;
 const char kAssertUnits[] = "assert failed: nNumPages_MS > 0";
 const char kAssertUnitsPull[] = "assert failed: nNumPages_MS>0";
 const char kAssertLevels[] = "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS";
-
-uint32_t HostOp(FlashProgAPI* api) {
-  const JOB_INFO* info = api->JobInfoGet();
-  return info != nullptr ? info->host_op : HOST_OP_NONE;
-}
 
 uint64_t ImageOffset(const ImagePageInfo& w) { return static_cast<uint64_t>(w.beg_addr_hi) << 32 | w.beg_addr; }
 
@@ -61,8 +53,8 @@ bool PseudoUntouched(const uint8_t* buf, uint32_t bytes) {
 // One streamed pass: the engine, what it talks to, and the block-RAM
 // bookkeeping (bytes since the seek: loaded into block RAM, needed so far).
 struct RgPass {
-  RgPass(StdNand& engine, FlashProgAPI* host, const DEVPARMS* device, DEV_OP_E operation)
-      : e(engine), hw(*engine.m_nand_api_p), api(host), parms(device), op(operation) {}
+  RgPass(StdNand& engine, FlashProgAPI* host, DEV_OP_E operation)
+      : e(engine), hw(*engine.m_nand_api_p), api(host), op(operation) {}
   ~RgPass() {
     if (scratch != nullptr) api->MemFree(scratch);
   }
@@ -72,7 +64,6 @@ struct RgPass {
   StdNand& e;
   NANDHardwareAPI& hw;
   FlashProgAPI* api;
-  const DEVPARMS* parms;
   DEV_OP_E op;
   int failCode = OP_PROGRAM_FAIL;
   const char* label = "Program";
@@ -146,17 +137,6 @@ void PullBlock(RgPass& s) {
   LevelsCheck(s);
 }
 
-// Sockets whose state machine timed out count as failed even without a
-// compare bit; MisCompare records the compare bits and asks the host.
-int Report(RgPass& s, uint8_t mask, uint32_t addr) {
-  const uint8_t timedOut = static_cast<uint8_t>((mask >> 4) & ~mask & 0xF);
-  if (timedOut != 0) {
-    if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
-    theLM_Phapi.SocketFailStatusSet(s.op, timedOut, addr);
-  }
-  return s.e.MisCompare(s.op, mask, addr, 0);
-}
-
 // Result of the page the state machine ran: 0 go on, else the failure code.
 int Collect(RgPass& s, uint32_t blk, uint32_t page) {
   uint16_t r = s.hw.SM_VerData_GetResult();
@@ -164,7 +144,8 @@ int Collect(RgPass& s, uint32_t blk, uint32_t page) {
   if (r == 0) return OP_OK;
   DebugPrintf("StdNand::%s_RG() blk %d page %d failed, mask 0x%X\n", s.label, static_cast<int>(blk),
               static_cast<int>(page), static_cast<unsigned>(r));
-  return Report(s, static_cast<uint8_t>(r & 0xFF), StdNand::DeviceAddrCompute(blk, page)) ? OP_OK : s.failCode;
+  return s.e.SmFailReport(s.op, static_cast<uint8_t>(r & 0xFF), StdNand::DeviceAddrCompute(blk, page), 0) ? OP_OK
+                                                                                                          : s.failCode;
 }
 
 // The status a program page is judged by is latched when the state machine starts.
@@ -183,25 +164,9 @@ int SocketPage(RgPass& s, uint32_t blk, uint32_t* phys, uint32_t page, uint8_t* 
   if (duts != 0) {
     const bool partial = duts != 0xFF;
     if (partial) e.SetDutsState(duts);
-    if (s.op == AlgorithmTypes::PROGRAM) {
-      if (e.BlkAddSet(kCmdProgram, false, blk, phys, page, s.parms->program_poll_count, false)) {
-        result = OP_NOT_SUPPORTED;
-      } else {
-        e.PageDataWrite(BadBlockMgr::DATA_MODE_PER_SOCKET, data, words);
-        s.hw.CmdWrite(kCmdProgramConfirm);
-        StdNand::Spin(10);
-        // Ready alone would pass a page whose program failed.
-        const uint16_t mask = e.ProgStatusPoll(true);
-        if (mask != 0) result = e.ProgStatusFail(mask, blk, page);
-      }
-    } else {
-      const bool irqMask = (s.parms->reserved4 & DevOpt::R4_IRQ_MASK_VERIFY_READ) != 0;
-      if (e.PageReadCmd(blk, phys, page, StdNand::DeviceAddrCompute(blk, page), irqMask)) {
-        result = OP_NOT_SUPPORTED;
-      } else {
-        result = e.PageVerifySet(blk, page, data, compareWords);
-      }
-    }
+    result = s.op == AlgorithmTypes::PROGRAM
+                 ? e.SocketPageProgram(blk, phys, page, data, words)
+                 : e.PageReadCompare(blk, phys, page, BadBlockMgr::DATA_MODE_PER_SOCKET, data, compareWords);
     if (partial) e.SetDutsState(0xFF);
   }
   s.hw.SM_SetSwitchMask(2, 0);
@@ -318,7 +283,7 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
 // ---------------------------------------------------------------------------
 
 int StdNand::PV_RG(ImagePageInfo& window, DEV_OP_E op) {
-  RgPass s(*this, m_pProgAPI, m_pDevParms, op);
+  RgPass s(*this, m_pProgAPI, op);
   if (op == AlgorithmTypes::PROGRAM) {
     s.failCode = OP_PROGRAM_FAIL;
     s.label = "Program";
@@ -332,7 +297,7 @@ int StdNand::PV_RG(ImagePageInfo& window, DEV_OP_E op) {
   NANDHardwareAPI& hw = *m_nand_api_p;
   const uint32_t first = window.beg_sector;
   const uint32_t windowEnd = first + window.num_sectors;
-  uint32_t end = HostOp(m_pProgAPI) == HOST_OP_READ ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
+  uint32_t end = CompareBlocksGet();
   if (windowEnd < end) end = windowEnd;
   DebugPrintf("StdNand::PV_RG runs blk %d to %d (paging end block is %d)\n", static_cast<int>(first),
               static_cast<int>(end) - 1, static_cast<int>(windowEnd) - 1);

@@ -19,11 +19,6 @@ inline uint16_t Be16(const uint8_t* p, uint32_t k) { return static_cast<uint16_t
 
 inline int Pop16(uint32_t v) { return __builtin_popcount(v & 0xFFFF); }
 
-uint32_t HostOp(FlashProgAPI* api) {
-  const JOB_INFO* info = api->JobInfoGet();
-  return info != nullptr ? info->host_op : HOST_OP_NONE;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -46,6 +41,47 @@ int StdNand::PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t b
   if (reread && (r2 & DevOpt::R2_REREAD_IRQ_MASK_DATA)) hw.CmdWrite(kCmdReadConfirm);
   Spin(10);
   return 0;
+}
+
+bool StdNand::CpuPathOnly() {
+  return (m_pDevParms->reserved4 & DevOpt::R4_FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled();
+}
+
+uint32_t StdNand::HostOpGet() {
+  const JOB_INFO* info = m_pProgAPI->JobInfoGet();
+  return info != nullptr ? info->host_op : HOST_OP_NONE;
+}
+
+uint32_t StdNand::CompareBlocksGet() {
+  return HostOpGet() == HOST_OP_READ ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
+}
+
+uint8_t StdNand::PageDataFetch(ImagePageInfo& window, uint32_t blk, uint32_t page, uint32_t* len, DATA_MODE_E* mode,
+                               uint8_t** data) {
+  *len = m_bb_mgr_p->NumWordsProgPerPageGet(blk, page);
+  *mode = BadBlockMgr::DATA_MODE_SHARED;
+  for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = nullptr;
+  m_bb_mgr_p->PageDataGet(blk, page, *mode, data, window);
+  return CheckDutlife(*mode, data);
+}
+
+int StdNand::PageReadCompare(uint32_t blk, uint32_t* phys, uint32_t page, DATA_MODE_E mode, uint8_t* const* data,
+                             uint32_t words) {
+  const bool irqMask = (m_pDevParms->reserved4 & DevOpt::R4_IRQ_MASK_VERIFY_READ) != 0;
+  if (PageReadCmd(blk, phys, page, DeviceAddrCompute(blk, page), irqMask)) return OP_NOT_SUPPORTED;
+  return mode == BadBlockMgr::DATA_MODE_SHARED ? PageVerifyGang(blk, page, data[0], words)
+                                               : PageVerifySet(blk, page, data, words);
+}
+
+// A DUT whose state machine timed out failed whether or not its compare bit
+// is set: its fail status is recorded as well.
+int StdNand::SmFailReport(DEV_OP_E op, uint8_t mask, uint32_t addr, uint16_t data) {
+  const uint8_t timedOut = static_cast<uint8_t>((mask >> 4) & ~mask & 0xF);
+  if (timedOut != 0) {
+    if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
+    theLM_Phapi.SocketFailStatusSet(op, timedOut, addr);
+  }
+  return MisCompare(op, mask, addr, data);
 }
 
 void StdNand::VerifyAllowancesLoad(uint32_t blk, bool blockBudgets) {
@@ -159,7 +195,7 @@ int StdNand::SmCompareCollect(uint32_t blk, uint32_t page) {
   const uint16_t decision = ProcessVerifyBitFail(blk, page, r, nullptr);
   if (decision == 0) return OP_OK;
   DebugPrintf("Verify fail, blk %d, page %d\n", static_cast<int>(blk), static_cast<int>(page));
-  return MisCompare(AlgorithmTypes::VERIFY, static_cast<uint8_t>(decision), DeviceAddrCompute(blk, page), 0)
+  return SmFailReport(AlgorithmTypes::VERIFY, static_cast<uint8_t>(decision), DeviceAddrCompute(blk, page), 0)
              ? OP_OK
              : OP_VERIFY_FAIL;
 }
@@ -273,7 +309,7 @@ int StdNand::PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expect
 int StdNand::Verify(ImagePageInfo& window) {
   SwitchToDie(0, nullptr);
   int result;
-  if ((m_pDevParms->reserved4 & DevOpt::R4_FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled()) {
+  if (CpuPathOnly()) {
     result = Verify_Std(window);
   } else if (IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr) &&
              window.xfer_mode == ImagePageInfo::XFER_MODE_STREAM) {
@@ -294,7 +330,7 @@ int StdNand::Verify_Std(ImagePageInfo& window) {
   const uint32_t count = window.num_sectors;
   DebugPrintf("StdNand::Verify() blk %d to %d (same as paging end block)\n", static_cast<int>(first),
               static_cast<int>(first + count - 1));
-  uint32_t end = HostOp(m_pProgAPI) == HOST_OP_READ ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
+  uint32_t end = CompareBlocksGet();
   if (first + count < end) end = first + count;
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
   if (m_ErrBitsAllowedPerChip > 0 && m_ErrBitsAllowedPerChip < kNoBudget) {
@@ -333,27 +369,19 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t*
   // limits this block.
   VerifyAllowancesLoad(logBlock, true);
   const uint32_t x = QueryExpOnChipECCState(static_cast<int>(logBlock)) ? m_SpareWords : 0;
-  const bool irqMask = (m_pDevParms->reserved4 & DevOpt::R4_IRQ_MASK_VERIFY_READ) != 0;
   // The read commands below end any program whose status was still open.
   m_bProgPending = false;
 
   int result = OP_OK;
   for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK; ++p) {
-    const uint32_t len = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, p);
-    DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-    uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(logBlock, p, mode, data, window);
-    const uint8_t duts = CheckDutlife(mode, data);
+    uint32_t len = 0;
+    DATA_MODE_E mode;
+    uint8_t* data[MAX_SOCKET_NUM];
+    const uint8_t duts = PageDataFetch(window, logBlock, p, &len, &mode, data);
     if (duts == 0) continue;
     const bool partial = duts != 0xFF;
     if (partial) SetDutsState(duts);
-    if (PageReadCmd(logBlock, phys, p, DeviceAddrCompute(logBlock, p), irqMask)) {
-      result = OP_NOT_SUPPORTED;
-    } else {
-      const uint32_t n = len > x ? len - x : 0;
-      result = mode == BadBlockMgr::DATA_MODE_SHARED ? PageVerifyGang(logBlock, p, data[0], n)
-                                                     : PageVerifySet(logBlock, p, data, n);
-    }
+    result = PageReadCompare(logBlock, phys, p, mode, data, len > x ? len - x : 0);
     if (partial) SetDutsState(0xFF);
   }
   if (result == OP_OK && (m_pDevParms->reserved3 & DevOpt::R3_DIE_RESET_AFTER_VERIFY) && ResetDie()) {
@@ -368,8 +396,7 @@ int StdNand::Verify_SM(ImagePageInfo& window) {
   const uint32_t count = window.num_sectors;
   const uint32_t div = m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1;
   const uint32_t pages = m_PagesPerBlk / div;
-  const uint32_t hostOp = HostOp(m_pProgAPI);
-  uint32_t end = hostOp == HOST_OP_READ ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
+  uint32_t end = CompareBlocksGet();
   if (first + count < end) end = first + count;
   DebugPrintf("StdNand::Verify_SM() blk %d to %d (paging end block is %d)\n", static_cast<int>(first),
               static_cast<int>(end - 1), static_cast<int>(first + count - 1));
@@ -380,7 +407,7 @@ int StdNand::Verify_SM(ImagePageInfo& window) {
   // Skipped only when this device set's program passes compared every page
   // as they went; parts that were not programmed here, or only in part, are
   // verified.
-  if (m_bVerifyAfterProg && hostOp == HOST_OP_VERIFY && !(m_FirstOpFlags & 1) && m_bProgVerifiedInterleaved) {
+  if (m_bVerifyAfterProg && HostOpGet() == HOST_OP_VERIFY && !(m_FirstOpFlags & 1) && m_bProgVerifiedInterleaved) {
     DebugPrintf("%s - Skip separate Verify\n", strSFVerfiyAfterProg);
     return OP_OK;
   }
@@ -424,7 +451,6 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
   const uint32_t x = QueryExpOnChipECCState(static_cast<int>(logBlock)) ? m_SpareWords : 0;
   const uint32_t div = m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1;
   const uint32_t pages = m_PagesPerBlk / div;
-  const bool irqMask = (m_pDevParms->reserved4 & DevOpt::R4_IRQ_MASK_VERIFY_READ) != 0;
   m_bProgPending = false;
 
   // The compare started last and not collected yet: results are collected
@@ -435,11 +461,10 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
   bool second = false;
   int result = OP_OK;
   for (uint32_t p = 0; p < pages && result == OP_OK; ++p) {
-    const uint32_t len = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, p);
-    DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-    uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(logBlock, p, mode, data, window);
-    const uint8_t duts = CheckDutlife(mode, data);
+    uint32_t len = 0;
+    DATA_MODE_E mode;
+    uint8_t* data[MAX_SOCKET_NUM];
+    const uint8_t duts = PageDataFetch(window, logBlock, p, &len, &mode, data);
     if (duts == 0) continue;
     const bool shared = mode == BadBlockMgr::DATA_MODE_SHARED;
     uint32_t addr[5] = {0, 0, 0, 0, 0};
@@ -461,11 +486,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
       runningPage = p;
     } else {
       hw.SM_ResetSwitchMask();
-      if (PageReadCmd(logBlock, phys, p, DeviceAddrCompute(logBlock, p), irqMask)) {
-        result = OP_NOT_SUPPORTED;
-      } else {
-        result = PageVerifySet(logBlock, p, data, n);
-      }
+      result = PageReadCompare(logBlock, phys, p, mode, data, n);
       hw.SM_SetSwitchMask(2, 1);
     }
     second = !second;

@@ -41,20 +41,10 @@ const OtpLayout kLayout[2] = {
 };
 constexpr uint32_t kOtpBytes = 512 + 256;
 
-inline void ResetFrameServices() {
-  theLM_Phapi = LM_Phapi();
-  LM_Phapi::m_flashapi_p = nullptr;
-  LM_Phapi::m_initialized = 0;
-  LM_Phapi::m_BBMgr_p = nullptr;
-  LM_Phapi::nNumInitCB = 0;
-  for (auto& cb : LM_Phapi::InitializeCallBacks) cb = nullptr;
-  LM_Phapi::pPSCurPtrNum = 0;
-}
-
 class OtpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetFrameServices();
+    LM_Phapi::LoadStateRestore();
     sim::kernel::DebugClear();
     rig.reset(new sim::Rig(sim::RigConfig()));
     for (unsigned d = 0; d < 4; ++d) rig->Nand(d).OtpEntrySet(kEntry);

@@ -244,6 +244,25 @@ TEST_P(ZeroFill, BadBlocksGetZeroMarkPagesOnTheirSocketOnly) {
 INSTANTIATE_TEST_SUITE_P(Paths, ZeroFill, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
                          [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
 
+// Id 88: every page of a factory bad block gets zeros at spare bytes 5, 21,
+// 37 and 53, on the socket it is bad on.
+TEST(MarkBadBlocks, EveryPageOfTheBadBlockOnItsSocket) {
+  Job job(Fpga::kStandard, {}, {3});
+  job.Start(MakeImage(4, 9));
+  job.Set("Bad block handling type", 88);  // read again by the first Program
+  ASSERT_EQ(job.Program(), OP_OK);
+  for (uint32_t p = 0; p < kPages; ++p) {
+    std::vector<uint8_t> want(kPageBytes, 0xFF);
+    for (uint32_t at : {2053u, 2069u, 2085u, 2101u}) want[at] = 0x00;
+    if (p < 2) want[kMain] = 0x00;  // the factory mark stays
+    EXPECT_EQ(job.Nand(1).RawPage(3, p), want) << "page " << p;
+  }
+  EXPECT_EQ(job.Nand(1).Ops().size(), 4 * kPages + kPages) << "the image's blocks and the marked one";
+  job.End();
+  EXPECT_EQ(job.ArrayMismatch(), "");
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 // ---- image data that would mark a good block bad ----
 
 TEST(ImageMarks, ProgramRefusesAMarkInTheImage) {

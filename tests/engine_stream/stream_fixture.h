@@ -18,6 +18,7 @@
 #include "sim/kernel/SimKernel.h"
 #include "sim/rig/Rig.h"
 #include "stream_scheme.h"
+#include "tests/support/host_error.h"
 
 namespace streamtest {
 
@@ -30,25 +31,7 @@ constexpr uint32_t kDeviceBlocks = 64;  // the shrunk record; Skip programs 64 -
 constexpr uint32_t kImageBlocks = 60;
 constexpr uint8_t kNotImage = 0x5A;     // what a streamed window holds instead of the image
 
-inline void ResetFrameServices() {
-  theLM_Phapi = LM_Phapi();
-  LM_Phapi::m_flashapi_p = nullptr;
-  LM_Phapi::m_initialized = 0;
-  LM_Phapi::m_BBMgr_p = nullptr;
-  LM_Phapi::nNumInitCB = 0;
-  for (auto& cb : LM_Phapi::InitializeCallBacks) cb = nullptr;
-  LM_Phapi::pPSCurPtrNum = 0;
-}
-
-inline sim::HostError HostErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const sim::HostError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no host error raised";
-  return sim::HostError(0, 0, "", "");
-}
+using testsupport::HostErrorOf;
 
 inline bool Contains(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == text; });
@@ -124,7 +107,7 @@ class StreamTest : public ::testing::Test {
   // Rig, engine initialised with `settings`, parts powered up and scanned.
   void Start(uint32_t schemeId = 1, const sim::RigConfig& cfg = StreamedRig(),
              const std::map<std::string, uint32_t>& settings = {}) {
-    ResetFrameServices();
+    LM_Phapi::LoadStateRestore();
     sim::kernel::DebugClear();
     rig.reset(new sim::Rig(cfg));
     host().SettingSet("Bad block handling type", schemeId);
