@@ -170,7 +170,7 @@ class StdNand : public FlashAlg64 {
 
   // ---- bad-block marking, filling and pre-programming ----
   void AddNewBadBlocksToTable(uint8_t* table);
-  void WriteNewBadBlocks();
+  int WriteNewBadBlocks();  // 0, or 6 when the host stopped it
   void FillBadBlock();
   void MarkBadBlock();
   int CheckBlockFreePages(ImagePageInfo& window, uint32_t blk);

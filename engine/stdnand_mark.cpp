@@ -53,7 +53,7 @@ void StdNand::AddNewBadBlocksToTable(uint8_t* table) {
   }
 }
 
-void StdNand::WriteNewBadBlocks() {
+int StdNand::WriteNewBadBlocks() {
   NANDHardwareAPI& hw = *m_nand_api_p;
   DebugPrintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
   if (ResetDevice()) Throw(TC_JOB_SETUP, __LINE__, kFile, "Unknown error calling ResetDie");
@@ -63,27 +63,31 @@ void StdNand::WriteNewBadBlocks() {
   const uint32_t polls = m_pDevParms->program_poll_count;
   const uint16_t active = ActiveMask();
   const uint32_t dies = DieCount();
-  for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+  bool stopped = false;  // the host answered a report with "stop"
+  for (unsigned i = 0; i < MAX_SOCKET_NUM && !stopped; ++i) {
     if (!(active & (1u << i)) || m_pMarkBadBlks[i] == nullptr) continue;
-    for (int j = 0; j < m_pMarkBadCnt[i]; ++j) {
+    for (int j = 0; j < m_pMarkBadCnt[i] && !stopped; ++j) {
       const uint32_t b = m_pMarkBadBlks[i][j];
       if (b >= m_DevBlocks) Throw(TC_ASSERT, __LINE__, kFile, "assert failed: nBlockNum<m_DevBlocks");
       if (m_pScanSnapshot != nullptr && (m_pScanSnapshot[b] & (1u << i))) continue;  // already bad there
       DebugPrintf("DUT%d-%d, ", static_cast<int>(i), static_cast<int>(b));
       uint32_t dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
       BlockNumTranslate(b, nullptr, dieBlocks, dieOfDut);
-      for (uint32_t d = 0; d < dies; ++d) {
+      for (uint32_t d = 0; d < dies && !stopped; ++d) {
         if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
-        for (uint32_t p = 0; p < pages; ++p) {
+        for (uint32_t p = 0; p < pages && !stopped; ++p) {
           hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
           bool off[MAX_SOCKET_NUM] = {false, false, false, false};
           DisableAllDutsExcept(static_cast<int>(i), off);
           hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
-          if (!BlkAddSet(kCmdProgram, false, b, dieBlocks, p, polls, false)) {
+          if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, polls, false)) {
+            stopped = true;
+          } else {
             PageProgramGang(m_pMarkPageBuf, m_PageWords);
             hw.CmdWrite(kCmdProgramConfirm);
             Spin(10);
-            BusyWait(static_cast<int>(polls), AlgorithmTypes::PROGRAM, static_cast<int>(DeviceAddrCompute(b, p)), true);
+            stopped = BusyWait(static_cast<int>(polls), AlgorithmTypes::PROGRAM, static_cast<int>(DeviceAddrCompute(b, p)),
+                               true) != 0;
           }
           hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
           for (unsigned k = 0; k < MAX_SOCKET_NUM; ++k) {
@@ -96,6 +100,7 @@ void StdNand::WriteNewBadBlocks() {
   }
   DebugPrintf("\n");
   if (ResetDevice()) Throw(TC_JOB_SETUP, __LINE__, kFile, "Unknown error calling ResetDie");
+  return stopped ? OP_PROGRAM_FAIL : OP_OK;
 }
 
 void StdNand::FillBadBlock() {

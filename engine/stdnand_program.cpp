@@ -29,7 +29,8 @@ int StdNand::Program(ImagePageInfo& window) {
   SwitchToDie(0, nullptr);
   const bool newParts = (m_FirstOpFlags & 1) != 0;
   if (newParts) m_bProgVerifiedInterleaved = true;  // until a pass of this set shows otherwise
-  if (newParts && m_MarkBadResult == 0) WriteNewBadBlocks();
+  // A stop leaves the new-parts work to the next Program, as a failed pre-program does.
+  if (newParts && m_MarkBadResult == 0 && WriteNewBadBlocks() != OP_OK) return OP_PROGRAM_FAIL;
   if (ResetDevice()) return OP_PROGRAM_FAIL;
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
 

@@ -165,6 +165,29 @@ TEST(NewMarks, WrittenOnTheirSocketAndNeverBeyondTheBlock) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+// A mark page whose program outlasts the status polls is reported; a host
+// that answers "stop" ends the Program with a failure, before the image.
+TEST(NewMarks, HostStopOnAMarkWriteFailsTheProgram) {
+  SchemeJob job(Fpga::kAccelRecords);  // the state machine waits longer than the processor's polls
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  sim::NandTiming slow = job.Nand(1).Timing();
+  slow.tPROG = 800;
+  job.Nand(1).TimingSet(slow);
+  job.Start(MakeImage(2, 13), [](TestScheme& s) {
+    s.markResult = 0;
+    s.markPages = 2;
+    s.markBlocks[1] = {2};
+  });
+  EXPECT_EQ(job.Program(), OP_PROGRAM_FAIL);
+  const auto reports = job.Reports(AlgorithmTypes::PROGRAM);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x2);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(2, 0));
+  EXPECT_EQ(ProgramsOf(job.Nand(1), 2), 1u) << "nothing written after the stop";
+  EXPECT_TRUE(job.Nand(0).Ops().empty()) << "the image is not programmed";
+  EXPECT_TRUE((job.Engine().m_FirstOpFlags & 1) != 0);
+}
+
 // ---- per-socket pages and pages left out ----
 
 class PerSocket : public ::testing::TestWithParam<Fpga> {
