@@ -74,6 +74,8 @@ const char* BoardFaultName(BoardFault f) {
     case BoardFault::kSmOffBus: return "state-machine start with switch masks zero";
     case BoardFault::kStreamFault: return "stream load fault";
     case BoardFault::kBadWidth: return "8-bit register access";
+    case BoardFault::kSmResultWhileBusy: return "state-machine result read before the op completed";
+    case BoardFault::kCycleNotLegacy: return "NAND cycle with legacy NAND mode off";
   }
   return "?";
 }
@@ -217,7 +219,7 @@ uint8_t* SimBoard::RamPtr(uint32_t addr, size_t bytes) {
     if (!m_records) return nullptr;
     lo = kOffRecords, size = kRecordsMax * 4;
   } else if (off >= kOffBuf2) {
-    if (m_rg) return nullptr;
+    if (!SecondBufferPresent()) return nullptr;
     lo = kOffBuf2, size = kBufBytes;
   } else if (off >= kOffAddrRam) {
     lo = kOffAddrRam, size = kAddrRamBytes;
@@ -268,6 +270,7 @@ uint32_t SimBoard::Stuck(uint32_t addr, uint32_t v) const {
 
 uint8_t SimBoard::Read8(uint32_t addr) {
   if (uint8_t* p = RamPtr(addr, 1)) {
+    RecordsReadCheck(addr, 1);
     ++m_counters.ramBytes;
     return static_cast<uint8_t>(RamRead(addr, p, 1));
   }
@@ -279,6 +282,7 @@ uint8_t SimBoard::Read8(uint32_t addr) {
 uint16_t SimBoard::Read16Other(uint32_t addr) {
   if (addr == map::kSingleSktPort) return SingleRead();
   if (uint8_t* p = RamPtr(addr, 2)) {
+    RecordsReadCheck(addr, 2);
     m_counters.ramBytes += 2;
     return static_cast<uint16_t>(RamRead(addr, p, 2));
   }
@@ -287,6 +291,7 @@ uint16_t SimBoard::Read16Other(uint32_t addr) {
 
 uint32_t SimBoard::Read32(uint32_t addr) {
   if (uint8_t* p = RamPtr(addr, 4)) {
+    RecordsReadCheck(addr, 4);
     m_counters.ramBytes += 4;
     return RamRead(addr, p, 4);
   }
@@ -345,6 +350,7 @@ void SimBoard::CopyToBoard(uint32_t dst, const uint8_t* src, size_t bytes) {
 void SimBoard::CopyFromBoard(uint8_t* dst, uint32_t src, size_t bytes) {
   if (bytes == 0) return;
   if (uint8_t* p = RamPtr(src, bytes)) {
+    RecordsReadCheck(src, bytes);
     m_counters.ramBytes += bytes;
     if (m_stuck.empty()) {
       std::memcpy(dst, p, bytes);
@@ -365,7 +371,8 @@ void SimBoard::WritePort16(uint32_t port, const uint8_t* data, size_t count, boo
   }
   // A burst of data-input cycles: hand each part the whole run at once.
   const uint32_t ctrl = m_nandCtrl;
-  if (!x8 || (ctrl & 0x30) || (m_oscCtrl & 0x40) || SmOwnsBus() || (m_active & ctrl & 0xF)) {
+  if (!x8 || (ctrl & 0x30) || (m_oscCtrl & 0x40) || SmOwnsBus() || (m_active & ctrl & 0xF) ||
+      !(m_addrCfg & kLegacyMode)) {
     for (size_t i = 0; i < count; ++i)
       GangWrite(x8 ? data[i] : static_cast<uint16_t>(data[2 * i] << 8 | data[2 * i + 1]));
     return;
@@ -397,6 +404,7 @@ void SimBoard::GangWriteSlow(uint16_t v) {
     Fault(BoardFault::kBusConflict, map::kGangPort, v, 16, true);
     return;
   }
+  LegacyCheck(map::kGangPort, v, true);
   const uint32_t ctrl = m_nandCtrl;
   const uint8_t parts = m_active & ~ctrl & 0xF;
   if (m_active & ctrl & 0xF) CeHighNotice(m_active & ctrl & 0xF);
@@ -438,6 +446,7 @@ uint16_t SimBoard::GangRead() {
     Fault(BoardFault::kBusConflict, map::kGangPort, 0, 16, false);
     return parts;
   }
+  LegacyCheck(map::kGangPort, 0, false);
   if (m_active & ctrl & 0xF) CeHighNotice(m_active & ctrl & 0xF);
   ++m_counters.dataOutCycles;
   const uint16_t keep = static_cast<uint16_t>(~m_cmpMask);
@@ -459,6 +468,7 @@ uint16_t SimBoard::SingleRead() {
     Fault(BoardFault::kBusConflict, map::kSingleSktPort, 0, 16, false);
     return 0xFFFF;
   }
+  LegacyCheck(map::kSingleSktPort, 0, false);
   if (m_nandCtrl & (1u << dut)) {
     m_nand[dut]->CeHighCycle();
     return 0xFFFF;  // no part drives the bus
@@ -523,12 +533,18 @@ uint32_t SimBoard::RegRead(uint32_t addr, uint8_t width) {
             goto done;
           case map::kSmNandCfg: v = m_smCfg; goto done;
           case map::kSmLength: v = m_smLength; goto done;
-          case map::kSmCompQ: v = m_compQ; goto done;
+          case map::kSmCompQ:
+            if (!probe) ResultReadCheck(addr);
+            v = m_compQ;
+            goto done;
           case map::SmSwitchMask(0): case map::SmSwitchMask(1): case map::SmSwitchMask(2):
             v = m_swMask[(addr - map::SmSwitchMask(0)) / 4];
             goto done;
           case map::kStrobeRoute: v = m_strobeRoute; goto done;
-          case map::kBitFaultSum: v = m_bitSum; goto done;
+          case map::kBitFaultSum:
+            if (!probe) ResultReadCheck(addr);
+            v = m_bitSum;
+            goto done;
           case map::kExtPin: v = m_extPin; goto done;
           case map::kSmBusyWait: v = m_busyWait; goto done;
           case map::kSmBramAddr: v = m_smBramAddr; goto done;
@@ -622,6 +638,8 @@ uint32_t SimBoard::Peek(uint32_t addr) const {
     case map::kTimer: return m_timer;
     case map::kMsCtrl: return m_msCtrl;
     case map::kSmCtrl: return m_accel ? (m_smCtrl | (m_smPending ? kSmBusy : 0u)) : 0;
+    case map::kSmCompQ: return m_accel ? m_compQ : 0;
+    case map::kBitFaultSum: return m_accel ? m_bitSum : 0;
     default: break;
   }
   SimBoard& self = const_cast<SimBoard&>(*this);
@@ -689,11 +707,17 @@ void SimBoard::SmCtrlWrite(uint32_t v) {
       off = kOffBram + (op.secondBuffer ? map::kBramBytes / 2 : 0);
     else  // the second buffer's offset travels in the length register
       off = kOffBuf1 + (op.secondBuffer ? ((m_smLength >> 16) & 0xDFFFu) : 0);
-    const uint32_t limit = m_rg ? kOffBram + map::kBramBytes : kOffBuf2 + kBufBytes;
-    if (off + op.length > limit || (!m_rg && off >= kOffAddrRam && off < kOffBuf2)) {
+    // The page lies inside one page buffer, never across into the next RAM.
+    const uint32_t bufLo = m_rg ? kOffBram : (off >= kOffBuf2 && SecondBufferPresent()) ? kOffBuf2 : kOffBuf1;
+    const uint32_t bufEnd = m_rg ? kOffBram + map::kBramBytes : bufLo + kBufBytes;
+    if (off + op.length > bufEnd) {
       Fault(BoardFault::kSmBadLength, map::kSmLength, m_smLength, 32, true);
-      op.length = off < limit ? std::min(op.length, limit - off) : 0;
-      if (off >= limit) off = kOffBuf1;
+      if (off >= bufEnd) {
+        off = bufLo;
+        op.length = 0;
+      } else {
+        op.length = bufEnd - off;
+      }
     }
     m_smSrcOff = off;
     m_smLo = off, m_smHi = off + op.length;

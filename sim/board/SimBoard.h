@@ -69,7 +69,10 @@ enum class BoardFault : uint8_t {
   kSmOffBus,            // state-machine start while its switch masks are zero
   kStreamFault,         // load with no stream, past the RAM end without wrap, or while busy
   kBadWidth,            // 8-bit access to a register
+  kSmResultWhileBusy,   // COMP_Q, bit-error sum or records read before the op completed
+  kCycleNotLegacy,      // NAND cycle while ADDR_CFG's legacy NAND mode (0x10) is off
 };
+constexpr size_t kBoardFaultKinds = static_cast<size_t>(BoardFault::kCycleNotLegacy) + 1;
 const char* BoardFaultName(BoardFault f);
 
 struct BoardEvent {
@@ -212,7 +215,8 @@ class SimBoard {
     const uint32_t ctrl = m_nandCtrl;
     // Common case inline: a shared data byte to sockets that are all selected.
     if (((ctrl & 0x30) | (m_oscCtrl & 0x40) | m_swMask[0] | m_swMask[1] | m_swMask[2] |
-         (m_active & ctrl & 0xF) | m_dataSel) == 0 && (m_active & 0xF) == 0xF) {
+         (m_active & ctrl & 0xF) | m_dataSel | static_cast<uint32_t>(~m_addrCfg & kLegacyMode)) == 0 &&
+        (m_active & 0xF) == 0xF) {
       ++m_counters.dataInCycles;
       const uint8_t b = static_cast<uint8_t>(v);
       m_nand[0]->DataIn(b);
@@ -226,6 +230,19 @@ class SimBoard {
   void GangWriteSlow(uint16_t v);
   uint16_t SingleRead();
   void CeHighNotice(uint8_t duts);
+  // The NAND_CTRL bits are CE/CLE/ALE only in legacy NAND mode, the only
+  // wiring this board models.
+  static constexpr uint16_t kLegacyMode = 0x10;
+  void LegacyCheck(uint32_t port, uint32_t value, bool write) {
+    if (!(m_addrCfg & kLegacyMode)) Fault(BoardFault::kCycleNotLegacy, port, value, 16, write);
+  }
+  void ResultReadCheck(uint32_t addr) {
+    if (m_smPending) Fault(BoardFault::kSmResultWhileBusy, addr, 0, 32, false);
+  }
+  void RecordsReadCheck(uint32_t addr, size_t bytes) {
+    if (m_smPending && addr < map::kBitFaultRecords + 0x400 && addr + bytes > map::kBitFaultRecords)
+      ResultReadCheck(addr);
+  }
   void SmCtrlWrite(uint32_t v);
   void SmComplete();
   void SmProgram(uint8_t duts);
@@ -238,6 +255,8 @@ class SimBoard {
   void StreamLoad();
   uint32_t Stuck(uint32_t addr, uint32_t v) const;
   uint8_t* RamPtr(uint32_t addr, size_t bytes);
+  // Revisions up to 3 keep both pages in the first buffer.
+  bool SecondBufferPresent() const { return m_accel && !m_rg && m_cfg.fpgaRevision > 3; }
   bool SmOwnsBus() const { return (m_swMask[0] | m_swMask[1] | m_swMask[2]) != 0; }
 
   BoardConfig m_cfg;
@@ -296,7 +315,7 @@ class SimBoard {
   std::vector<StuckBits> m_stuck;
   static constexpr size_t kMaxEvents = 4096;  // counts go on beyond this
   std::vector<BoardEvent> m_events;
-  uint64_t m_eventCounts[16] = {};
+  uint64_t m_eventCounts[kBoardFaultKinds] = {};
   BusCounters m_counters;
 };
 

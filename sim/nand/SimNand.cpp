@@ -17,7 +17,6 @@ constexpr uint8_t kCmdRead = 0x00, kCmdReadConfirm = 0x30, kCmdProgram = 0x80,
                   kCmdProgramConfirm = 0x10, kCmdErase = 0x60, kCmdEraseConfirm = 0xD0,
                   kCmdId = 0x90, kCmdStatus = 0x70, kCmdReset = 0xFF;
 constexpr uint32_t kNoRow = 0xFFFFFFFFu;
-constexpr size_t kViolationKinds = static_cast<size_t>(NandViolation::kCycleWhilePoweredOff) + 1;
 }  // namespace
 
 const char* NandViolationName(NandViolation v) {
@@ -37,6 +36,7 @@ const char* NandViolationName(NandViolation v) {
     case NandViolation::kAddressCycleCount: return "wrong number of address cycles";
     case NandViolation::kReadPastPageEnd: return "transfer past the page end";
     case NandViolation::kCycleWhilePoweredOff: return "cycle while powered off";
+    case NandViolation::kDataReadNotLoaded: return "data read of a page never loaded with 30h";
   }
   return "?";
 }
@@ -89,7 +89,7 @@ size_t SimNand::ViolationCount(NandViolation v) const {
 
 size_t SimNand::ViolationCount() const {
   uint64_t n = 0;
-  for (size_t i = 0; i < kViolationKinds; ++i) n += m_violationCounts[i];
+  for (size_t i = 0; i < kNandViolationKinds; ++i) n += m_violationCounts[i];
   return static_cast<size_t>(n);
 }
 
@@ -171,6 +171,7 @@ void SimNand::Command(uint8_t cmd) {
   Fold();
   ++m_counters.commands;
   m_lastCmd = cmd;
+  m_unloadedNoted = false;
   if (m_needReset && cmd != kCmdReset) {
     Violation(NandViolation::kNoResetAfterPowerUp, cmd);
     m_needReset = false;
@@ -336,10 +337,23 @@ void SimNand::DataInRepeat(uint8_t byte, size_t count) {
 
 uint8_t SimNand::DataOutSlow() {
   if (!m_powered) return kNoResponse;
-  if (m_mode == Mode::kReadAddr && m_addrCount == 0) {
-    // 00h after 70h: back to the interrupted output.
-    m_mode = m_outMode;
-    m_foldBase = m_column;
+  if (m_mode == Mode::kReadAddr) {
+    if (m_addrCount == 0) {
+      // 00h after 70h: back to the interrupted output. With none (after a
+      // reset, whose sequence ends in a lone 00h) the strobe reads nothing
+      // the engine uses: the flushing reads.
+      m_mode = m_outMode;
+      m_foldBase = m_column;
+    } else {
+      // An address without 30h: the page register holds no page of this
+      // read, only stale bytes.
+      ++m_counters.dataOut;
+      if (!m_unloadedNoted) {
+        m_unloadedNoted = true;
+        Violation(NandViolation::kDataReadNotLoaded, m_lastCmd);
+      }
+      return 0xFF;
+    }
   }
   if (m_mode == Mode::kDataOut && !m_busyOp && m_column < kPageBytes) return m_reg[m_column++];
   ++m_counters.dataOut;
@@ -543,27 +557,33 @@ void SimNand::ReadFlipInject(uint32_t block, uint32_t page, uint32_t count, uint
   for (uint32_t i = 0; i < count; ++i) m_flips.push_back({row, firstBit + i});
 }
 
+void SimNand::StuckBusySet(bool stuck) {
+  m_stuckBusy = stuck;
+  // An operation whose busy time ran out while stuck is done now.
+  if (!stuck && m_busyOp && m_busy == 0) m_busyOp = false;
+}
+
 void SimNand::InjectionsClear() {
   m_progFail.clear();
   m_eraseFail.clear();
   m_flips.clear();
-  m_stuckBusy = false;
   m_wpLow = false;
   m_idOverridden = false;
   ExtraIdSet(m_extraId);
-  if (m_busyOp && m_busy == 0) m_busyOp = false;
+  StuckBusySet(false);
 }
 
 // ---------------------------------------------------------------- raw access
 
 void SimNand::RawRead(uint32_t block, uint32_t page, uint8_t* dst, uint32_t column, uint32_t len) const {
-  if (column >= kPageBytes) len = 0;
-  const uint32_t n = std::min(len, kPageBytes - std::min(column, kPageBytes));
+  if (len == 0 || !dst) return;
+  const uint32_t n = column < kPageBytes ? std::min(len, kPageBytes - column) : 0;
   const uint8_t* p = (block < kBlocks && page < kPagesPerBlock) ? PageFind(block, page) : nullptr;
-  if (p)
+  if (p && n)
     std::memcpy(dst, p + column, n);
   else
     std::memset(dst, 0xFF, n);
+  // Bytes beyond the page read as erased too.
   if (len > n) std::memset(dst + n, 0xFF, len - n);
 }
 
@@ -574,7 +594,7 @@ std::vector<uint8_t> SimNand::RawPage(uint32_t block, uint32_t page) const {
 }
 
 void SimNand::RawWrite(uint32_t block, uint32_t page, const uint8_t* src, uint32_t column, uint32_t len) {
-  if (block >= kBlocks || page >= kPagesPerBlock || column >= kPageBytes) return;
+  if (block >= kBlocks || page >= kPagesPerBlock || column >= kPageBytes || len == 0 || !src) return;
   const uint32_t n = std::min(len, kPageBytes - column);
   std::memcpy(PageMake(block, page) + column, src, n);
 }

@@ -37,7 +37,9 @@ enum class NandViolation : uint8_t {
   kAddressCycleCount,        // too few/many address cycles for the command
   kReadPastPageEnd,          // data output beyond the page register
   kCycleWhilePoweredOff,
+  kDataReadNotLoaded,        // data output after 00h and an address but no 30h
 };
+constexpr size_t kNandViolationKinds = static_cast<size_t>(NandViolation::kDataReadNotLoaded) + 1;
 
 const char* NandViolationName(NandViolation v);
 
@@ -148,7 +150,8 @@ class SimNand {
   void ReadFlipInject(uint32_t block, uint32_t page, const std::vector<uint32_t>& bitPositions);
   // `count` consecutive bit positions starting at firstBit.
   void ReadFlipInject(uint32_t block, uint32_t page, uint32_t count, uint32_t firstBit);
-  void StuckBusySet(bool stuck) { m_stuckBusy = stuck; }
+  // Clearing it lets an operation that ended meanwhile finish.
+  void StuckBusySet(bool stuck);
   void WriteProtectSet(bool wpLow) { m_wpLow = wpLow; }
   void InjectionsClear();   // program/erase fails, flips, stuck busy, WP, ID
 
@@ -167,7 +170,8 @@ class SimNand {
   void RawRead(uint32_t block, uint32_t page, uint8_t* dst, uint32_t column = 0,
                uint32_t len = kPageBytes) const;
   std::vector<uint8_t> RawPage(uint32_t block, uint32_t page) const;
-  // Overwrites bytes (not an AND) and leaves the program count alone.
+  // Overwrites bytes (not an AND) and leaves the program count alone; no
+  // bytes (or no source) change nothing.
   void RawWrite(uint32_t block, uint32_t page, const uint8_t* src, uint32_t column = 0,
                 uint32_t len = kPageBytes);
   void RawErase(uint32_t block);
@@ -242,6 +246,7 @@ class SimNand {
   uint8_t m_lastCmd = 0;
   uint32_t m_busy = 0;           // busy polls left
   bool m_overrunNoted = false;   // one kReadPastPageEnd per sequence
+  bool m_unloadedNoted = false;  // one kDataReadNotLoaded per sequence
   uint32_t m_lastReadRow = 0;    // for 30h re-issued without an address
   uint32_t m_lastReadColumn = 0;
   bool m_fail = false;
@@ -263,7 +268,7 @@ class SimNand {
 
   static constexpr size_t kMaxEvents = 4096;  // counts go on beyond this
   std::vector<NandEvent> m_violations;
-  uint64_t m_violationCounts[16] = {};
+  uint64_t m_violationCounts[kNandViolationKinds] = {};
   std::vector<NandOp> m_ops;
 
   std::unique_ptr<Otp, OtpDeleter> m_otp;

@@ -20,6 +20,7 @@ using platform::BusWrite32;
 using Rows = std::array<uint32_t, 4>;
 
 constexpr uint32_t kPage = sim::SimNand::kPageBytes;
+constexpr uint16_t kLegacy = 0x10;  // ADDR_CFG legacy NAND mode
 constexpr uint32_t Row(uint32_t block, uint32_t page) { return block * 64 + page; }
 
 class BoardTest : public ::testing::Test {
@@ -28,6 +29,7 @@ class BoardTest : public ::testing::Test {
     scope.reset();
     board.reset(new sim::SimBoard(sim::BoardConfig{version, revision, 3}));
     scope.reset(new sim::SimBoard::Scoped(*board));
+    BusWrite16(m::kAddrCfg, kLegacy);  // as the legacy pin set-up leaves it
   }
   void SetUp() override { Use(0x0010, 0); }
 

@@ -69,10 +69,10 @@ TEST_F(GangPort, ReadMaskFollowsValueMaskAndParticipation) {
     Compare(c.value, c.mask);
     if (c.perDut) {
       for (unsigned i = 0; i < 4; ++i) BusWrite16(m::DutWData(i), i == 2 ? 0x5B : 0x5A);
-      BusWrite16(m::kAddrCfg, 0x8);
+      BusWrite16(m::kAddrCfg, kLegacy | 0x8);
     }
     EXPECT_EQ(BusRead16(m::kGangPort), c.expect);
-    BusWrite16(m::kAddrCfg, 0);
+    BusWrite16(m::kAddrCfg, kLegacy);
     for (unsigned i = 0; i < 4; ++i) {
       BusWrite16(m::DutWData(i), 0);
       // Read registers hold each participant's raw value.

@@ -139,12 +139,17 @@ TEST_F(Part, StatusBitsAndResumedOutput) {
   nand.Command(0x00);
   EXPECT_EQ(nand.DataOut(), 0x33) << "output continues where it stopped";
 
-  // 00h + address without 30h (a die reset) is tolerated; a later 70h works.
+  // 00h + address without 30h (a die reset) is tolerated; a later 70h works,
+  // and after a lone 00h the flushing strobes are harmless.
   nand.Command(0x00);
   Addr5(Row(9, 0));
-  EXPECT_EQ(nand.DataOut(), 0xFF);
   nand.Command(0x70);
   EXPECT_EQ(nand.DataOut(), 0xE0);
+  nand.Command(0xFF);
+  WaitReady();
+  nand.Command(0x00);
+  nand.DataOut();
+  nand.DataOut();
   // 30h again without an address re-reads the last page.
   nand.Command(0x00);
   nand.Command(0x30);
@@ -221,6 +226,14 @@ TEST_F(Part, ProtocolViolationsAreRecordedNotFatal) {
       {"read past the page end",
        [](Part& t) { t.Read(Row(1, 0), 3, SimNand::kPageBytes - 2); },
        NandViolation::kReadPastPageEnd},
+      {"data read of a page never loaded with 30h",
+       [](Part& t) {
+         t.nand.Command(0x00);
+         t.Addr5(Row(1, 0));
+         EXPECT_EQ(t.nand.DataOut(), 0xFF);
+         t.nand.DataOut();  // noted once per sequence
+       },
+       NandViolation::kDataReadNotLoaded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,6 +289,8 @@ TEST_F(Part, InjectedFaults) {
   nand.ReadFlipInject(40, 0, 3, 16);  // bits 0-2 of byte 2
   EXPECT_EQ(Read(Row(40, 0), 3, 0)[2], 0xF8);
   EXPECT_EQ(nand.RawPage(40, 0)[0], 0x00);
+  Program(Row(40, 1), {0x00, 0x00, 0x00});
+  EXPECT_EQ(Read(Row(40, 1), 3), std::vector<uint8_t>(3, 0x00)) << "flips stay on their page";
 
   // Stuck busy: ready never comes, even after reset.
   nand.StuckBusySet(true);
@@ -283,6 +298,17 @@ TEST_F(Part, InjectedFaults) {
   EXPECT_EQ(WaitReady(200), -1);
   nand.InjectionsClear();
   EXPECT_EQ(WaitReady(), 0);
+  // Clearing the injection alone releases an operation that ended meanwhile,
+  // and not one still in its busy time.
+  nand.StuckBusySet(true);
+  nand.Command(0xFF);
+  EXPECT_EQ(WaitReady(200), -1);
+  nand.StuckBusySet(false);
+  EXPECT_EQ(WaitReady(), 0);
+  nand.StuckBusySet(true);
+  nand.Command(0xFF);
+  nand.StuckBusySet(false);
+  EXPECT_EQ(WaitReady(), static_cast<int>(nand.Timing().tRST));
 
   // Power off: no answer at all.
   nand.PowerSet(false);
@@ -313,6 +339,14 @@ TEST_F(Part, RawAccessForDumps) {
   EXPECT_EQ(out[3], 0xFF);  // beyond the page
   EXPECT_EQ(nand.ProgramCount(9, 9), 0u);
   EXPECT_EQ(Read(Row(9, 9), 2, 2110), (std::vector<uint8_t>{1, 2}));
+
+  // Column beyond the page: every byte reads erased. Nothing to copy: no-ops.
+  nand.RawRead(9, 9, out, SimNand::kPageBytes, 4);
+  EXPECT_EQ(out[0], 0xFF);
+  EXPECT_EQ(out[3], 0xFF);
+  nand.RawWrite(9, 10, nullptr, 0, 0);
+  nand.RawRead(9, 10, nullptr, 0, 0);
+  EXPECT_FALSE(nand.PageStored(9, 10));
 }
 
 }  // namespace
