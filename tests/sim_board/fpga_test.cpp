@@ -230,24 +230,62 @@ TEST_F(StateMachineRules, MisuseIsReported) {
        [](StateMachineRules& t) { BusWrite32(m::kSmCtrl, 0x20200); }, sim::BoardFault::kSmStartWhileBusy},
       {"processor cycle with masks loaded",
        [](StateMachineRules& t) { BusWrite16(m::kGangPort, 0x00); }, sim::BoardFault::kBusConflict},
+      // Before the op completes its results are not there yet.
+      {"compare result read before completion",
+       [](StateMachineRules& t) { BusRead32(m::kSmCompQ); }, sim::BoardFault::kSmResultWhileBusy},
+      {"bit-error sum read before completion",
+       [](StateMachineRules& t) { BusRead32(m::kBitFaultSum); }, sim::BoardFault::kSmResultWhileBusy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     board->EventsClear();
     OnBus(true);
     Start(0x100, false);
+    board->Peek(m::kSmCompQ);  // observation is no read
     c.misuse(*this);
     EXPECT_EQ(board->EventCount(c.fault), 1u) << Events();
     Result();
     OnBus(false);
   }
-  EXPECT_EQ(Nand(0).Counters().dataIn, 4u * kPage) << "the conflicting cycle reached no part";
+  EXPECT_EQ(Nand(0).Counters().dataIn, (sizeof cases / sizeof cases[0]) * kPage)
+      << "the conflicting cycle reached no part";
 
   // Started with the masks zero, the machine reaches no socket.
   board->EventsClear();
   Start(0x100, false);
   EXPECT_EQ(Result(), 0xF0u);
   EXPECT_EQ(board->EventCount(sim::BoardFault::kSmOffBus), 1u);
+}
+
+TEST_F(StateMachineRules, PageStaysInsideOnePageBuffer) {
+  // Revisions up to 3 have no RAM at the second buffer's address: both
+  // pages live in the first buffer.
+  Init(kClasses[1]);
+  BusWrite32(m::kPageBuf2, 0);
+  EXPECT_EQ(board->EventCount(sim::BoardFault::kUnknownAddress), 1u);
+  Slot({Row(1, 0), Row(1, 0), Row(1, 0), Row(1, 0)}, true);
+  ProgStatusCompare();
+  OnBus(true);
+  struct Case {
+    const char* name;
+    uint32_t length;
+  };
+  const Case cases[] = {
+      {"second buffer of a later revision", kPage | 0x20000000u | 0x4000u << 16},
+      {"page running into the address RAM", kPage | 0x20000000u | 0x1800u << 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    board->EventsClear();
+    BusWrite32(m::kSmLength, c.length);
+    BusWrite32(m::kSmCtrl, BusRead32(m::kSmCtrl) | 0x100);
+    EXPECT_EQ(board->EventCount(sim::BoardFault::kSmBadLength), 1u) << Events();
+    Result();
+  }
+  board->EventsClear();
+  Start(0x100, true);  // buffer 1 + 0x1000 is this revision's second page
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_TRUE(board->Events().empty()) << Events();
 }
 
 TEST_F(StateMachineRules, StandardFpgaHasNoStateMachine) {

@@ -122,6 +122,18 @@ TEST_F(GangPort, PinModeWriteOnlyDrivesTheBus) {
   for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(Nand(i).ViolationCount(), 0u) << Events();
 }
 
+TEST_F(GangPort, CyclesNeedLegacyNandMode) {
+  // Outside legacy mode the control bits are no CE/CLE/ALE strobes.
+  BusWrite16(m::kAddrCfg, 0);
+  Cmd(0x70);
+  BusRead16(m::kGangPort);
+  board->ReadDutSet(0);
+  BusRead16(m::kSingleSktPort);
+  const uint8_t data[4] = {1, 2, 3, 4};
+  platform::BusWritePort16(m::kGangPort, data, 4, true);
+  EXPECT_EQ(board->EventCount(sim::BoardFault::kCycleNotLegacy), 7u) << Events();
+}
+
 TEST_F(GangPort, FaultsShowOnTheirSocketOnly) {
   Nand(0).ProgramFailInject(rows[0] / 64, 5);
   Nand(1).WriteProtectSet(true);
