@@ -11,6 +11,15 @@
 #include "platform/bus.h"
 #include "sim/board/board_map.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define SIMHOST_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define SIMHOST_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define SIMHOST_POISON(p, n) ((void)(p), (void)(n))
+#define SIMHOST_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace sim {
 
 namespace {
@@ -19,6 +28,10 @@ std::string Str(const char* s) { return s ? std::string(s) : std::string("(null)
 
 // The block-RAM window the stream preloads into.
 constexpr uint32_t kStreamRam = map::kFpgaBase + 0x18000u;
+
+// How much freed host memory is held back from reuse.
+constexpr size_t kQuarantineBlocks = 256;
+constexpr uint64_t kQuarantineBytes = 16u << 20;
 
 }  // namespace
 
@@ -36,6 +49,17 @@ SimHost::SimHost() : m_workBuf(kWorkBufBytes, 0) {
 
 SimHost::~SimHost() {
   for (auto& kv : m_memLive) std::free(kv.first);
+  QuarantineTrim(0, 0);
+}
+
+void SimHost::QuarantineTrim(size_t blocks, uint64_t bytes) {
+  while (!m_memQuarantine.empty() && (m_memQuarantine.size() > blocks || m_memQuarantineBytes > bytes)) {
+    const auto& q = m_memQuarantine.front();
+    SIMHOST_UNPOISON(q.first, q.second ? q.second : 1);
+    std::free(q.first);
+    m_memQuarantineBytes -= q.second;
+    m_memQuarantine.pop_front();
+  }
 }
 
 void SimHost::Record(const char* name, std::vector<uint64_t> args, const char* text) {
@@ -569,9 +593,14 @@ void SimHost::MemFree(void* p) {
                                                   : "MemFree of memory MemAlloc did not give");
     return;
   }
+  const uint32_t bytes = it->second;
   m_memLive.erase(it);
   m_memFreed.insert(p);
-  std::free(p);
+  std::memset(p, 0xDD, bytes);
+  SIMHOST_POISON(p, bytes ? bytes : 1);
+  m_memQuarantine.emplace_back(p, bytes);
+  m_memQuarantineBytes += bytes;
+  QuarantineTrim(kQuarantineBlocks, kQuarantineBytes);
 }
 
 uint32_t SimHost::WorkBufGet(void** buffer) {

@@ -27,12 +27,15 @@
 //       and the preload is valid until the next SEEK or END.
 //     END(*position = p): recorded; invalidates the preload.
 //   StreamRead serves the board's load strobes from the cursor.
+// - MemFree fills the block with 0xDD and keeps it from reuse for a while
+//   (unreadable under ASan), so a second free is always recognised.
 // - ErrorThrow records the error and throws sim::HostError.
 // - Bad arguments (unknown register id, socket out of 1-4, null pointers,
 //   foreign MemFree ...) are recorded in Problems() and answered with a
 //   neutral value; they never crash.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -250,6 +253,12 @@ class SimHost : public FlashProgAPI, public ImageStream {
 
   std::map<void*, uint32_t> m_memLive;
   std::set<void*> m_memFreed;
+  // Freed blocks are held back a while, so that the next MemAlloc cannot
+  // hand out the same address and turn a second free into a silent free of
+  // the new block.
+  std::deque<std::pair<void*, uint32_t>> m_memQuarantine;
+  uint64_t m_memQuarantineBytes = 0;
+  void QuarantineTrim(size_t blocks, uint64_t bytes);
   std::vector<std::string> m_memViolations;
   uint32_t m_memCalls = 0;
   uint32_t m_memFailNth = 0;    // 0: off

@@ -155,6 +155,17 @@ TEST_F(Host, MemoryLeaksBadFreesAndExhaustion) {
   EXPECT_EQ(v[1], "MemFree of memory MemAlloc did not give");
   host.MemFree(b);
 
+  // A second free after the next allocation still names the old block and
+  // leaves the new one alone.
+  void* c = host.MemAlloc(100);
+  host.MemFree(c);
+  void* d = host.MemAlloc(100);
+  EXPECT_NE(d, c);
+  host.MemFree(c);
+  EXPECT_EQ(host.MemLiveCount(), 1u);
+  EXPECT_EQ(host.MemViolations().back(), "MemFree of a block freed before");
+  host.MemFree(d);
+
   host.MemFailNth(2);
   void* p1 = host.MemAlloc(8);
   EXPECT_NE(p1, nullptr);
