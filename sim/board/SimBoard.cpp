@@ -528,7 +528,9 @@ uint32_t SimBoard::RegRead(uint32_t addr, uint8_t width) {
         switch (addr) {
           case map::kSmCtrl:
             if (probe) return 0;
-            if (m_smPending) SmComplete();
+            // The first poll after a start still sees the op running, so a
+            // start that skips collecting the previous result finds it busy.
+            if (m_smPending && m_smBusyPolls-- == 0) SmComplete();
             v = m_smCtrl;
             goto done;
           case map::kSmNandCfg: v = m_smCfg; goto done;
@@ -728,6 +730,7 @@ void SimBoard::SmCtrlWrite(uint32_t v) {
   m_smCmpMask = m_cmpMask;
   m_smOp = op;
   m_smPending = true;
+  m_smBusyPolls = 1;
   m_smCtrl |= kSmBusy;
   ++m_smOps;
   m_lastSmOp = op;

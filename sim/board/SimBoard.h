@@ -285,6 +285,7 @@ class SimBoard {
   uint32_t m_strobeRoute = 0, m_bitSum = 0, m_extPin = 0, m_busyWait = 0, m_smBramAddr = 0;
   uint32_t m_msBramAddr = 0;
   bool m_smPending = false;
+  uint32_t m_smBusyPolls = 0;  // CTRL reads that still show the pending op busy
   SmOpRecord m_smOp;           // the pending op (snapshot at start)
   uint32_t m_smSrcOff = 0;     // RAM offset of its data (block RAM offset when streamed)
   uint32_t m_smCfgAtStart = 0;

@@ -81,7 +81,8 @@ TEST_P(StateMachine, ProgramsAndComparesFromEitherBufferAndSlot) {
     ProgStatusCompare();
     OnBus(true);
     Start(0x100, second);
-    EXPECT_EQ(board->Peek(m::kSmCtrl) & 1, 1u) << "busy until the first poll";
+    EXPECT_EQ(board->Peek(m::kSmCtrl) & 1, 1u) << "busy from the start";
+    EXPECT_EQ(BusRead32(m::kSmCtrl) & 1, 1u) << "and at the first poll";
     EXPECT_EQ(Result(), 0u);
     for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(Nand(i).RawPage(rows[i] / 64, rows[i] % 64), data) << i;
     EXPECT_EQ(board->LastSmOp().secondBuffer, second);
@@ -228,6 +229,8 @@ TEST_F(StateMachineRules, MisuseIsReported) {
        [](StateMachineRules& t) { BusWrite32(m::kSmAddrRam + 8, 0); }, sim::BoardFault::kSmBufferInUse},
       {"start while busy",
        [](StateMachineRules& t) { BusWrite32(m::kSmCtrl, 0x20200); }, sim::BoardFault::kSmStartWhileBusy},
+      {"next page started without collecting the result",
+       [](StateMachineRules& t) { t.Start(0x100, true); }, sim::BoardFault::kSmStartWhileBusy},
       {"processor cycle with masks loaded",
        [](StateMachineRules& t) { BusWrite16(m::kGangPort, 0x00); }, sim::BoardFault::kBusConflict},
       // Before the op completes its results are not there yet.
