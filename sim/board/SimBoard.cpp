@@ -694,6 +694,8 @@ void SimBoard::SmCtrlWrite(uint32_t v) {
   }
   if (m_rg && !(m_smCtrl & kSmInputBuffers)) {
     op.fromStream = true;
+    // The ring's offsets end at its size: the engine reduces them itself.
+    if (m_smBramAddr >= map::kBramBytes) Fault(BoardFault::kSmBadLength, map::kSmBramAddr, m_smBramAddr, 32, true);
     op.bramOffset = m_smBramAddr % map::kBramBytes;
     m_smSrcOff = kOffBram + op.bramOffset;
     if (op.bramOffset + op.length > map::kBramBytes) {

@@ -387,6 +387,13 @@ TEST_F(Stream, StateMachineTakesThePageFromTheRingWithWrap) {
   EXPECT_EQ(Result(), 0u);
   EXPECT_TRUE(board->LastSmOp().fromStream);
   for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(Nand(i).RawPage(8 + i, 8), page) << i;
+  EXPECT_TRUE(board->Events().empty()) << Events();
+
+  // An offset the engine did not reduce to the ring is no ring offset.
+  BusWrite32(m::kSmBramAddr, 0x4800 + 0x4000);
+  BusWrite32(m::kSmCtrl, BusRead32(m::kSmCtrl) | 0x200);
+  EXPECT_EQ(board->EventCount(sim::BoardFault::kSmBadLength), 1u);
+  Result();
 }
 
 }  // namespace
