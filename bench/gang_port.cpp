@@ -24,7 +24,8 @@ class Driver {
  public:
   Driver() : scope(board), data(kPage) {
     for (uint32_t i = 0; i < kPage; ++i) data[i] = static_cast<uint8_t>(i * 37 + 5);
-    BusWrite32(m::kNandCtrl, 0);  // CE low on all four
+    BusWrite16(m::kAddrCfg, 0x10);  // legacy NAND mode, as the pin set-up leaves it
+    BusWrite32(m::kNandCtrl, 0);    // CE low on all four
     Cmd(0xFF);
     WaitReady();
   }
@@ -108,7 +109,7 @@ void PageProgram(benchmark::State& state, bool burst) {
       d.EraseBlocks();
     }
   }
-  if (d.board.Nand(0).ViolationCount() != 0) state.SkipWithError("protocol violations");
+  if (d.board.Nand(0).ViolationCount() != 0 || !d.board.Events().empty()) state.SkipWithError("protocol violations");
   state.SetItemsProcessed(state.iterations());
   state.counters["bus_cycles_per_page"] = benchmark::Counter(
       static_cast<double>(d.board.Counters().cmdCycles + d.board.Counters().addrCycles +
