@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/cpu.h"
 #include "platform/kernel.h"
@@ -54,17 +55,6 @@ constexpr PopTable kPop;
 
 inline uint32_t Pop16(uint32_t v) { return kPop.n[v & 0xFF] + kPop.n[(v >> 8) & 0xFF]; }
 
-inline void PutBE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
-inline uint32_t GetBE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 void LayerReady() {
   if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();

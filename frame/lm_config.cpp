@@ -1,6 +1,8 @@
 // Load-module configuration block and algorithm signature section.
 #include "frame/lm_config.h"
 
+#include "frame/ByteOrder.h"
+
 #include <cstddef>
 
 namespace {
@@ -63,13 +65,6 @@ constexpr void PutBuildDate(Writer& w, const char* date, const char* time) {
   w.Put(date + 7, 4);
   w.Put(' ');
   w.Put(time, 8);
-}
-
-constexpr void PutBE32(uint8_t* dst, uint32_t v) {
-  dst[0] = static_cast<uint8_t>(v >> 24);
-  dst[1] = static_cast<uint8_t>(v >> 16);
-  dst[2] = static_cast<uint8_t>(v >> 8);
-  dst[3] = static_cast<uint8_t>(v);
 }
 
 constexpr LmConfigBlock MakeConfig(const LmConfigBlock* self) {
