@@ -294,7 +294,7 @@ ProcId FindProcess(const char* name) {
   std::lock_guard<std::mutex> lk(S().mu);
   ProcId found = kNoProc;
   for (auto& kv : S().procs)
-    if (name && kv.second->info.name == name) found = kv.first;
+    if (name && !kv.second->info.ended && kv.second->info.name == name) found = kv.first;
   return found;
 }
 

@@ -71,7 +71,8 @@ struct ProcInfo {
   bool external = false;  // a test thread (ProcessScope or adopted)
 };
 
-// Finds a process by name (the newest of that name); kNoProc when absent.
+// Finds a live process by name (the newest of that name); kNoProc when none
+// is running, so a caller never picks up an earlier run's ended process.
 ProcId FindProcess(const char* name);
 bool ProcInfoGet(ProcId pid, ProcInfo* out);
 // Waits until the process has ended; false on timeout.

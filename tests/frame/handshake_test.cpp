@@ -93,6 +93,13 @@ class HandshakeTest : public ::testing::Test {
 
 TEST_F(HandshakeTest, StartUpHandshakeAndDestruction) {
   StartModule();
+  Send(3, 8, k::PtrToWord(static_cast<FlashProgAPI*>(&host)));
+  uint32_t size = 0, word1 = 0;
+  ASSERT_TRUE(Reply(3, &size, &word1));
+  EXPECT_EQ(size, 8u);
+
+  // Inspected after the reply: the main process may create lm_alg_main well
+  // before it starts it.
   sim::kernel::ProcInfo main, alg;
   ASSERT_TRUE(sim::kernel::ProcInfoGet(mainPid, &main));
   ASSERT_TRUE(sim::kernel::ProcInfoGet(algPid, &alg));
@@ -101,11 +108,6 @@ TEST_F(HandshakeTest, StartUpHandshakeAndDestruction) {
   EXPECT_EQ(alg.priority, 13u);
   EXPECT_TRUE(alg.started);
   EXPECT_EQ(alg.block, main.block);
-
-  Send(3, 8, k::PtrToWord(static_cast<FlashProgAPI*>(&host)));
-  uint32_t size = 0, word1 = 0;
-  ASSERT_TRUE(Reply(3, &size, &word1));
-  EXPECT_EQ(size, 8u);
   EXPECT_EQ(k::WordToPtr(word1), frametest::g_factory.last.load());
   EXPECT_EQ(frametest::g_factory.api.load(), &host);
   EXPECT_EQ(LM_Phapi::m_flashapi_p, &host);

@@ -200,6 +200,7 @@ TEST_F(SimKernel, AttachGivesSignal252WhenTheProcessEnds) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(k::Sender(&s), pid);
   k::Free(&s);
+  EXPECT_EQ(sim::kernel::FindProcess("short"), sim::kernel::kNoProc);  // ended: not found
 
   // Attaching to a process already gone answers at once.
   k::Attach(pid);
