@@ -736,7 +736,7 @@ void StdNand::Initialize() {
   }
   const uint32_t progBlocks = bbm->NumBlocksProgGet();
   for (uint32_t b = 0; b < progBlocks; ++b) {
-    if (api->SectorSelectedGet(SECTOR_MAP_PROG, b + m_SectorOffset) &&
+    if (ProgBlockSelected(b) &&
         QueryExpOnChipECCState(static_cast<int>(b)) != 0) {
       bDisable_RG = 1;
       Post("Disable RG as On-Chip ECC enabled.\n");

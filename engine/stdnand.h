@@ -134,6 +134,8 @@ class StdNand : public FlashAlg64 {
   void CtorInit();
   void InitAPIParams();
   void SetChipECC(uint8_t state) { m_ChipECC = state; }
+  // The host's program-map selection of a logical block of the main array.
+  bool ProgBlockSelected(uint32_t blk) { return m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk + m_SectorOffset); }
   uint8_t QueryExpOnChipECCState(int blk);
 
   // ---- power sequencing, set-up and identification ----

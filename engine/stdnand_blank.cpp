@@ -82,7 +82,7 @@ int StdNand::BlankCheck_Std() {
   const uint32_t blockBytes = m_PagesPerBlk * m_PageBytes;
   int result = OP_OK;
   for (uint32_t blk = 0; blk < count && result == OP_OK; ++blk) {
-    if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk + m_SectorOffset)) continue;
+    if (!ProgBlockSelected(blk)) continue;
     if (m_pProgAPI->AbortCheck()) {
       result = OP_ABORTED;
       break;
@@ -166,7 +166,7 @@ int StdNand::BlankCheck_SM() {
   const uint32_t blockBytes = m_PagesPerBlk * m_PageBytes;
   int result = OP_OK;
   for (uint32_t blk = 0; blk < count && result == OP_OK; ++blk) {
-    if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk)) continue;
+    if (!ProgBlockSelected(blk)) continue;
     if (m_pProgAPI->AbortCheck()) {
       result = OP_ABORTED;
       break;

@@ -90,7 +90,7 @@ int StdNand::Program_Std(ImagePageInfo& window) {
         result = OP_ABORTED;
         break;
       }
-      if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk + m_SectorOffset)) continue;
+      if (!ProgBlockSelected(blk)) continue;
       uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
       BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
       SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
@@ -141,7 +141,7 @@ int StdNand::Program_SM(ImagePageInfo& window) {
       result = OP_ABORTED;
       break;
     }
-    if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk)) continue;
+    if (!ProgBlockSelected(blk)) continue;
     uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
     BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
     m_nand_api_p->SM_ResetSwitchMask();

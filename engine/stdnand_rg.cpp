@@ -322,7 +322,7 @@ int StdNand::PV_RG(ImagePageInfo& window, DEV_OP_E op) {
       result = OP_ABORTED;
       break;
     }
-    if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk)) {
+    if (!ProgBlockSelected(blk)) {
       // The stream carries every block of the window.
       PullBlock(s);
       next = blk + 1;

@@ -341,7 +341,7 @@ int StdNand::Verify_Std(ImagePageInfo& window) {
   int result = OP_OK;
   const uint32_t dies = DieCount();
   for (uint32_t blk = first; blk < end && result == OP_OK; ++blk) {
-    if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk + m_SectorOffset)) continue;
+    if (!ProgBlockSelected(blk)) continue;
     if (m_pProgAPI->AbortCheck()) {
       result = OP_ABORTED;
       break;
@@ -425,7 +425,7 @@ int StdNand::Verify_SM(ImagePageInfo& window) {
   int result = OP_OK;
   const uint32_t dies = DieCount();
   for (uint32_t blk = first; blk < end && result == OP_OK; ++blk) {
-    if (!m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk)) continue;
+    if (!ProgBlockSelected(blk)) continue;
     if (m_pProgAPI->AbortCheck()) {
       result = OP_ABORTED;
       break;

@@ -155,6 +155,22 @@ TEST_P(Blank, ErasedPartsPassAndOneProgrammedBitFails) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+// Both paths read the host's selection of a block at the block plus the
+// engine's sector offset.
+TEST_P(Blank, TheHostsSelectionIsReadWithTheSectorOffset) {
+  Job job(GetParam());
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  job.Start(MakeImage(1, 1));
+  job.Engine().m_SectorOffset = 100;
+  const uint8_t zero = 0xFE;
+  job.Nand(0).RawWrite(9, 3, &zero, 2048 + 17, 1);
+  job.SelectOnly(109, 1);
+  EXPECT_EQ(job.Session().BlankCheck(), OP_BLANK_FAIL);
+  job.SelectOnly(9, 1);  // the bare block number is another block's entry
+  EXPECT_EQ(job.Session().BlankCheck(), OP_OK);
+  job.Engine().m_SectorOffset = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, Blank, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
                          [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
 
