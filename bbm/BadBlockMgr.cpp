@@ -48,8 +48,8 @@ int BadBlockMgr::iNumBBQEntries = 0;
 
 BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                          uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
-                         uint32_t die_addr_start, uint32_t die_data_start, uint32_t die_addr_end,
-                         uint32_t die_data_end, uint32_t dev_data_max, uint32_t bb_mark_offset)
+                         uint32_t die_addr_start, uint32_t die_data_start, uint32_t die_addr_end, uint32_t die_data_end,
+                         uint32_t dev_data_max, uint32_t bb_mark_offset)
     : m_dev_blocks(dev_blocks),
       m_img_blocks(img_blocks),
       m_die_addr_start(die_addr_start),
@@ -354,9 +354,7 @@ void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t count, uint8_t* dst, u
         dst[k + 3] = b0;
       }
       return;
-    default:
-      Error(TC_JOB_SETUP, __LINE__, "wrong parameters 2\n");
-      return;
+    default: Error(TC_JOB_SETUP, __LINE__, "wrong parameters 2\n"); return;
   }
   Error(TC_JOB_SETUP, __LINE__, "wrong parameters A\n");
 }

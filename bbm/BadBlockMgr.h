@@ -201,21 +201,21 @@ class BadBlockMgr {
 // One scheme unit's registration: its QueryBBScheme answering with the
 // display name of `id` from the vocabulary, the id, "..\<stem>" and
 // `ctr`, handed to AddBBScheme by a static initialiser.
-#define BBM_REGISTER_SCHEME(id, stem, ctr)                                                        \
-  static_assert(BBSchemeDisplayName(id) != nullptr, "id missing from the scheme vocabulary");     \
-  namespace {                                                                                     \
-  const char* const _BBSchemeName = BBSchemeDisplayName(id);                                      \
-  const uint32_t _BBUniqueID = (id);                                                              \
-  const char* const _BBFileName = BBM_SRC_FILE(stem);                                             \
-  const BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = (ctr);                                          \
-  bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {                             \
-    switch (q) {                                                                                  \
-      case BadBlockMgr::BBQ_SCHEME_NAME: *out = const_cast<char*>(_BBSchemeName); return true;    \
+#define BBM_REGISTER_SCHEME(id, stem, ctr)                                                                  \
+  static_assert(BBSchemeDisplayName(id) != nullptr, "id missing from the scheme vocabulary");               \
+  namespace {                                                                                               \
+  const char* const _BBSchemeName = BBSchemeDisplayName(id);                                                \
+  const uint32_t _BBUniqueID = (id);                                                                        \
+  const char* const _BBFileName = BBM_SRC_FILE(stem);                                                       \
+  const BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = (ctr);                                                    \
+  bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {                                       \
+    switch (q) {                                                                                            \
+      case BadBlockMgr::BBQ_SCHEME_NAME: *out = const_cast<char*>(_BBSchemeName); return true;              \
       case BadBlockMgr::BBQ_UNIQUE_ID: *out = reinterpret_cast<void*>(uintptr_t{_BBUniqueID}); return true; \
-      case BadBlockMgr::BBQ_FILE_NAME: *out = const_cast<char*>(_BBFileName); return true;        \
-      case BadBlockMgr::BBQ_SCHEME_CTR: *out = reinterpret_cast<void*>(_fpBBSchemeCtr); return true; \
-    }                                                                                             \
-    return false;                                                                                 \
-  }                                                                                               \
-  const int _BBDummy = BadBlockMgr::AddBBScheme(&QueryBBScheme);                                  \
+      case BadBlockMgr::BBQ_FILE_NAME: *out = const_cast<char*>(_BBFileName); return true;                  \
+      case BadBlockMgr::BBQ_SCHEME_CTR: *out = reinterpret_cast<void*>(_fpBBSchemeCtr); return true;        \
+    }                                                                                                       \
+    return false;                                                                                           \
+  }                                                                                                         \
+  const int _BBDummy = BadBlockMgr::AddBBScheme(&QueryBBScheme);                                            \
   }

@@ -68,8 +68,7 @@ struct Bench {
 
 // `part`: the cycles one part saw, whoever drove them (processor or state
 // machine); `c`: what the processor did on the board.
-void Report(benchmark::State& state, const sim::BusCounters& c, uint64_t partCycles, uint64_t pages,
-            const char* what) {
+void Report(benchmark::State& state, const sim::BusCounters& c, uint64_t partCycles, uint64_t pages, const char* what) {
   const double n = static_cast<double>(pages);
   const double cpuNand = static_cast<double>(c.cmdCycles + c.addrCycles + c.dataInCycles + c.dataOutCycles);
   state.counters["pages/s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);

@@ -111,10 +111,10 @@ void PageProgram(benchmark::State& state, bool burst) {
   }
   if (d.board.Nand(0).ViolationCount() != 0 || !d.board.Events().empty()) state.SkipWithError("protocol violations");
   state.SetItemsProcessed(state.iterations());
-  state.counters["bus_cycles_per_page"] = benchmark::Counter(
-      static_cast<double>(d.board.Counters().cmdCycles + d.board.Counters().addrCycles +
-                          d.board.Counters().dataInCycles + d.board.Counters().dataOutCycles) /
-      static_cast<double>(state.iterations()));
+  state.counters["bus_cycles_per_page"] =
+      benchmark::Counter(static_cast<double>(d.board.Counters().cmdCycles + d.board.Counters().addrCycles +
+                                             d.board.Counters().dataInCycles + d.board.Counters().dataOutCycles) /
+                         static_cast<double>(state.iterations()));
 }
 
 void BM_PageProgramCycleByCycle(benchmark::State& state) { PageProgram(state, false); }

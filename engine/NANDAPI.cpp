@@ -46,15 +46,14 @@ struct PopTable {
   uint8_t n[256];
   constexpr PopTable() : n() {
     for (int i = 0; i < 256; ++i) {
-      n[i] = static_cast<uint8_t>((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1) +
-                                  ((i >> 4) & 1) + ((i >> 5) & 1) + ((i >> 6) & 1) + ((i >> 7) & 1));
+      n[i] = static_cast<uint8_t>((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1) + ((i >> 4) & 1) +
+                                  ((i >> 5) & 1) + ((i >> 6) & 1) + ((i >> 7) & 1));
     }
   }
 };
 constexpr PopTable kPop;
 
 inline uint32_t Pop16(uint32_t v) { return kPop.n[v & 0xFF] + kPop.n[(v >> 8) & 0xFF]; }
-
 
 void LayerReady() {
   if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
@@ -222,8 +221,7 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyWiring) {
   m_MS_CTRL_REG = kMsCtrlReg;
   m_RG_LENGTH_REG[0] = kRgLengthReg1;
   m_RG_LENGTH_REG[1] = kRgLengthReg2;
-  static const BusAddr kUnused[6] = {0xFA800224u, 0xFA800230u, 0xFA800234u,
-                                     0xFA80023Cu, 0xFA800248u, 0xFA80024Cu};
+  static const BusAddr kUnused[6] = {0xFA800224u, 0xFA800230u, 0xFA800234u, 0xFA80023Cu, 0xFA800248u, 0xFA80024Cu};
   for (unsigned i = 0; i < 6; ++i) m_BoardRegsUnused[i] = kUnused[i];
 
   ClassifyFPGA();
@@ -262,9 +260,7 @@ void NANDHardwareAPI::ClassifyFPGA() {
     return;
   }
   switch (v) {
-    case 0xF019:
-      Post("Using Nandx16 TSOP FPGA (0x%X)\n", v);
-      break;
+    case 0xF019: Post("Using Nandx16 TSOP FPGA (0x%X)\n", v); break;
     case 0xF110:
     case 0xF111:
     case 0xF116:
@@ -294,13 +290,11 @@ void NANDHardwareAPI::ClassifyFPGA() {
       m_FPGA_BRAM_p = m_FPGABase + kOffRgBram;
       m_FPGA_BRAM3_p = m_FPGABase + kOffRgBram3;
       if (m_FPGA_BRAM3_p - m_FPGA_BRAM_p != RG_PAGE_RAM_SIZE / 2) {
-        Throw(TC_ASSERT, __LINE__,
-              "assert failed: (DWORD)m_FPGA_BRAM3_p - (DWORD)m_FPGA_BRAM_p == RG_PAGE_RAM_SIZE/2");
+        Throw(TC_ASSERT, __LINE__, "assert failed: (DWORD)m_FPGA_BRAM3_p - (DWORD)m_FPGA_BRAM_p == RG_PAGE_RAM_SIZE/2");
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -328,29 +322,18 @@ void NANDHardwareAPI::ReadSectorSettings() {
   }
   DebugPrintf("ErrBitsAllowedPerSector = #%d \n", m_ErrBitsAllowedPerSector);
   switch (m_SectorStructForErrBits) {
-    case 0:
-      DebugPrintf("Sector Structre for Error Bits: 528B (continuous from main area to spare area)\n");
-      break;
-    case 1:
-      DebugPrintf("Sector Structre for Error Bits:  528B (512B of main area + 16 of spare area)\n");
-      break;
-    case 2:
-      DebugPrintf("Sector Structre for Error Bits: AutoSize (continuous from main area to spare area)\n");
-      break;
-    case 3:
-      DebugPrintf("Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n");
-      break;
-    default:
-      Throw(TC_JOB_SETUP, __LINE__, "!Not supported option of 'sector structure for error bits' !\n");
-      break;
+    case 0: DebugPrintf("Sector Structre for Error Bits: 528B (continuous from main area to spare area)\n"); break;
+    case 1: DebugPrintf("Sector Structre for Error Bits:  528B (512B of main area + 16 of spare area)\n"); break;
+    case 2: DebugPrintf("Sector Structre for Error Bits: AutoSize (continuous from main area to spare area)\n"); break;
+    case 3: DebugPrintf("Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n"); break;
+    default: Throw(TC_JOB_SETUP, __LINE__, "!Not supported option of 'sector structure for error bits' !\n"); break;
   }
 }
 
 // ---------------------------------------------------------------------------
 // Pins
 
-void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale,
-                               PIN_NAME_E cle) {
+void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle) {
   m_pinCE = ce;
   m_pinWE = we;
   m_pinOE = oe;
@@ -384,8 +367,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
     if (oe == 5 || oe == 9) {
       m_StrobeSelect |= 1;
     } else if (oe == 187) {
-      BusWrite16(m_StrobeRouteCfgReg,
-                 static_cast<uint16_t>((BusRead16(m_StrobeRouteCfgReg) & 0xF000) | 0x800));
+      BusWrite16(m_StrobeRouteCfgReg, static_cast<uint16_t>((BusRead16(m_StrobeRouteCfgReg) & 0xF000) | 0x800));
       m_StrobeSwitchMask |= 0x8000000;
       if (m_bAccelerated) BusWrite32(m_STROBE_ROUTE_REG, BusRead32(m_STROBE_ROUTE_REG) | 0x400000);
     } else {
@@ -395,8 +377,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
     if (we == 6 || we == 10) {
       m_StrobeSelect |= 2;
     } else if (we == 186) {
-      BusWrite16(m_StrobeRouteCfgReg,
-                 static_cast<uint16_t>((BusRead16(m_StrobeRouteCfgReg) & 0xFC00) | 0x100));
+      BusWrite16(m_StrobeRouteCfgReg, static_cast<uint16_t>((BusRead16(m_StrobeRouteCfgReg) & 0xFC00) | 0x100));
       m_StrobeSwitchMask |= 0x4000000;
     } else {
       Throw(TC_NOT_IMPLEMENTED, __LINE__, "unsupported setting for WE pin");
@@ -479,9 +460,7 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t duts)
     case 4:
     case 8: shift = 16; break;
     case 26: shift = 20; break;
-    default:
-      Throw(TC_ARG_RANGE, __LINE__, nullptr);
-      return;
+    default: Throw(TC_ARG_RANGE, __LINE__, nullptr); return;
   }
   const uint32_t bits = static_cast<uint32_t>(duts & 0xF) << shift;
   uint32_t v = BusRead32(m_EXT_PIN_REG);
@@ -605,8 +584,8 @@ uint16_t GangCompare(BusAddr port, BusAddr cmp, const T* buf, uint32_t n) {
 // Gang compare counting each mismatching DUT's bit errors from its read
 // register; a DUT past `allowed` is no longer counted and is in the result.
 template <typename T>
-uint16_t GangCompareCounting(BusAddr port, BusAddr cmp, const BusAddr (&dutRead)[4], const T* buf,
-                             uint32_t n, int allowed, uint32_t firstFail[4], int cnt[4]) {
+uint16_t GangCompareCounting(BusAddr port, BusAddr cmp, const BusAddr (&dutRead)[4], const T* buf, uint32_t n,
+                             int allowed, uint32_t firstFail[4], int cnt[4]) {
   unsigned over = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const T exp = buf[k];
@@ -635,19 +614,18 @@ uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t words)
   return GangCompare(m_GangPort, m_CompareValueReg, buf, words);
 }
 
-uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t len, int allowed,
-                                           uint32_t firstFail[4], int counts[4]) {
+uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t len, int allowed, uint32_t firstFail[4],
+                                           int counts[4]) {
   int cnt[4] = {0, 0, 0, 0};
-  const uint16_t over = GangCompareCounting(m_GangPort, m_CompareValueReg, m_DutReadReg, buf, len, allowed,
-                                            firstFail, cnt);
+  const uint16_t over =
+      GangCompareCounting(m_GangPort, m_CompareValueReg, m_DutReadReg, buf, len, allowed, firstFail, cnt);
   if (counts) {
     for (unsigned i = 0; i < 4; ++i) counts[i] = cnt[i];
   }
   return over;
 }
 
-uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t words, int allowed,
-                                            uint32_t firstFail[4]) {
+uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t words, int allowed, uint32_t firstFail[4]) {
   int cnt[4] = {0, 0, 0, 0};
   return GangCompareCounting(m_GangPort, m_CompareValueReg, m_DutReadReg, buf, words, allowed, firstFail, cnt);
 }
@@ -676,9 +654,9 @@ void NANDHardwareAPI::SetFPGADefaults() {
   BusWrite32(m_STROBE_ROUTE_REG, 0);
   SM_Clear();
   if (m_bAccelerated && m_FPGARevision > 4) ExtPinEnable(false);
-  const uint32_t any = BusRead32(m_SM_NAND_CFG_REG) | BusRead32(m_SM_LENGTH_REG) |
-                       BusRead32(m_SM_SWITCH_MASK_REG[0]) | BusRead32(m_SM_SWITCH_MASK_REG[1]) |
-                       BusRead32(m_SM_SWITCH_MASK_REG[2]) | BusRead32(m_STROBE_ROUTE_REG);
+  const uint32_t any = BusRead32(m_SM_NAND_CFG_REG) | BusRead32(m_SM_LENGTH_REG) | BusRead32(m_SM_SWITCH_MASK_REG[0]) |
+                       BusRead32(m_SM_SWITCH_MASK_REG[1]) | BusRead32(m_SM_SWITCH_MASK_REG[2]) |
+                       BusRead32(m_STROBE_ROUTE_REG);
   if (any != 0) Throw(TC_ASSERT, __LINE__, "SetFPGADefaults: Register reset fail");
 }
 
@@ -722,9 +700,9 @@ void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms) {
               static_cast<int>(BusRead32(m_SM_LENGTH_REG) & 0xFFFF), static_cast<int>(cfgNow & 7),
               static_cast<int>((cfgNow >> 4) & 1), static_cast<int>((cfgNow >> 12) & 7));
 
-  const bool busyWaitReg = m_bAccelerated &&
-                           (m_FPGAVersion == 0xF116 ||
-                            ((m_FPGAVersion == 0xF110 || m_FPGAVersion == 0xF111) && m_FPGARevision > 5));
+  const bool busyWaitReg =
+      m_bAccelerated &&
+      (m_FPGAVersion == 0xF116 || ((m_FPGAVersion == 0xF110 || m_FPGAVersion == 0xF111) && m_FPGARevision > 5));
   if (busyWaitReg) {
     BusWrite32(m_SM_BUSYWAIT_REG, parms->uSdelayBusyPoll * 48);
     DebugPrintf("*m_SM_BUSYWAIT_REG = #%d(clks at 48Mhz)\n", static_cast<int>(parms->uSdelayBusyPoll * 48));
@@ -809,8 +787,7 @@ void NANDHardwareAPI::SM_DataCompareBuff8(uint32_t len, bool second, bool first)
   if (second) length = (length + SM_LENGTH_SECOND_BUF) | (m_SecondBufCount << 16);
   BusWrite32(m_SM_LENGTH_REG, length);
   if (m_bRushgate) BusWrite32(m_SM_BRAM_ADDR_REG, second ? m_SecondBufOffset : 0);
-  BusWrite32(m_SM_CTRL_REG,
-             BusRead32(m_SM_CTRL_REG) | (first ? SM_CTRL_START_COMP : SM_CTRL_START_COMP2));
+  BusWrite32(m_SM_CTRL_REG, BusRead32(m_SM_CTRL_REG) | (first ? SM_CTRL_START_COMP : SM_CTRL_START_COMP2));
 }
 
 uint8_t NANDHardwareAPI::SmFailResult(uint32_t ctrl, const char* who) {
@@ -868,8 +845,8 @@ uint16_t NANDHardwareAPI::SM_VerData_GetResult() {
   return static_cast<uint16_t>(result);
 }
 
-void NANDHardwareAPI::RG_StartOp(DEV_OP_E op, uint32_t count, uint32_t bramOffset, bool first,
-                                 bool setLength, bool second) {
+void NANDHardwareAPI::RG_StartOp(DEV_OP_E op, uint32_t count, uint32_t bramOffset, bool first, bool setLength,
+                                 bool second) {
   const uint32_t ctrl = BusRead32(m_SM_CTRL_REG);
   if (ctrl & SM_CTRL_BUSY) {
     Throw(TC_ASSERT, __LINE__, "RG_StartOp: SM is busy!");
@@ -1024,9 +1001,7 @@ void NANDHardwareAPI::RG_MassStorageSetAddrWrapMode(bool on) {
   BusWrite32(m_MS_CTRL_REG, on ? (v | MS_CTRL_WRAP) : (v & ~MS_CTRL_WRAP));
 }
 
-int NANDHardwareAPI::RG_MassStorageGetCurrentBRAMBuffer() {
-  return (BusRead32(m_MS_CTRL_REG) & MS_CTRL_HALF) ? 1 : 0;
-}
+int NANDHardwareAPI::RG_MassStorageGetCurrentBRAMBuffer() { return (BusRead32(m_MS_CTRL_REG) & MS_CTRL_HALF) ? 1 : 0; }
 
 void NANDHardwareAPI::RG_SetBRAM_Mux(int mux) {
   uint32_t v = BusRead32(m_MS_CTRL_REG) & ~(MS_CTRL_MUX | MS_CTRL_LOAD);

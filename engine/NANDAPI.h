@@ -128,8 +128,7 @@ class NANDHardwareAPI {
   uint16_t DataCompareBuff8(const uint8_t* buf, uint32_t len);
   // Mask of DUTs whose bit errors exceed `allowed`; firstFail[i] = element | count << 24
   // where DUT i went over; counts[i] = its count (either array may be null).
-  uint16_t DataCompareBuff8(const uint8_t* buf, uint32_t len, int allowed, uint32_t firstFail[4],
-                            int counts[4]);
+  uint16_t DataCompareBuff8(const uint8_t* buf, uint32_t len, int allowed, uint32_t firstFail[4], int counts[4]);
   uint16_t DataCompareBuff16(const uint16_t* buf, uint32_t words);
   uint16_t DataCompareBuff16(const uint16_t* buf, uint32_t words, int allowed, uint32_t firstFail[4]);
 
@@ -169,8 +168,7 @@ class NANDHardwareAPI {
   uint8_t SM_ProgData_GetResult();
   // Bits 0-3 compare failures, bits 4-7 timeouts (0xFF: state machine hung).
   uint16_t SM_VerData_GetResult();
-  void RG_StartOp(DEV_OP_E op, uint32_t count, uint32_t bramOffset, bool first, bool setLength,
-                  bool second);
+  void RG_StartOp(DEV_OP_E op, uint32_t count, uint32_t bramOffset, bool first, bool setLength, bool second);
 
   // ---- bit errors ----
   // Contents of BIT_FAULT_SUM_REG; with records and a per-sector allowance the
@@ -197,19 +195,19 @@ class NANDHardwareAPI {
   void FPGATest_BRAM();
 
   // ---- registers (bus addresses) ----
-  BusAddr m_SingleSktPort = 0;     // 16-bit read
-  BusAddr m_GangPort = 0;          // 16-bit read/write
-  BusAddr m_CompareValueReg = 0;   // 16-bit
-  BusAddr m_NandCtrlReg = 0;       // 32-bit
-  BusAddr m_DutWriteReg[4] = {};   // 16-bit
-  BusAddr m_DutReadReg[4] = {};    // 16-bit
-  BusAddr m_DutDataSelReg = 0;     // 16-bit
-  BusAddr m_AddrCfgReg = 0;        // 16-bit
-  BusAddr m_StrobeRouteCfgReg = 0; // 16-bit (HWREG_OSC_FREQ)
-  BusAddr m_PinModeReg = 0;        // 32-bit (HWREG_OSC_CTRL)
-  BusAddr m_LegacyCfgReg = 0;      // 16-bit
-  BusAddr m_ModeReg = 0;           // 16-bit
-  BusAddr m_FPGAVerReg = 0;        // 32-bit
+  BusAddr m_SingleSktPort = 0;      // 16-bit read
+  BusAddr m_GangPort = 0;           // 16-bit read/write
+  BusAddr m_CompareValueReg = 0;    // 16-bit
+  BusAddr m_NandCtrlReg = 0;        // 32-bit
+  BusAddr m_DutWriteReg[4] = {};    // 16-bit
+  BusAddr m_DutReadReg[4] = {};     // 16-bit
+  BusAddr m_DutDataSelReg = 0;      // 16-bit
+  BusAddr m_AddrCfgReg = 0;         // 16-bit
+  BusAddr m_StrobeRouteCfgReg = 0;  // 16-bit (HWREG_OSC_FREQ)
+  BusAddr m_PinModeReg = 0;         // 32-bit (HWREG_OSC_CTRL)
+  BusAddr m_LegacyCfgReg = 0;       // 16-bit
+  BusAddr m_ModeReg = 0;            // 16-bit
+  BusAddr m_FPGAVerReg = 0;         // 32-bit
 
   // FPGA block (32-bit registers and windows).
   BusAddr m_FPGABase = 0;
@@ -235,13 +233,13 @@ class NANDHardwareAPI {
   BusAddr m_BoardRegsUnused[6] = {};  // recorded only
 
   // ---- pins and masks ----
-  uint32_t m_ALEbit = 0;             // NAND control register masks
+  uint32_t m_ALEbit = 0;  // NAND control register masks
   uint32_t m_CLEbit = 0;
-  uint32_t m_StrobeSwitchMask = 0;   // loaded into the state machine
+  uint32_t m_StrobeSwitchMask = 0;  // loaded into the state machine
   uint32_t m_StrobeSelect = 0;
   uint32_t m_DataSwitchMask = 0xFF;
-  uint32_t m_SecondBufCount = 0;     // second-buffer count field of SM_LENGTH
-  uint32_t m_SecondBufOffset = 0;    // second half of the streamed block RAM
+  uint32_t m_SecondBufCount = 0;   // second-buffer count field of SM_LENGTH
+  uint32_t m_SecondBufOffset = 0;  // second half of the streamed block RAM
 
   FlashProgAPI* m_pApi = nullptr;
   PIN_NAME_E m_pinCE = PIN_NC;
@@ -256,8 +254,8 @@ class NANDHardwareAPI {
   uint8_t m_DataWidth = 8;
   uint8_t m_bLegacyWiring = 0;
   uint8_t m_bAccelerated = 0;
-  uint8_t m_bRushgate = 0;           // 0xF112/0xF117: page buffers in the block RAM
-  uint8_t m_bBitErrRecords = 0;      // 0xF116/0xF117
+  uint8_t m_bRushgate = 0;       // 0xF112/0xF117: page buffers in the block RAM
+  uint8_t m_bBitErrRecords = 0;  // 0xF116/0xF117
   uint8_t m_ErrBitsAllowedPerSector = 0;
   uint8_t m_SectorStructForErrBits = 0;
 

@@ -19,9 +19,8 @@ using platform::kernel::DebugPrintf;
 // Socket adapters wired the legacy way (CE, WE, OE, ALE, CLE on the fixed
 // NAND control lines). The first is this part's BGA63 adapter.
 const uint32_t kLegacyPinAdapters[26] = {
-    0x2638, 0x2601, 0x2602, 0x2603, 0x2604, 0x2605, 0x2606, 0x2610, 0x2611,
-    0x2612, 0x2613, 0x2614, 0x2620, 0x2621, 0x2622, 0x2623, 0x2630, 0x2631,
-    0x2632, 0x2633, 0x2634, 0x2635, 0x2636, 0x2637, 0x2640, 0x2641,
+    0x2638, 0x2601, 0x2602, 0x2603, 0x2604, 0x2605, 0x2606, 0x2610, 0x2611, 0x2612, 0x2613, 0x2614, 0x2620,
+    0x2621, 0x2622, 0x2623, 0x2630, 0x2631, 0x2632, 0x2633, 0x2634, 0x2635, 0x2636, 0x2637, 0x2640, 0x2641,
 };
 // The adapter whose SE line is wired to pin 0xA9 only.
 const uint32_t kSEPinAdapter = 0x2622;
@@ -100,22 +99,20 @@ StdNand* PlaceStdNand(A... args) {
 }
 }  // namespace
 
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* nand,
-                            bool b8) {
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* nand, bool b8) {
   return PlaceStdNand(parms, pins, sectors, nand, b8);
 }
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand,
-                            uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, bool b8) {
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand, uint32_t a,
+                            uint32_t b, uint32_t c, uint32_t d, uint32_t e, bool b8) {
   return PlaceStdNand(parms, pins, sectors, nand, a, b, c, d, e, b8);
 }
 StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand,
-                            NAND_OTP_Info* otp, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
-                            bool b8) {
+                            NAND_OTP_Info* otp, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, bool b8) {
   return PlaceStdNand(parms, pins, sectors, nand, otp, a, b, c, d, e, b8);
 }
 StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand,
-                            NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t a, uint32_t b, uint32_t c,
-                            uint32_t d, uint32_t e, bool b8) {
+                            NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                            uint32_t e, bool b8) {
   return PlaceStdNand(parms, pins, sectors, nand, otp, dies, a, b, c, d, e, b8);
 }
 StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* nand,
@@ -160,24 +157,23 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandPar
   }
 }
 
-StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand, uint32_t a,
-                 uint32_t b, uint32_t c, uint32_t d, uint32_t e, bool b8)
+StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand, uint32_t a, uint32_t b,
+                 uint32_t c, uint32_t d, uint32_t e, bool b8)
     : StdNand(parms, pins, sectors, nand, nullptr, nullptr, a, b, c, d, e, b8) {}
 
-StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand,
-                 NAND_OTP_Info* otp, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, bool b8)
+StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand, NAND_OTP_Info* otp,
+                 uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, bool b8)
     : StdNand(parms, pins, sectors, nand, otp, nullptr, a, b, c, d, e, b8) {}
 
-StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand,
-                 NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
-                 uint32_t e, bool b8)
+StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand, NAND_OTP_Info* otp,
+                 NandDieInfo* dies, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, bool b8)
     : FlashAlg64(parms, pins, sectors, AlgorithmTypes::ALGO_NAND, PROG_API_FLASH) {
   CtorCommon(nand, otp, dies, a, b, c, d, e, b8);
 }
 
-StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* nand,
-                 NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type,
-                 uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e, bool b8)
+StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* nand, NAND_OTP_Info* otp,
+                 NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, uint64_t a, uint64_t b,
+                 uint64_t c, uint64_t d, uint64_t e, bool b8)
     : FlashAlg64(parms, pins, groups, parms64, type, PROG_API_FLASH) {
   CtorCommon(nand, otp, dies, a, b, c, d, e, b8);
 }
@@ -353,8 +349,7 @@ uint32_t StdNand::AlgoTypeGet() { return m_AlgoType & 0xFFFF; }
 bool StdNand::IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E query, void** out) {
   if (out != nullptr) *out = nullptr;
   switch (query) {
-    case AlgorithmTypes::ALG_SUPPORT_IMAGE_PAGING:
-      return true;
+    case AlgorithmTypes::ALG_SUPPORT_IMAGE_PAGING: return true;
     case AlgorithmTypes::ALG_SUPPORT_RUSHGATE:
       if (m_nand_api_p == nullptr) {
         Throw(TC_DEVICE_SETUP, __LINE__, kFile, nullptr);
@@ -391,23 +386,15 @@ void StdNand::InitAPIParams() {
   m_ApiParms = NAND_API_PARMS{};
   m_ApiParms.PageSize = m_PageWords;
   switch (m_AleStyle) {
-    case 0:
-      m_ApiParms.NumAddrBytes = 3;
-      break;
+    case 0: m_ApiParms.NumAddrBytes = 3; break;
     case 1:
     case 2:
-    case 4:
-      m_ApiParms.NumAddrBytes = 4;
-      break;
+    case 4: m_ApiParms.NumAddrBytes = 4; break;
     case 3:
     case 5:
     case 6:
-    case 7:
-      m_ApiParms.NumAddrBytes = 5;
-      break;
-    default:
-      Throw(TC_DEVICE_SETUP, __LINE__, kFile, "m_AleStyle invalid");
-      return;
+    case 7: m_ApiParms.NumAddrBytes = 5; break;
+    default: Throw(TC_DEVICE_SETUP, __LINE__, kFile, "m_AleStyle invalid"); return;
   }
   m_ApiParms.DataWidth = m_DataWidth;
   m_ApiParms.WaitStates = m_SMWaitStates;
@@ -491,8 +478,8 @@ void StdNand::Initialize() {
       }
     }
   }
-  DebugPrintf("m_BlkBadMax = #%d, m_BadBlkmarkOffset = #%d, m_BBMarkCompMask = 0x%X\n",
-              static_cast<int>(m_BlkBadMax), static_cast<int>(m_BadBlkmarkOffset), m_BBMarkCompMask);
+  DebugPrintf("m_BlkBadMax = #%d, m_BadBlkmarkOffset = #%d, m_BBMarkCompMask = 0x%X\n", static_cast<int>(m_BlkBadMax),
+              static_cast<int>(m_BadBlkmarkOffset), m_BBMarkCompMask);
 
   // 5. Status-poll delay.
   m_uSdelayBusyPoll = DevOpt::PollDelayUs(m_pDevParms->reserved3);
@@ -573,8 +560,7 @@ void StdNand::Initialize() {
   // Default 1 (skip listed bad blocks) when the scheme is selected by another key.
   m_BBHandlingType = 1;
   api->SFValueGet("Bad block handling type", &m_BBHandlingType);
-  if (m_BBHandlingType == 0)
-    DebugPrintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
+  if (m_BBHandlingType == 0) DebugPrintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
   if (api->SFValueGet("Fill00 to Initial BB", &v) && v != 0) {
     if (api->JobTypeGet() != JOB_TYPE_PROGRAM) {
       Throw(TC_JOB_SETUP, __LINE__, kFile, "\"Fill00 to Initial BB\" can only be used in Program Job");
@@ -606,9 +592,7 @@ void StdNand::Initialize() {
       case 25: m_VerifyLevelDiv = 4; break;
       case 50: m_VerifyLevelDiv = 2; break;
       case 100: m_VerifyLevelDiv = 1; break;
-      default:
-        ThrowF(TC_JOB_SETUP, __LINE__, kFile, "Unexpected setting for %s", strSFVerfiyLevel);
-        return;
+      default: ThrowF(TC_JOB_SETUP, __LINE__, kFile, "Unexpected setting for %s", strSFVerfiyLevel); return;
     }
   }
 
@@ -664,15 +648,9 @@ void StdNand::Initialize() {
         if (m_pDevParms->reserved4 & DevOpt::R4_BAD_ONLY_IF_00)
           Post("value 0x00 of BB mark means bad block, otherwise good block\n");
         break;
-      case BadBlockMgr::BBMARK_PAGECHECK:
-        Post("BBM Use BBMARK_PAGECHECK BB mark style\n");
-        break;
-      case BadBlockMgr::BBMARK_TABLE:
-        Post("BBM Use BBMARK_TABLE BB mark style\n");
-        break;
-      default:
-        Throw(TC_JOB_SETUP, __LINE__, kFile, "Error: Unknown BB MARK STYLE");
-        return;
+      case BadBlockMgr::BBMARK_PAGECHECK: Post("BBM Use BBMARK_PAGECHECK BB mark style\n"); break;
+      case BadBlockMgr::BBMARK_TABLE: Post("BBM Use BBMARK_TABLE BB mark style\n"); break;
+      default: Throw(TC_JOB_SETUP, __LINE__, kFile, "Error: Unknown BB MARK STYLE"); return;
     }
   }
 
@@ -724,8 +702,9 @@ void StdNand::Initialize() {
   Post("BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block\n");
   if (api->SFValueGet("forcely close safety ID check", &v) && v != 0) {
     m_bNoSafetyIDCheck = true;
-    Post("safety ID check(what is designed to make sure the chip is properly working while detect BB) had been "
-         "forcely closed, NOT recommend!\n");
+    Post(
+        "safety ID check(what is designed to make sure the chip is properly working while detect BB) had been "
+        "forcely closed, NOT recommend!\n");
   }
   if (api->SFValueGet("Hardware ECC", &v) && v == 1) m_bHardwareECC = true;
 
@@ -736,8 +715,7 @@ void StdNand::Initialize() {
   }
   const uint32_t progBlocks = bbm->NumBlocksProgGet();
   for (uint32_t b = 0; b < progBlocks; ++b) {
-    if (ProgBlockSelected(b) &&
-        QueryExpOnChipECCState(static_cast<int>(b)) != 0) {
+    if (ProgBlockSelected(b) && QueryExpOnChipECCState(static_cast<int>(b)) != 0) {
       bDisable_RG = 1;
       Post("Disable RG as On-Chip ECC enabled.\n");
       break;

@@ -42,16 +42,15 @@ class StdNand : public FlashAlg64 {
   static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* nand,
                             bool bUse8BitBadBlockMarking);
   static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand,
-                            uint32_t dieAddrStart, uint32_t dieDataStart, uint32_t devDataLimit,
+                            uint32_t dieAddrStart, uint32_t dieDataStart, uint32_t devDataLimit, uint32_t dieAddrEnd,
+                            uint32_t dieDataEnd, bool bUse8BitBadBlockMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand,
+                            NAND_OTP_Info* otp, uint32_t dieAddrStart, uint32_t dieDataStart, uint32_t devDataLimit,
                             uint32_t dieAddrEnd, uint32_t dieDataEnd, bool bUse8BitBadBlockMarking);
   static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand,
-                            NAND_OTP_Info* otp, uint32_t dieAddrStart, uint32_t dieDataStart,
+                            NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t dieAddrStart, uint32_t dieDataStart,
                             uint32_t devDataLimit, uint32_t dieAddrEnd, uint32_t dieDataEnd,
                             bool bUse8BitBadBlockMarking);
-  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand,
-                            NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t dieAddrStart,
-                            uint32_t dieDataStart, uint32_t devDataLimit, uint32_t dieAddrEnd,
-                            uint32_t dieDataEnd, bool bUse8BitBadBlockMarking);
   static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* nand,
                             NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
                             AlgorithmTypes::ALGO_TYPE_E type, uint64_t dieAddrStart, uint64_t dieDataStart,
@@ -61,21 +60,20 @@ class StdNand : public FlashAlg64 {
   static void operator delete(void*, void*) noexcept {}  // a throwing constructor: the heap block stays
   static void operator delete(void*) noexcept {}         // never freed through delete
 
-  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* nand,
-          bool bUse8BitBadBlockMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* nand, bool bUse8BitBadBlockMarking);
   StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand, uint32_t dieAddrStart,
           uint32_t dieDataStart, uint32_t devDataLimit, uint32_t dieAddrEnd, uint32_t dieDataEnd,
           bool bUse8BitBadBlockMarking);
   StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand, NAND_OTP_Info* otp,
-          uint32_t dieAddrStart, uint32_t dieDataStart, uint32_t devDataLimit, uint32_t dieAddrEnd,
-          uint32_t dieDataEnd, bool bUse8BitBadBlockMarking);
+          uint32_t dieAddrStart, uint32_t dieDataStart, uint32_t devDataLimit, uint32_t dieAddrEnd, uint32_t dieDataEnd,
+          bool bUse8BitBadBlockMarking);
   StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* nand, NAND_OTP_Info* otp,
-          NandDieInfo* dies, uint32_t dieAddrStart, uint32_t dieDataStart, uint32_t devDataLimit,
-          uint32_t dieAddrEnd, uint32_t dieDataEnd, bool bUse8BitBadBlockMarking);
-  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* nand,
-          NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type,
-          uint64_t dieAddrStart, uint64_t dieDataStart, uint64_t devDataLimit, uint64_t dieAddrEnd,
-          uint64_t dieDataEnd, bool bUse8BitBadBlockMarking);
+          NandDieInfo* dies, uint32_t dieAddrStart, uint32_t dieDataStart, uint32_t devDataLimit, uint32_t dieAddrEnd,
+          uint32_t dieDataEnd, bool bUse8BitBadBlockMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* nand, NAND_OTP_Info* otp,
+          NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, uint64_t dieAddrStart,
+          uint64_t dieDataStart, uint64_t devDataLimit, uint64_t dieAddrEnd, uint64_t dieDataEnd,
+          bool bUse8BitBadBlockMarking);
   StdNand(const StdNand&) = delete;
   StdNand& operator=(const StdNand&) = delete;
 
@@ -181,8 +179,7 @@ class StdNand : public FlashAlg64 {
   int Program_Std(ImagePageInfo& window);
   int Program_SM(ImagePageInfo& window);
   // One page on DUT `dut` alone: 0, 1 aborted, 2 command/address failed.
-  int PageProgramDut(int dut, uint32_t logBlock, uint32_t* phys, uint32_t page, const uint8_t* data,
-                     uint32_t len);
+  int PageProgramDut(int dut, uint32_t logBlock, uint32_t* phys, uint32_t page, const uint8_t* data, uint32_t len);
   void GenerateDevAddr(const uint32_t* phys, uint32_t page, uint32_t* addr);
 
   // ---- verify and read paths ----
@@ -206,8 +203,7 @@ class StdNand : public FlashAlg64 {
   // Host error with the unit's file and line; does not return on the host.
   // Before ProgApiPtrSet it reaches only the debug output.
   void Throw(uint32_t code, int line, const char* file, const char* text);
-  void ThrowF(uint32_t code, int line, const char* file, const char* fmt, ...)
-      __attribute__((format(printf, 5, 6)));
+  void ThrowF(uint32_t code, int line, const char* file, const char* fmt, ...) __attribute__((format(printf, 5, 6)));
   // One formatted event-log line.
   void Post(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   // Status-compare registers (QZAlgorithm's host addresses).
@@ -223,10 +219,10 @@ class StdNand : public FlashAlg64 {
   }
 
   // ---- data, in declaration order ----
-  BadBlockMgr* m_bb_mgr_p;          // null until the first Initialize
-  NANDHardwareAPI* m_nand_api_p;    // null until the first Initialize
+  BadBlockMgr* m_bb_mgr_p;        // null until the first Initialize
+  NANDHardwareAPI* m_nand_api_p;  // null until the first Initialize
   uint32_t m_AleStyle;
-  uint32_t m_DevBlocks;             // length of both bad-block tables
+  uint32_t m_DevBlocks;  // length of both bad-block tables
   uint32_t m_ImgBlocks;
   uint32_t m_BlkBadMax;
   uint64_t m_DieAddrStart;
@@ -234,15 +230,15 @@ class StdNand : public FlashAlg64 {
   uint64_t m_DevDataLimit;
   uint64_t m_DieAddrEnd;
   uint64_t m_DieDataEnd;
-  uint32_t m_SectorOffset;          // added to a block before SectorSelectedGet
-  uint64_t m_RGStreamPos;           // all ones after PowerUp
-  NAND_OTP_Info* m_pOtpInfo;        // null: no OTP area
+  uint32_t m_SectorOffset;    // added to a block before SectorSelectedGet
+  uint64_t m_RGStreamPos;     // all ones after PowerUp
+  NAND_OTP_Info* m_pOtpInfo;  // null: no OTP area
   uint32_t m_PagesPerBlk;
-  uint32_t m_MainWords;             // words of the data width
+  uint32_t m_MainWords;  // words of the data width
   uint32_t m_SpareWords;
-  uint32_t m_PageWords;             // main + spare
+  uint32_t m_PageWords;  // main + spare
   uint32_t m_PageBytes;
-  uint32_t m_read_timeout;          // status polls
+  uint32_t m_read_timeout;  // status polls
   uint32_t m_reset_timeout;
   uint32_t m_SMWaitStates;
   uint32_t m_ErrBitsAllowedInPage;
@@ -250,8 +246,8 @@ class StdNand : public FlashAlg64 {
   uint32_t m_pdwErrorBitsAllowLeftInBlock[MAX_SOCKET_NUM];
   uint32_t m_ErrBitsAllowedPerChip;
   int32_t m_pErrorBitsAllowLeftPerChip[MAX_SOCKET_NUM];  // signed budget
-  uint32_t m_BitErrHistogram[MAX_SOCKET_NUM][4];        // [dut][errors - 1]
-  PIN_NAME_E m_pinCE;               // replaced per die by SwitchToDie
+  uint32_t m_BitErrHistogram[MAX_SOCKET_NUM][4];         // [dut][errors - 1]
+  PIN_NAME_E m_pinCE;                                    // replaced per die by SwitchToDie
   PIN_NAME_E m_pinWE;
   PIN_NAME_E m_pinOE;
   PIN_NAME_E m_pinALE;
@@ -260,9 +256,9 @@ class StdNand : public FlashAlg64 {
   const char* m_pszBBMSettingName;  // null = "Bad block handling type"
   uint16_t m_DefaultCompMask;       // compare mask outside mark reads
   uint16_t m_ReadyBit;
-  uint8_t m_DataWidth;              // bits
-  uint32_t m_BadBlkmarkOffset;      // column of the factory mark in the spare area
-  uint16_t m_BBMarkCompMask;        // compare mask during mark reads
+  uint8_t m_DataWidth;          // bits
+  uint32_t m_BadBlkmarkOffset;  // column of the factory mark in the spare area
+  uint16_t m_BBMarkCompMask;    // compare mask during mark reads
   uint8_t m_VerifyLevelDiv;
   bool m_bUse8BitBadBlockMarking;
   bool m_bLegacyPins;
@@ -272,42 +268,42 @@ class StdNand : public FlashAlg64 {
   bool m_bResetBeforeProgCmd;
   bool m_bResetBeforeReadCmd;
   bool m_bForceOtpBlankCheck;
-  bool m_bReadDone;                 // a Read ran since the last PowerDown
+  bool m_bReadDone;  // a Read ran since the last PowerDown
   bool m_bImageMarksChecked;
   uint8_t* m_PrimaryBadBlockInfo_p;    // set-up scan: per block, bit i = bad on DUT i
   uint8_t* m_SecondaryBadBlockInfo_p;  // PowerDown re-scan
   BusAddr m_pDutReadReg[MAX_SOCKET_NUM];
-  uint32_t m_MarkBadResult;         // 0 write marks, 1 count only, 2 nothing
-  int* m_pMarkBadCnt;               // [MAX_SOCKET_NUM]
-  uint32_t** m_pMarkBadBlks;        // [MAX_SOCKET_NUM] lists owned by the scheme
-  uint8_t* m_pMarkPageBuf;          // m_PageBytes, 0xFF, filled by the scheme
+  uint32_t m_MarkBadResult;   // 0 write marks, 1 count only, 2 nothing
+  int* m_pMarkBadCnt;         // [MAX_SOCKET_NUM]
+  uint32_t** m_pMarkBadBlks;  // [MAX_SOCKET_NUM] lists owned by the scheme
+  uint8_t* m_pMarkPageBuf;    // m_PageBytes, 0xFF, filled by the scheme
   int m_MarkPageCnt;
-  uint8_t* m_pScanSnapshot;         // copy of the set-up table (new[])
-  uint32_t m_DutsOffMask;           // DUTs SetDutsState switched off
+  uint8_t* m_pScanSnapshot;  // copy of the set-up table (new[])
+  uint32_t m_DutsOffMask;    // DUTs SetDutsState switched off
   NandDieInfo* m_pDieInfo;
-  uint8_t m_FirstOpFlags;           // bit 0 first Program pending, bit 1 first Verify pending
+  uint8_t m_FirstOpFlags;  // bit 0 first Program pending, bit 1 first Verify pending
   uint32_t m_BBHandlingType;
   bool m_bFill00InitialBB;
-  uint8_t* m_pPageFreeStatus;       // one bit per image page, set = all 0xFF
+  uint8_t* m_pPageFreeStatus;              // one bit per image page, set = all 0xFF
   uint16_t* m_pBlockLastFreeSpaceBgnPage;  // per image block, 0xFFFF = none
   bool m_bSkipFreePages;
   bool m_bSkipLastFreeSpace;
-  uint32_t m_uSdelayBusyPoll;       // microseconds
-  uint32_t m_BBMarkStyle;           // BadBlockMgr::BBMARK_STYLE_E
+  uint32_t m_uSdelayBusyPoll;  // microseconds
+  uint32_t m_BBMarkStyle;      // BadBlockMgr::BBMARK_STYLE_E
   uint32_t m_BBDetection;
-  uint8_t* m_pPreProgFlags;         // 1 = block deselected by PreProgVeriBlocks
+  uint8_t* m_pPreProgFlags;  // 1 = block deselected by PreProgVeriBlocks
   uint8_t m_ChipECC;
   bool m_bHardwareECC;
   bool m_bNoSafetyIDCheck;
-  uint32_t m_ExtraIDCount;          // 0 to 10
+  uint32_t m_ExtraIDCount;  // 0 to 10
   uint16_t m_ExtraID[kMaxExtraIds];
 
   // Internal state of this engine (not host-visible).
-  NandDieInfo m_OwnDieInfo;         // the one-die table built when the record has none
-  int m_BBMarkPageCnt;              // mark pages, worked out on first use (-1: not yet)
+  NandDieInfo m_OwnDieInfo;  // the one-die table built when the record has none
+  int m_BBMarkPageCnt;       // mark pages, worked out on first use (-1: not yet)
   int m_BBMarkPage[kMaxBBMarkPages];
-  NAND_API_PARMS m_ApiParms;        // loaded into the state machine
-  uint32_t m_FreePagesHighWater;    // CheckBlockFreePages
+  NAND_API_PARMS m_ApiParms;      // loaded into the state machine
+  uint32_t m_FreePagesHighWater;  // CheckBlockFreePages
 
   // ==== Program, verify, read, blank-check and marking paths ====
   // Declarations used only by those paths go below this line (targeted edits).
@@ -333,8 +329,7 @@ class StdNand : public FlashAlg64 {
   // 0 ok, 1 failed: read command of one page, the part left in data output.
   // `reread`: parts of the re-read style get 30h again after the busy poll
   // (verify and read-back; the blank check does without).
-  int PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t busyAddr, bool irqMask,
-                  bool reread = true);
+  int PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t busyAddr, bool irqMask, bool reread = true);
   // Page data of one page: the words to program or compare, the scheme's
   // mode and pointers; returns the DUTs that have data (CheckDutlife).
   uint8_t PageDataFetch(ImagePageInfo& window, uint32_t blk, uint32_t page, uint32_t* len, DATA_MODE_E* mode,
@@ -353,9 +348,9 @@ class StdNand : public FlashAlg64 {
   // Report of a state machine's failure mask (bits 4-7: DUTs that timed
   // out): nonzero go on, 0 stop.
   int SmFailReport(DEV_OP_E op, uint8_t mask, uint32_t addr, uint16_t data);
-  bool CpuPathOnly();          // no state machine for the data paths
-  uint32_t HostOpGet();        // the host's job operation (HOST_OP_E)
-  uint32_t CompareBlocksGet(); // logical blocks a verify covers
+  bool CpuPathOnly();           // no state machine for the data paths
+  uint32_t HostOpGet();         // the host's job operation (HOST_OP_E)
+  uint32_t CompareBlocksGet();  // logical blocks a verify covers
   bool PageSkippedAsFree(uint32_t blk, uint32_t page) const;
   void ImageMarkCheck(uint32_t words, uint8_t** data, DATA_MODE_E mode, uint32_t blk, uint32_t page);
   void PageDataWrite(DATA_MODE_E mode, uint8_t* const* data, uint32_t words);
@@ -380,8 +375,8 @@ class StdNand : public FlashAlg64 {
  private:
   // ---- engine I internals ----
   void InitFromParamsPins(StdNandParamsPins* nand, bool bUse8BitBadBlockMarking);
-  void CtorCommon(StdNandParamsPins* nand, NAND_OTP_Info* otp, NandDieInfo* dies, uint64_t a, uint64_t b,
-                  uint64_t c, uint64_t d, uint64_t e, bool bUse8BitBadBlockMarking);
+  void CtorCommon(StdNandParamsPins* nand, NAND_OTP_Info* otp, NandDieInfo* dies, uint64_t a, uint64_t b, uint64_t c,
+                  uint64_t d, uint64_t e, bool bUse8BitBadBlockMarking);
   bool SchemeReady(int line, const char* file);
   void AddrCyclesWrite(const uint32_t* rows, uint32_t column, bool rowOnly);
   int PageRead(uint32_t blk, uint32_t* phys, uint32_t page);

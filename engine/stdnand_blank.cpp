@@ -143,7 +143,7 @@ int StdNand::BlankCheck_SM() {
   }
 
   auto prepare = [&]() {
-    hw.SM_ResetSwitchMask();  // the processor's cycles below need the bus
+    hw.SM_ResetSwitchMask();            // the processor's cycles below need the bus
     hw.PinSet(m_pinCE, PIN_LEVEL_LOW);  // first: the flushing read then reaches the parts
     (void)hw.GangRead();
     hw.SM_Clear();

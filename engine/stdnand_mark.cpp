@@ -86,12 +86,13 @@ int StdNand::WriteNewBadBlocks() {
             PageProgramGang(m_pMarkPageBuf, m_PageWords);
             hw.CmdWrite(kCmdProgramConfirm);
             Spin(10);
-            stopped = BusyWait(static_cast<int>(polls), AlgorithmTypes::PROGRAM, static_cast<int>(DeviceAddrCompute(b, p)),
-                               true) != 0;
+            stopped = BusyWait(static_cast<int>(polls), AlgorithmTypes::PROGRAM,
+                               static_cast<int>(DeviceAddrCompute(b, p)), true) != 0;
           }
           hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
           for (unsigned k = 0; k < MAX_SOCKET_NUM; ++k) {
-            if (off[k]) m_pProgAPI->SocketStateSet(SOCKET_ACTIVE, static_cast<uint16_t>(BadBlockMgr::SocketNumChange(k + 1)));
+            if (off[k])
+              m_pProgAPI->SocketStateSet(SOCKET_ACTIVE, static_cast<uint16_t>(BadBlockMgr::SocketNumChange(k + 1)));
           }
           hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
         }
@@ -142,7 +143,8 @@ void StdNand::MarkBadBlock() {
   ForEachScannedBadBlock(*this, [&](uint32_t b, uint32_t* dieBlocks, uint8_t bad) {
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
       if (!(bad & (1u << i))) continue;
-      for (uint32_t p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
+      for (uint32_t p = 0; p < m_PagesPerBlk; ++p)
+        PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
       hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
     }
   });

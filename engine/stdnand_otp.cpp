@@ -69,7 +69,7 @@ inline uint16_t Be16(const uint8_t* p, uint32_t k) { return static_cast<uint16_t
 struct OtpRecords {
   FlashProgAPI* api;
   const DEVPARMS* parms;
-  const DEVSECTORS* sectors;       // null: the groups hold the sectors
+  const DEVSECTORS* sectors;  // null: the groups hold the sectors
   const DEVSECTORGROUPS* groups;
 };
 
@@ -95,8 +95,9 @@ int OtpRun(StdNand& e, const OtpRecords& rec, ImagePageInfo& window, OtpOp op) {
   const DEVSECTORS* sectors = rec.sectors;
   const DEVSECTORGROUPS* groups = sectors == nullptr ? rec.groups : nullptr;
   const uint32_t numSectors = rec.parms->num_sectors;
-  const uint8_t entryCount = otp->entry_cmd_count < sizeof otp->entry_cmds ? otp->entry_cmd_count
-                                                                           : static_cast<uint8_t>(sizeof otp->entry_cmds);
+  const uint8_t entryCount = otp->entry_cmd_count < sizeof otp->entry_cmds
+                                 ? otp->entry_cmd_count
+                                 : static_cast<uint8_t>(sizeof otp->entry_cmds);
   if (e.m_AleStyle > 7) {
     e.Throw(TC_DEVICE_SETUP, __LINE__, kFile, "m_AleStyle invalid");
     return failCode;
@@ -133,10 +134,9 @@ int OtpRun(StdNand& e, const OtpRecords& rec, ImagePageInfo& window, OtpOp op) {
         return failCode;
       }
       windowSpanKnown = true;
-      const uint64_t windowBytes =
-          window.beg_data_p == nullptr || window.end_data_p < window.beg_data_p
-              ? 0
-              : static_cast<uint64_t>(window.end_data_p - window.beg_data_p) + 1;
+      const uint64_t windowBytes = window.beg_data_p == nullptr || window.end_data_p < window.beg_data_p
+                                       ? 0
+                                       : static_cast<uint64_t>(window.end_data_p - window.beg_data_p) + 1;
       const uint64_t offset = (span.start - windowSpan.start) * bytesPerWord;
       if (span.start < windowSpan.start || offset > windowBytes ||
           static_cast<uint64_t>(words) * bytesPerWord > windowBytes - offset) {
@@ -199,7 +199,8 @@ int OtpRun(StdNand& e, const OtpRecords& rec, ImagePageInfo& window, OtpOp op) {
 
       const uint32_t addr = ent.column + (ent.page | dieBlocks[0] << 12);
       if (op == OtpOp::kVerify || op == OtpOp::kBlank) {
-        const AlgorithmTypes::DEV_OP_E devOp = op == OtpOp::kVerify ? AlgorithmTypes::VERIFY : AlgorithmTypes::BLANK_CHECK;
+        const AlgorithmTypes::DEV_OP_E devOp =
+            op == OtpOp::kVerify ? AlgorithmTypes::VERIFY : AlgorithmTypes::BLANK_CHECK;
         e.CmpMaskSet(e.m_DefaultCompMask);
         for (uint32_t k = 0; k < words; ++k) {
           const uint16_t expect = op == OtpOp::kBlank ? 0xFFFF : (x16 ? Be16(data, k) : data[k]);
@@ -229,23 +230,19 @@ int OtpRun(StdNand& e, const OtpRecords& rec, ImagePageInfo& window, OtpOp op) {
 // ---------------------------------------------------------------------------
 
 int StdNand::ProgramOTP(ImagePageInfo& window) {
-  return OtpRun(*this, OtpRecords{m_pProgAPI, m_pDevParms, m_pDevSectors, m_pDevSectorGroups}, window,
-                OtpOp::kProgram);
+  return OtpRun(*this, OtpRecords{m_pProgAPI, m_pDevParms, m_pDevSectors, m_pDevSectorGroups}, window, OtpOp::kProgram);
 }
 
 int StdNand::VerifyOTP(ImagePageInfo& window) {
-  return OtpRun(*this, OtpRecords{m_pProgAPI, m_pDevParms, m_pDevSectors, m_pDevSectorGroups}, window,
-                OtpOp::kVerify);
+  return OtpRun(*this, OtpRecords{m_pProgAPI, m_pDevParms, m_pDevSectors, m_pDevSectorGroups}, window, OtpOp::kVerify);
 }
 
 int StdNand::ReadOTP(ImagePageInfo& window) {
-  return OtpRun(*this, OtpRecords{m_pProgAPI, m_pDevParms, m_pDevSectors, m_pDevSectorGroups}, window,
-                OtpOp::kRead);
+  return OtpRun(*this, OtpRecords{m_pProgAPI, m_pDevParms, m_pDevSectors, m_pDevSectorGroups}, window, OtpOp::kRead);
 }
 
 int StdNand::BlankCheckOTP() {
   ImagePageInfo none;
   std::memset(&none, 0, sizeof none);
-  return OtpRun(*this, OtpRecords{m_pProgAPI, m_pDevParms, m_pDevSectors, m_pDevSectorGroups}, none,
-                OtpOp::kBlank);
+  return OtpRun(*this, OtpRecords{m_pProgAPI, m_pDevParms, m_pDevSectors, m_pDevSectorGroups}, none, OtpOp::kBlank);
 }

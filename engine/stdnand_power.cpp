@@ -94,8 +94,8 @@ void StdNand::SetUpPostPowerUp() {
     return;
   }
 
-  m_MarkBadResult = static_cast<uint32_t>(
-      bbm->GetBlocksToMarkBad(m_pMarkBadCnt, m_pMarkBadBlks, m_pMarkPageBuf, &m_MarkPageCnt));
+  m_MarkBadResult =
+      static_cast<uint32_t>(bbm->GetBlocksToMarkBad(m_pMarkBadCnt, m_pMarkBadBlks, m_pMarkPageBuf, &m_MarkPageCnt));
   if (m_MarkBadResult != 2) {
     if (m_pScanSnapshot != nullptr) {
       Throw(TC_JOB_SETUP, __LINE__, kFile, "Memory Leak Detected");

@@ -398,8 +398,7 @@ int StdNand::ProgStatusCheck() {
   // Without a page of this pass pending the failure is not tied to a page.
   if (!m_bProgPending) {
     const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
-    return MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(mask & 0xFF), 0, expect) ? OP_OK
-                                                                                             : OP_PROGRAM_FAIL;
+    return MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(mask & 0xFF), 0, expect) ? OP_OK : OP_PROGRAM_FAIL;
   }
   return ProgStatusFail(static_cast<uint16_t>(mask & 0xFF), 0, 0);
 }

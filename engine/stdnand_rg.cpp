@@ -16,8 +16,8 @@ const char kFile[] = "..\\stdnand";
 
 using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
 
-constexpr int kUnitBytes = 512;       // the stream loads whole units
-constexpr int kPreloadBytes = 8192;   // what the host places in block RAM at a seek
+constexpr int kUnitBytes = 512;      // the stream loads whole units
+constexpr int kPreloadBytes = 8192;  // what the host places in block RAM at a seek
 constexpr uint32_t kRamBytes = NANDHardwareAPI::RG_PAGE_RAM_SIZE;
 constexpr uint8_t kPseudoFill = 0xDE;
 constexpr uint32_t kPseudoEdgeBytes = 8;
@@ -70,9 +70,9 @@ struct RgPass {
   bool newWindow = false;
   int fill = 0;
   int required = 0;
-  int units = 0;          // 512-byte units loaded in this pass
-  uint32_t readPos = 0;   // block-RAM offset of the next page
-  bool second = false;    // address slot of the next state-machine page
+  int units = 0;               // 512-byte units loaded in this pass
+  uint32_t readPos = 0;        // block-RAM offset of the next page
+  bool second = false;         // address slot of the next state-machine page
   uint8_t* scratch = nullptr;  // stream data that is pulled through unused
 };
 
@@ -332,9 +332,9 @@ int StdNand::PV_RG(ImagePageInfo& window, DEV_OP_E op) {
       (void)hw.GangRead();
       VerifyAllowancesLoad(blk, true);
     }
-    const uint32_t x =
-        (op == AlgorithmTypes::VERIFY && m_bb_mgr_p->QueryExpOnChipECCState(static_cast<int>(blk)) != 0) ? m_SpareWords
-                                                                                                          : 0;
+    const uint32_t x = (op == AlgorithmTypes::VERIFY && m_bb_mgr_p->QueryExpOnChipECCState(static_cast<int>(blk)) != 0)
+                           ? m_SpareWords
+                           : 0;
     uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
     BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
     SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
@@ -407,8 +407,9 @@ int StdNand::CreatePseudoImagePageInfo(ImagePageInfo& window, int block, int pag
   }
   std::memset(buf, kPseudoFill, m_PageBytes);
   std::memset(&window, 0, sizeof window);
-  const uint64_t offset = static_cast<uint64_t>(m_PageBytes) *
-                          (static_cast<uint64_t>(static_cast<uint32_t>(block)) * m_PagesPerBlk + static_cast<uint32_t>(page));
+  const uint64_t offset =
+      static_cast<uint64_t>(m_PageBytes) *
+      (static_cast<uint64_t>(static_cast<uint32_t>(block)) * m_PagesPerBlk + static_cast<uint32_t>(page));
   window.beg_data_p = buf;
   window.end_data_p = buf + m_PageBytes - 1;
   window.beg_addr = static_cast<uint32_t>(offset);

@@ -71,8 +71,7 @@ void StdNand::WorkOutBBMarkPages() {
   const uint32_t r4 = m_pDevParms->reserved4;
   const uint32_t bits[kMaxBBMarkPages] = {DevOpt::R4_MARK_PAGE_0, DevOpt::R4_MARK_PAGE_1, DevOpt::R4_MARK_PAGE_LAST2,
                                           DevOpt::R4_MARK_PAGE_LAST};
-  const int pages[kMaxBBMarkPages] = {0, 1, static_cast<int>(m_PagesPerBlk) - 2,
-                                      static_cast<int>(m_PagesPerBlk) - 1};
+  const int pages[kMaxBBMarkPages] = {0, 1, static_cast<int>(m_PagesPerBlk) - 2, static_cast<int>(m_PagesPerBlk) - 1};
   for (int i = 0; i < static_cast<int>(kMaxBBMarkPages); ++i) m_BBMarkPage[i] = i;
   if ((r4 & (bits[0] | bits[1] | bits[2] | bits[3])) == 0) {
     m_BBMarkPageCnt = 2;
@@ -259,8 +258,8 @@ uint16_t StdNand::MarkRead(uint32_t blk, const uint32_t* phys, uint32_t page, bo
     uint16_t value = m_nand_api_p->DutReadRegGet(i);
     if (m_DataWidth == 8) value &= 0xFF;
     if (value != 0)
-      DebugPrintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n", value,
-                  static_cast<int>(blk), static_cast<int>(page), static_cast<int>(i + 1));
+      DebugPrintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n", value, static_cast<int>(blk),
+                  static_cast<int>(page), static_cast<int>(i + 1));
   }
   return bad;
 }
@@ -277,8 +276,7 @@ void StdNand::FillMarkPagesWithZero(uint32_t blk, uint32_t* phys, uint8_t badMas
     if (!(badMask & (1u << dut))) continue;
     for (int i = 0; i < pages; ++i) {
       const int page = GetRealBBMarkPage(static_cast<int>(blk), i);
-      PageProgramDut(static_cast<int>(dut), blk, phys, static_cast<uint32_t>(page), zeros.As<uint8_t>(),
-                     m_PageWords);
+      PageProgramDut(static_cast<int>(dut), blk, phys, static_cast<uint32_t>(page), zeros.As<uint8_t>(), m_PageWords);
     }
   }
 }
@@ -296,8 +294,8 @@ int StdNand::PageRead(uint32_t blk, uint32_t* phys, uint32_t page) {
       return 1;
     }
     m_nand_api_p->CmdWrite(0x30);
-    if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::READ,
-                 static_cast<int>(DeviceAddrCompute(blk, page)), true) != 0) {
+    if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::READ, static_cast<int>(DeviceAddrCompute(blk, page)),
+                 true) != 0) {
       DebugPrintf("StdNand::BadBlockMemUpdate(): BusyWait failed\n");
       return 1;
     }

@@ -24,8 +24,7 @@ inline int Pop16(uint32_t v) { return __builtin_popcount(v & 0xFFFF); }
 // ---------------------------------------------------------------------------
 // Shared pieces
 
-int StdNand::PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t busyAddr, bool irqMask,
-                         bool reread) {
+int StdNand::PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t busyAddr, bool irqMask, bool reread) {
   NANDHardwareAPI& hw = *m_nand_api_p;
   const uint32_t r2 = m_pDevParms->reserved2;
   if (!(r2 & (DevOpt::R2_TWO_CYCLE_READ | DevOpt::R2_REREAD_IRQ_MASK_DATA))) {
@@ -153,13 +152,14 @@ uint16_t StdNand::VerifyBitDecide(uint32_t block, uint32_t page, uint16_t failMa
         }
       }
     } else {
-      if (charge) DebugPrintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)\n", blk, pg, skt, static_cast<int>(e));
+      if (charge)
+        DebugPrintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)\n", blk, pg, skt, static_cast<int>(e));
       result = static_cast<uint16_t>(result & ~(1u << i));
     }
     if (!charge) continue;
     if (budget < e) {
-      Post("Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this block)\n", blk, pg,
-           skt, static_cast<int>(e), static_cast<int>(budget));
+      Post("Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this block)\n", blk,
+           pg, skt, static_cast<int>(e), static_cast<int>(budget));
       m_pdwErrorBitsAllowLeftInBlock[i] = 0;
     } else {
       m_pdwErrorBitsAllowLeftInBlock[i] = budget - e;
@@ -253,13 +253,13 @@ int StdNand::PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* expect
   if (mask == 0) return OP_OK;
 
   const uint16_t last = len == 0 ? 0 : (x16 ? Be16(expected, len - 1) : expected[len - 1]);
-  const int answer = MisCompare(AlgorithmTypes::VERIFY, static_cast<uint8_t>(mask), DeviceAddrCompute(block, page), last);
+  const int answer =
+      MisCompare(AlgorithmTypes::VERIFY, static_cast<uint8_t>(mask), DeviceAddrCompute(block, page), last);
   if (allowed > 0) {
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
       if (!(mask & (1u << i))) continue;
-      Post("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", static_cast<int>(i),
-           cnt[i], static_cast<int>(firstFail[i] & 0xFFFFFF), static_cast<int>(block),
-           static_cast<int>(page));
+      Post("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", static_cast<int>(i), cnt[i],
+           static_cast<int>(firstFail[i] & 0xFFFFFF), static_cast<int>(block), static_cast<int>(page));
     }
   }
   return answer ? OP_OK : OP_VERIFY_FAIL;
@@ -534,8 +534,9 @@ int StdNand::Read(ImagePageInfo& window) {
         m_bb_mgr_p->PageDataGetRead(blk, k, dest, window);
         if (dest == nullptr) continue;
         // The host's window ends where it says: never write past it.
-        if (words != 0 && (dest < window.beg_data_p || window.end_data_p < dest ||
-                           static_cast<size_t>(window.end_data_p - dest) < static_cast<size_t>(words) * bytesPerWord - 1)) {
+        if (words != 0 &&
+            (dest < window.beg_data_p || window.end_data_p < dest ||
+             static_cast<size_t>(window.end_data_p - dest) < static_cast<size_t>(words) * bytesPerWord - 1)) {
           Throw(TC_ADDR_RANGE, __LINE__, kFile, nullptr);
           return OP_READ_FAIL;
         }

@@ -8,7 +8,7 @@
 QZAlgorithm* AlgoCreate() {
   namespace dev = MCX_MX30UF4G28AB_BGA63;
   // No die split and no data-range limits; 8-bit marks only matter on x16 parts.
-  StdNand* nand = StdNand::CreateObj(&dev::devParms, dev::devPins, dev::devSectors, &dev::nandParams, 0, 0, 0, 0, 0,
-                                     false);
+  StdNand* nand =
+      StdNand::CreateObj(&dev::devParms, dev::devPins, dev::devSectors, &dev::nandParams, 0, 0, 0, 0, 0, false);
   return nand;
 }

@@ -86,13 +86,13 @@ class LM_Phapi {
   // Instance fields, in order.
   uint32_t m_savedWS;
   uint32_t m_csKind;
-  uint32_t m_pDutCtrlReg;   // 16-bit: 12-15 active DUTs, 8-9 read DUT, 0x800 byte swap
-  uint32_t m_pModeReg;      // 16-bit
-  uint32_t m_pOscCtrlReg;   // 32-bit
-  uint32_t m_pOscFreqReg;   // 32-bit
-  uint32_t m_pAddrCfgReg;   // 16-bit: 0x10 legacy NAND mode
-  uint32_t m_pFPGAVerReg;   // 32-bit
-  uint32_t m_pScopeReg;     // 16-bit, derived from the DUT control register
+  uint32_t m_pDutCtrlReg;  // 16-bit: 12-15 active DUTs, 8-9 read DUT, 0x800 byte swap
+  uint32_t m_pModeReg;     // 16-bit
+  uint32_t m_pOscCtrlReg;  // 32-bit
+  uint32_t m_pOscFreqReg;  // 32-bit
+  uint32_t m_pAddrCfgReg;  // 16-bit: 0x10 legacy NAND mode
+  uint32_t m_pFPGAVerReg;  // 32-bit
+  uint32_t m_pScopeReg;    // 16-bit, derived from the DUT control register
   uint32_t m_singleSktBase;
   uint32_t m_gangSktBase;
   uint32_t m_statusCmpValReg;
@@ -107,7 +107,7 @@ class LM_Phapi {
   static int nNumInitCB;
   alignas(std::max_align_t) static uint8_t PsHeapBuff[PS_HEAP_SIZE];
   static uint32_t pPsElements[PS_MAX_ELEMENTS + 1];  // heap offsets: [0] start, [k] end of block k
-  static int pPSCurPtrNum;                            // live blocks
+  static int pPSCurPtrNum;                           // live blocks
 
   // Bus addresses of the memory controller's bank registers.
   static uint32_t BRAddr(uint32_t bank);

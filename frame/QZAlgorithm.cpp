@@ -9,8 +9,7 @@
 QZAlgorithm::QZAlgorithm(DEVPARMS* parms, DEVPINS* pins)
     : QZAlgorithm(parms, pins, AlgorithmTypes::ALGO_ROOT, PROG_API_BASIC) {}
 
-QZAlgorithm::QZAlgorithm(DEVPARMS* parms, DEVPINS* pins, AlgorithmTypes::ALGO_TYPE_E type,
-                         PROG_API_TYPE_E apiType)
+QZAlgorithm::QZAlgorithm(DEVPARMS* parms, DEVPINS* pins, AlgorithmTypes::ALGO_TYPE_E type, PROG_API_TYPE_E apiType)
     : m_pProgAPI(nullptr),
       m_pDevParms(parms),
       m_pDevPins(pins),
@@ -83,9 +82,7 @@ void QZAlgorithm::AlgorithmDestruct(QZAlgorithm* algo) {
   switch (algo->AlgoTypeGet() & 0xFFFFu) {
     case AlgorithmTypes::ALGO_TYPE3:
     case AlgorithmTypes::ALGO_TYPE4:
-    case AlgorithmTypes::ALGO_TYPE6:
-      DeleteComplete(algo);
-      break;
+    case AlgorithmTypes::ALGO_TYPE6: DeleteComplete(algo); break;
     case AlgorithmTypes::ALGO_NAND:
     case AlgorithmTypes::ALGO_TYPE8:
     case AlgorithmTypes::ALGO_TYPE9:
@@ -103,7 +100,6 @@ void QZAlgorithm::AlgorithmDestruct(QZAlgorithm* algo) {
         DeleteComplete(algo);
       }
       break;
-    default:
-      break;  // root, flash and unknown types are not owned here
+    default: break;  // root, flash and unknown types are not owned here
   }
 }

@@ -8,7 +8,7 @@ namespace k = platform::kernel;
 
 namespace {
 
-constexpr k::SigNo kSigProgApi = 3;   // host API in, algorithm object out
+constexpr k::SigNo kSigProgApi = 3;  // host API in, algorithm object out
 constexpr k::SigNo kSigDestroy = 4;
 constexpr uint32_t kProgApiReplySize = 8;
 constexpr uint32_t kDestroyReplySize = 4;

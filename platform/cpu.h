@@ -14,7 +14,7 @@ constexpr uint32_t kBoardTimerAddr = 0xFA20099Cu;
 
 // Masks external interrupts (machine state register EE bit) for its lifetime.
 // Nested guards restore the state they found.
-uint32_t CpuIrqDisable();            // returns the previous state
+uint32_t CpuIrqDisable();  // returns the previous state
 void CpuIrqRestore(uint32_t state);
 
 class IrqMaskGuard {

@@ -28,7 +28,7 @@ ProcId Sender(Signal** sig);
 void Free(Signal** sig);
 
 uint32_t Size(Signal* const* sig);
-uint8_t* Data(Signal** sig);   // the buffer's bytes, word 0 included
+uint8_t* Data(Signal** sig);  // the buffer's bytes, word 0 included
 
 // Big-endian words of a buffer.
 uint32_t WordGet(Signal* const* sig, uint32_t index);

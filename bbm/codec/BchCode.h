@@ -45,97 +45,97 @@
 namespace codec {
 
 class GaloisField {
-public:
-    // poly: primitive polynomial with bit i the coefficient of x^i (bit m set).
-    // A polynomial that is not primitive of degree m leaves the field invalid.
-    GaloisField(int m, std::uint32_t poly);
+ public:
+  // poly: primitive polynomial with bit i the coefficient of x^i (bit m set).
+  // A polynomial that is not primitive of degree m leaves the field invalid.
+  GaloisField(int m, std::uint32_t poly);
 
-    bool Valid() const { return m_valid; }
-    int M() const { return m_m; }
-    std::uint32_t Order() const { return m_n; }            // 2^m - 1
-    std::uint32_t Exp(std::uint32_t i) const { return m_exp[i % m_n]; }
-    std::uint32_t Log(std::uint32_t x) const { return m_log[x]; }  // x != 0
-    std::uint32_t Mul(std::uint32_t a, std::uint32_t b) const;
+  bool Valid() const { return m_valid; }
+  int M() const { return m_m; }
+  std::uint32_t Order() const { return m_n; }  // 2^m - 1
+  std::uint32_t Exp(std::uint32_t i) const { return m_exp[i % m_n]; }
+  std::uint32_t Log(std::uint32_t x) const { return m_log[x]; }  // x != 0
+  std::uint32_t Mul(std::uint32_t a, std::uint32_t b) const;
 
-private:
-    int m_m;
-    std::uint32_t m_n;
-    bool m_valid;
-    std::vector<std::uint16_t> m_exp;   // alpha^i, i < 2^m - 1
-    std::vector<std::uint16_t> m_log;   // log of x, x in 1 .. 2^m - 1
+ private:
+  int m_m;
+  std::uint32_t m_n;
+  bool m_valid;
+  std::vector<std::uint16_t> m_exp;  // alpha^i, i < 2^m - 1
+  std::vector<std::uint16_t> m_log;  // log of x, x in 1 .. 2^m - 1
 };
 
 struct BchFeed {
-    enum Order : std::uint8_t {
-        kMsbFirst,       // each byte bit 7 first
-        kLsbFirst,       // each byte bit 0 first
-        kLe16MsbFirst,   // byte 2k+1 then byte 2k, each bit 7 first (16-bit LE words, bit 15 first)
-    };
-    Order order;
-    bool invert;         // every bit enters the code complemented
+  enum Order : std::uint8_t {
+    kMsbFirst,      // each byte bit 7 first
+    kLsbFirst,      // each byte bit 0 first
+    kLe16MsbFirst,  // byte 2k+1 then byte 2k, each bit 7 first (16-bit LE words, bit 15 first)
+  };
+  Order order;
+  bool invert;  // every bit enters the code complemented
 
-    static BchFeed MsbFirst(bool inv = false) { return {kMsbFirst, inv}; }
-    static BchFeed LsbFirst(bool inv = false) { return {kLsbFirst, inv}; }
-    static BchFeed Le16MsbFirst(bool inv = false) { return {kLe16MsbFirst, inv}; }
+  static BchFeed MsbFirst(bool inv = false) { return {kMsbFirst, inv}; }
+  static BchFeed LsbFirst(bool inv = false) { return {kLsbFirst, inv}; }
+  static BchFeed Le16MsbFirst(bool inv = false) { return {kLe16MsbFirst, inv}; }
 };
 
 constexpr int kMaxParityBits = 640;
 constexpr int kMaxParityWords = kMaxParityBits / 64;
 
 struct BchRemainder {
-    // Left-aligned: bit 63 of w[0] is the coefficient of x^(r-1).
-    std::uint64_t w[kMaxParityWords];
+  // Left-aligned: bit 63 of w[0] is the coefficient of x^(r-1).
+  std::uint64_t w[kMaxParityWords];
 };
 
 class BchCode {
-public:
-    // Narrow-sense code correcting t errors: g(x) = lcm of the minimal polynomials of
-    // alpha^1 .. alpha^2t.
-    BchCode(const GaloisField& gf, int t);
-    // Generator given as coefficients, coeffs[i] of x^i, i = 0 .. degree (coeffs[degree] = 1).
-    BchCode(const GaloisField& gf, int t, const std::vector<std::uint8_t>& coeffs);
+ public:
+  // Narrow-sense code correcting t errors: g(x) = lcm of the minimal polynomials of
+  // alpha^1 .. alpha^2t.
+  BchCode(const GaloisField& gf, int t);
+  // Generator given as coefficients, coeffs[i] of x^i, i = 0 .. degree (coeffs[degree] = 1).
+  BchCode(const GaloisField& gf, int t, const std::vector<std::uint8_t>& coeffs);
 
-    // Generator text of '0'/'1' characters, character i the coefficient of x^i; the
-    // leading coefficient may be omitted (degree = length - 1 or length).
-    static std::vector<std::uint8_t> CoeffsFromText(const char* text, int degree);
-    // Generator as a hexadecimal number whose bit i is the coefficient of x^i.
-    static std::vector<std::uint8_t> CoeffsFromHex(const char* hex);
+  // Generator text of '0'/'1' characters, character i the coefficient of x^i; the
+  // leading coefficient may be omitted (degree = length - 1 or length).
+  static std::vector<std::uint8_t> CoeffsFromText(const char* text, int degree);
+  // Generator as a hexadecimal number whose bit i is the coefficient of x^i.
+  static std::vector<std::uint8_t> CoeffsFromHex(const char* hex);
 
-    bool Valid() const { return m_valid; }
-    int T() const { return m_t; }
-    int ParityBits() const { return m_r; }
-    int ParityBytes() const { return (m_r + 7) / 8; }
-    const GaloisField& Field() const { return *m_gf; }
-    // Coefficient of x^i of g(x), 0 <= i <= ParityBits().
-    int GeneratorCoeff(int i) const;
+  bool Valid() const { return m_valid; }
+  int T() const { return m_t; }
+  int ParityBits() const { return m_r; }
+  int ParityBytes() const { return (m_r + 7) / 8; }
+  const GaloisField& Field() const { return *m_gf; }
+  // Coefficient of x^i of g(x), 0 <= i <= ParityBits().
+  int GeneratorCoeff(int i) const;
 
-    void Reset(BchRemainder& rem) const;
-    // Feeds n bytes. A kLe16MsbFirst feed takes whole words: an odd n feeds nothing
-    // and returns false.
-    bool Update(BchRemainder& rem, const std::uint8_t* data, std::size_t n, BchFeed feed) const;
-    // Feeds the nbits (0..32) low bits of bits, the highest of them first.
-    void UpdateBits(BchRemainder& rem, std::uint32_t bits, int nbits) const;
-    // Writes ParityBytes() natural-order bytes.
-    void Final(const BchRemainder& rem, std::uint8_t* out) const;
-    bool IsZero(const BchRemainder& rem) const;
-    // One-shot: Reset, Update, Final.
-    bool Encode(const std::uint8_t* data, std::size_t n, BchFeed feed, std::uint8_t* out) const;
+  void Reset(BchRemainder& rem) const;
+  // Feeds n bytes. A kLe16MsbFirst feed takes whole words: an odd n feeds nothing
+  // and returns false.
+  bool Update(BchRemainder& rem, const std::uint8_t* data, std::size_t n, BchFeed feed) const;
+  // Feeds the nbits (0..32) low bits of bits, the highest of them first.
+  void UpdateBits(BchRemainder& rem, std::uint32_t bits, int nbits) const;
+  // Writes ParityBytes() natural-order bytes.
+  void Final(const BchRemainder& rem, std::uint8_t* out) const;
+  bool IsZero(const BchRemainder& rem) const;
+  // One-shot: Reset, Update, Final.
+  bool Encode(const std::uint8_t* data, std::size_t n, BchFeed feed, std::uint8_t* out) const;
 
-    // S_j = c(alpha^j), j = 1 .. 2t, of the stream c fed so far (highest degree first),
-    // from its remainder; s receives 2t field elements, all zero for a code word.
-    void Syndromes(const BchRemainder& rem, std::uint32_t* s) const;
+  // S_j = c(alpha^j), j = 1 .. 2t, of the stream c fed so far (highest degree first),
+  // from its remainder; s receives 2t field elements, all zero for a code word.
+  void Syndromes(const BchRemainder& rem, std::uint32_t* s) const;
 
-private:
-    void Build(const std::vector<std::uint8_t>& coeffs);
+ private:
+  void Build(const std::vector<std::uint8_t>& coeffs);
 
-    const GaloisField* m_gf;
-    int m_t;
-    int m_r;
-    int m_words;
-    bool m_valid;
-    std::vector<std::uint8_t> m_g;        // coefficients of g, index = degree
-    std::uint64_t m_gLow[kMaxParityWords];  // g(x) - x^r, left-aligned like the remainder
-    std::vector<std::uint64_t> m_table;   // 256 x m_words: x^r * b(x) mod g(x)
+  const GaloisField* m_gf;
+  int m_t;
+  int m_r;
+  int m_words;
+  bool m_valid;
+  std::vector<std::uint8_t> m_g;          // coefficients of g, index = degree
+  std::uint64_t m_gLow[kMaxParityWords];  // g(x) - x^r, left-aligned like the remainder
+  std::vector<std::uint64_t> m_table;     // 256 x m_words: x^r * b(x) mod g(x)
 };
 
 // Bit-reversed byte (bit 0 <-> bit 7).

@@ -15,14 +15,14 @@ namespace codec {
 namespace hamming {
 
 struct ByteFold {
-    std::uint8_t col;    // XOR of all bytes
-    std::uint32_t line;  // XOR of the indices of the bytes of odd parity
+  std::uint8_t col;    // XOR of all bytes
+  std::uint32_t line;  // XOR of the indices of the bytes of odd parity
 };
 
 // Two bit planes of 16-bit words: plane 0 the even bit positions, plane 1 the odd ones.
 struct WordFold {
-    std::uint16_t col;      // XOR of all words
-    std::uint32_t line[2];  // per plane: XOR of the indices of the words odd in that plane
+  std::uint16_t col;      // XOR of all words
+  std::uint32_t line[2];  // per plane: XOR of the indices of the words odd in that plane
 };
 
 ByteFold FoldBytes(const std::uint8_t* data, std::size_t n);

@@ -9,22 +9,21 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kRamBase = map::kPageBuf1;               // FPGA base + 0x10000
+constexpr uint32_t kRamBase = map::kPageBuf1;  // FPGA base + 0x10000
 constexpr uint32_t kRamBytes = map::kRgBram + map::kBramBytes - map::kPageBuf1;
-constexpr uint32_t kOffBuf1 = 0x0000, kOffAddrRam = 0x2000, kOffBuf2 = 0x4000,
-                   kOffRecords = 0x6000, kOffBram = 0x8000;
+constexpr uint32_t kOffBuf1 = 0x0000, kOffAddrRam = 0x2000, kOffBuf2 = 0x4000, kOffRecords = 0x6000, kOffBram = 0x8000;
 constexpr uint32_t kBufBytes = 0x2000;
 constexpr uint32_t kAddrRamBytes = 0x40;
 constexpr uint32_t kRecordsMax = 255;
 constexpr uint32_t kSmMaxLen = 0x2400;
 
 // SM_CTRL bits.
-constexpr uint32_t kSmBusy = 0x1, kSmTimeouts = 0xF0, kSmStartProg = 0x100,
-                   kSmStartComp = 0x600, kSmReset = 0x10000, kSmInputBuffers = 0x20000;
+constexpr uint32_t kSmBusy = 0x1, kSmTimeouts = 0xF0, kSmStartProg = 0x100, kSmStartComp = 0x600, kSmReset = 0x10000,
+                   kSmInputBuffers = 0x20000;
 constexpr uint32_t kLenSecond = 0x20000000u;
 // MS_CTRL bits.
-constexpr uint32_t kMsBusy = 0x400, kMsErrors = 0x3800, kMsHalf = 0x4000, kMsStrobe = 0x20000,
-                   kMsWrap = 0x800000, kMsUnits = 0x3F000000, kMsMux = 0xC0000000u;
+constexpr uint32_t kMsBusy = 0x400, kMsErrors = 0x3800, kMsHalf = 0x4000, kMsStrobe = 0x20000, kMsWrap = 0x800000,
+                   kMsUnits = 0x3F000000, kMsMux = 0xC0000000u;
 
 constexpr uint32_t kMcFirst = map::BR(0), kMcEnd = map::BR(8);
 constexpr uint32_t kFpgaWindowLo = 0xFA400000u, kFpgaWindowHi = 0xFA4FFFFFu;
@@ -44,8 +43,8 @@ constexpr PopTable kPop;
 std::atomic<uint32_t> g_noBoard{0};  // 32-bit: lock-free on the target too
 
 uint32_t Be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
 }
 void PutBe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24);
@@ -56,9 +55,7 @@ void PutBe32(uint8_t* p, uint32_t v) {
 
 // A register narrower than the access keeps its width; a 16-bit access to a
 // 32-bit register reaches its low half.
-void Store32(uint32_t& r, uint32_t v, uint8_t width) {
-  r = width == 32 ? v : ((r & 0xFFFF0000u) | (v & 0xFFFFu));
-}
+void Store32(uint32_t& r, uint32_t v, uint8_t width) { r = width == 32 ? v : ((r & 0xFFFF0000u) | (v & 0xFFFFu)); }
 
 }  // namespace
 
@@ -82,7 +79,10 @@ const char* BoardFaultName(BoardFault f) {
 
 uint32_t HwRegAddr(int id) {
   switch (id) {
-    case 0: case 1: case 2: case 3: return map::DutWData(static_cast<unsigned>(id));
+    case 0:
+    case 1:
+    case 2:
+    case 3: return map::DutWData(static_cast<unsigned>(id));
     case 4: return map::kNandCtrl;
     case 5: return map::kMode;
     case 6: return map::kDutCtrl;
@@ -90,7 +90,10 @@ uint32_t HwRegAddr(int id) {
     case 8: return map::kOscCtrl;
     case 9: return map::kLegacyCfg;
     case 12: return map::kFpgaVer;
-    case 13: case 14: case 15: case 16: return map::DutRData(static_cast<unsigned>(id - 13));
+    case 13:
+    case 14:
+    case 15:
+    case 16: return map::DutRData(static_cast<unsigned>(id - 13));
     case 21: return map::kOscFreq;
     case 26: return map::kAddrCfg;
     default: return 0;
@@ -158,9 +161,7 @@ void SimBoard::ActiveMaskSet(uint8_t mask) {
   m_active = mask & 0xF;
 }
 
-void SimBoard::ReadDutSet(unsigned dut) {
-  m_dutCtrl = static_cast<uint16_t>((m_dutCtrl & ~0x0300) | (dut & 3) << 8);
-}
+void SimBoard::ReadDutSet(unsigned dut) { m_dutCtrl = static_cast<uint16_t>((m_dutCtrl & ~0x0300) | (dut & 3) << 8); }
 
 void SimBoard::StuckBitsInject(uint32_t addr, uint32_t mask, uint32_t value) {
   // RAM words are matched by their aligned address.
@@ -175,9 +176,7 @@ void SimBoard::Fault(BoardFault f, uint32_t addr, uint32_t value, uint8_t width,
   if (m_events.size() < kMaxEvents) m_events.push_back({f, addr, value, width, write});
 }
 
-size_t SimBoard::EventCount(BoardFault f) const {
-  return static_cast<size_t>(m_eventCounts[static_cast<size_t>(f)]);
-}
+size_t SimBoard::EventCount(BoardFault f) const { return static_cast<size_t>(m_eventCounts[static_cast<size_t>(f)]); }
 
 void SimBoard::EventsClear() {
   m_events.clear();
@@ -188,8 +187,8 @@ std::string SimBoard::EventsText() const {
   std::string s;
   char line[160];
   for (const BoardEvent& e : m_events) {
-    std::snprintf(line, sizeof line, "%s: %s%u 0x%08X value 0x%X\n", BoardFaultName(e.kind),
-                  e.write ? "write" : "read", e.width, e.addr, e.value);
+    std::snprintf(line, sizeof line, "%s: %s%u 0x%08X value 0x%X\n", BoardFaultName(e.kind), e.write ? "write" : "read",
+                  e.width, e.addr, e.value);
     s += line;
   }
   return s;
@@ -236,8 +235,7 @@ void SimBoard::RamWritten(uint32_t off, size_t bytes) {
     Fault(BoardFault::kSmBufferInUse, kRamBase + off, 0, 0, true);
   if (m_smPending) {
     const uint32_t slotLo = kOffAddrRam + (m_smOp.slot1 ? 0x20u : 0u);
-    if (off < slotLo + 0x20 && off + bytes > slotLo)
-      Fault(BoardFault::kSmBufferInUse, kRamBase + off, 0, 0, true);
+    if (off < slotLo + 0x20 && off + bytes > slotLo) Fault(BoardFault::kSmBufferInUse, kRamBase + off, 0, 0, true);
   }
 }
 
@@ -274,8 +272,7 @@ uint8_t SimBoard::Read8(uint32_t addr) {
     ++m_counters.ramBytes;
     return static_cast<uint8_t>(RamRead(addr, p, 1));
   }
-  Fault(RegRead(addr, 0) == 0xFFFFFFFFu ? BoardFault::kUnknownAddress : BoardFault::kBadWidth,
-        addr, 0, 8, false);
+  Fault(RegRead(addr, 0) == 0xFFFFFFFFu ? BoardFault::kUnknownAddress : BoardFault::kBadWidth, addr, 0, 8, false);
   return 0;
 }
 
@@ -307,8 +304,7 @@ void SimBoard::Write8(uint32_t addr, uint8_t v) {
     RamWritten(static_cast<uint32_t>(p - m_fpgaRam.get()), 1);
     return;
   }
-  Fault(RegRead(addr, 0) == 0xFFFFFFFFu ? BoardFault::kUnknownAddress : BoardFault::kBadWidth,
-        addr, v, 8, true);
+  Fault(RegRead(addr, 0) == 0xFFFFFFFFu ? BoardFault::kUnknownAddress : BoardFault::kBadWidth, addr, v, 8, true);
 }
 
 void SimBoard::Write16Other(uint32_t addr, uint16_t v) {
@@ -414,8 +410,7 @@ void SimBoard::GangWriteSlow(uint16_t v) {
     case 0x00:
       ++m_counters.dataInCycles;
       for (unsigned i = 0; i < kSockets; ++i)
-        if (parts & (1u << i))
-          m_nand[i]->DataIn((sel & (1u << i)) ? static_cast<uint8_t>(m_wdata[i]) : common);
+        if (parts & (1u << i)) m_nand[i]->DataIn((sel & (1u << i)) ? static_cast<uint8_t>(m_wdata[i]) : common);
       break;
     case 0x10:
       ++m_counters.cmdCycles;
@@ -425,12 +420,9 @@ void SimBoard::GangWriteSlow(uint16_t v) {
     case 0x20:
       ++m_counters.addrCycles;
       for (unsigned i = 0; i < kSockets; ++i)
-        if (parts & (1u << i))
-          m_nand[i]->Address((sel & (1u << i)) ? static_cast<uint8_t>(m_wdata[i]) : common);
+        if (parts & (1u << i)) m_nand[i]->Address((sel & (1u << i)) ? static_cast<uint8_t>(m_wdata[i]) : common);
       break;
-    default:
-      Fault(BoardFault::kCleAleBoth, map::kGangPort, v, 16, true);
-      break;
+    default: Fault(BoardFault::kCleAleBoth, map::kGangPort, v, 16, true); break;
   }
 }
 
@@ -497,12 +489,14 @@ uint32_t SimBoard::RegRead(uint32_t addr, uint8_t width) {
     case map::kFpgaVer: v = m_fpgaVer; break;
     case map::kOscFreq: v = m_oscFreq; break;
     case map::kAddrCfg: v = m_addrCfg; break;
-    case map::DutWData(0): case map::DutWData(1): case map::DutWData(2): case map::DutWData(3):
-      v = m_wdata[(addr - map::DutWData(0)) / 2];
-      break;
-    case map::DutRData(0): case map::DutRData(1): case map::DutRData(2): case map::DutRData(3):
-      v = m_rdata[(addr - map::DutRData(0)) / 2];
-      break;
+    case map::DutWData(0):
+    case map::DutWData(1):
+    case map::DutWData(2):
+    case map::DutWData(3): v = m_wdata[(addr - map::DutWData(0)) / 2]; break;
+    case map::DutRData(0):
+    case map::DutRData(1):
+    case map::DutRData(2):
+    case map::DutRData(3): v = m_rdata[(addr - map::DutRData(0)) / 2]; break;
     case map::kCompareValue: v = m_cmpValue; break;
     case map::kCompareMask: v = m_cmpMask; break;
     case map::kTimer:
@@ -516,8 +510,12 @@ uint32_t SimBoard::RegRead(uint32_t addr, uint8_t width) {
       break;
     case map::kRgLength1: v = m_rgLen[0]; break;
     case map::kRgLength2: v = m_rgLen[1]; break;
-    case map::kMsRecorded[0]: case map::kMsRecorded[1]: case map::kMsRecorded[2]:
-    case map::kMsRecorded[3]: case map::kMsRecorded[4]: case map::kMsRecorded[5]: {
+    case map::kMsRecorded[0]:
+    case map::kMsRecorded[1]:
+    case map::kMsRecorded[2]:
+    case map::kMsRecorded[3]:
+    case map::kMsRecorded[4]:
+    case map::kMsRecorded[5]: {
       unsigned i = 0;
       while (map::kMsRecorded[i] != addr) ++i;
       v = m_msRecorded[i];
@@ -539,9 +537,9 @@ uint32_t SimBoard::RegRead(uint32_t addr, uint8_t width) {
             if (!probe) ResultReadCheck(addr);
             v = m_compQ;
             goto done;
-          case map::SmSwitchMask(0): case map::SmSwitchMask(1): case map::SmSwitchMask(2):
-            v = m_swMask[(addr - map::SmSwitchMask(0)) / 4];
-            goto done;
+          case map::SmSwitchMask(0):
+          case map::SmSwitchMask(1):
+          case map::SmSwitchMask(2): v = m_swMask[(addr - map::SmSwitchMask(0)) / 4]; goto done;
           case map::kStrobeRoute: v = m_strobeRoute; goto done;
           case map::kBitFaultSum:
             if (!probe) ResultReadCheck(addr);
@@ -587,19 +585,26 @@ void SimBoard::RegWrite(uint32_t addr, uint32_t v, uint8_t width) {
     case map::kFpgaVer: return;  // read-only
     case map::kOscFreq: Store32(m_oscFreq, v, width); return;
     case map::kAddrCfg: m_addrCfg = h; return;
-    case map::DutWData(0): case map::DutWData(1): case map::DutWData(2): case map::DutWData(3):
-      m_wdata[(addr - map::DutWData(0)) / 2] = h;
-      return;
-    case map::DutRData(0): case map::DutRData(1): case map::DutRData(2): case map::DutRData(3):
-      return;  // read-only
+    case map::DutWData(0):
+    case map::DutWData(1):
+    case map::DutWData(2):
+    case map::DutWData(3): m_wdata[(addr - map::DutWData(0)) / 2] = h; return;
+    case map::DutRData(0):
+    case map::DutRData(1):
+    case map::DutRData(2):
+    case map::DutRData(3): return;  // read-only
     case map::kCompareValue: m_cmpValue = h; return;
     case map::kCompareMask: m_cmpMask = h; return;
     case map::kTimer: return;
     case map::kMsCtrl: MsCtrlWrite(v); return;
     case map::kRgLength1: m_rgLen[0] = v; return;
     case map::kRgLength2: m_rgLen[1] = v; return;
-    case map::kMsRecorded[0]: case map::kMsRecorded[1]: case map::kMsRecorded[2]:
-    case map::kMsRecorded[3]: case map::kMsRecorded[4]: case map::kMsRecorded[5]: {
+    case map::kMsRecorded[0]:
+    case map::kMsRecorded[1]:
+    case map::kMsRecorded[2]:
+    case map::kMsRecorded[3]:
+    case map::kMsRecorded[4]:
+    case map::kMsRecorded[5]: {
       unsigned i = 0;
       while (map::kMsRecorded[i] != addr) ++i;
       m_msRecorded[i] = v;
@@ -614,9 +619,9 @@ void SimBoard::RegWrite(uint32_t addr, uint32_t v, uint8_t width) {
       case map::kSmLength: Store32(m_smLength, v, width); return;
       case map::kSmCompQ: return;      // read-only
       case map::kBitFaultSum: return;  // read-only
-      case map::SmSwitchMask(0): case map::SmSwitchMask(1): case map::SmSwitchMask(2):
-        Store32(m_swMask[(addr - map::SmSwitchMask(0)) / 4], v, width);
-        return;
+      case map::SmSwitchMask(0):
+      case map::SmSwitchMask(1):
+      case map::SmSwitchMask(2): Store32(m_swMask[(addr - map::SmSwitchMask(0)) / 4], v, width); return;
       case map::kStrobeRoute: Store32(m_strobeRoute, v, width); return;
       case map::kExtPin: Store32(m_extPin, v, width); return;
       case map::kSmBusyWait: Store32(m_busyWait, v, width); return;

@@ -32,18 +32,17 @@ constexpr uint32_t kExtPin = kFpgaBase + 0xA8;
 constexpr uint32_t kSmBusyWait = kFpgaBase + 0xAC;
 constexpr uint32_t kSmBramAddr = kFpgaBase + 0xB0;
 constexpr uint32_t kMsBramAddr = kFpgaBase + 0x250;
-constexpr uint32_t kPageBuf1 = kFpgaBase + 0x10000;     // 8 KiB
-constexpr uint32_t kSmAddrRam = kFpgaBase + 0x12000;    // two 8-word slots, slot 1 at +0x20
-constexpr uint32_t kPageBuf2 = kFpgaBase + 0x14000;     // 8 KiB
+constexpr uint32_t kPageBuf1 = kFpgaBase + 0x10000;         // 8 KiB
+constexpr uint32_t kSmAddrRam = kFpgaBase + 0x12000;        // two 8-word slots, slot 1 at +0x20
+constexpr uint32_t kPageBuf2 = kFpgaBase + 0x14000;         // 8 KiB
 constexpr uint32_t kBitFaultRecords = kFpgaBase + 0x16000;  // 255 words (0xF116/0xF117)
-constexpr uint32_t kRgBram = kFpgaBase + 0x18000;       // 0x4800 bytes (streamed FPGAs)
+constexpr uint32_t kRgBram = kFpgaBase + 0x18000;           // 0x4800 bytes (streamed FPGAs)
 constexpr uint32_t kRgBram2 = kRgBram + 0x2400;
 constexpr uint32_t kBramBytes = 0x4800;
 // Board registers of the image stream.
 constexpr uint32_t kRgLength1 = 0xFA800228u;
 constexpr uint32_t kRgLength2 = 0xFA800240u;
-constexpr uint32_t kMsRecorded[6] = {0xFA800224u, 0xFA800230u, 0xFA800234u,
-                                     0xFA80023Cu, 0xFA800248u, 0xFA80024Cu};
+constexpr uint32_t kMsRecorded[6] = {0xFA800224u, 0xFA800230u, 0xFA800234u, 0xFA80023Cu, 0xFA800248u, 0xFA80024Cu};
 }  // namespace map
 
 // HWRegGet ids and the bus address the board answers at (0 = no register).
@@ -59,18 +58,18 @@ struct BoardConfig {
 // Something the board saw that real hardware would not tolerate, or that
 // shows a fault in the module's use of it.
 enum class BoardFault : uint8_t {
-  kUnknownAddress,      // no register answers (reads return 0)
-  kBusConflict,         // processor cycle while the SM switch masks are nonzero
-  kSmStartWhileBusy,    // a start written while a state-machine op is in progress
-  kSmBufferInUse,       // page buffer or address slot written while the SM uses it
-  kSmBadLength,         // length beyond the page buffer
-  kNoBoard,             // (global) a bus call with no board installed
-  kCleAleBoth,          // gang write with CLE and ALE both set
-  kSmOffBus,            // state-machine start while its switch masks are zero
-  kStreamFault,         // load with no stream, past the RAM end without wrap, or while busy
-  kBadWidth,            // 8-bit access to a register
-  kSmResultWhileBusy,   // COMP_Q, bit-error sum or records read before the op completed
-  kCycleNotLegacy,      // NAND cycle while ADDR_CFG's legacy NAND mode (0x10) is off
+  kUnknownAddress,     // no register answers (reads return 0)
+  kBusConflict,        // processor cycle while the SM switch masks are nonzero
+  kSmStartWhileBusy,   // a start written while a state-machine op is in progress
+  kSmBufferInUse,      // page buffer or address slot written while the SM uses it
+  kSmBadLength,        // length beyond the page buffer
+  kNoBoard,            // (global) a bus call with no board installed
+  kCleAleBoth,         // gang write with CLE and ALE both set
+  kSmOffBus,           // state-machine start while its switch masks are zero
+  kStreamFault,        // load with no stream, past the RAM end without wrap, or while busy
+  kBadWidth,           // 8-bit access to a register
+  kSmResultWhileBusy,  // COMP_Q, bit-error sum or records read before the op completed
+  kCycleNotLegacy,     // NAND cycle while ADDR_CFG's legacy NAND mode (0x10) is off
 };
 constexpr size_t kBoardFaultKinds = static_cast<size_t>(BoardFault::kCycleNotLegacy) + 1;
 const char* BoardFaultName(BoardFault f);
@@ -85,14 +84,14 @@ struct BoardEvent {
 
 // Bus cycles by kind, for benchmarks and tests.
 struct BusCounters {
-  uint64_t cmdCycles = 0;      // gang-port command cycles
+  uint64_t cmdCycles = 0;  // gang-port command cycles
   uint64_t addrCycles = 0;
   uint64_t dataInCycles = 0;
   uint64_t dataOutCycles = 0;  // gang and single-socket reads
   uint64_t busOnlyWrites = 0;  // pin-mode 0x40 writes (no NAND cycle)
   uint64_t regReads = 0;
   uint64_t regWrites = 0;
-  uint64_t ramBytes = 0;       // bytes moved by board RAM accesses and copies
+  uint64_t ramBytes = 0;  // bytes moved by board RAM accesses and copies
 };
 
 // What the state machine did last (tests check buffer/slot choice).
@@ -103,7 +102,7 @@ struct SmOpRecord {
   bool fromStream = false;  // data from block RAM at SM_BRAM_ADDR
   uint32_t length = 0;
   uint32_t bramOffset = 0;
-  uint8_t duts = 0;         // participating DUT mask
+  uint8_t duts = 0;  // participating DUT mask
 };
 
 class SimBoard {
@@ -126,6 +125,7 @@ class SimBoard {
     ~Scoped() { Install(m_prev); }
     Scoped(const Scoped&) = delete;
     Scoped& operator=(const Scoped&) = delete;
+
    private:
     SimBoard* m_prev;
   };
@@ -214,8 +214,8 @@ class SimBoard {
   void GangWrite(uint16_t v) {
     const uint32_t ctrl = m_nandCtrl;
     // Common case inline: a shared data byte to sockets that are all selected.
-    if (((ctrl & 0x30) | (m_oscCtrl & 0x40) | m_swMask[0] | m_swMask[1] | m_swMask[2] |
-         (m_active & ctrl & 0xF) | m_dataSel | static_cast<uint32_t>(~m_addrCfg & kLegacyMode)) == 0 &&
+    if (((ctrl & 0x30) | (m_oscCtrl & 0x40) | m_swMask[0] | m_swMask[1] | m_swMask[2] | (m_active & ctrl & 0xF) |
+         m_dataSel | static_cast<uint32_t>(~m_addrCfg & kLegacyMode)) == 0 &&
         (m_active & 0xF) == 0xF) {
       ++m_counters.dataInCycles;
       const uint8_t b = static_cast<uint8_t>(v);
@@ -264,10 +264,10 @@ class SimBoard {
   std::unique_ptr<SimNand> m_nand[kSockets];
 
   // register file
-  uint32_t m_nandCtrl = 0xF;   // CE deselected
+  uint32_t m_nandCtrl = 0xF;  // CE deselected
   uint16_t m_mode = 0;
   uint16_t m_dutCtrl = 0xF000;
-  uint8_t m_active = 0xF;      // DUT_CTRL bits 12-15
+  uint8_t m_active = 0xF;  // DUT_CTRL bits 12-15
   uint16_t m_dataSel = 0;
   uint32_t m_oscCtrl = 0;
   uint16_t m_legacyCfg = 0;
@@ -290,8 +290,8 @@ class SimBoard {
   uint32_t m_smSrcOff = 0;     // RAM offset of its data (block RAM offset when streamed)
   uint32_t m_smCfgAtStart = 0;
   uint16_t m_smCmpValue = 0, m_smCmpMask = 0;  // status compare latched at the start
-  uint32_t m_smLo = 0, m_smHi = 0;  // RAM range the pending op reads
-  uint32_t m_smLo2 = 0, m_smHi2 = 0;  // its start of the ring when it wraps
+  uint32_t m_smLo = 0, m_smHi = 0;             // RAM range the pending op reads
+  uint32_t m_smLo2 = 0, m_smHi2 = 0;           // its start of the ring when it wraps
   uint8_t m_smData[0x2400];
   uint8_t m_smRead[kSockets][0x2400];
   SmOpRecord m_lastSmOp;
@@ -312,7 +312,9 @@ class SimBoard {
   uint32_t m_streamBusyPolls = 0, m_streamBusyLeft = 0;
   uint64_t m_streamBytes = 0;
 
-  struct StuckBits { uint32_t addr, mask, value; };
+  struct StuckBits {
+    uint32_t addr, mask, value;
+  };
   std::vector<StuckBits> m_stuck;
   static constexpr size_t kMaxEvents = 4096;  // counts go on beyond this
   std::vector<BoardEvent> m_events;

@@ -666,9 +666,7 @@ bool SimHost::MassStorageCtl(uint32_t command, uint32_t status[2], uint64_t* pos
       m_streamEnds.push_back(position ? *position : kNoPreload);
       m_preload = kNoPreload;
       return true;
-    default:
-      Problem("MassStorageCtl: unknown command " + std::to_string(command));
-      return false;
+    default: Problem("MassStorageCtl: unknown command " + std::to_string(command)); return false;
   }
 }
 

@@ -261,7 +261,7 @@ class SimHost : public FlashProgAPI, public ImageStream {
   void QuarantineTrim(size_t blocks, uint64_t bytes);
   std::vector<std::string> m_memViolations;
   uint32_t m_memCalls = 0;
-  uint32_t m_memFailNth = 0;    // 0: off
+  uint32_t m_memFailNth = 0;  // 0: off
   bool m_memFailAfterArmed = false;
   uint32_t m_memFailAfter = 0;
 

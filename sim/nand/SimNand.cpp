@@ -13,9 +13,8 @@ struct SimNand::Block {
 };
 
 namespace {
-constexpr uint8_t kCmdRead = 0x00, kCmdReadConfirm = 0x30, kCmdProgram = 0x80,
-                  kCmdProgramConfirm = 0x10, kCmdErase = 0x60, kCmdEraseConfirm = 0xD0,
-                  kCmdId = 0x90, kCmdStatus = 0x70, kCmdReset = 0xFF;
+constexpr uint8_t kCmdRead = 0x00, kCmdReadConfirm = 0x30, kCmdProgram = 0x80, kCmdProgramConfirm = 0x10,
+                  kCmdErase = 0x60, kCmdEraseConfirm = 0xD0, kCmdId = 0x90, kCmdStatus = 0x70, kCmdReset = 0xFF;
 constexpr uint32_t kNoRow = 0xFFFFFFFFu;
 }  // namespace
 
@@ -102,8 +101,8 @@ std::string SimNand::ViolationsText() const {
   std::string s;
   char line[128];
   for (const NandEvent& e : m_violations) {
-    std::snprintf(line, sizeof line, "%s (cmd %02Xh, row 0x%X, column %u)\n",
-                  NandViolationName(e.kind), e.command, e.row, e.column);
+    std::snprintf(line, sizeof line, "%s (cmd %02Xh, row 0x%X, column %u)\n", NandViolationName(e.kind), e.command,
+                  e.row, e.column);
     s += line;
   }
   if (ViolationCount() > m_violations.size()) s += "... (more not listed)\n";
@@ -263,11 +262,8 @@ void SimNand::Address(uint8_t byte) {
     case Mode::kReadAddr:
     case Mode::kProgAddr:
     case Mode::kEraseAddr:
-    case Mode::kIdAddr:
-      break;
-    default:
-      Violation(NandViolation::kUnexpectedAddress, m_lastCmd);
-      return;
+    case Mode::kIdAddr: break;
+    default: Violation(NandViolation::kUnexpectedAddress, m_lastCmd); return;
   }
   if (m_addrCount < sizeof m_addr) m_addr[m_addrCount] = byte;
   ++m_addrCount;
@@ -383,8 +379,7 @@ uint8_t SimNand::DataOutSlow() {
       }
       if (m_idValid && m_idPos < m_id.size()) return m_id[m_idPos++];
       return 0xFF;
-    default:
-      return 0xFF;  // RE outside an output phase: nothing driven
+    default: return 0xFF;  // RE outside an output phase: nothing driven
   }
 }
 
@@ -479,8 +474,7 @@ void SimNand::StartProgram() {
 void SimNand::StartErase() {
   AddrCountOk(3, kCmdEraseConfirm);
   for (unsigned i = m_addrCount; i < 3; ++i) m_addr[i] = 0;
-  const uint32_t row = m_addr[0] | static_cast<uint32_t>(m_addr[1]) << 8 |
-                       static_cast<uint32_t>(m_addr[2]) << 16;
+  const uint32_t row = m_addr[0] | static_cast<uint32_t>(m_addr[1]) << 8 | static_cast<uint32_t>(m_addr[2]) << 16;
   m_opRow = row;
   m_mode = Mode::kIdle;
   m_outMode = Mode::kIdle;

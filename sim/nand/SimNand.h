@@ -22,22 +22,22 @@ namespace sim {
 // Things the part's protocol forbids or the module should never do; recorded
 // for tests, never fatal.
 enum class NandViolation : uint8_t {
-  kDataReadWhileBusy,        // RE in data/ID output mode while busy
-  kCommandInProgramSequence, // a command other than 10h/FFh after 80h
+  kDataReadWhileBusy,         // RE in data/ID output mode while busy
+  kCommandInProgramSequence,  // a command other than 10h/FFh after 80h
   kResetWhileBusy,
-  kCycleWithCeHigh,          // socket active but its CE deselected
+  kCycleWithCeHigh,  // socket active but its CE deselected
   kUnknownCommand,
-  kRowOutOfRange,            // row beyond the device (never wrapped)
-  kColumnOutOfRange,         // column >= 2,112
-  kSecondProgram,            // page programmed again without an erase
-  kNoResetAfterPowerUp,      // first command after power-up was not FFh
-  kCommandWhileBusy,         // a command other than 70h/FFh while busy
-  kUnexpectedAddress,        // address cycle outside an addressing sequence
-  kUnexpectedDataIn,         // data input outside an open 80h sequence
-  kAddressCycleCount,        // too few/many address cycles for the command
-  kReadPastPageEnd,          // data output beyond the page register
+  kRowOutOfRange,        // row beyond the device (never wrapped)
+  kColumnOutOfRange,     // column >= 2,112
+  kSecondProgram,        // page programmed again without an erase
+  kNoResetAfterPowerUp,  // first command after power-up was not FFh
+  kCommandWhileBusy,     // a command other than 70h/FFh while busy
+  kUnexpectedAddress,    // address cycle outside an addressing sequence
+  kUnexpectedDataIn,     // data input outside an open 80h sequence
+  kAddressCycleCount,    // too few/many address cycles for the command
+  kReadPastPageEnd,      // data output beyond the page register
   kCycleWhilePoweredOff,
-  kDataReadNotLoaded,        // data output after 00h and an address but no 30h
+  kDataReadNotLoaded,  // data output after 00h and an address but no 30h
 };
 constexpr size_t kNandViolationKinds = static_cast<size_t>(NandViolation::kDataReadNotLoaded) + 1;
 
@@ -45,8 +45,8 @@ const char* NandViolationName(NandViolation v);
 
 struct NandEvent {
   NandViolation kind;
-  uint8_t command;   // command in effect (or the offending command)
-  uint32_t row;      // row of the operation in effect (0xFFFFFFFF if none)
+  uint8_t command;  // command in effect (or the offending command)
+  uint32_t row;     // row of the operation in effect (0xFFFFFFFF if none)
   uint32_t column;
 };
 
@@ -64,16 +64,16 @@ struct NandCounters {
   uint64_t dataIn = 0;
   uint64_t dataOut = 0;
   uint64_t statusReads = 0;
-  uint64_t pageReads = 0;    // completed 00h..30h
-  uint64_t programs = 0;     // completed 10h (including failed ones)
-  uint64_t erases = 0;       // completed D0h (including failed ones)
+  uint64_t pageReads = 0;  // completed 00h..30h
+  uint64_t programs = 0;   // completed 10h (including failed ones)
+  uint64_t erases = 0;     // completed D0h (including failed ones)
   uint64_t resets = 0;
 };
 
 // A completed program or erase, in order (tests check which rows each socket got).
 struct NandOp {
   enum Kind : uint8_t { kProgram, kErase } kind;
-  uint32_t row;   // page row (block << 6 | page); erase: first page of the block
+  uint32_t row;  // page row (block << 6 | page); erase: first page of the block
   bool failed;
 };
 
@@ -119,7 +119,7 @@ class SimNand {
     }
     return DataOutSlow();
   }
-  void CeHighCycle();         // a cycle the socket ignored because CE was high
+  void CeHighCycle();  // a cycle the socket ignored because CE was high
   // The controller ended a page transfer here on purpose (the state machine's
   // compare): the one read strobe an engine gives afterwards to flush the
   // port is not a read past the page end.
@@ -153,7 +153,7 @@ class SimNand {
   // Clearing it lets an operation that ended meanwhile finish.
   void StuckBusySet(bool stuck);
   void WriteProtectSet(bool wpLow) { m_wpLow = wpLow; }
-  void InjectionsClear();   // program/erase fails, flips, stuck busy, WP, ID
+  void InjectionsClear();  // program/erase fails, flips, stuck busy, WP, ID
 
   // ---- OTP area (SimNandOtp.cpp) ----
   // Command bytes that enter OTP mode; empty (the default): no OTP area. In
@@ -167,13 +167,11 @@ class SimNand {
 
   // ---- raw access for tests and dumps (no cycles, no checks) ----
   // Copies `len` bytes of the page from `column` (erased bytes read FFh).
-  void RawRead(uint32_t block, uint32_t page, uint8_t* dst, uint32_t column = 0,
-               uint32_t len = kPageBytes) const;
+  void RawRead(uint32_t block, uint32_t page, uint8_t* dst, uint32_t column = 0, uint32_t len = kPageBytes) const;
   std::vector<uint8_t> RawPage(uint32_t block, uint32_t page) const;
   // Overwrites bytes (not an AND) and leaves the program count alone; no
   // bytes (or no source) change nothing.
-  void RawWrite(uint32_t block, uint32_t page, const uint8_t* src, uint32_t column = 0,
-                uint32_t len = kPageBytes);
+  void RawWrite(uint32_t block, uint32_t page, const uint8_t* src, uint32_t column = 0, uint32_t len = kPageBytes);
   void RawErase(uint32_t block);
   bool PageStored(uint32_t block, uint32_t page) const;
   uint32_t ProgramCount(uint32_t block, uint32_t page) const;  // programs since erase
@@ -181,7 +179,7 @@ class SimNand {
 
   // ---- observation ----
   bool Busy() const { return m_busyOp; }
-  uint8_t Status() const;     // status byte without counting a poll
+  uint8_t Status() const;  // status byte without counting a poll
   uint8_t LastCommand() const { return m_lastCmd; }
   const std::vector<NandEvent>& Violations() const { return m_violations; }
   size_t ViolationCount(NandViolation v) const;
@@ -199,9 +197,7 @@ class SimNand {
 
  private:
   struct Block;
-  enum class Mode : uint8_t {
-    kIdle, kReadAddr, kProgAddr, kProgData, kEraseAddr, kIdAddr, kDataOut, kIdOut, kStatus
-  };
+  enum class Mode : uint8_t { kIdle, kReadAddr, kProgAddr, kProgData, kEraseAddr, kIdAddr, kDataOut, kIdOut, kStatus };
 
   void Fold();
   void DataInSlow(uint8_t byte);
@@ -229,13 +225,13 @@ class SimNand {
 
   // Hot members of the data cycles first, together.
   Mode m_mode = Mode::kIdle;
-  uint32_t m_column = 0;         // output/input pointer
-  bool m_busyOp = false;         // busy (stays set while stuck busy)
+  uint32_t m_column = 0;  // output/input pointer
+  bool m_busyOp = false;  // busy (stays set while stuck busy)
   // Data cycles of the inline paths are counted by how far the column
   // moved since m_foldBase, folded in whenever the mode changes.
   uint32_t m_foldBase = 0;
   NandCounters m_counters;
-  uint8_t m_reg[kPageBytes];     // page register
+  uint8_t m_reg[kPageBytes];  // page register
 
   std::vector<std::unique_ptr<Block>> m_blocks;
   size_t m_storedPages = 0;
@@ -255,15 +251,18 @@ class SimNand {
   bool m_stuckBusy = false;
   bool m_wpLow = false;
   uint8_t m_idPos = 0;
-  bool m_idValid = false;        // 90h address was 00h
+  bool m_idValid = false;  // 90h address was 00h
   bool m_idOverridden = false;
 
   NandTiming m_timing;
   std::vector<uint8_t> m_id;
   std::vector<uint8_t> m_extraId;
-  std::vector<uint32_t> m_progFail;   // block << 8 | page, page 0xFF = whole block
+  std::vector<uint32_t> m_progFail;  // block << 8 | page, page 0xFF = whole block
   std::vector<uint32_t> m_eraseFail;
-  struct Flip { uint32_t row; uint32_t bit; };
+  struct Flip {
+    uint32_t row;
+    uint32_t bit;
+  };
   std::vector<Flip> m_flips;
 
   static constexpr size_t kMaxEvents = 4096;  // counts go on beyond this

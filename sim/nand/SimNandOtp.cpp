@@ -9,7 +9,7 @@ namespace sim {
 
 struct SimNand::Otp {
   std::vector<uint8_t> entry;
-  size_t matched = 0;  // entry bytes seen so far
+  size_t matched = 0;                              // entry bytes seen so far
   std::map<uint32_t, std::vector<uint8_t>> pages;  // by row
   uint32_t programs = 0;
 };

@@ -29,8 +29,7 @@ Rig::~Rig() {
 
 void Rig::Vcc(uint16_t level) {
   const bool on = level >= kVccMin && level <= kVccMax;
-  if (level != 0 && !on)
-    m_notes.push_back("VCC " + std::to_string(level * 10) + " mV outside the part's supply range");
+  if (level != 0 && !on) m_notes.push_back("VCC " + std::to_string(level * 10) + " mV outside the part's supply range");
   m_powered = on;
   for (unsigned dut = 0; dut < SimBoard::kSockets; ++dut)
     m_board->Nand(dut).PowerSet(on && (m_cfg.populated >> dut & 1));

@@ -31,8 +31,8 @@
 namespace sim {
 
 struct RigConfig {
-  BoardConfig board;             // FPGA class and memory-controller bank
-  uint8_t populated = 0xF;       // DUT mask of sockets holding a part
+  BoardConfig board;                    // FPGA class and memory-controller bank
+  uint8_t populated = 0xF;              // DUT mask of sockets holding a part
   std::vector<uint32_t> factoryBad[4];  // per DUT: blocks with factory marks
   bool routeWriteProtect = true;
 

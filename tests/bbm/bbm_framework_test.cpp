@@ -140,8 +140,7 @@ TEST_F(BbmTest, SkipStepsOverEachSocketsOwnBadBlocks) {
     uint32_t phys[4];
   };
   const Case cases[] = {
-      {0, {0, 0, 2, 0}}, {1, {1, 1, 3, 1}}, {2, {3, 2, 4, 2}},
-      {3, {4, 3, 5, 5}}, {4, {7, 4, 6, 6}}, {5, {8, 5, 7, 7}},
+      {0, {0, 0, 2, 0}}, {1, {1, 1, 3, 1}}, {2, {3, 2, 4, 2}}, {3, {4, 3, 5, 5}}, {4, {7, 4, 6, 6}}, {5, {8, 5, 7, 7}},
   };
   for (const Case& c : cases) {
     uint32_t phys[4] = {};
@@ -251,7 +250,7 @@ TEST_F(BbmTest, BlockZeroAndRequiredAreaFailOnlyTheirSocket) {
   host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
   EXPECT_FALSE(s->BadBlocksReadNotify());
   EXPECT_THAT(Events(), ElementsAre("Block 0 is bad on Skt4", "Bad block in Required good block area on Skt3",
-                                           "Block 0 is bad on Skt1"));
+                                    "Block 0 is bad on Skt1"));
   std::vector<uint8_t> masks;
   for (const sim::MisCompareRecord& r : Reports()) masks.push_back(r.mask);
   EXPECT_THAT(masks, ElementsAre(0x1, 0x2, 0x8));
@@ -312,7 +311,8 @@ TEST_F(BbmTest, ListsNeedInitialize) {
 }
 
 TEST_F(BbmTest, SpareAreaSettingIsAnnounced) {
-  const std::pair<uint32_t, const char*> cases[] = {{0, "unused"}, {3, "ecc linux"}, {5, "ecc imx31"}, {6, "unkonw option"}};
+  const std::pair<uint32_t, const char*> cases[] = {
+      {0, "unused"}, {3, "ecc linux"}, {5, "ecc imx31"}, {6, "unkonw option"}};
   for (const auto& c : cases) {
     host.SettingSet("Spare area", c.first);
     host.SettingSet("Bad block handling type", 0);
@@ -426,8 +426,8 @@ class HookedSkip : public BBMgr_Skip {
 TEST_F(PageDataTest, BaseForwardersReachTheSchemesOverrides) {
   const BadBlockMgr::BB_SCHEME_PARAMS& p = params;
   auto* s = new (BadBlockMgr::ALIGNED_BUF_PHAPI)
-      HookedSkip(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.blk_bad_max, p.page_size, p.spare_size,
-                 p.flashapi_p, p.data_width, 0, 0, 0, 0, 0, 0);
+      HookedSkip(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.blk_bad_max, p.page_size, p.spare_size, p.flashapi_p,
+                 p.data_width, 0, 0, 0, 0, 0, 0);
   s->Initialize();
   s->NewDevicesNotify();
   EXPECT_EQ(s->ReportBadBlock(0x1, 0x3), 0);
@@ -471,10 +471,26 @@ TEST_F(BbmTest, ByteOrderAndCopyHelpers) {
   }
   const std::pair<std::function<void()>, const char*> errors[] = {
       {[&] { s->BBMgr_SwapEndian(nullptr, 8, nullptr, 16); }, "wrong parameters 1\n"},
-      {[&] { std::vector<uint8_t> b(6); s->BBMgr_SwapEndian(b.data(), 3, nullptr, 16); }, "wrong parameters A\n"},
-      {[&] { std::vector<uint8_t> b(6); s->BBMgr_SwapEndian(b.data(), 6, nullptr, 32); }, "wrong parameters A\n"},
-      {[&] { std::vector<uint8_t> b(6); s->BBMgr_SwapEndian(b.data(), 6, nullptr, 24); }, "wrong parameters 2\n"},
-      {[&] { std::vector<uint8_t> b(6); s->BBTable_Flexmemcpy(b.data(), b.data(), 2, 4); }, "BBTable_Flexmemcpy Error\n"},
+      {[&] {
+         std::vector<uint8_t> b(6);
+         s->BBMgr_SwapEndian(b.data(), 3, nullptr, 16);
+       },
+       "wrong parameters A\n"},
+      {[&] {
+         std::vector<uint8_t> b(6);
+         s->BBMgr_SwapEndian(b.data(), 6, nullptr, 32);
+       },
+       "wrong parameters A\n"},
+      {[&] {
+         std::vector<uint8_t> b(6);
+         s->BBMgr_SwapEndian(b.data(), 6, nullptr, 24);
+       },
+       "wrong parameters 2\n"},
+      {[&] {
+         std::vector<uint8_t> b(6);
+         s->BBTable_Flexmemcpy(b.data(), b.data(), 2, 4);
+       },
+       "BBTable_Flexmemcpy Error\n"},
   };
   for (const auto& e : errors) {
     sim::HostError he = HostErrorOf(e.first);

@@ -26,12 +26,8 @@ bool FakeQuery(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
       if (Flags & kNoName) return false;
       *out = (Flags & kNullName) ? nullptr : const_cast<char*>("Fake scheme");
       return true;
-    case BadBlockMgr::BBQ_UNIQUE_ID:
-      *out = reinterpret_cast<void*>(uintptr_t{Id});
-      return true;
-    case BadBlockMgr::BBQ_FILE_NAME:
-      *out = const_cast<char*>("..\\BBMgr_Fake");
-      return true;
+    case BadBlockMgr::BBQ_UNIQUE_ID: *out = reinterpret_cast<void*>(uintptr_t{Id}); return true;
+    case BadBlockMgr::BBQ_FILE_NAME: *out = const_cast<char*>("..\\BBMgr_Fake"); return true;
     case BadBlockMgr::BBQ_SCHEME_CTR:
       if (Flags & kNoCtr) {
         *out = nullptr;

@@ -92,13 +92,12 @@ TEST_P(EraseFailTest, FailingSocketIsReportedAndTheHostDecides) {
   nand->PowerDown();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, EraseFailTest,
-    ::testing::Values(FailCase{"Continue", Policy::kSwitchOffFailed, false, OP_OK},
-                      FailCase{"Stop", Policy::kStop, false, OP_ERASE_FAIL},
-                      // A stop stays a stop while another socket sits the block out.
-                      FailCase{"StopWithOtherSocketOut", Policy::kStop, true, OP_ERASE_FAIL}),
-    [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, EraseFailTest,
+                         ::testing::Values(FailCase{"Continue", Policy::kSwitchOffFailed, false, OP_OK},
+                                           FailCase{"Stop", Policy::kStop, false, OP_ERASE_FAIL},
+                                           // A stop stays a stop while another socket sits the block out.
+                                           FailCase{"StopWithOtherSocketOut", Policy::kStop, true, OP_ERASE_FAIL}),
+                         [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
 
 TEST_F(EraseTest, SchemeStyleEraseReportsTheLogicalBlock) {
   sim::RigConfig cfg;

@@ -143,12 +143,11 @@ TEST_P(IdCheckTest, MismatchingSocketIsReportedWithTheByteAddress) {
   nand->PowerDown();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, IdCheckTest,
-    ::testing::Values(IdCase{"Maker", {0xEC, 0xAC, 0x90, 0x15}, 0, 0xC2},
-                      IdCase{"Device", {0xC2, 0xDC, 0x90, 0x15}, 1, 0xAC},
-                      IdCase{"Extra2", {0xC2, 0xAC, 0x90, 0x95}, 0xED01, 0x15}),
-    [](const ::testing::TestParamInfo<IdCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bytes, IdCheckTest,
+                         ::testing::Values(IdCase{"Maker", {0xEC, 0xAC, 0x90, 0x15}, 0, 0xC2},
+                                           IdCase{"Device", {0xC2, 0xDC, 0x90, 0x15}, 1, 0xAC},
+                                           IdCase{"Extra2", {0xC2, 0xAC, 0x90, 0x95}, 0xED01, 0x15}),
+                         [](const ::testing::TestParamInfo<IdCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PowerTest, StuckBusyPartIsReportedAndTheHostDecides) {
   for (auto policy : {sim::SimHost::MisComparePolicy::kSwitchOffFailed, sim::SimHost::MisComparePolicy::kStop}) {
@@ -206,8 +205,8 @@ TEST_F(PowerTest, TooManyBadBlocksFailsThatSocket) {
 
 TEST_F(PowerTest, BlockTurningBadBeforePowerDownFailsItsSocket) {
   MakeAndPowerUp();
-  part(2).FactoryBadSet(9);     // socket 2, active
-  part(1).FactoryBadSet(11);    // socket 3, switched off by the host
+  part(2).FactoryBadSet(9);   // socket 2, active
+  part(1).FactoryBadSet(11);  // socket 3, switched off by the host
   host().SocketStateSet(SOCKET_OFF, 3);
   host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
   Mark();
@@ -243,10 +242,9 @@ TEST_F(PowerTest, DebugFlagPostsTheBitErrorHistogram) {
   host().SettingSet("Debug Messages in Eventlog", 1);
   Mark();
   nand->PowerDown();
-  EXPECT_THAT(Events(), ElementsAre("BitErrors Skt4-> 1:000 2:000 3:000 4:001\n",
-                                    "BitErrors Skt3-> 1:000 2:000 3:000 4:000\n",
-                                    "BitErrors Skt2-> 1:000 2:000 3:000 4:000\n",
-                                    "BitErrors Skt1-> 1:002 2:000 3:000 4:000\n"));
+  EXPECT_THAT(Events(),
+              ElementsAre("BitErrors Skt4-> 1:000 2:000 3:000 4:001\n", "BitErrors Skt3-> 1:000 2:000 3:000 4:000\n",
+                          "BitErrors Skt2-> 1:000 2:000 3:000 4:000\n", "BitErrors Skt1-> 1:002 2:000 3:000 4:000\n"));
 }
 
 TEST_F(PowerTest, SchemeMarksCountAsBadAndASecondSetUpWithoutPowerDownIsALeak) {

@@ -83,8 +83,7 @@ TEST_P(SpecialMarkTest, TableIsEvaluatedAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, SpecialMarkTest,
-    ::testing::Values(MarkCase{"Erased", {}, {}, false},
-                      MarkCase{"Item0Marked", {0x00}, {0x00}, false},
+    ::testing::Values(MarkCase{"Erased", {}, {}, false}, MarkCase{"Item0Marked", {0x00}, {0x00}, false},
                       MarkCase{"BothMarkedOnPage1", {}, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, true},
                       MarkCase{"BothMarkedOnPage0", {0x12, 0, 0, 0, 0, 0x34}, {}, true},
                       MarkCase{"Item5ErasedItem0Marked", {0x00, 0x00, 0x00, 0x00, 0x00, 0xFF}, {0x00}, false}),
@@ -237,8 +236,8 @@ TEST_F(ScanTest, FillZeroToInitialBadBlocksIsForProgramJobsOnly) {
 struct ImageMarkCase {
   const char* name;
   BadBlockMgr::DATA_MODE_E mode;
-  int markedPointer;               // which pointer carries 0x00 at the mark byte
-  std::vector<int16_t> codes;      // empty: the engine's own mark byte
+  int markedPointer;           // which pointer carries 0x00 at the mark byte
+  std::vector<int16_t> codes;  // empty: the engine's own mark byte
   uint8_t markValue;
   bool raises;
   const char* text;
@@ -269,16 +268,31 @@ TEST_P(ImageMarkTest, MarkedSpareInImageData) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ImageMarkTest,
-    ::testing::Values(
-        ImageMarkCase{"SharedPointer0", BadBlockMgr::DATA_MODE_SHARED, 0, {}, 0x00, true,
-                      "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, "
-                      "m_BadBlkmarkOffset = 0\n"},
-        ImageMarkCase{"SharedErased", BadBlockMgr::DATA_MODE_SHARED, 0, {}, 0xFF, false, ""},
-        ImageMarkCase{"PerSocketDut1", BadBlockMgr::DATA_MODE_PER_SOCKET, 1, {2, 15}, 0x00, true,
-                      "Datafile has invalid bad block mark: blk=17, page=1 skt=3 BBmark != NULL i =  0\n"},
-        ImageMarkCase{"SharedCodes", BadBlockMgr::DATA_MODE_SHARED, 0, {0, 4, 15}, 0x00, false, ""},
-        ImageMarkCase{"SharedCodesRequired", BadBlockMgr::DATA_MODE_SHARED, 0, {4, 15}, 0x00, true,
-                      "Datafile has invalid bad block mark: blk=17, page=1 BBmark != NULL i =  0\n"}),
+    ::testing::Values(ImageMarkCase{"SharedPointer0",
+                                    BadBlockMgr::DATA_MODE_SHARED,
+                                    0,
+                                    {},
+                                    0x00,
+                                    true,
+                                    "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, "
+                                    "m_BadBlkmarkOffset = 0\n"},
+                      ImageMarkCase{"SharedErased", BadBlockMgr::DATA_MODE_SHARED, 0, {}, 0xFF, false, ""},
+                      ImageMarkCase{
+                          "PerSocketDut1",
+                          BadBlockMgr::DATA_MODE_PER_SOCKET,
+                          1,
+                          {2, 15},
+                          0x00,
+                          true,
+                          "Datafile has invalid bad block mark: blk=17, page=1 skt=3 BBmark != NULL i =  0\n"},
+                      ImageMarkCase{"SharedCodes", BadBlockMgr::DATA_MODE_SHARED, 0, {0, 4, 15}, 0x00, false, ""},
+                      ImageMarkCase{"SharedCodesRequired",
+                                    BadBlockMgr::DATA_MODE_SHARED,
+                                    0,
+                                    {4, 15},
+                                    0x00,
+                                    true,
+                                    "Datafile has invalid bad block mark: blk=17, page=1 BBmark != NULL i =  0\n"}),
     [](const ::testing::TestParamInfo<ImageMarkCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ScanTest, ImageMarkCheckIgnoresPagesWithoutSpareData) {

@@ -74,15 +74,14 @@ TEST_P(SessionTest, StartUpToDestructionWithSkipOnFourSockets) {
   EXPECT_THAT(sim::kernel::Reset(), ::testing::IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FpgaClasses, SessionTest,
-    ::testing::Values(FpgaCase{"Standard", sim::RigConfig::FpgaStandard()},
-                      FpgaCase{"AcceleratedF110", sim::BoardConfig{0xF110, 3, 3}},
-                      FpgaCase{"AcceleratedF111Bank0", sim::BoardConfig{0xF111, 6, 0}},
-                      FpgaCase{"AcceleratedF116", sim::RigConfig::FpgaAccelerated()},
-                      FpgaCase{"StreamedF112", sim::BoardConfig{0xF112, 2, 3}},
-                      FpgaCase{"StreamedF117", sim::RigConfig::FpgaStreamed()}),
-    [](const ::testing::TestParamInfo<FpgaCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(FpgaClasses, SessionTest,
+                         ::testing::Values(FpgaCase{"Standard", sim::RigConfig::FpgaStandard()},
+                                           FpgaCase{"AcceleratedF110", sim::BoardConfig{0xF110, 3, 3}},
+                                           FpgaCase{"AcceleratedF111Bank0", sim::BoardConfig{0xF111, 6, 0}},
+                                           FpgaCase{"AcceleratedF116", sim::RigConfig::FpgaAccelerated()},
+                                           FpgaCase{"StreamedF112", sim::BoardConfig{0xF112, 2, 3}},
+                                           FpgaCase{"StreamedF117", sim::RigConfig::FpgaStreamed()}),
+                         [](const ::testing::TestParamInfo<FpgaCase>& i) { return std::string(i.param.name); });
 
 TEST(SessionStartTest, ObsoleteFpgaIsAHostErrorOfInitialize) {
   sim::RigConfig cfg;

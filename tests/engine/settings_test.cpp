@@ -32,7 +32,8 @@ TEST_F(SettingsTest, InitializeBuildsHardwareLayerAndSchemeInTheHeapAndSignalFou
   EXPECT_EQ(LM_Phapi::pPSCurPtrNum, 3);  // engine, hardware layer, scheme
   EXPECT_TRUE(Contains(host().EventLog(), "Bad blocking scheme = Skip Bad Blocks"));
   EXPECT_TRUE(Contains(host().EventLog(), "FPGA version (0x10; revision 0)\n"));
-  EXPECT_TRUE(Contains(host().EventLog(), "BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block\n"));
+  EXPECT_TRUE(
+      Contains(host().EventLog(), "BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block\n"));
   // A second job's Initialize keeps the scheme and takes no more memory.
   BadBlockMgr* scheme = nand->m_bb_mgr_p;
   const size_t live = host().MemLiveCount();
@@ -175,47 +176,117 @@ constexpr uint16_t kStd = 0x0010;
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, SettingValueTest,
     ::testing::Values(
-        SettingCase{"MaxBadTaken", {{"BB: max allowed", 100}}, kStd, 0, "",
-                    [](StdNand& n) { EXPECT_EQ(n.m_BlkBadMax, 100u); EXPECT_EQ(n.m_bb_mgr_p->m_blk_bad_max, 100u); }},
-        SettingCase{"MaxBadAtDeviceSizeIgnored", {{"BB: max allowed", 4096}}, kStd, 0, "",
+        SettingCase{"MaxBadTaken",
+                    {{"BB: max allowed", 100}},
+                    kStd,
+                    0,
+                    "",
+                    [](StdNand& n) {
+                      EXPECT_EQ(n.m_BlkBadMax, 100u);
+                      EXPECT_EQ(n.m_bb_mgr_p->m_blk_bad_max, 100u);
+                    }},
+        SettingCase{"MaxBadAtDeviceSizeIgnored",
+                    {{"BB: max allowed", 4096}},
+                    kStd,
+                    0,
+                    "",
                     [](StdNand& n) { EXPECT_EQ(n.m_BlkBadMax, 80u); }},
-        SettingCase{"MarkPositionTaken", {{"BB: mark position", 5}}, kStd, 0, "",
+        SettingCase{"MarkPositionTaken",
+                    {{"BB: mark position", 5}},
+                    kStd,
+                    0,
+                    "",
                     [](StdNand& n) { EXPECT_EQ(n.m_BadBlkmarkOffset, 5u); }},
-        SettingCase{"MarkPositionBeyondSpareIgnored", {{"BB: mark position", 64}}, kStd, 0, "",
+        SettingCase{"MarkPositionBeyondSpareIgnored",
+                    {{"BB: mark position", 64}},
+                    kStd,
+                    0,
+                    "",
                     [](StdNand& n) { EXPECT_EQ(n.m_BadBlkmarkOffset, 0u); }},
-        SettingCase{"MarkMaskIgnoredOnX8", {{"BB: mark mask", 0x00FF}}, kStd, 0, "",
+        SettingCase{"MarkMaskIgnoredOnX8",
+                    {{"BB: mark mask", 0x00FF}},
+                    kStd,
+                    0,
+                    "",
                     [](StdNand& n) { EXPECT_EQ(n.m_BBMarkCompMask, 0xFF00); }},
-        SettingCase{"PollDelayFromReserved3", {{"SFSPCFY: reserved3", 0x201}}, kStd, 0, "",
+        SettingCase{"PollDelayFromReserved3",
+                    {{"SFSPCFY: reserved3", 0x201}},
+                    kStd,
+                    0,
+                    "",
                     [](StdNand& n) { EXPECT_EQ(n.m_uSdelayBusyPoll, 150u); }},
-        SettingCase{"VerifyLevel25", {{"Verify Level", 25}}, kStd, 0, "",
-                    [](StdNand& n) { EXPECT_EQ(n.m_VerifyLevelDiv, 4); }},
+        SettingCase{
+            "VerifyLevel25", {{"Verify Level", 25}}, kStd, 0, "", [](StdNand& n) { EXPECT_EQ(n.m_VerifyLevelDiv, 4); }},
         SettingCase{"VerifyLevel30", {{"Verify Level", 30}}, kStd, 553, "Unexpected setting for Verify Level", {}},
-        SettingCase{"VerifyAfterProgramming2", {{"Verify After Programming", 2}}, kStd, 553,
-                    "Unexpected setting for Verify After Programming", {}},
-        SettingCase{"ExtraIdCount11", {{"extra ID: check extra IDs", 11}}, kStd, 0, "",
+        SettingCase{"VerifyAfterProgramming2",
+                    {{"Verify After Programming", 2}},
+                    kStd,
+                    553,
+                    "Unexpected setting for Verify After Programming",
+                    {}},
+        SettingCase{"ExtraIdCount11",
+                    {{"extra ID: check extra IDs", 11}},
+                    kStd,
+                    0,
+                    "",
                     [](StdNand& n) { EXPECT_EQ(n.m_ExtraIDCount, 0u); }},
-        SettingCase{"ExtraIdValues", {{"extra ID: check extra IDs", 2}, {"extra ID: 1th ID value", 0x90}}, kStd, 0,
+        SettingCase{"ExtraIdValues",
+                    {{"extra ID: check extra IDs", 2}, {"extra ID: 1th ID value", 0x90}},
+                    kStd,
+                    0,
                     "",
                     [](StdNand& n) {
                       EXPECT_EQ(n.m_ExtraIDCount, 2u);
                       EXPECT_EQ(n.m_ExtraID[0], 0x90);
                       EXPECT_EQ(n.m_ExtraID[1], 0xFFFF);
                     }},
-        SettingCase{"PageBitErrors15OnF110", {{"Error bits allowed in one page", 15}}, 0xF110, 553,
-                    "Error bits allowed per page exceeds maximum of 14", {}},
-        SettingCase{"PageBitErrors15OnF116", {{"Error bits allowed in one page", 15}}, 0xF116, 0, "",
+        SettingCase{"PageBitErrors15OnF110",
+                    {{"Error bits allowed in one page", 15}},
+                    0xF110,
+                    553,
+                    "Error bits allowed per page exceeds maximum of 14",
+                    {}},
+        SettingCase{"PageBitErrors15OnF116",
+                    {{"Error bits allowed in one page", 15}},
+                    0xF116,
+                    0,
+                    "",
                     [](StdNand& n) { EXPECT_EQ(n.m_ErrBitsAllowedInPage, 15u); }},
-        SettingCase{"PageBitErrors255", {{"Error bits allowed in one page", 255}}, kStd, 553,
-                    "Error bits allowed per page exceeds maximum of 254", {}},
-        SettingCase{"TwoDiesWithoutDieTable", {{"SFSPCFY: reserved4", 0x100}}, kStd, 553,
-                    "Error: No die info while die numbers > 1", {}},
-        SettingCase{"DetectionWithDefaultStyle", {{"bad block detection", 1}}, kStd, 0, "",
+        SettingCase{"PageBitErrors255",
+                    {{"Error bits allowed in one page", 255}},
+                    kStd,
+                    553,
+                    "Error bits allowed per page exceeds maximum of 254",
+                    {}},
+        SettingCase{"TwoDiesWithoutDieTable",
+                    {{"SFSPCFY: reserved4", 0x100}},
+                    kStd,
+                    553,
+                    "Error: No die info while die numbers > 1",
+                    {}},
+        SettingCase{"DetectionWithDefaultStyle",
+                    {{"bad block detection", 1}},
+                    kStd,
+                    0,
+                    "",
                     [](StdNand& n) { EXPECT_EQ(n.m_BBMarkStyle, static_cast<uint32_t>(BadBlockMgr::BBMARK_DEFAULT)); }},
-        SettingCase{"DisableRushgate", {{"Disable Rushgate", 1}}, 0xF117, 0, "",
+        SettingCase{"DisableRushgate",
+                    {{"Disable Rushgate", 1}},
+                    0xF117,
+                    0,
+                    "",
                     [](StdNand& n) { EXPECT_FALSE(n.IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr)); }},
-        SettingCase{"RushgateOnF117", {}, 0xF117, 0, "",
+        SettingCase{"RushgateOnF117",
+                    {},
+                    0xF117,
+                    0,
+                    "",
                     [](StdNand& n) { EXPECT_TRUE(n.IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr)); }},
-        SettingCase{"SkipFreePagesSwitchesRushgateOff", {{"Skip Free Pages", 1}}, 0xF117, 0, "",
+        SettingCase{"SkipFreePagesSwitchesRushgateOff",
+                    {{"Skip Free Pages", 1}},
+                    0xF117,
+                    0,
+                    "",
                     [](StdNand& n) {
                       EXPECT_TRUE(n.m_bSkipFreePages);
                       EXPECT_NE(n.m_pPageFreeStatus, nullptr);
@@ -250,11 +321,10 @@ TEST_P(AllocFailTest, FailedHostAllocationIsAnError) {
   EXPECT_EQ(e.file, "..\\stdnand");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buffers, AllocFailTest,
-    ::testing::Values(AllocCase{"Primary", 4096, "No enough memory m_PrimaryBadBlockInfo_p"},
-                      AllocCase{"MarkPage", 2112, "No enough memory m_pMarkPageBuf"}),
-    [](const ::testing::TestParamInfo<AllocCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buffers, AllocFailTest,
+                         ::testing::Values(AllocCase{"Primary", 4096, "No enough memory m_PrimaryBadBlockInfo_p"},
+                                           AllocCase{"MarkPage", 2112, "No enough memory m_pMarkPageBuf"}),
+                         [](const ::testing::TestParamInfo<AllocCase>& i) { return std::string(i.param.name); });
 
 TEST_F(SettingsTest, IsSupportedAnswersImagePagingAndClearsTheOutPointer) {
   Make();

@@ -11,9 +11,9 @@ namespace {
 struct FpgaCase {
   uint16_t version;
   uint8_t revision;
-  uint32_t error;          // 0: accepted
+  uint32_t error;  // 0: accepted
   const char* errorText;
-  const char* logLine;     // posted classification line (null: none)
+  const char* logLine;  // posted classification line (null: none)
   bool accelerated, records, rushgate, rgSupported;
 };
 
@@ -23,8 +23,8 @@ const FpgaCase kFpgaCases[] = {
     {0x0008, 0, 0, nullptr, "Using standard FPGA (0x8)\n", false, false, false, false},
     {0x0FFF, 9, 0, nullptr, "Using standard FPGA (0xFFF)\n", false, false, false, false},
     {0xF019, 0, 0, nullptr, "Using Nandx16 TSOP FPGA (0xF019)\n", false, false, false, false},
-    {0xF110, 2, 32, "obsolete FPGA revision 0x2", "Using Nand accelerated FPGA (0xF110; revision 2)\n", false,
-     false, false, false},
+    {0xF110, 2, 32, "obsolete FPGA revision 0x2", "Using Nand accelerated FPGA (0xF110; revision 2)\n", false, false,
+     false, false},
     {0xF110, 3, 0, nullptr, "Using Nand accelerated FPGA (0xF110; revision 3)\n", true, false, false, false},
     {0xF111, 6, 0, nullptr, "Using Nand accelerated FPGA (0xF111; revision 6)\n", true, false, false, false},
     {0xF116, 0, 0, nullptr, "Using Nand accelerated FPGA (0xF116; revision 0)\n", true, true, false, false},
@@ -195,8 +195,8 @@ TEST(HwPins, LegacyWiring) {
 TEST(HwPins, OtherWiringOnAnAcceleratedFpga) {
   HwRig r(Fpga(0xF116, 5));
   ASSERT_EQ(r.Init(false), 0);
-  r.hw->InitPins(kPinCE, static_cast<PIN_NAME_E>(186), static_cast<PIN_NAME_E>(187),
-                 static_cast<PIN_NAME_E>(188), static_cast<PIN_NAME_E>(189));
+  r.hw->InitPins(kPinCE, static_cast<PIN_NAME_E>(186), static_cast<PIN_NAME_E>(187), static_cast<PIN_NAME_E>(188),
+                 static_cast<PIN_NAME_E>(189));
   EXPECT_EQ(r.Board().Peek(sim::map::kStrobeRoute), 0x400000u | 0x2000000u | 0xC000000u);
   EXPECT_EQ(r.Board().Peek(sim::map::kOscFreq) & 0xFFFF, 0x900u);
   EXPECT_EQ(r.hw->m_ALEbit, 0x10000000u);
@@ -253,10 +253,12 @@ TEST(HwPins, UnsupportedPinsAreRejected) {
     SCOPED_TRACE(c.text);
     HwRig r(c.accelerated ? Fpga(0xF116, 1) : RigConfig::FpgaStandard());
     ASSERT_EQ(r.Init(false), 0);
-    ExpectHostError([&] {
-      r.hw->InitPins(kPinCE, static_cast<PIN_NAME_E>(c.we), static_cast<PIN_NAME_E>(c.oe),
-                     static_cast<PIN_NAME_E>(c.ale), static_cast<PIN_NAME_E>(c.cle));
-    }, 33, c.text);
+    ExpectHostError(
+        [&] {
+          r.hw->InitPins(kPinCE, static_cast<PIN_NAME_E>(c.we), static_cast<PIN_NAME_E>(c.oe),
+                         static_cast<PIN_NAME_E>(c.ale), static_cast<PIN_NAME_E>(c.cle));
+        },
+        33, c.text);
   }
 }
 

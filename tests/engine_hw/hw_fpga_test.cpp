@@ -199,11 +199,13 @@ TEST(HwSm, ParameterAndResetFailures) {
     ASSERT_EQ(r.Init(), 0);
     r.Board().StuckBitsInject(c.addr, c.mask, c.value);
     NAND_API_PARMS p{0x8840, 5, 8, 7, 0, 0};
-    ExpectHostError([&] {
-      if (c.step == 0) r.hw->SM_Clear();
-      if (c.step == 1) r.hw->SM_InitNandParameters(&p);
-      if (c.step == 2) r.hw->SetFPGADefaults();
-    }, 32, c.text);
+    ExpectHostError(
+        [&] {
+          if (c.step == 0) r.hw->SM_Clear();
+          if (c.step == 1) r.hw->SM_InitNandParameters(&p);
+          if (c.step == 2) r.hw->SetFPGADefaults();
+        },
+        32, c.text);
   }
   HwRig r(Fpga(0xF116, 1));
   ASSERT_EQ(r.Init(), 0);
@@ -300,8 +302,8 @@ TEST(HwBitErrors, SectorStructures) {
     unsigned sector;
   };
   const Case cases[] = {
-      {0, 527, 0}, {0, 528, 1}, {0, 2111, 3},         // 528-byte sectors through the spare area
-      {1, 2047, 3}, {1, 2050, 0}, {1, 2064, 1},       // spare bytes in 16-byte shares
+      {0, 527, 0},  {0, 528, 1},       {0, 2111, 3},  // 528-byte sectors through the spare area
+      {1, 2047, 3}, {1, 2050, 0},      {1, 2064, 1},  // spare bytes in 16-byte shares
       {2, 1055, 1}, {2, 1056, 2},                     // automatic size: 2112 / 4 = 528
       {3, 1535, 2}, {3, 2048 + 47, 2},                // main by 512, spare by 528 - 512
   };

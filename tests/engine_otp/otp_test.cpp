@@ -26,7 +26,7 @@ using Policy = sim::SimHost::MisComparePolicy;
 
 constexpr uint32_t kBlocks = 64;
 constexpr uint32_t kBlockBytes = 64 * 2112;
-constexpr uint32_t kFirstOtpSector = kBlocks;     // image sectors 64 and 65
+constexpr uint32_t kFirstOtpSector = kBlocks;  // image sectors 64 and 65
 constexpr uint64_t kOtpStart = static_cast<uint64_t>(kBlocks) * kBlockBytes;
 const std::vector<uint8_t> kEntry = {0x5A, 0xA5};
 
@@ -117,7 +117,8 @@ class OtpTest : public ::testing::Test {
   std::vector<uint8_t> Expected(unsigned entry) const {
     std::vector<uint8_t> page(2112, 0xFF);
     const uint32_t src = entry == 0 ? 0 : 512;
-    std::copy(data.begin() + src, data.begin() + src + kLayout[entry].bytes, page.begin() + kLayout[entry].entry.column);
+    std::copy(data.begin() + src, data.begin() + src + kLayout[entry].bytes,
+              page.begin() + kLayout[entry].entry.column);
     return page;
   }
   void Deselect(uint32_t sector) {
@@ -190,8 +191,8 @@ TEST_F(OtpTest, VerifyReportsTheSocketThatDiffers) {
 
 struct SelectionCase {
   const char* name;
-  uint32_t first, count;   // the window's sectors
-  int deselected;          // sector the host left out, -1: none
+  uint32_t first, count;  // the window's sectors
+  int deselected;         // sector the host left out, -1: none
   bool programmed[2];
 };
 

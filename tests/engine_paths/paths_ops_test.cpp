@@ -92,8 +92,8 @@ struct FreeCase {
   const char* name;
   Fpga fpga;
   const char* setting;
-  std::vector<uint32_t> freePages;    // of logical block 1
-  std::vector<uint32_t> skipped;      // pages of block 1 left unprogrammed
+  std::vector<uint32_t> freePages;  // of logical block 1
+  std::vector<uint32_t> skipped;    // pages of block 1 left unprogrammed
 };
 
 class FreePages : public ::testing::TestWithParam<FreeCase> {};
@@ -121,13 +121,12 @@ TEST_P(FreePages, ErasedImagePagesAreLeftErased) {
 
 INSTANTIATE_TEST_SUITE_P(
     Skipping, FreePages,
-    ::testing::Values(FreeCase{"CpuEveryFreePage", Fpga::kStandard, "Skip Free Pages", {5, 62, 63}, {5, 62, 63}},
-                      FreeCase{"SmEveryFreePage", Fpga::kAccelRecords, "Skip Free Pages", {5, 62, 63}, {5, 62, 63}},
-                      // Only the trailing run: page 5 is followed by data.
-                      FreeCase{"CpuTrailingRun", Fpga::kStandard, "Skip Last Free Space", {5, 60, 61, 62, 63},
-                               {60, 61, 62, 63}},
-                      FreeCase{"SmTrailingRun", Fpga::kAccelNibbles, "Skip Last Free Space", {5, 60, 61, 62, 63},
-                               {60, 61, 62, 63}}),
+    ::testing::Values(
+        FreeCase{"CpuEveryFreePage", Fpga::kStandard, "Skip Free Pages", {5, 62, 63}, {5, 62, 63}},
+        FreeCase{"SmEveryFreePage", Fpga::kAccelRecords, "Skip Free Pages", {5, 62, 63}, {5, 62, 63}},
+        // Only the trailing run: page 5 is followed by data.
+        FreeCase{"CpuTrailingRun", Fpga::kStandard, "Skip Last Free Space", {5, 60, 61, 62, 63}, {60, 61, 62, 63}},
+        FreeCase{"SmTrailingRun", Fpga::kAccelNibbles, "Skip Last Free Space", {5, 60, 61, 62, 63}, {60, 61, 62, 63}}),
     [](const ::testing::TestParamInfo<FreeCase>& i) { return std::string(i.param.name); });
 
 // ---- blank check ----

@@ -48,14 +48,14 @@ TEST_P(ProgramFail, OtherSocketsFinishWhenTheHostContinues) {
 // The status of a page is read just before the next page starts; at a block
 // boundary that next page is in another block, after the last block it is
 // the final status check.
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ProgramFail,
-    ::testing::Values(FailCase{"CpuMidBlock", Fpga::kStandard, 1, 10}, FailCase{"CpuBlockEnd", Fpga::kStandard, 0, 63},
-                      FailCase{"CpuLastPage", Fpga::kStandard, 2, 63},
-                      FailCase{"SmMidBlock", Fpga::kAccelRecords, 1, 10},
-                      FailCase{"SmBlockEnd", Fpga::kAccelRecords, 0, 63},
-                      FailCase{"SmLastPage", Fpga::kAccelRecords, 2, 63}),
-    [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, ProgramFail,
+                         ::testing::Values(FailCase{"CpuMidBlock", Fpga::kStandard, 1, 10},
+                                           FailCase{"CpuBlockEnd", Fpga::kStandard, 0, 63},
+                                           FailCase{"CpuLastPage", Fpga::kStandard, 2, 63},
+                                           FailCase{"SmMidBlock", Fpga::kAccelRecords, 1, 10},
+                                           FailCase{"SmBlockEnd", Fpga::kAccelRecords, 0, 63},
+                                           FailCase{"SmLastPage", Fpga::kAccelRecords, 2, 63}),
+                         [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace paths_test

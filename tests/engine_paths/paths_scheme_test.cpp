@@ -18,8 +18,8 @@ class TestScheme : public BBMgr_Skip {
   explicit TestScheme(FlashProgAPI* api)
       : BBMgr_Skip(4096, 4096, kPages, 80, kMain, kPageBytes - kMain, api, 8, 0, 0, 0, 0, 0, 0) {}
 
-  std::vector<uint32_t> preProg;           // logical blocks
-  std::vector<uint32_t> markBlocks[4];     // per DUT
+  std::vector<uint32_t> preProg;        // logical blocks
+  std::vector<uint32_t> markBlocks[4];  // per DUT
   int markResult = 2;
   int markPages = 0;
   std::map<std::pair<uint32_t, uint32_t>, std::array<uint8_t*, 4>> perSocket;  // (blk, page)
@@ -261,7 +261,9 @@ TEST(PerSocketWhileProgramming, OwnPagesAreComparedToo) {
   job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
   std::vector<uint8_t> own(kPageBytes, 0x3C);
   job.Nand(1).ReadFlipInject(2, 7, 1, 8 * 99);
-  job.Start(MakeImage(3, 17), [&own](TestScheme& s) { s.perSocket[{2, 7}] = {own.data(), own.data(), own.data(), own.data()}; });
+  job.Start(MakeImage(3, 17), [&own](TestScheme& s) {
+    s.perSocket[{2, 7}] = {own.data(), own.data(), own.data(), own.data()};
+  });
   EXPECT_EQ(job.Program(), OP_VERIFY_FAIL);
   const auto reports = job.Reports(AlgorithmTypes::VERIFY);
   ASSERT_EQ(reports.size(), 1u);

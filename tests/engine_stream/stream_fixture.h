@@ -29,7 +29,7 @@ constexpr uint32_t kPages = 64;
 constexpr uint32_t kBlockBytes = kPageBytes * kPages;
 constexpr uint32_t kDeviceBlocks = 64;  // the shrunk record; Skip programs 64 - 8 of them
 constexpr uint32_t kImageBlocks = 60;
-constexpr uint8_t kNotImage = 0x5A;     // what a streamed window holds instead of the image
+constexpr uint8_t kNotImage = 0x5A;  // what a streamed window holds instead of the image
 
 using testsupport::HostErrorOf;
 

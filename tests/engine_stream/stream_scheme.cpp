@@ -20,10 +20,9 @@ class TestScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return new (ALIGNED_BUF_PHAPI) TestScheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max,
-                                             p->page_size, p->spare_size, p->flashapi_p, p->data_width,
-                                             p->die_addr_start, p->die_data_start, p->die_addr_end,
-                                             p->die_data_end, p->dev_data_max, 0);
+    return new (ALIGNED_BUF_PHAPI) TestScheme(
+        p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size, p->flashapi_p,
+        p->data_width, p->die_addr_start, p->die_data_start, p->die_addr_end, p->die_data_end, p->dev_data_max, 0);
   }
 
   uint32_t NumBlocksProgGet() override {
@@ -63,8 +62,7 @@ class TestScheme : public BBMgr_Skip {
         m_flashapi_p->ImageBufGet(offset + skip, &dst, bytes - skip);
         break;
       }
-      case PseudoUse::kLeave:
-        break;
+      case PseudoUse::kLeave: break;
     }
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
       uint8_t* own = m_buf.data() + i * bytes;

@@ -19,8 +19,8 @@ enum class PseudoUse {
 };
 
 struct StreamSchemeConfig {
-  uint32_t words = 0;       // words per page; 0: the whole page
-  uint32_t progBlocks = 0;  // NumBlocksProgGet; 0: as Skip
+  uint32_t words = 0;                                 // words per page; 0: the whole page
+  uint32_t progBlocks = 0;                            // NumBlocksProgGet; 0: as Skip
   std::set<std::pair<uint32_t, uint32_t>> perSocket;  // (logical block, page)
   PseudoUse pseudo = PseudoUse::kFill;
   uint32_t leaveBytes = 7;

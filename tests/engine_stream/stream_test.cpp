@@ -300,19 +300,19 @@ TEST_P(UnservableSchemeTest, RaisesTheSchemeError) {
   for (unsigned d = 0; d < 4; ++d) EXPECT_EQ(Programs(d), 0u) << "DUT " << d;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stream, UnservableSchemeTest,
-    ::testing::Values(SchemeCase{"PartialPage", [] { StreamScheme().words = 2000; }, 553,
-                                 "RG des not support  partial page yet\n"},
-                      SchemeCase{"SharedPageNotFromTheWindow", [] { StreamScheme().sharedCopy = true; }, 553,
-                                 "buf_p != data_pp[0]"},
-                      SchemeCase{"PerSocketPageNotFromItsWindow",
-                                 [] {
-                                   StreamScheme().perSocket = {{0, 0}};
-                                   StreamScheme().pseudo = PseudoUse::kLeave;
-                                 },
-                                 552, "RG not compatible with this BBM\n"}),
-    [](const ::testing::TestParamInfo<SchemeCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Stream, UnservableSchemeTest,
+                         ::testing::Values(SchemeCase{"PartialPage", [] { StreamScheme().words = 2000; }, 553,
+                                                      "RG des not support  partial page yet\n"},
+                                           SchemeCase{"SharedPageNotFromTheWindow",
+                                                      [] { StreamScheme().sharedCopy = true; }, 553,
+                                                      "buf_p != data_pp[0]"},
+                                           SchemeCase{"PerSocketPageNotFromItsWindow",
+                                                      [] {
+                                                        StreamScheme().perSocket = {{0, 0}};
+                                                        StreamScheme().pseudo = PseudoUse::kLeave;
+                                                      },
+                                                      552, "RG not compatible with this BBM\n"}),
+                         [](const ::testing::TestParamInfo<SchemeCase>& i) { return i.param.name; });
 
 // ---------------------------------------------------------------------------
 // Where the streamed path switches itself off
@@ -332,7 +332,8 @@ TEST_P(SwitchOffTest, ProgramsWithoutTheStream) {
   if (GetParam().event != nullptr) {
     EXPECT_TRUE(Contains(host().EventLog(), GetParam().event));
   }
-  EXPECT_FALSE(Contains(host().EventLog(), "WARNNING: Rushgate can't fully support checking BB mark within data file\n"));
+  EXPECT_FALSE(
+      Contains(host().EventLog(), "WARNNING: Rushgate can't fully support checking BB mark within data file\n"));
   auto w = MakeWindow(0, 1, true, true);
   ASSERT_EQ(nand->Program(w->info), OP_OK);
   EXPECT_EQ(host().CallCount("MassStorageCtl"), 0u);
@@ -340,20 +341,23 @@ TEST_P(SwitchOffTest, ProgramsWithoutTheStream) {
   EXPECT_EQ(part(2).RawPage(0, 7), ImagePage(0, 7));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stream, SwitchOffTest,
-    ::testing::Values(
-        OffCase{"DisableRushgate", sim::RigConfig::FpgaStreamed(), {{"Disable Rushgate", 1}},
-                "Disable RG as special feature disabled it\n"},
-        OffCase{"SkipFreePages", sim::RigConfig::FpgaStreamed(), {{"Skip Free Pages", 1}},
-                "Disable RG as Skip Free Pages enabled.\n"},
-        OffCase{"AcceleratedFpga", sim::RigConfig::FpgaAccelerated(), {}, nullptr}),
-    [](const ::testing::TestParamInfo<OffCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Stream, SwitchOffTest,
+                         ::testing::Values(OffCase{"DisableRushgate",
+                                                   sim::RigConfig::FpgaStreamed(),
+                                                   {{"Disable Rushgate", 1}},
+                                                   "Disable RG as special feature disabled it\n"},
+                                           OffCase{"SkipFreePages",
+                                                   sim::RigConfig::FpgaStreamed(),
+                                                   {{"Skip Free Pages", 1}},
+                                                   "Disable RG as Skip Free Pages enabled.\n"},
+                                           OffCase{"AcceleratedFpga", sim::RigConfig::FpgaAccelerated(), {}, nullptr}),
+                         [](const ::testing::TestParamInfo<OffCase>& i) { return i.param.name; });
 
 TEST_F(StreamTest, StreamedPathWarnsThatImageMarksAreNotChecked) {
   Start();
   EXPECT_TRUE(nand->IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr));
-  EXPECT_TRUE(Contains(host().EventLog(), "WARNNING: Rushgate can't fully support checking BB mark within data file\n"));
+  EXPECT_TRUE(
+      Contains(host().EventLog(), "WARNNING: Rushgate can't fully support checking BB mark within data file\n"));
   EXPECT_TRUE(Contains(host().EventLog(), "Rushgate can be disabled via speical feature [Disable Rushgate]\n"));
 }
 

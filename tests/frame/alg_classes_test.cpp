@@ -99,8 +99,8 @@ TEST_F(AlgClassesTest, InitializeAsksTheHostAddressesAndPostsOnce) {
   for (const auto& c : host.Calls()) {
     if (c.name != "SFValueGet") names.push_back(c.name);
   }
-  EXPECT_THAT(names, ElementsAre("DevBaseAddrGet", "GangSktBaseAddrGet", "CompareValueRegGet",
-                                 "CompareMaskRegGet", "EventLogPost"));
+  EXPECT_THAT(names, ElementsAre("DevBaseAddrGet", "GangSktBaseAddrGet", "CompareValueRegGet", "CompareMaskRegGet",
+                                 "EventLogPost"));
   EXPECT_EQ(sim::kernel::DebugOutput(), "QZAlgorithm Initialized\n");
   EXPECT_THAT(host.EventLog(), ElementsAre("FlashAlg:Initialize()\n"));
   EXPECT_EQ(host.CallCount("SFValueGet"), 19u);
@@ -128,8 +128,8 @@ TEST_F(AlgClassesTest, OverridesReplaceTheRecordFields) {
   EXPECT_EQ(parms.reserved1, before.reserved1);
   EXPECT_EQ(parms.reserved3, before.reserved3);
   EXPECT_EQ(parms.num_sectors, before.num_sectors);
-  EXPECT_THAT(host.EventLog(), ElementsAre("FlashAlg:Initialize()\n",
-                                           "FlashAlg:Initialize(), some SFSPCFY value found\n"));
+  EXPECT_THAT(host.EventLog(),
+              ElementsAre("FlashAlg:Initialize()\n", "FlashAlg:Initialize(), some SFSPCFY value found\n"));
 }
 
 TEST_F(AlgClassesTest, EveryOverrideKeyReachesItsOwnField) {
@@ -192,8 +192,8 @@ TEST_F(AlgClassesTest, PowerUpAndDownOfTheRootDriveTheRecordVoltages) {
   for (const auto& c : host.Calls()) {
     seq.push_back(c.name + "(" + std::to_string(c.args.at(0)) + "," + std::to_string(c.args.at(1)) + ")");
   }
-  EXPECT_THAT(seq, ElementsAre("VccSet(180,1)", "VppSet(800,1)", "VihSet(170,1)", "VccSet(0,1)", "VppSet(0,1)",
-                               "VihSet(0,1)"));
+  EXPECT_THAT(
+      seq, ElementsAre("VccSet(180,1)", "VppSet(800,1)", "VihSet(170,1)", "VccSet(0,1)", "VppSet(0,1)", "VihSet(0,1)"));
 }
 
 // ---- the defaults ----
@@ -220,7 +220,12 @@ TEST_F(AlgClassesTest, DefaultsRaise33NamingTheirHeader) {
       {"IDCheck", [](Leaf64& a) { return a.IDCheck() ? 1 : 0; }, kFA64, 0},
       {"EraseBlock", [](Leaf64& a) { return a.EraseBlock(3); }, kFA64, 0},
       {"Op2", [](Leaf64& a) { return a.Op2(nullptr, 0); }, kFA64, 0},
-      {"PowerUp", [](Leaf64& a) { a.PowerUp(); return -1; }, kFA64, -1},
+      {"PowerUp",
+       [](Leaf64& a) {
+         a.PowerUp();
+         return -1;
+       },
+       kFA64, -1},
       // Through the host's view of the object: the FlashAlg table.
       {"FlashAlg&.Protect", [](Leaf64& a) { return static_cast<FlashAlg&>(a).Protect(); }, kFA64, OP_NOT_SUPPORTED},
   };

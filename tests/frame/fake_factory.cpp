@@ -16,8 +16,7 @@ namespace {
 
 class FakeAlg : public FlashAlg64 {
  public:
-  explicit FakeAlg(DEVPARMS* parms)
-      : FlashAlg64(parms, nullptr, nullptr, AlgorithmTypes::ALGO_NAND, PROG_API_FLASH) {
+  explicit FakeAlg(DEVPARMS* parms) : FlashAlg64(parms, nullptr, nullptr, AlgorithmTypes::ALGO_NAND, PROG_API_FLASH) {
     m_AlgoType |= ALGO_IN_ALIGNED_HEAP;
   }
   ~FakeAlg() override { ++g_factory.destroys; }

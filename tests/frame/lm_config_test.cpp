@@ -10,9 +10,7 @@
 
 namespace {
 
-uint32_t BE32(const uint8_t* b) {
-  return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
-}
+uint32_t BE32(const uint8_t* b) { return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3]; }
 
 TEST(LmConfig, ConfigurationBlock) {
   const LmConfigBlock& c = lm_config_block;

@@ -112,8 +112,8 @@ TEST(Examples, VerifyJobReadsBackTheDumpsOfTheSkipJob) {
   // One flipped bit in socket 3's copy of logical block 2, page 7.
   std::vector<uint8_t> s3 = ReadBytes(dir / "dumps/socket3.bin");
   s3[static_cast<size_t>(2 * kBlockBytes + 7 * kPageBytes + 100)] ^= 0x10;
-  std::ofstream(dir / "dumps/socket3.bin", std::ios::binary).write(reinterpret_cast<const char*>(s3.data()),
-                                                                    static_cast<std::streamsize>(s3.size()));
+  std::ofstream(dir / "dumps/socket3.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(s3.data()), static_cast<std::streamsize>(s3.size()));
   JobRun verify(Prepare(dir / "verify_dumps.json"));
   const JobResult& r = verify.Run();
   ASSERT_TRUE(r.sockets[2].failed);
@@ -130,7 +130,8 @@ class FpgaClass : public ::testing::TestWithParam<const char*> {};
 TEST_P(FpgaClass, SkipJobLeavesEverySocketHoldingTheImage) {
   const std::string fpga = GetParam();
   auto run = RunJson(R"({"settings": {"Bad block handling type": 1},
-      "image": {"pattern": "random", "blocks": 3, "seed": 5}, "fpga": ")" + fpga + R"(",
+      "image": {"pattern": "random", "blocks": 3, "seed": 5}, "fpga": ")" +
+                     fpga + R"(",
       "sockets": {"1": {"factory_bad_blocks": [1]}, "2": {}, "3": {"factory_bad_blocks": [0]}, "4": {"factory_bad_blocks": [2, 3]}},
       "operations": ["erase", "blank_check", "program", "verify"]})");
   const JobResult& r = run->Result();

@@ -12,7 +12,8 @@ std::string FaultJob(const std::string& socket2, const std::string& ops,
     "image": {"pattern": "random", "blocks": 4, "seed": 9},
     "sockets": {"1": {"factory_bad_blocks": [2]}, "2": )" +
          socket2 + R"(, "3": {}, "4": {"factory_bad_blocks": [1, 5]}},
-    "operations": )" + ops + ", " + extra + "}";
+    "operations": )" +
+         ops + ", " + extra + "}";
 }
 
 struct FaultCase {
@@ -51,18 +52,19 @@ const char kFull[] = R"(["id_check", "erase", "blank_check", "program", "verify"
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SocketFault,
-    ::testing::Values(
-        FaultCase{"ProgramFailOnePage", R"({"program_fail": [{"block": 3, "page": 17}]})", kFull, "program", "PROGRAM", 3},
-        FaultCase{"ProgramFailWholeBlock", R"({"program_fail": [1]})", kFull, "program", "PROGRAM", 1},
-        FaultCase{"EraseFail", R"({"erase_fail": [2]})", kFull, "erase", "ERASE", 2},
-        // Fresh parts are erased, so the flip meets the verify rather than a blank check.
-        FaultCase{"ReadFlip", R"({"read_flips": [{"block": 2, "page": 7, "bits": [8000]}]})",
-                  R"(["program", "verify"])", "verify", "VERIFY", 2},
-        FaultCase{"ReadFlipBeforeProgramming", R"({"read_flips": [{"block": 0, "page": 3, "bits": [5]}]})", kFull,
-                  "blank_check", "BLANK_CHECK", 0},
-        FaultCase{"WrongId", R"({"id": [194, 171]})", kFull, "power_up", "ID_CHECK", 0},
-        FaultCase{"StuckBusy", R"({"stuck_busy": true})", kFull, "power_up", "READ", 0},
-        FaultCase{"WriteProtected", R"({"write_protect": true})", kFull, "erase", "ERASE", 0}),
+    ::testing::Values(FaultCase{"ProgramFailOnePage", R"({"program_fail": [{"block": 3, "page": 17}]})", kFull,
+                                "program", "PROGRAM", 3},
+                      FaultCase{"ProgramFailWholeBlock", R"({"program_fail": [1]})", kFull, "program", "PROGRAM", 1},
+                      FaultCase{"EraseFail", R"({"erase_fail": [2]})", kFull, "erase", "ERASE", 2},
+                      // Fresh parts are erased, so the flip meets the verify rather than a blank check.
+                      FaultCase{"ReadFlip", R"({"read_flips": [{"block": 2, "page": 7, "bits": [8000]}]})",
+                                R"(["program", "verify"])", "verify", "VERIFY", 2},
+                      FaultCase{"ReadFlipBeforeProgramming",
+                                R"({"read_flips": [{"block": 0, "page": 3, "bits": [5]}]})", kFull, "blank_check",
+                                "BLANK_CHECK", 0},
+                      FaultCase{"WrongId", R"({"id": [194, 171]})", kFull, "power_up", "ID_CHECK", 0},
+                      FaultCase{"StuckBusy", R"({"stuck_busy": true})", kFull, "power_up", "READ", 0},
+                      FaultCase{"WriteProtected", R"({"write_protect": true})", kFull, "erase", "ERASE", 0}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
 TEST(Policy, StopEndsTheJobAndNoUnfinishedSocketPasses) {
@@ -81,8 +83,8 @@ TEST(Policy, StopEndsTheJobAndNoUnfinishedSocketPasses) {
 }
 
 TEST(Policy, ContinueKeepsTheFailedSocketInAndTheOthersFinish) {
-  auto run = RunJson(FaultJob(R"({"faults": {"program_fail": [{"block": 1, "page": 3}]}})", kFull,
-                              R"("failure_policy": "continue")"));
+  auto run = RunJson(
+      FaultJob(R"({"faults": {"program_fail": [{"block": 1, "page": 3}]}})", kFull, R"("failure_policy": "continue")"));
   const JobResult& r = run->Result();
   ASSERT_TRUE(r.sockets[1].failed);
   EXPECT_EQ(r.sockets[1].first.step, "program");

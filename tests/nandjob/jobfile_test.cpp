@@ -14,7 +14,8 @@ const char kGood[] = R"({"settings": {"Bad block handling type": 1},
 
 TEST(JobFile, SettingValuesAreNumbersHexNumbersOrText) {
   const JobSpec job = ParseJob(R"({"settings": {"a": 7, "b": "0x1F", "c": "fast", "d": "0xG1", "e": "0x"},
-      "sockets": {"1": {}}, "operations": ["erase"]})", "");
+      "sockets": {"1": {}}, "operations": ["erase"]})",
+                               "");
   ASSERT_EQ(job.settings.size(), 5u);
   auto find = [&](const char* name) {
     for (const Setting& s : job.settings)
@@ -51,9 +52,9 @@ TEST(JobFile, OperatorSocketNIsDut4MinusN) {
 
 struct BadCase {
   const char* name;
-  std::string job;          // job file text; "" = kGood
-  const char* expect;       // in the message: the field and what is wrong
-  std::string blocks = "";  // --blocks
+  std::string job;             // job file text; "" = kGood
+  const char* expect;          // in the message: the field and what is wrong
+  std::string blocks = "";     // --blocks
   const char* file = nullptr;  // extra file in the job's folder, and its size
   size_t fileBytes = 0;
 };
@@ -102,9 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NotJson", R"({"settings": {)", "not valid JSON at line 1"},
         BadCase{"NotAnObject", "[1, 2]", "a job file is a JSON object"},
         BadCase{"UnknownKey", Job(std::string(kSkt) + R"(, "setings": {})"), "setings: unknown key"},
-        BadCase{"DuplicateSetting",
-                R"({"settings": {"Verify Level": 10, "Verify Level": 50}, "sockets": {"1": {}}, "operations": ["erase"]})",
-                "Verify Level: given twice"},
+        BadCase{
+            "DuplicateSetting",
+            R"({"settings": {"Verify Level": 10, "Verify Level": 50}, "sockets": {"1": {}}, "operations": ["erase"]})",
+            "Verify Level: given twice"},
         BadCase{"SettingBool", Job(std::string(kSkt) + R"(, "settings": {"Verify Level": true})"),
                 "settings.\"Verify Level\": expected a number, \"0x...\" number or text"},
         BadCase{"SettingNegative", Job(std::string(kSkt) + R"(, "settings": {"Verify Level": -1})"), "found -1"},
@@ -119,25 +121,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "is empty", "", "img.bin", 0},
         BadCase{"ImageNeeded", R"({"sockets": {"1": {}}, "operations": ["erase", "verify"]})",
                 "image: missing (program and verify need an image)"},
-        BadCase{"PatternUnknown", R"({"image": {"pattern": "zebra", "blocks": 1}, "sockets": {"1": {}}, "operations": ["program"]})",
+        BadCase{"PatternUnknown",
+                R"({"image": {"pattern": "zebra", "blocks": 1}, "sockets": {"1": {}}, "operations": ["program"]})",
                 "image.pattern: unknown pattern \"zebra\""},
-        BadCase{"PatternTooLarge", R"({"image": {"pattern": "fill", "blocks": 4097}, "sockets": {"1": {}}, "operations": ["program"]})",
+        BadCase{"PatternTooLarge",
+                R"({"image": {"pattern": "fill", "blocks": 4097}, "sockets": {"1": {}}, "operations": ["program"]})",
                 "image.blocks: 4097 is out of range"},
-        BadCase{"PatternNoBlocks", R"({"image": {"pattern": "fill", "blocks": 0}, "sockets": {"1": {}}, "operations": ["program"]})",
+        BadCase{"PatternNoBlocks",
+                R"({"image": {"pattern": "fill", "blocks": 0}, "sockets": {"1": {}}, "operations": ["program"]})",
                 "image.blocks: must be at least 1"},
         BadCase{"FpgaUnknown", Job(std::string(kSkt) + R"(, "fpga": "turbo")"), "fpga: unknown FPGA class \"turbo\""},
         BadCase{"SocketsMissing", Job(R"("failure_policy": "stop")"), "sockets: missing"},
         BadCase{"SocketNumber", Job(R"("sockets": {"0": {}})"), "sockets.0: sockets are numbered 1 to 4"},
         BadCase{"SocketNotObject", Job(R"("sockets": {"2": 5})"), "sockets.2: expected an object"},
         BadCase{"AllSocketsEmpty", Job(R"("sockets": {"1": null, "4": null})"), "sockets: no socket holds a part"},
-        BadCase{"SocketUnknownKey", Job(R"("sockets": {"3": {"bad_blocks": [1]}})"), "sockets.3.bad_blocks: unknown key"},
+        BadCase{"SocketUnknownKey", Job(R"("sockets": {"3": {"bad_blocks": [1]}})"),
+                "sockets.3.bad_blocks: unknown key"},
         BadCase{"BadBlockBeyondPart", Job(R"("sockets": {"2": {"factory_bad_blocks": [1, 4096]}})"),
                 "sockets.2.factory_bad_blocks[1]: 4096 is out of range"},
         BadCase{"BadBlockRangeReversed", Job(R"("sockets": {"2": {"factory_bad_blocks": ["9:3"]}})"),
                 "sockets.2.factory_bad_blocks[0]: range \"9:3\" ends before it starts"},
         BadCase{"FaultUnknown", Job(R"("sockets": {"1": {"faults": {"program_fial": [1]}}})"),
                 "sockets.1.faults.program_fial: unknown key"},
-        BadCase{"FaultPageBeyondBlock", Job(R"("sockets": {"1": {"faults": {"program_fail": [{"block": 1, "page": 64}]}}})"),
+        BadCase{"FaultPageBeyondBlock",
+                Job(R"("sockets": {"1": {"faults": {"program_fail": [{"block": 1, "page": 64}]}}})"),
                 "sockets.1.faults.program_fail[0].page: 64 is out of range"},
         BadCase{"FlipBeyondPage",
                 Job(R"("sockets": {"1": {"faults": {"read_flips": [{"block": 1, "page": 2, "bits": [16896]}]}}})"),

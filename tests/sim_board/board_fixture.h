@@ -59,13 +59,13 @@ class BoardTest : public ::testing::Test {
     AddrCycle({uint8_t(col), uint8_t(col), uint8_t(col), uint8_t(col)});
     AddrCycle({uint8_t(col >> 8), uint8_t(col >> 8), uint8_t(col >> 8), uint8_t(col >> 8)});
     for (unsigned k = 0; k < 3; ++k)
-      AddrCycle({uint8_t(rows[0] >> 8 * k), uint8_t(rows[1] >> 8 * k), uint8_t(rows[2] >> 8 * k),
-                 uint8_t(rows[3] >> 8 * k)});
+      AddrCycle(
+          {uint8_t(rows[0] >> 8 * k), uint8_t(rows[1] >> 8 * k), uint8_t(rows[2] >> 8 * k), uint8_t(rows[3] >> 8 * k)});
   }
   void Addr3(const Rows& rows) {
     for (unsigned k = 0; k < 3; ++k)
-      AddrCycle({uint8_t(rows[0] >> 8 * k), uint8_t(rows[1] >> 8 * k), uint8_t(rows[2] >> 8 * k),
-                 uint8_t(rows[3] >> 8 * k)});
+      AddrCycle(
+          {uint8_t(rows[0] >> 8 * k), uint8_t(rows[1] >> 8 * k), uint8_t(rows[2] >> 8 * k), uint8_t(rows[3] >> 8 * k)});
   }
   void Compare(uint16_t value, uint16_t mask) {
     BusWrite16(m::kCompareValue, value);

@@ -223,21 +223,21 @@ TEST_F(StateMachineRules, MisuseIsReported) {
     sim::BoardFault fault;
   };
   const Case cases[] = {
-      {"buffer written while in use",
-       [](StateMachineRules& t) { BusWrite32(m::kPageBuf1 + 0x100, 0); }, sim::BoardFault::kSmBufferInUse},
-      {"address slot written while in use",
-       [](StateMachineRules& t) { BusWrite32(m::kSmAddrRam + 8, 0); }, sim::BoardFault::kSmBufferInUse},
-      {"start while busy",
-       [](StateMachineRules& t) { BusWrite32(m::kSmCtrl, 0x20200); }, sim::BoardFault::kSmStartWhileBusy},
-      {"next page started without collecting the result",
-       [](StateMachineRules& t) { t.Start(0x100, true); }, sim::BoardFault::kSmStartWhileBusy},
-      {"processor cycle with masks loaded",
-       [](StateMachineRules& t) { BusWrite16(m::kGangPort, 0x00); }, sim::BoardFault::kBusConflict},
+      {"buffer written while in use", [](StateMachineRules& t) { BusWrite32(m::kPageBuf1 + 0x100, 0); },
+       sim::BoardFault::kSmBufferInUse},
+      {"address slot written while in use", [](StateMachineRules& t) { BusWrite32(m::kSmAddrRam + 8, 0); },
+       sim::BoardFault::kSmBufferInUse},
+      {"start while busy", [](StateMachineRules& t) { BusWrite32(m::kSmCtrl, 0x20200); },
+       sim::BoardFault::kSmStartWhileBusy},
+      {"next page started without collecting the result", [](StateMachineRules& t) { t.Start(0x100, true); },
+       sim::BoardFault::kSmStartWhileBusy},
+      {"processor cycle with masks loaded", [](StateMachineRules& t) { BusWrite16(m::kGangPort, 0x00); },
+       sim::BoardFault::kBusConflict},
       // Before the op completes its results are not there yet.
-      {"compare result read before completion",
-       [](StateMachineRules& t) { BusRead32(m::kSmCompQ); }, sim::BoardFault::kSmResultWhileBusy},
-      {"bit-error sum read before completion",
-       [](StateMachineRules& t) { BusRead32(m::kBitFaultSum); }, sim::BoardFault::kSmResultWhileBusy},
+      {"compare result read before completion", [](StateMachineRules& t) { BusRead32(m::kSmCompQ); },
+       sim::BoardFault::kSmResultWhileBusy},
+      {"bit-error sum read before completion", [](StateMachineRules& t) { BusRead32(m::kBitFaultSum); },
+       sim::BoardFault::kSmResultWhileBusy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,11 +8,25 @@ namespace {
 using platform::BusRead8;
 
 TEST_F(BoardTest, HostRegisterIdsMapToTheBoardRegisters) {
-  const struct { int id; uint32_t addr; } ids[] = {
-      {0, m::DutWData(0)}, {3, m::DutWData(3)}, {4, m::kNandCtrl}, {5, m::kMode},
-      {6, m::kDutCtrl}, {7, m::kDutDataSel}, {8, m::kOscCtrl}, {9, m::kLegacyCfg},
-      {12, m::kFpgaVer}, {13, m::DutRData(0)}, {16, m::DutRData(3)}, {21, m::kOscFreq},
-      {26, m::kAddrCfg}, {10, 0}, {27, 0}, {-1, 0}};
+  const struct {
+    int id;
+    uint32_t addr;
+  } ids[] = {{0, m::DutWData(0)},
+             {3, m::DutWData(3)},
+             {4, m::kNandCtrl},
+             {5, m::kMode},
+             {6, m::kDutCtrl},
+             {7, m::kDutDataSel},
+             {8, m::kOscCtrl},
+             {9, m::kLegacyCfg},
+             {12, m::kFpgaVer},
+             {13, m::DutRData(0)},
+             {16, m::DutRData(3)},
+             {21, m::kOscFreq},
+             {26, m::kAddrCfg},
+             {10, 0},
+             {27, 0},
+             {-1, 0}};
   for (const auto& c : ids) EXPECT_EQ(sim::HwRegAddr(c.id), c.addr) << c.id;
 }
 
@@ -31,7 +45,7 @@ TEST_F(BoardTest, FpgaVersionRegisterCarriesTheBoardSetting) {
 TEST_F(BoardTest, SelfTestRegistersAndRamsReadBack) {
   Use(0xF110, 4);
   const uint32_t regs[] = {m::kCompareValue, m::DutWData(0), m::DutWData(1), m::DutWData(2),
-                           m::DutWData(3), m::kDutDataSel, m::kLegacyCfg};
+                           m::DutWData(3),   m::kDutDataSel, m::kLegacyCfg};
   for (uint16_t pattern : {0x1234, 0xFFFF, 0xAA55, 0x0000}) {
     for (uint32_t r : regs) BusWrite16(r, pattern);
     for (uint32_t r : regs) EXPECT_EQ(BusRead16(r), pattern) << std::hex << r;
@@ -41,8 +55,8 @@ TEST_F(BoardTest, SelfTestRegistersAndRamsReadBack) {
     EXPECT_EQ(BusRead32(ram), 0xDEADBEEFu) << std::hex << ram;
   }
   // SetFPGADefaults: the six registers read 0 once zeroed.
-  const uint32_t zeroed[] = {m::kSmNandCfg, m::kSmLength, m::SmSwitchMask(0), m::SmSwitchMask(1),
-                             m::SmSwitchMask(2), m::kStrobeRoute};
+  const uint32_t zeroed[] = {m::kSmNandCfg,      m::kSmLength,       m::SmSwitchMask(0),
+                             m::SmSwitchMask(1), m::SmSwitchMask(2), m::kStrobeRoute};
   for (uint32_t r : zeroed) BusWrite32(r, 0x5A5A5A5A);
   for (uint32_t r : zeroed) BusWrite32(r, 0);
   for (uint32_t r : zeroed) EXPECT_EQ(BusRead32(r), 0u);
@@ -102,7 +116,11 @@ TEST_F(BoardTest, OscillatorRegisterTakesBothWidths) {
 TEST_F(BoardTest, MemoryControllerPlacesTheFpga) {
   EXPECT_EQ(platform::CpuImmrGet(), m::kImmr);
   const uint32_t immr = platform::CpuImmrGet() & 0xFFFF0000u;
-  struct Case { int bank; uint32_t br0lo, br3lo; int ws; };
+  struct Case {
+    int bank;
+    uint32_t br0lo, br3lo;
+    int ws;
+  };
   const Case cases[] = {{3, 0xFE000000u, 0xFA400000u, 3}, {0, 0xFA400000u, 0, 3}, {-1, 0xFE000000u, 0, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bank);

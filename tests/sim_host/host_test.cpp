@@ -295,7 +295,8 @@ TEST_F(Host, AbortAndOrderedCallLogWithHooks) {
   const auto calls = host.Calls();
   std::vector<std::string> names;
   for (const auto& c : calls) names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"VccSet", "VihSet", "VppSet", "PinLevelSet", "PowerUpDoneSet", "DelayMs"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"VccSet", "VihSet", "VppSet", "PinLevelSet", "PowerUpDoneSet", "DelayMs"}));
   EXPECT_EQ(calls[2].args, (std::vector<uint64_t>{0, 1}));
   EXPECT_EQ(calls[3].args, (std::vector<uint64_t>{12, 1, 0, 0}));
 }

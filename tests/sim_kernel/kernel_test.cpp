@@ -141,7 +141,7 @@ TEST_F(SimKernel, OwnershipViolationsAreReported) {
   k::Signal* mine = k::Alloc(4, 1);
   k::Signal* copy = mine;
   k::Free(&mine);
-  k::Free(&copy);  // second free through another pointer
+  k::Free(&copy);                       // second free through another pointer
   EXPECT_EQ(k::WordGet(&copy, 0), 0u);  // use after free
 
   k::Signal* held = k::Alloc(4, 2);

@@ -207,15 +207,9 @@ TEST_F(Part, ProtocolViolationsAreRecordedNotFatal) {
          t.nand.Command(0xFF);
        },
        NandViolation::kResetWhileBusy},
-      {"unknown command",
-       [](Part& t) { t.nand.Command(0x50); },
-       NandViolation::kUnknownCommand},
-      {"data input without 80h",
-       [](Part& t) { t.nand.DataIn(0x12); },
-       NandViolation::kUnexpectedDataIn},
-      {"address without command",
-       [](Part& t) { t.nand.Address(0x12); },
-       NandViolation::kUnexpectedAddress},
+      {"unknown command", [](Part& t) { t.nand.Command(0x50); }, NandViolation::kUnknownCommand},
+      {"data input without 80h", [](Part& t) { t.nand.DataIn(0x12); }, NandViolation::kUnexpectedDataIn},
+      {"address without command", [](Part& t) { t.nand.Address(0x12); }, NandViolation::kUnexpectedAddress},
       {"short erase address",
        [](Part& t) {
          t.nand.Command(0x60);
@@ -223,8 +217,7 @@ TEST_F(Part, ProtocolViolationsAreRecordedNotFatal) {
          t.nand.Command(0xD0);
        },
        NandViolation::kAddressCycleCount},
-      {"read past the page end",
-       [](Part& t) { t.Read(Row(1, 0), 3, SimNand::kPageBytes - 2); },
+      {"read past the page end", [](Part& t) { t.Read(Row(1, 0), 3, SimNand::kPageBytes - 2); },
        NandViolation::kReadPastPageEnd},
       {"data read of a page never loaded with 30h",
        [](Part& t) {

@@ -90,7 +90,6 @@ class Session {
 // A window over image bytes held in memory: `data` is the image byte at
 // offset `imageOffset`, `bytes` long; the window names logical blocks
 // firstBlock .. firstBlock + blocks - 1.
-ImagePageInfo MakeWindow(uint8_t* data, uint64_t bytes, uint64_t imageOffset, uint32_t firstBlock,
-                         uint32_t blocks);
+ImagePageInfo MakeWindow(uint8_t* data, uint64_t bytes, uint64_t imageOffset, uint32_t firstBlock, uint32_t blocks);
 
 }  // namespace nanddrv

@@ -7,10 +7,10 @@
 namespace nandjob {
 
 enum ExitStatus {
-  kExitPassed = 0,   // every populated socket passed
-  kExitFailed = 1,   // at least one socket failed
-  kExitBadJob = 2,   // bad job file or command line; nothing was run or written
-  kExitTool = 3,     // the run could not be carried out, or its output not written
+  kExitPassed = 0,  // every populated socket passed
+  kExitFailed = 1,  // at least one socket failed
+  kExitBadJob = 2,  // bad job file or command line; nothing was run or written
+  kExitTool = 3,    // the run could not be carried out, or its output not written
 };
 
 struct CliOptions {

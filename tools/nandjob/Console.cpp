@@ -54,8 +54,8 @@ void Console::StepEnd(const StepResult& step) {
     std::fprintf(m_out, "   %s ended by a host error (%.2f s)\n", step.step.c_str(), step.seconds);
   } else if (step.step == "id_check") {
     std::fprintf(m_out, "   %s: %s (%.2f s)\n", step.step.c_str(), step.result == 0 ? "pass" : "fail", step.seconds);
-  } else if (step.step != "start" && step.step != "destroy" && step.step != "initialize" &&
-             step.step != "power_up" && step.step != "power_down") {
+  } else if (step.step != "start" && step.step != "destroy" && step.step != "initialize" && step.step != "power_up" &&
+             step.step != "power_down") {
     std::fprintf(m_out, "   %s: result %d (%s) (%.2f s)\n", step.step.c_str(), step.result, ResultName(step.result),
                  step.seconds);
   }

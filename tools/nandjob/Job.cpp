@@ -62,10 +62,14 @@ bool HexNumber(const std::string& s, uint32_t* out, const std::string& field) {
   for (size_t i = 2; i < s.size(); ++i) {
     const char c = s[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     v = v << 4 | static_cast<uint64_t>(d);
     if (v > 0xFFFFFFFFull) Fail(field, "hexadecimal value " + s + " does not fit in 32 bits");
   }
@@ -147,7 +151,8 @@ std::vector<uint8_t> Bytes(const json& v, const std::string& field, size_t maxCo
   const json& list = List(v, field);
   if (list.size() > maxCount) Fail(field, "at most " + std::to_string(maxCount) + " bytes");
   std::vector<uint8_t> out;
-  for (size_t i = 0; i < list.size(); ++i) out.push_back(static_cast<uint8_t>(Unsigned(list[i], Index(field, i), 0xFF, "a byte")));
+  for (size_t i = 0; i < list.size(); ++i)
+    out.push_back(static_cast<uint8_t>(Unsigned(list[i], Index(field, i), 0xFF, "a byte")));
   return out;
 }
 
@@ -327,8 +332,9 @@ void ParseOps(const json& v, JobSpec* job) {
     const char* name;
     Op op;
   };
-  static const Name kNames[] = {{"erase", Op::kErase},     {"blank_check", Op::kBlankCheck}, {"program", Op::kProgram},
-                                {"verify", Op::kVerify},   {"read", Op::kRead},              {"id_check", Op::kIdCheck}};
+  static const Name kNames[] = {{"erase", Op::kErase},     {"blank_check", Op::kBlankCheck},
+                                {"program", Op::kProgram}, {"verify", Op::kVerify},
+                                {"read", Op::kRead},       {"id_check", Op::kIdCheck}};
   const json& list = List(v, "operations");
   if (list.empty()) Fail("operations", "list at least one operation");
   for (size_t i = 0; i < list.size(); ++i) {
@@ -342,17 +348,20 @@ void ParseOps(const json& v, JobSpec* job) {
       }
     }
     if (!found)
-      Fail(f, "unknown operation " + Quote(name) +
-                  " (expected erase, blank_check, program, verify, read or id_check)");
+      Fail(f, "unknown operation " + Quote(name) + " (expected erase, blank_check, program, verify, read or id_check)");
   }
 }
 
 void ParsePolicy(const json& v, JobSpec* job) {
   const std::string p = Text(v, "failure_policy");
-  if (p == "switch_off") job->policy = Policy::kSwitchOff;
-  else if (p == "continue") job->policy = Policy::kContinue;
-  else if (p == "stop") job->policy = Policy::kStop;
-  else Fail("failure_policy", "unknown policy " + Quote(p) + " (expected \"switch_off\", \"continue\" or \"stop\")");
+  if (p == "switch_off")
+    job->policy = Policy::kSwitchOff;
+  else if (p == "continue")
+    job->policy = Policy::kContinue;
+  else if (p == "stop")
+    job->policy = Policy::kStop;
+  else
+    Fail("failure_policy", "unknown policy " + Quote(p) + " (expected \"switch_off\", \"continue\" or \"stop\")");
 }
 
 void ParseMaps(const json& v, JobSpec* job) {
@@ -419,8 +428,8 @@ std::vector<uint8_t> ReadBinary(const std::string& path, const std::string& fiel
   const std::streamoff size = in.tellg();
   if (size < 0) Fail(field, "cannot read " + path);
   if (static_cast<uint64_t>(size) > maxBytes)
-    Fail(field, path + " holds " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
-                    " of " + room);
+    Fail(field,
+         path + " holds " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) + " of " + room);
   std::vector<uint8_t> data(static_cast<size_t>(size));
   in.seekg(0);
   if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) Fail(field, "cannot read " + path);
@@ -542,8 +551,7 @@ std::vector<uint8_t> LoadImage(const JobSpec& job) {
   const ImageSpec& spec = job.image;
   std::vector<uint8_t> img;
   switch (spec.kind) {
-    case ImageSpec::Kind::kNone:
-      return img;
+    case ImageSpec::Kind::kNone: return img;
     case ImageSpec::Kind::kFile: {
       img = ReadBinary(spec.path, "image", uint64_t{kBlocks} * kBlockBytes, "the whole part");
       if (img.empty()) Fail("image", spec.path + " is empty");
@@ -583,9 +591,9 @@ std::vector<uint8_t> LoadImage(const JobSpec& job) {
 std::vector<uint8_t> LoadArray(const SocketSpec& socket, unsigned socketNo) {
   const std::string field = "sockets." + std::to_string(socketNo) + ".array";
   const uint64_t room = uint64_t{kBlocks - socket.arrayFirstBlock} * kBlockBytes;
-  std::vector<uint8_t> data = ReadBinary(socket.arrayPath, field, room,
-                                         "blocks " + std::to_string(socket.arrayFirstBlock) + " to " +
-                                             std::to_string(kBlocks - 1));
+  std::vector<uint8_t> data =
+      ReadBinary(socket.arrayPath, field, room,
+                 "blocks " + std::to_string(socket.arrayFirstBlock) + " to " + std::to_string(kBlocks - 1));
   if (data.size() % kPageBytes != 0)
     Fail(field, socket.arrayPath + " holds " + std::to_string(data.size()) + " bytes, not whole " +
                     std::to_string(kPageBytes) + "-byte pages");

@@ -51,10 +51,10 @@ struct Setting {
 struct ImageSpec {
   enum class Kind { kNone, kFile, kRandom, kFill };
   Kind kind = Kind::kNone;
-  std::string path;       // kFile: resolved against the job file's folder
-  uint32_t blocks = 0;    // patterns
-  uint32_t seed = 1;      // kRandom
-  uint8_t value = 0xFF;   // kFill
+  std::string path;      // kFile: resolved against the job file's folder
+  uint32_t blocks = 0;   // patterns
+  uint32_t seed = 1;     // kRandom
+  uint8_t value = 0xFF;  // kFill
 };
 
 struct ProgramFault {
@@ -75,7 +75,7 @@ struct SocketSpec {
   std::vector<uint32_t> eraseFail;
   std::vector<FlipFault> readFlips;
   bool stuckBusy = false;
-  bool writeProtect = false;     // WP# held low
+  bool writeProtect = false;  // WP# held low
   bool idGiven = false;
   std::vector<uint8_t> id;       // replaces the whole ID sequence
   std::vector<uint8_t> extraId;  // bytes after the maker and device codes

@@ -23,8 +23,10 @@ std::string Hex(uint32_t v, int digits) {
 
 std::string FailureText(const Failure& f) {
   std::string t = f.step + ": ";
-  if (!f.report.empty()) t += f.report + " at " + AddressText(f.reportOp, f.address);
-  else t += f.reason;
+  if (!f.report.empty())
+    t += f.report + " at " + AddressText(f.reportOp, f.address);
+  else
+    t += f.reason;
   return t;
 }
 
@@ -71,8 +73,10 @@ std::string AddressText(uint32_t op, uint32_t address) {
   const uint32_t low = address & 0xFFF;
   if (op == AlgorithmTypes::ERASE) return t + " (block " + std::to_string(block) + ")";
   t += " (block " + std::to_string(block);
-  if (low < kPagesPerBlock) t += ", page " + std::to_string(low) + ")";
-  else t += ", +" + Hex(low, 3) + ")";
+  if (low < kPagesPerBlock)
+    t += ", page " + std::to_string(low) + ")";
+  else
+    t += ", +" + Hex(low, 3) + ")";
   return t;
 }
 
@@ -112,9 +116,8 @@ std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
   j["job"] = spec.path;
   j["passed"] = r.AllPassed();
   j["tool_error"] = r.toolError.empty() ? json(nullptr) : json(r.toolError);
-  j["fpga"] = {{"class", spec.fpgaName},
-               {"version", Hex(spec.board.fpgaVersion, 4)},
-               {"revision", spec.board.fpgaRevision}};
+  j["fpga"] = {
+      {"class", spec.fpgaName}, {"version", Hex(spec.board.fpgaVersion, 4)}, {"revision", spec.board.fpgaRevision}};
   j["failure_policy"] = PolicyName(spec.policy);
   if (run.ImageBlocks() != 0) {
     j["image"] = {{"blocks", run.ImageBlocks()}, {"bytes", uint64_t{run.ImageBlocks()} * kBlockBytes}};
@@ -123,10 +126,7 @@ std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
   }
   json steps = json::array();
   for (const StepResult& s : r.steps) {
-    steps.push_back({{"step", s.step},
-                     {"result", s.result},
-                     {"host_error", s.hostError},
-                     {"seconds", s.seconds}});
+    steps.push_back({{"step", s.step}, {"result", s.result}, {"host_error", s.hostError}, {"seconds", s.seconds}});
   }
   j["steps"] = steps;
   json sockets = json::array();

@@ -68,9 +68,9 @@ PreparedJob Prepare(JobSpec spec) {
   if (spec.programMapGiven) {
     for (size_t i = 0; i < spec.programMap.size(); ++i) {
       if (spec.programMap[i].last >= blocks)
-        throw JobError("maps.program[" + std::to_string(i) + "]",
-                       "block " + std::to_string(spec.programMap[i].last) + " lies beyond the image's " +
-                           std::to_string(blocks) + " blocks");
+        throw JobError("maps.program[" + std::to_string(i) + "]", "block " + std::to_string(spec.programMap[i].last) +
+                                                                      " lies beyond the image's " +
+                                                                      std::to_string(blocks) + " blocks");
     }
   }
   job.spec = std::move(spec);
@@ -88,7 +88,9 @@ class JobRun::Host : public FlashProgAPI {
   void VccSet(uint16_t level, uint32_t lastCall) override { m_h.VccSet(level, lastCall); }
   void VppSet(uint16_t level, uint32_t lastCall) override { m_h.VppSet(level, lastCall); }
   void VihSet(uint16_t level, uint32_t lastCall) override { m_h.VihSet(level, lastCall); }
-  void PinLevelSet(uint32_t pin, uint32_t level, uint32_t a3, uint32_t a4) override { m_h.PinLevelSet(pin, level, a3, a4); }
+  void PinLevelSet(uint32_t pin, uint32_t level, uint32_t a3, uint32_t a4) override {
+    m_h.PinLevelSet(pin, level, a3, a4);
+  }
   uint32_t AbortCheck() override {
     m_run.OnAbortCheck();
     return m_h.AbortCheck();
@@ -112,7 +114,9 @@ class JobRun::Host : public FlashProgAPI {
     return answer;
   }
   bool SectorSelectedGet(uint32_t map, uint32_t block) override { return m_h.SectorSelectedGet(map, block); }
-  void SectorSelectSet(uint32_t map, uint32_t block, uint32_t select) override { m_h.SectorSelectSet(map, block, select); }
+  void SectorSelectSet(uint32_t map, uint32_t block, uint32_t select) override {
+    m_h.SectorSelectSet(map, block, select);
+  }
   void BusTimingSet(uint32_t timing) override { m_h.BusTimingSet(timing); }
   void* MemAlloc(uint32_t bytes) override { return m_h.MemAlloc(bytes); }
   void MemFree(void* p) override { m_h.MemFree(p); }
@@ -207,8 +211,10 @@ void JobRun::SetUpRig() {
   sim::SimHost& host = m_rig->Host();
   host.CallLogEnable(false);  // a full-part job makes millions of calls
   for (const Setting& s : spec.settings) {
-    if (s.isText) host.SettingSet(s.name, s.text);
-    else host.SettingSet(s.name, s.value);
+    if (s.isText)
+      host.SettingSet(s.name, s.text);
+    else
+      host.SettingSet(s.name, s.value);
   }
   host.JobTypeSet(spec.Has(Op::kProgram) ? uint32_t{JOB_TYPE_PROGRAM} : 0u);
   switch (spec.policy) {
@@ -245,7 +251,8 @@ void JobRun::SetUpRig() {
   // protected, which stay protected whatever the module drives.
   uint8_t held = 0;
   for (unsigned n = 1; n <= kSockets; ++n)
-    if (spec.sockets[n - 1].populated && spec.sockets[n - 1].writeProtect) held = static_cast<uint8_t>(held | 1u << (kSockets - n));
+    if (spec.sockets[n - 1].populated && spec.sockets[n - 1].writeProtect)
+      held = static_cast<uint8_t>(held | 1u << (kSockets - n));
   if (held != 0) {
     sim::Rig* rig = m_rig.get();
     host.PinLevelHookSet([rig, held](uint32_t pin, uint32_t level) {
@@ -375,8 +382,7 @@ uint32_t JobRun::ProgressTotal(Op op) {
       return n;
     }
     case Op::kRead:  // ReadSockets knows how many sockets it reads
-    case Op::kIdCheck:
-      return 0;
+    case Op::kIdCheck: return 0;
   }
   return 0;
 }
@@ -427,8 +433,8 @@ int JobRun::ReadSockets() {
       if (r != OP_OK) {
         Failure f;
         f.step = "read";
-        f.reason = std::string("read of this socket ended with result ") + std::to_string(r) + " (" +
-                   ResultName(r) + ")";
+        f.reason =
+            std::string("read of this socket ended with result ") + std::to_string(r) + " (" + ResultName(r) + ")";
         FailSocket(n, f);
         if (r == OP_ABORTED) return r;
         break;
@@ -474,12 +480,12 @@ const JobResult& JobRun::Run() {
       FailRemaining("start", m_result.toolError);
     }
     bool go = started && Step("initialize", 0, [&] {
-      session.Initialize();
-      // Like the host, stream the image wherever the algorithm takes a stream.
-      AlgImagePaging* paging = session.Paging();
-      m_stream = paging != nullptr && paging->IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr);
-      return OP_OK;
-    });
+                session.Initialize();
+                // Like the host, stream the image wherever the algorithm takes a stream.
+                AlgImagePaging* paging = session.Paging();
+                m_stream = paging != nullptr && paging->IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr);
+                return OP_OK;
+              });
     if (go && (spec.Has(Op::kProgram) || spec.Has(Op::kVerify))) {
       // The engine stops quietly at the scheme's last logical block; an
       // image that reaches past it would otherwise pass half-programmed.

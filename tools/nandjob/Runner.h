@@ -25,11 +25,11 @@ namespace nandjob {
 
 // The first thing that went wrong on a socket.
 struct Failure {
-  std::string step;        // "initialize", "power_up", an operation's name, "power_down"
-  std::string report;      // kind of the module's failure report ("PROGRAM"); "" when none
-  uint32_t reportOp = 0;   // its DEV_OP_E
+  std::string step;       // "initialize", "power_up", an operation's name, "power_down"
+  std::string report;     // kind of the module's failure report ("PROGRAM"); "" when none
+  uint32_t reportOp = 0;  // its DEV_OP_E
   bool hasAddress = false;
-  uint32_t address = 0;    // logical block << 12 | page (+ word offset for some reports)
+  uint32_t address = 0;  // logical block << 12 | page (+ word offset for some reports)
   std::string reason;
 };
 

@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
   CLI::App app{"Runs a programming job file on the simulated programmer and reports each socket."};
   app.add_option("job", o.job, "job file (JSON)")->required();
   app.add_option("--report", o.report, "write the results as JSON to FILE")->type_name("FILE");
-  auto* dump = app.add_option("--dump", o.dumpDir, "write each socket's array (page then spare) to DIR")
-                   ->type_name("DIR");
+  auto* dump =
+      app.add_option("--dump", o.dumpDir, "write each socket's array (page then spare) to DIR")->type_name("DIR");
   app.add_option("--blocks", o.blocks, "blocks to dump, first and last (default: 0 to the last block holding data)")
       ->type_name("A:B")
       ->needs(dump);

@@ -23,7 +23,7 @@ struct ImagePageInfo {
   uint32_t beg_addr_hi;  // high word of the image offset
   uint32_t xfer_mode;    // XFER_MODE_STREAM: the image arrives as a host stream
   uint32_t unused24;
-  uint64_t stream_pos;   // stream position; STREAM_POS_NONE = none
+  uint64_t stream_pos;  // stream position; STREAM_POS_NONE = none
 
   static constexpr uint32_t XFER_MODE_BUFFER = 1;
   static constexpr uint32_t XFER_MODE_STREAM = 4;

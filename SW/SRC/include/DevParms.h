@@ -40,7 +40,7 @@ struct DEVPARMS {
   uint16_t voltage_vcc_prog;
   uint16_t voltage_vpp_prog;
   uint16_t voltage_vih_prog;
-  uint16_t pad52;               // 0x52
+  uint16_t pad52;  // 0x52
 };
 static_assert(sizeof(DEVPARMS) == 84, "DEVPARMS is a host interface record");
 static_assert(offsetof(DEVPARMS, dev_bytes) == 0x10 && offsetof(DEVPARMS, voltage_ref) == 0x20 &&
@@ -97,36 +97,37 @@ namespace DevOpt {
 constexpr uint32_t R1_BBMARK_OFFSET_GIVEN = 0x8000;  // bits 0-14 = mark offset in the spare area
 constexpr uint32_t R1_BBMARK_OFFSET_MASK = 0x7FFF;
 // reserved2
-constexpr uint32_t R2_TWO_CYCLE_READ = 0x1;               // 00h, address, 30h
-constexpr uint32_t R2_REREAD_IRQ_MASK_DATA = 0x10;        // two-cycle read, 00h/30h again after the busy poll, IRQs masked around 8-bit data writes
-constexpr uint32_t R2_IRQ_MASK_ADDR = 0x100;              // IRQs masked during address cycles
-constexpr uint32_t R2_STATUS_EACH_PAGE = 0x1000;          // program status right after each page
-constexpr uint32_t R2_CE_PULSE_AFTER_CMD = 0x10000;       // CE pulse between command and address cycles
+constexpr uint32_t R2_TWO_CYCLE_READ = 0x1;  // 00h, address, 30h
+constexpr uint32_t R2_REREAD_IRQ_MASK_DATA =
+    0x10;  // two-cycle read, 00h/30h again after the busy poll, IRQs masked around 8-bit data writes
+constexpr uint32_t R2_IRQ_MASK_ADDR = 0x100;         // IRQs masked during address cycles
+constexpr uint32_t R2_STATUS_EACH_PAGE = 0x1000;     // program status right after each page
+constexpr uint32_t R2_CE_PULSE_AFTER_CMD = 0x10000;  // CE pulse between command and address cycles
 constexpr uint32_t R2_CE_PULSE_BEFORE_SAFETY_ID = 0x20000;
-constexpr uint32_t R2_READY_BIT_GIVEN = 0x800000;         // ready bit = 1 << bits 20-22
+constexpr uint32_t R2_READY_BIT_GIVEN = 0x800000;  // ready bit = 1 << bits 20-22
 constexpr uint32_t R2_READY_BIT_SHIFT = 20;
 constexpr uint32_t R2_READY_BIT_FIELD = 0x700000;
-constexpr uint32_t R2_ID_MASK_FF00 = 0x1000000;           // ID bytes compared under mask 0xFF00
+constexpr uint32_t R2_ID_MASK_FF00 = 0x1000000;  // ID bytes compared under mask 0xFF00
 // reserved3
 constexpr uint32_t R3_RESET_BEFORE_PROG = 0x1;
 constexpr uint32_t R3_DIE_RESET_BETWEEN_ID = 0x2;
 constexpr uint32_t R3_RESET_BEFORE_READ = 0x4;
-constexpr uint32_t R3_NO_DIE_RESET_AFTER_ERASE = 0x8;     // one device reset after the erase run instead
+constexpr uint32_t R3_NO_DIE_RESET_AFTER_ERASE = 0x8;  // one device reset after the erase run instead
 constexpr uint32_t R3_DIE_RESET_AFTER_VERIFY = 0x10;
 constexpr uint32_t R3_FF_BEFORE_SOCKET_CHANGE = 0x20;
 constexpr uint32_t R3_RESET_BEFORE_MARK_READ = 0x40;
-constexpr uint32_t R3_POLL_DELAY_SHIFT = 8;               // bits 8-11 = n: 50 * 2^n - 50 us between polls
+constexpr uint32_t R3_POLL_DELAY_SHIFT = 8;  // bits 8-11 = n: 50 * 2^n - 50 us between polls
 constexpr uint32_t R3_POLL_DELAY_FIELD = 0xF00;
 // reserved4
 constexpr uint32_t R4_ERASE_USING_BBM = 0x1;
-constexpr uint32_t R4_RESEND_STATUS_CMD = 0x2;            // also ID command twice, scan skips a safety ID check
-constexpr uint32_t R4_FORCE_STD_MODE = 0x4;               // CPU-driven data paths only
-constexpr uint32_t R4_MARK_PAGE_LAST = 0x10;              // page (pages per block - 1)
-constexpr uint32_t R4_MARK_PAGE_LAST2 = 0x20;             // page (pages per block - 2)
+constexpr uint32_t R4_RESEND_STATUS_CMD = 0x2;  // also ID command twice, scan skips a safety ID check
+constexpr uint32_t R4_FORCE_STD_MODE = 0x4;     // CPU-driven data paths only
+constexpr uint32_t R4_MARK_PAGE_LAST = 0x10;    // page (pages per block - 1)
+constexpr uint32_t R4_MARK_PAGE_LAST2 = 0x20;   // page (pages per block - 2)
 constexpr uint32_t R4_MARK_PAGE_0 = 0x40;
 constexpr uint32_t R4_BAD_ONLY_IF_00 = 0x80;
 constexpr uint32_t R4_MARK_PAGE_1 = 0x2000;
-constexpr uint32_t R4_DIE_COUNT_SHIFT = 8;                // bits 8-11 = d: d + 1 dies
+constexpr uint32_t R4_DIE_COUNT_SHIFT = 8;  // bits 8-11 = d: d + 1 dies
 constexpr uint32_t R4_DIE_COUNT_FIELD = 0xF00;
 constexpr uint32_t R4_SUBTRACT_STARTBLK = 0x1000;
 constexpr uint32_t R4_IRQ_MASK_VERIFY_READ = 0x40000000;

@@ -16,24 +16,72 @@ class FlashAlg : public QZAlgorithm {
   void PowerUp() override { NotImplemented(__LINE__); }
   void PowerDown() override { NotImplemented(__LINE__); }
 
-  virtual bool IDCheck() { NotImplemented(__LINE__); return false; }
-  virtual int BlankCheck() { NotImplemented(__LINE__); return OP_NOT_SUPPORTED; }
-  virtual int Erase() { NotImplemented(__LINE__); return OP_NOT_SUPPORTED; }
-  virtual int Program() { NotImplemented(__LINE__); return OP_NOT_SUPPORTED; }
-  virtual int Protect() { NotImplemented(__LINE__); return OP_NOT_SUPPORTED; }
-  virtual int Verify() { NotImplemented(__LINE__); return OP_NOT_SUPPORTED; }
+  virtual bool IDCheck() {
+    NotImplemented(__LINE__);
+    return false;
+  }
+  virtual int BlankCheck() {
+    NotImplemented(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  virtual int Erase() {
+    NotImplemented(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  virtual int Program() {
+    NotImplemented(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  virtual int Protect() {
+    NotImplemented(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  virtual int Verify() {
+    NotImplemented(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
   virtual DEVSECTORS* GetDevSectors() { return m_pDevSectors; }
   virtual uint32_t GetNumSectors() { return m_pDevParms ? m_pDevParms->num_sectors : 0; }
-  virtual int Read() { NotImplemented(__LINE__); return OP_NOT_SUPPORTED; }
-  virtual int Function1(void*, int) { NotImplemented(__LINE__); return 0; }
-  virtual int Function2(void*, int) { NotImplemented(__LINE__); return 0; }
-  virtual int Function3(void*, int) { NotImplemented(__LINE__); return 0; }
-  virtual int Op1(void*, int) { NotImplemented(__LINE__); return 0; }
-  virtual int Op2(void*, int) { NotImplemented(__LINE__); return 0; }
-  virtual int Op3(void*, int) { NotImplemented(__LINE__); return 0; }
-  virtual int EraseBlock(int) { NotImplemented(__LINE__); return 0; }
-  virtual int ProgramBlock(int) { NotImplemented(__LINE__); return 0; }
-  virtual int ProtectBlock(int) { NotImplemented(__LINE__); return 0; }
+  virtual int Read() {
+    NotImplemented(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  virtual int Function1(void*, int) {
+    NotImplemented(__LINE__);
+    return 0;
+  }
+  virtual int Function2(void*, int) {
+    NotImplemented(__LINE__);
+    return 0;
+  }
+  virtual int Function3(void*, int) {
+    NotImplemented(__LINE__);
+    return 0;
+  }
+  virtual int Op1(void*, int) {
+    NotImplemented(__LINE__);
+    return 0;
+  }
+  virtual int Op2(void*, int) {
+    NotImplemented(__LINE__);
+    return 0;
+  }
+  virtual int Op3(void*, int) {
+    NotImplemented(__LINE__);
+    return 0;
+  }
+  virtual int EraseBlock(int) {
+    NotImplemented(__LINE__);
+    return 0;
+  }
+  virtual int ProgramBlock(int) {
+    NotImplemented(__LINE__);
+    return 0;
+  }
+  virtual int ProtectBlock(int) {
+    NotImplemented(__LINE__);
+    return 0;
+  }
 
   // The "SFSPCFY: " keys, in the order they are read.
   static constexpr int kNumDevParmOverrides = 19;
@@ -50,6 +98,6 @@ class FlashAlg : public QZAlgorithm {
   }
   void NotImplemented(uint16_t line) const { NotImplementedIn(line, "SW\\SRC\\include\\FlashAlg"); }
 
-  ProgAPI* m_pFlashApi;      // own copy, used by the defaults
+  ProgAPI* m_pFlashApi;  // own copy, used by the defaults
   DEVSECTORS* m_pDevSectors;
 };

@@ -18,11 +18,26 @@ class FlashAlg64 : public AlgImagePaging, public FlashAlg, public Alg64 {
       : FlashAlg(parms, pins, nullptr, type, apiType), Alg64(groups, parms64) {}
 
   // AlgImagePaging side (declared first so ReadSecProt follows IsSupported).
-  int Program(ImagePageInfo&) override { NotImplemented64(__LINE__); return OP_NOT_SUPPORTED; }
-  int Verify(ImagePageInfo&) override { NotImplemented64(__LINE__); return OP_NOT_SUPPORTED; }
-  int VerifySecProt() override { NotImplemented64(__LINE__); return OP_NOT_SUPPORTED; }
-  int Read(ImagePageInfo&) override { NotImplemented64(__LINE__); return OP_NOT_SUPPORTED; }
-  virtual int ReadSecProt() { NotImplemented64(__LINE__); return OP_NOT_SUPPORTED; }
+  int Program(ImagePageInfo&) override {
+    NotImplemented64(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  int Verify(ImagePageInfo&) override {
+    NotImplemented64(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  int VerifySecProt() override {
+    NotImplemented64(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  int Read(ImagePageInfo&) override {
+    NotImplemented64(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  virtual int ReadSecProt() {
+    NotImplemented64(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
 
   // The no-argument Program, Verify and Read keep FlashAlg's defaults.
   using FlashAlg::Program;
@@ -31,19 +46,58 @@ class FlashAlg64 : public AlgImagePaging, public FlashAlg, public Alg64 {
 
   void PowerUp() override { NotImplemented64(__LINE__); }
   void PowerDown() override { NotImplemented64(__LINE__); }
-  bool IDCheck() override { NotImplemented64(__LINE__); return false; }
-  int BlankCheck() override { NotImplemented64(__LINE__); return OP_NOT_SUPPORTED; }
-  int Erase() override { NotImplemented64(__LINE__); return OP_NOT_SUPPORTED; }
-  int Protect() override { NotImplemented64(__LINE__); return OP_NOT_SUPPORTED; }
-  int Function1(void*, int) override { NotImplemented64(__LINE__); return 0; }
-  int Function2(void*, int) override { NotImplemented64(__LINE__); return 0; }
-  int Function3(void*, int) override { NotImplemented64(__LINE__); return 0; }
-  int Op1(void*, int) override { NotImplemented64(__LINE__); return 0; }
-  int Op2(void*, int) override { NotImplemented64(__LINE__); return 0; }
-  int Op3(void*, int) override { NotImplemented64(__LINE__); return 0; }
-  int EraseBlock(int) override { NotImplemented64(__LINE__); return 0; }
-  int ProgramBlock(int) override { NotImplemented64(__LINE__); return 0; }
-  int ProtectBlock(int) override { NotImplemented64(__LINE__); return 0; }
+  bool IDCheck() override {
+    NotImplemented64(__LINE__);
+    return false;
+  }
+  int BlankCheck() override {
+    NotImplemented64(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  int Erase() override {
+    NotImplemented64(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  int Protect() override {
+    NotImplemented64(__LINE__);
+    return OP_NOT_SUPPORTED;
+  }
+  int Function1(void*, int) override {
+    NotImplemented64(__LINE__);
+    return 0;
+  }
+  int Function2(void*, int) override {
+    NotImplemented64(__LINE__);
+    return 0;
+  }
+  int Function3(void*, int) override {
+    NotImplemented64(__LINE__);
+    return 0;
+  }
+  int Op1(void*, int) override {
+    NotImplemented64(__LINE__);
+    return 0;
+  }
+  int Op2(void*, int) override {
+    NotImplemented64(__LINE__);
+    return 0;
+  }
+  int Op3(void*, int) override {
+    NotImplemented64(__LINE__);
+    return 0;
+  }
+  int EraseBlock(int) override {
+    NotImplemented64(__LINE__);
+    return 0;
+  }
+  int ProgramBlock(int) override {
+    NotImplemented64(__LINE__);
+    return 0;
+  }
+  int ProtectBlock(int) override {
+    NotImplemented64(__LINE__);
+    return 0;
+  }
 
  protected:
   void NotImplemented64(uint16_t line) const { NotImplementedIn(line, "SW\\SRC\\include\\FlashAlg64"); }

@@ -34,11 +34,11 @@ class QZAlgorithm {
   // AlgorithmDestruct, which finds the complete object.
   ~QZAlgorithm() = default;
 
-  ProgAPI* m_pProgAPI;      // null until ProgApiPtrSet
+  ProgAPI* m_pProgAPI;  // null until ProgApiPtrSet
   DEVPARMS* m_pDevParms;
   DEVPINS* m_pDevPins;
-  uint32_t m_AlgoType;      // ALGO_TYPE_E in bits 0-15, ALGO_IN_ALIGNED_HEAP
-  uint32_t m_APIType;       // PROG_API_TYPE_E
+  uint32_t m_AlgoType;  // ALGO_TYPE_E in bits 0-15, ALGO_IN_ALIGNED_HEAP
+  uint32_t m_APIType;   // PROG_API_TYPE_E
   // Host addresses filled by Initialize, not read by this program.
   uint32_t m_DevBaseAddr0;
   uint32_t m_GangSktAddr0;

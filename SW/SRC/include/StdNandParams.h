@@ -4,15 +4,15 @@
 
 // Older record: the first nine fields of StdNandParamsPins.
 struct StdNandParams {
-  uint32_t blocks;           // device blocks
-  uint32_t image_blocks;     // blocks available to the image
+  uint32_t blocks;        // device blocks
+  uint32_t image_blocks;  // blocks available to the image
   uint32_t pages_per_block;
-  uint32_t blk_bad_max;      // default maximum of bad blocks per socket
-  uint32_t main_bytes;       // main-area bytes per page
-  uint32_t spare_bytes;      // spare bytes per page
-  uint32_t ale_style;        // 0: 3 address bytes; 1, 2, 4: 4; 3, 5, 6, 7: 5; above 7 rejected
-  uint32_t read_timeout;     // status polls for read and busy waits
-  uint32_t reset_timeout;    // status polls after a reset
+  uint32_t blk_bad_max;    // default maximum of bad blocks per socket
+  uint32_t main_bytes;     // main-area bytes per page
+  uint32_t spare_bytes;    // spare bytes per page
+  uint32_t ale_style;      // 0: 3 address bytes; 1, 2, 4: 4; 3, 5, 6, 7: 5; above 7 rejected
+  uint32_t read_timeout;   // status polls for read and busy waits
+  uint32_t reset_timeout;  // status polls after a reset
 };
 
 struct StdNandParamsPins {
@@ -25,7 +25,7 @@ struct StdNandParamsPins {
   uint32_t ale_style;
   uint32_t read_timeout;
   uint32_t reset_timeout;
-  uint32_t pin_we;           // programmer pin names (PIN_NAME_E)
+  uint32_t pin_we;  // programmer pin names (PIN_NAME_E)
   uint32_t pin_oe;
   uint32_t pin_ale;
   uint32_t pin_cle;
@@ -34,7 +34,7 @@ struct StdNandParamsPins {
   const char* bbm_setting_name;  // null = "Bad block handling type"
   uint32_t sector_offset;        // added to a block before the host's sector-map query
   uint8_t unused;
-  uint8_t sm_wait_states;        // FPGA state-machine wait states
+  uint8_t sm_wait_states;  // FPGA state-machine wait states
 };
 
 // Per die; last_block inclusive.
@@ -56,9 +56,9 @@ struct NAND_OTP_Sector {
 
 struct NAND_OTP_Info {
   uint32_t sector_count;
-  uint8_t entry_cmd_count;   // OTP-entry command bytes sent with CLE before an OTP access
+  uint8_t entry_cmd_count;  // OTP-entry command bytes sent with CLE before an OTP access
   uint8_t entry_cmds[14];
-  uint8_t flags;             // OTP_FLAG_*
+  uint8_t flags;  // OTP_FLAG_*
   uint8_t read_exit_cmd;
   uint8_t prog_exit_cmd;
   uint8_t unused[14];
