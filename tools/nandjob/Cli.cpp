@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "tools/nandjob/Check.h"
 #include "tools/nandjob/Console.h"
 #include "tools/nandjob/Report.h"
 
@@ -17,6 +18,8 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err, bool progr
       if (!ParseBlockRange(options.blocks, kBlocks, &range, &why)) throw JobError("--blocks", why);
     }
     job = Prepare(options.job);
+    if (options.check && !job.spec.expect.given)
+      throw JobError("expect", "missing (--check compares the outcome with it)");
   } catch (const JobError& e) {
     std::fprintf(err, "nandjob: %s: %s\n", options.job.c_str(), e.what());
     return kExitBadJob;
@@ -31,13 +34,25 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err, bool progr
                spec.fpgaName.c_str(), spec.board.fpgaVersion, static_cast<unsigned>(spec.board.fpgaRevision),
                populated.c_str(), job.image.size() / static_cast<size_t>(kBlockBytes), PolicyName(spec.policy));
 
+  const ExpectSpec expect = spec.expect;
   Console console(out, err, progressOnTerminal);
   JobRun run(std::move(job), &console);
+  auto finish = [&](int status) -> int {
+    if (!options.check) return status;
+    const std::vector<std::string> diffs = ExpectDifferences(expect, run.Result(), status);
+    for (const std::string& d : diffs) std::fprintf(out, "check: %s\n", d.c_str());
+    if (diffs.empty())
+      std::fprintf(out, "CHECK: the outcome is the one the job expects\n");
+    else
+      std::fprintf(out, "CHECK: %zu difference(s) from the outcome the job expects\n", diffs.size());
+    std::fflush(out);
+    return diffs.empty() ? kExitPassed : kExitFailed;
+  };
   try {
     run.Run();
   } catch (const std::exception& e) {
     std::fprintf(err, "nandjob: the run stopped: %s\n", e.what());
-    return kExitTool;
+    return finish(kExitTool);
   }
   const JobResult& result = run.Result();
 
@@ -61,7 +76,7 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err, bool progr
     }
   } catch (const OutputError& e) {
     std::fprintf(err, "nandjob: %s\n", e.what());
-    return kExitTool;
+    return finish(kExitTool);
   }
   unsigned passed = 0, total = 0;
   for (const SocketResult& s : result.sockets) {
@@ -71,7 +86,7 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err, bool progr
   }
   std::fprintf(out, "%s: %u of %u sockets passed\n", status == kExitPassed ? "PASS" : "FAIL", passed, total);
   std::fflush(out);
-  return status;
+  return finish(status);
 }
 
 }  // namespace nandjob

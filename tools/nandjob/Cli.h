@@ -1,5 +1,7 @@
-// The whole of `nandjob JOB.json [--report FILE] [--dump DIR [--blocks A:B]]`
-// after argument parsing, so tests see exactly what the tool does.
+// The whole of `nandjob JOB.json [--check] [--report FILE] [--dump DIR
+// [--blocks A:B]]` after argument parsing, so tests see exactly what the
+// tool does. With check set the status is kExitPassed when the outcome
+// matches the job's "expect" and kExitFailed when it does not.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -18,6 +20,7 @@ struct CliOptions {
   std::string report;   // "" = none
   std::string dumpDir;  // "" = none
   std::string blocks;   // "" = default range
+  bool check = false;   // compare the outcome with the job's "expect"
 };
 
 int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err, bool progressOnTerminal);

@@ -377,6 +377,63 @@ void ParseMaps(const json& v, JobSpec* job) {
   }
 }
 
+void ParseSocketExpect(const json& v, const std::string& field, SocketExpect* e) {
+  e->given = true;
+  auto result = [&](const json& r, const std::string& f) {
+    const std::string t = Text(r, f);
+    if (t != "pass" && t != "fail") Fail(f, "expected \"pass\" or \"fail\", found " + Quote(t));
+    e->pass = t == "pass";
+  };
+  if (v.is_string()) {
+    result(v, field);
+    return;
+  }
+  const json& obj = Object(v, field);
+  OnlyKeys(obj, field, {"result", "step", "report", "address"});
+  if (!obj.contains("result")) Fail(field, "missing \"result\" (\"pass\" or \"fail\")");
+  result(obj["result"], Join(field, "result"));
+  if (e->pass && obj.size() > 1) Fail(field, "\"step\", \"report\" and \"address\" describe a failure, not a pass");
+  if (obj.contains("step")) {
+    e->stepGiven = true;
+    e->step = Text(obj["step"], Join(field, "step"));
+  }
+  if (obj.contains("report")) {
+    e->reportGiven = true;
+    e->report = Text(obj["report"], Join(field, "report"));
+  }
+  if (obj.contains("address")) {
+    e->addressGiven = true;
+    e->address = Unsigned(obj["address"], Join(field, "address"), 0xFFFFFFFFull, "an address");
+  }
+}
+
+void ParseExpect(const json& v, JobSpec* job) {
+  ExpectSpec& e = job->expect;
+  const json& obj = Object(v, "expect");
+  OnlyKeys(obj, "expect", {"exit", "host_error", "sockets"});
+  e.given = true;
+  if (!obj.contains("exit")) Fail("expect.exit", "missing (the exit status the job ends with)");
+  e.exit = static_cast<int>(Unsigned(obj["exit"], "expect.exit", 3, "an exit status"));
+  if (e.exit == 2) Fail("expect.exit", "2 is a refused job file, which never runs");
+  if (obj.contains("host_error") && !obj["host_error"].is_null()) {
+    e.hostError = Unsigned(obj["host_error"], "expect.host_error", 0xFFFFFFFFull, "a host error code");
+    if (e.hostError == 0) Fail("expect.host_error", "give the code of the error, or null for none");
+  }
+  if (!obj.contains("sockets")) return;
+  const json& skts = Object(obj["sockets"], "expect.sockets");
+  for (auto it = skts.begin(); it != skts.end(); ++it) {
+    const std::string& k = it.key();
+    const std::string f = "expect.sockets." + k;
+    if (k.size() != 1 || k[0] < '1' || k[0] > '4') Fail(f, "sockets are numbered 1 to 4, as on the programmer");
+    const unsigned n = static_cast<unsigned>(k[0] - '0');
+    if (!job->sockets[n - 1].populated) Fail(f, "socket " + k + " holds no part");
+    ParseSocketExpect(it.value(), f, &e.sockets[n - 1]);
+  }
+  for (unsigned n = 1; n <= kSockets; ++n)
+    if (job->sockets[n - 1].populated && !e.sockets[n - 1].given)
+      Fail("expect.sockets", "socket " + std::to_string(n) + " holds a part but has no expected result");
+}
+
 // nlohmann keeps the last of two equal keys silently; a repeated setting is
 // almost always an editing slip, so it is refused.
 class DuplicateKeys {
@@ -519,7 +576,7 @@ JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir) {
   }
   if (!dup.m_duplicate.empty()) Fail(dup.m_duplicate, "given twice");
   if (!doc.is_object()) Fail("", "a job file is a JSON object, found " + TypeName(doc));
-  OnlyKeys(doc, "", {"settings", "image", "fpga", "sockets", "operations", "failure_policy", "maps"});
+  OnlyKeys(doc, "", {"settings", "image", "fpga", "sockets", "operations", "failure_policy", "maps", "expect"});
 
   JobSpec job;
   job.baseDir = baseDir;
@@ -533,6 +590,7 @@ JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir) {
   ParseOps(doc["operations"], &job);
   if (doc.contains("failure_policy")) ParsePolicy(doc["failure_policy"], &job);
   if (doc.contains("maps")) ParseMaps(doc["maps"], &job);
+  if (doc.contains("expect")) ParseExpect(doc["expect"], &job);
 
   if ((job.Has(Op::kProgram) || job.Has(Op::kVerify)) && job.image.kind == ImageSpec::Kind::kNone)
     Fail("image", "missing (program and verify need an image)");

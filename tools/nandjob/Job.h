@@ -86,6 +86,27 @@ struct SocketSpec {
 enum class Op { kErase, kBlankCheck, kProgram, kVerify, kRead, kIdCheck };
 const char* OpName(Op op);  // the job file's spelling
 
+// What a socket is expected to end as; the failure fields are compared only
+// when given.
+struct SocketExpect {
+  bool given = false;
+  bool pass = false;
+  bool stepGiven = false;
+  std::string step;
+  bool reportGiven = false;
+  std::string report;  // "" = a failure without a report of the module
+  bool addressGiven = false;
+  uint32_t address = 0;
+};
+
+// The outcome a job file promises, checked by `nandjob --check`.
+struct ExpectSpec {
+  bool given = false;
+  int exit = 0;
+  uint32_t hostError = 0;          // 0: the run raises no host error
+  SocketExpect sockets[kSockets];  // index: operator socket number - 1
+};
+
 enum class Policy { kSwitchOff, kContinue, kStop };
 const char* PolicyName(Policy p);
 
@@ -103,6 +124,7 @@ struct JobSpec {
   std::vector<BlockRange> programMap;
   bool eraseMapGiven = false;
   std::vector<BlockRange> eraseMap;
+  ExpectSpec expect;
 
   bool Has(Op op) const;
   uint8_t PopulatedDutMask() const;  // bit i = DUT i = socket 4 - i

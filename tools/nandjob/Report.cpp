@@ -21,15 +21,6 @@ std::string Hex(uint32_t v, int digits) {
   return buf;
 }
 
-std::string FailureText(const Failure& f) {
-  std::string t = f.step + ": ";
-  if (!f.report.empty())
-    t += f.report + " at " + AddressText(f.reportOp, f.address);
-  else
-    t += f.reason;
-  return t;
-}
-
 std::string BadBlocksText(const SocketResult& s) {
   if (!s.scanned) return "-";
   std::string t = std::to_string(s.badBlocks.size());
@@ -77,6 +68,15 @@ std::string AddressText(uint32_t op, uint32_t address) {
     t += ", page " + std::to_string(low) + ")";
   else
     t += ", +" + Hex(low, 3) + ")";
+  return t;
+}
+
+std::string FailureText(const Failure& f) {
+  std::string t = f.step + ": ";
+  if (!f.report.empty())
+    t += f.report + " at " + AddressText(f.reportOp, f.address);
+  else
+    t += f.reason;
   return t;
 }
 

@@ -34,6 +34,9 @@ constexpr uint32_t kExtraIdAddress = 0xED00;
 // pages of a block is shown as an offset.
 std::string AddressText(uint32_t op, uint32_t address);
 
+// "step: REPORT at address" or "step: reason".
+std::string FailureText(const Failure& f);
+
 std::string SummaryTable(const JobRun& run);
 std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps);
 

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   nandjob::CliOptions o;
   CLI::App app{"Runs a programming job file on the simulated programmer and reports each socket."};
   app.add_option("job", o.job, "job file (JSON)")->required();
+  app.add_flag("--check", o.check, "compare the outcome with the job's \"expect\"; exit 0 only when they match");
   app.add_option("--report", o.report, "write the results as JSON to FILE")->type_name("FILE");
   auto* dump =
       app.add_option("--dump", o.dumpDir, "write each socket's array (page then spare) to DIR")->type_name("DIR");
