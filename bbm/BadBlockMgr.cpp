@@ -7,6 +7,7 @@
 #include <new>
 
 #include "AlgImagePaging.h"
+#include "bbm/core/SkipRule.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
 
@@ -293,22 +294,7 @@ int BadBlockMgr::GetNumBlocksPreProg() { return 0; }
 int BadBlockMgr::GetPreProgBlock(uint32_t, uint32_t*) { return -1; }
 
 uint64_t BadBlockMgr::SkipTranslate(uint32_t dut, uint32_t log, uint32_t start) const {
-  const BadBlkTable* list = m_bad_blk_list_p[dut];
-  const uint32_t cnt = list != nullptr ? m_bad_blk_cnt[dut] : 0;
-  uint64_t phys = log;
-  uint64_t lower = start;
-  // Each round skips the bad blocks the previous step stepped onto; the
-  // result grows only while it stays at or below a listed block.
-  for (;;) {
-    uint32_t add = 0;
-    for (uint32_t j = 0; j < cnt; ++j) {
-      const uint32_t b = list[j].bad_blk;
-      if (b >= lower && b <= phys) ++add;
-    }
-    if (add == 0) return phys;
-    lower = phys + 1;
-    phys += add;
-  }
+  return bbmcore::SkipWalk(m_bad_blk_list_p[dut], m_bad_blk_cnt[dut], log, start);
 }
 
 void BadBlockMgr::BlockNumTranslate_Skip(uint32_t log, uint32_t* phys, uint32_t start) {

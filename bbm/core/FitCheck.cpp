@@ -1,0 +1,32 @@
+#include "bbm/core/FitCheck.h"
+
+#include <cstdio>
+
+namespace bbmcore {
+
+SocketFit FitOnSocket(const BadBlockMgr& s, uint32_t dut, uint32_t progBlocks, uint32_t extraBlocks) {
+  uint64_t need = extraBlocks;
+  for (uint32_t b = 0; b < progBlocks; ++b) {
+    if (s.m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, b)) ++need;
+  }
+  const uint32_t bad = dut < BadBlockMgr::MAX_SOCKET_NUM ? s.m_bad_blk_cnt[dut] : 0;
+  const uint32_t have = bad < s.m_dev_blocks ? s.m_dev_blocks - bad : 0;
+  const uint32_t n = need > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(need);
+  return SocketFit{n, have, n <= have};
+}
+
+bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraBlocks, const char* line) {
+  bool stop = false;
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
+    const SocketFit f = FitOnSocket(s, i, progBlocks, extraBlocks);
+    if (f.fits) continue;
+    char text[160];
+    std::snprintf(text, sizeof text, line, static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)),
+                  static_cast<int>(f.need), static_cast<int>(f.have));
+    s.m_flashapi_p->EventLogPost(text);
+    if (s.m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0) stop = true;
+  }
+  return stop;
+}
+
+}  // namespace bbmcore

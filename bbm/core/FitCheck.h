@@ -1,0 +1,34 @@
+// Per-socket fit check: what a scheme programs on a socket, as the program
+// map selects it, plus the table or reserved blocks it keeps there, must fit
+// in that socket's good blocks.
+//
+//   SocketFit f = FitOnSocket(scheme, dut, progBlocks, extraBlocks)
+//     need = logical blocks below `progBlocks` selected in SECTOR_MAP_PROG
+//            + `extraBlocks`;
+//     have = device blocks - blocks listed bad on `dut`.
+//     f.fits is need <= have.
+//
+//   stop = FailUnfitSockets(scheme, progBlocks, extraBlocks, line)
+//     Runs the check on every DUT at set-up (from BadBlocksReadNotify, after
+//     the base checks). A socket that does not fit is failed alone: `line` is
+//     formatted with (socket 4 - i, need, have) and posted, then
+//     MisCompareReport(READ, 1 << i, 0, 1). True when the host answered a
+//     report with 0 (stop), as BadBlocksReadNotify returns it.
+#pragma once
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace bbmcore {
+
+struct SocketFit {
+  uint32_t need;
+  uint32_t have;
+  bool fits;
+};
+
+SocketFit FitOnSocket(const BadBlockMgr& scheme, uint32_t dut, uint32_t progBlocks, uint32_t extraBlocks);
+
+bool FailUnfitSockets(const BadBlockMgr& scheme, uint32_t progBlocks, uint32_t extraBlocks, const char* line);
+
+}  // namespace bbmcore

@@ -1,0 +1,36 @@
+// Builder of SpecialBBmark tables: the mark codes a scheme hands the engine's
+// scan and image check (codes in BadBlockMgr::BBMARK_CODE_E, one per spare
+// item from the start of the spare area, ended by BBMARK_CODE_END).
+//
+//   t = MarkTableNew(api, file, entries, endFrom, bytes)
+//     Takes `bytes` (0: two per entry; never fewer) from the host's MemAlloc,
+//     codes 0 .. endFrom - 1 BBMARK_CODE_SKIP and endFrom .. entries - 1
+//     BBMARK_CODE_END. A refused allocation raises 553 "Not enough memory for
+//     the bad block mark table" under `file`: a scheme never answers
+//     HasSpecialBBmark with a null table behind it. Store the result in the
+//     scheme's member before placing codes, so its destructor frees it when a
+//     later check raises.
+//
+//   MarkTablePut(api, file, t, endFrom, item, code, text)
+//     Places `code` at `item`. An item at or past endFrom would overwrite the
+//     end code (or lie beyond it, where the engine never reads): 553 with
+//     `text`, by default "Bad Block Marker Offset outside the mark table.".
+//
+//   MarkTableFree(api, t)
+//     MemFree and null; nothing for a null table.
+#pragma once
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace bbmcore {
+
+inline constexpr const char* kMarkOutsideTable = "Bad Block Marker Offset outside the mark table.";
+
+BadBlockMgr::SpecialBBmark* MarkTableNew(FlashProgAPI* api, const char* file, uint32_t entries, uint32_t endFrom,
+                                         uint32_t bytes = 0);
+void MarkTablePut(FlashProgAPI* api, const char* file, BadBlockMgr::SpecialBBmark* t, uint32_t endFrom, uint32_t item,
+                  int16_t code, const char* text = kMarkOutsideTable);
+void MarkTableFree(FlashProgAPI* api, BadBlockMgr::SpecialBBmark*& t);
+
+}  // namespace bbmcore

@@ -1,0 +1,59 @@
+// Shape of the skip-style schemes that sit directly on BadBlockMgr with the
+// skip rule of their own (rather than BBMgr_Skip's): a constexpr SkipSpec
+// names the unit's file (host errors), its destructor line and its rule, and
+// SkipScheme<spec> provides what such a class shares with BBMgr_Skip:
+//   - BlockNumTranslate(log, phys) = the three-argument form with start 0;
+//   - the added virtual BlockNumTranslate(log, phys, start) = SkipRuleTranslate
+//     with the spec's rule (error 40 under the spec's file);
+//   - NumBlocksProgGet = SkipProgBlocks, NumBlocksReadGet = NumBlocksProgGet
+//     (virtual, so a class limiting the program count limits reads too);
+//   - the destructor's debug line.
+// A scheme class derives from SkipScheme<its spec> and overrides only what
+// its own behaviour adds. BBM_PARAMS_ARGS unpacks the params record into the
+// base constructors' 13 words plus mark offset 0, as every Construct does.
+#pragma once
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+#include "bbm/core/SkipRule.h"
+#include "platform/kernel.h"
+
+#define BBM_PARAMS_ARGS(p)                                                                                           \
+  (p).dev_blocks, (p).img_blocks, (p).pages_per_blk, (p).blk_bad_max, (p).page_size, (p).spare_size, (p).flashapi_p, \
+      (p).data_width, (p).die_addr_start, (p).die_data_start, (p).die_addr_end, (p).die_data_end, (p).dev_data_max, 0
+
+namespace bbmcore {
+
+struct SkipSpec {
+  const char* file;  // "..\<unit>"
+  const char* dtor;  // debug line of the destructor
+  SkipRule rule;
+};
+
+// A scheme object in the aligned heap, built from the params record.
+template <class T>
+BadBlockMgr* MakeScheme(BadBlockMgr::BB_SCHEME_PARAMS* p) {
+  return new (BadBlockMgr::ALIGNED_BUF_PHAPI) T(*p);
+}
+
+template <const SkipSpec& S>
+class SkipScheme : public BadBlockMgr {
+ public:
+  explicit SkipScheme(const BB_SCHEME_PARAMS& p) : BadBlockMgr(BBM_PARAMS_ARGS(p)) {}
+  ~SkipScheme() override { platform::kernel::DebugPrintf("%s", S.dtor); }
+
+  void BlockNumTranslate(uint32_t log, uint32_t* phys) override { BlockNumTranslate(log, phys, 0); }
+  uint32_t NumBlocksProgGet() override { return SkipProgBlocks(*this); }
+  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+  virtual void BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start) {
+    SkipRuleTranslate(*this, S.rule, S.file, log, phys, start);
+  }
+
+ protected:
+  // Host error under this unit's file; does not return.
+  void Raise(uint32_t code, uint16_t line, const char* text) const {
+    m_flashapi_p->ErrorThrow(code, line, S.file, text);
+  }
+};
+
+}  // namespace bbmcore

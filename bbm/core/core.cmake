@@ -1,0 +1,6 @@
+# Cores the scheme families share (skip rule, mark tables, fit check).
+target_sources(nand_module PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/SkipRule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MarkTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FitCheck.cpp
+)

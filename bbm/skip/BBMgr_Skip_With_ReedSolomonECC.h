@@ -1,0 +1,16 @@
+// Scheme 242 "Skip With ReedSolomonECC": Skip with one logical block more;
+// no ECC is computed.
+#pragma once
+#include "bbm/BBMgr_Skip.h"
+#include "bbm/core/SkipScheme.h"
+
+class BBMgr_Skip_With_ReedSolomonECC : public BBMgr_Skip {
+ public:
+  explicit BBMgr_Skip_With_ReedSolomonECC(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(BBM_PARAMS_ARGS(p)) {}
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_With_ReedSolomonECC>(p); }
+  ~BBMgr_Skip_With_ReedSolomonECC() override;
+
+  int Initialize() override;
+  uint32_t NumBlocksProgGet() override { return BBMgr_Skip::NumBlocksProgGet() + 1; }
+  bool BadBlocksReadNotify() override;
+};

@@ -1,0 +1,11 @@
+# Skip and boot-area schemes, one unit per registered class.
+# Source order is registration order.
+target_sources(nand_module PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Ostrel_Nav_Skip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Pendrake_Nav_Skip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Monahans_ECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_With_ReedSolomonECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BCH24EC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_with_Check_image_ECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SKIP_OMAP4TQ9100.cpp
+)

@@ -1,0 +1,66 @@
+// Skip schemes run through the engine on the stand-ins: four sockets with
+// different bad blocks, erase, program and verify, on the processor and the
+// state-machine paths.
+#include "skip_engine.h"
+
+namespace skiptest {
+namespace {
+
+class SkipEngine : public ::testing::TestWithParam<Fpga> {};
+
+std::string FpgaLabel(const ::testing::TestParamInfo<Fpga>& i) { return paths_test::FpgaName(i.param); }
+
+TEST_P(SkipEngine, PinnedBlockZeroIsProgrammedEvenWhereBadAndErasedThroughTheScheme) {
+  Job job(GetParam(), {0, 5}, {3}, {}, {1});
+  job.Set("Bad block handling type", 254);
+  // Data the erase must leave (device top) and data it must erase (where
+  // logical 15 lies on DUT 0).
+  const uint8_t stamp = 0x5A;
+  job.Nand(0).RawWrite(4095, 0, &stamp, 0, 1);
+  job.Nand(0).RawWrite(17, 0, &stamp, 0, 1);
+  job.Start(MakeImage(8, 254));
+  EraseOnly(job, 0, 16);
+  ASSERT_EQ(job.Session().Erase(), OP_OK);
+  EXPECT_EQ(job.Nand(0).RawPage(4095, 0)[0], stamp);
+  EXPECT_EQ(job.Nand(0).RawPage(17, 0)[0], 0xFF);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  // Block 0 is programmed on DUT 0 too, where it keeps its factory mark:
+  // its verify fails at block 0 page 0 on that socket alone.
+  const auto reports = job.Host().MisCompares();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].op, AlgorithmTypes::VERIFY);
+  EXPECT_EQ(reports[0].mask, 0x1);
+  EXPECT_EQ(reports[0].address, 0u);
+  const std::vector<uint8_t> zero = job.Nand(0).RawPage(0, 2);
+  EXPECT_TRUE(std::equal(zero.begin(), zero.end(), PagePtr(job.Image(), 0, 2)));
+  const auto place = [&job](unsigned dut, uint32_t log, uint32_t) {
+    return Place{log == 0 ? 0 : SkipPhys(job.Bad(dut), log), true};
+  };
+  EXPECT_EQ(ArrayMismatch(job, place, 0xE), "");
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngine, PendrakeFindsBadBlocksBySpareByteFive) {
+  Job job(GetParam());
+  job.Set("Bad block handling type", 150);
+  SpareMark(job, 1, 2, 5, 0x00);
+  SpareMark(job, 3, 4, 5, 0x3C);
+  SpareMark(job, 2, 6, 0, 0x00);  // the default mark position means nothing here
+  std::vector<uint8_t> image = MakeImage(8, 150);
+  for (uint32_t pg = 0; pg < 8 * kPages; ++pg) image[size_t{pg} * kPageBytes + kMain + 5] = 0xFF;
+  job.Start(image);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  const std::vector<uint32_t> bad[4] = {{}, {2}, {}, {4}};
+  const auto place = [&bad](unsigned dut, uint32_t log, uint32_t) { return Place{SkipPhys(bad[dut], log), true}; };
+  EXPECT_EQ(ArrayMismatch(job, place, 0xB), "");
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SkipEngine, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);
+
+}  // namespace
+}  // namespace skiptest
