@@ -1,5 +1,7 @@
 // Faults on one socket, the host's failure policies, host errors and jobs
 // that must not pass: which sockets fail, where, and what the others hold.
+#include <map>
+
 #include "nandjob_fixture.h"
 #include "tools/nandjob/Report.h"
 
@@ -154,6 +156,74 @@ TEST(Job, EmptySocketsAreLeftAloneAndDoNotCount) {
   for (unsigned dut : {0u, 1u, 3u}) EXPECT_TRUE(run->Rig().Nand(dut).Ops().empty()) << dut;
   EXPECT_EQ(SkipMismatch(*run, 2), "");
   EXPECT_NE(SummaryTable(*run).find("3       empty"), std::string::npos) << SummaryTable(*run);
+}
+
+}  // namespace
+}  // namespace nandjob_test
+
+namespace nandjob_test {
+namespace {
+
+// Stands in for a module that misbehaves towards the host during one step.
+class Misconduct : public Observer {
+ public:
+  Misconduct(const char* step, bool leak) : m_step(step), m_leak(leak) {}
+  void StepBegin(const std::string& step) override {
+    if (step != m_step) return;
+    sim::SimHost& host = run->Rig().Host();
+    if (m_leak) {
+      host.MemAlloc(64);
+    } else {
+      static uint8_t notOurs[16];
+      host.MemFree(notOurs);
+    }
+  }
+  JobRun* run = nullptr;
+
+ private:
+  std::string m_step;
+  bool m_leak;
+};
+
+TEST(Job, WhatTheStandInsFlagFailsAJobWhoseSocketsAllPassed) {
+  for (const bool leak : {true, false}) {
+    Misconduct conduct("verify", leak);
+    JobRun run(Prepare(ParseJob(FaultJob("{}", R"(["program", "verify"])"), "")), &conduct);
+    conduct.run = &run;
+    const JobResult& r = run.Run();
+    for (const SocketResult& s : r.sockets) {
+      if (s.populated) {
+        EXPECT_TRUE(s.passed) << s.socket;
+      }
+    }
+    ASSERT_FALSE(r.notes.empty()) << leak;
+    EXPECT_NE(r.notes[0].find(leak ? "left 1 host memory block" : "host"), std::string::npos) << r.notes[0];
+    EXPECT_FALSE(r.AllPassed()) << leak;
+    EXPECT_NE(ReportJson(run, {}).find("\"passed\": false"), std::string::npos);
+  }
+}
+
+// What JobInfoGet tells the module while each step runs.
+class HostOps : public Observer {
+ public:
+  void StepBegin(const std::string& step) override { seen[step] = run->Rig().Host().JobInfoGet()->host_op; }
+  JobRun* run = nullptr;
+  std::map<std::string, uint32_t> seen;
+};
+
+TEST(Job, TheHostsOperationIsTheOneThatRuns) {
+  HostOps ops;
+  JobRun run(
+      Prepare(ParseJob(FaultJob("{}", R"(["id_check", "erase", "blank_check", "program", "verify", "read"])"), "")),
+      &ops);
+  ops.run = &run;
+  ASSERT_TRUE(run.Run().AllPassed());
+  const std::map<std::string, uint32_t> want = {
+      {"start", HOST_OP_PROGRAM},      {"initialize", HOST_OP_PROGRAM}, {"power_up", HOST_OP_PROGRAM},
+      {"id_check", HOST_OP_NONE},      {"erase", HOST_OP_NONE},         {"blank_check", HOST_OP_NONE},
+      {"program", HOST_OP_PROGRAM},    {"verify", HOST_OP_VERIFY},      {"read", HOST_OP_READ},
+      {"power_down", HOST_OP_PROGRAM}, {"destroy", HOST_OP_PROGRAM}};
+  EXPECT_EQ(ops.seen, want);
 }
 
 }  // namespace

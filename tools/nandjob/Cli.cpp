@@ -84,7 +84,8 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err, bool progr
     ++total;
     if (s.passed) ++passed;
   }
-  std::fprintf(out, "%s: %u of %u sockets passed\n", status == kExitPassed ? "PASS" : "FAIL", passed, total);
+  std::fprintf(out, "%s: %u of %u sockets passed%s\n", status == kExitPassed ? "PASS" : "FAIL", passed, total,
+               result.notes.empty() ? "" : "; the job fails on the notes above");
   std::fflush(out);
   return finish(status);
 }

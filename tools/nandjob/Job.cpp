@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,13 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 std::string Join(const std::string& parent, const std::string& key) {
   return parent.empty() ? key : parent + "." + key;
+}
+// A key as a field name: quoted unless it is a plain word ("settings."Verify Level"").
+std::string Member(const std::string& parent, const std::string& key) {
+  const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+  return Join(parent, plain ? key : Quote(key));
 }
 std::string Index(const std::string& parent, size_t i) { return parent + "[" + std::to_string(i) + "]"; }
 
@@ -159,7 +168,7 @@ std::vector<uint8_t> Bytes(const json& v, const std::string& field, size_t maxCo
 void ParseSettings(const json& v, JobSpec* job) {
   const json& obj = Object(v, "settings");
   for (auto it = obj.begin(); it != obj.end(); ++it) {
-    const std::string f = "settings." + Quote(it.key());
+    const std::string f = Member("settings", it.key());
     if (it.key().empty()) Fail("settings", "a setting needs a display name");
     Setting s;
     s.name = it.key();
@@ -434,25 +443,58 @@ void ParseExpect(const json& v, JobSpec* job) {
       Fail("expect.sockets", "socket " + std::to_string(n) + " holds a part but has no expected result");
 }
 
-// nlohmann keeps the last of two equal keys silently; a repeated setting is
-// almost always an editing slip, so it is refused.
-class DuplicateKeys {
+// Follows the parse to name fields by their full path: nlohmann keeps the
+// last of two equal keys silently (a repeated key is almost always an editing
+// slip, so it is refused), and a number beyond the double range stops the
+// parse before the value reaches the job.
+class FieldPaths {
  public:
-  bool operator()(int depth, json::parse_event_t event, json& parsed) {
-    if (event == json::parse_event_t::object_start) {
-      m_keys.resize(static_cast<size_t>(depth) + 1);
-      m_keys[static_cast<size_t>(depth)].clear();
-    } else if (event == json::parse_event_t::key && depth > 0) {
-      auto& set = m_keys[static_cast<size_t>(depth) - 1];
-      const std::string k = parsed.get<std::string>();
-      if (!set.insert(k).second && m_duplicate.empty()) m_duplicate = k;
+  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        Element();
+        m_frames.push_back(Frame{event == json::parse_event_t::array_start, "", -1, {}});
+        break;
+      case json::parse_event_t::key: {
+        Frame& f = m_frames.back();
+        f.key = parsed.get<std::string>();
+        if (!f.keys.insert(f.key).second && m_duplicate.empty()) m_duplicate = Path(false);
+        break;
+      }
+      case json::parse_event_t::value: Element(); break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end: m_frames.pop_back(); break;
     }
     return true;
+  }
+  // The field being parsed; `pending` counts the list element not yet
+  // reported (the parse stopped inside it).
+  std::string Path(bool pending) const {
+    std::string p;
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+      const Frame& f = m_frames[i];
+      if (f.array) {
+        p += "[" + std::to_string(f.index + (pending && i + 1 == m_frames.size() ? 1 : 0)) + "]";
+      } else {
+        p = Member(p, f.key);
+      }
+    }
+    return p;
   }
   std::string m_duplicate;
 
  private:
-  std::vector<std::set<std::string>> m_keys;
+  struct Frame {
+    bool array;
+    std::string key;  // objects: the member being parsed
+    long index;       // lists: the element being parsed
+    std::set<std::string> keys;
+  };
+  void Element() {
+    if (!m_frames.empty() && m_frames.back().array) ++m_frames.back().index;
+  }
+  std::vector<Frame> m_frames;
 };
 
 std::string LineCol(const std::string& text, size_t byte) {
@@ -563,10 +605,16 @@ uint8_t JobSpec::PopulatedDutMask() const {
 }
 
 JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir) {
-  DuplicateKeys dup;
+  FieldPaths paths;
   json doc;
   try {
-    doc = json::parse(jsonText, std::ref(dup));
+    doc = json::parse(jsonText, std::ref(paths));
+  } catch (const json::out_of_range& e) {
+    // The one range error of the parser: a number no double holds (1e400).
+    std::string what = e.what();
+    const size_t q = what.find('\'');
+    const std::string number = q == std::string::npos ? "the number" : what.substr(q + 1, what.size() - q - 2);
+    Fail(paths.Path(true), number + " is beyond the range of numbers (about -1.8e308 to 1.8e308)");
   } catch (const json::parse_error& e) {
     // e.what() carries the library's own prefix; the position is what helps.
     std::string what = e.what();
@@ -574,7 +622,7 @@ JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir) {
     Fail("", "not valid JSON at " + LineCol(jsonText, e.byte == 0 ? 0 : e.byte - 1) +
                  (p != std::string::npos ? " (" + what.substr(p) + ")" : ""));
   }
-  if (!dup.m_duplicate.empty()) Fail(dup.m_duplicate, "given twice");
+  if (!paths.m_duplicate.empty()) Fail(paths.m_duplicate, "given twice");
   if (!doc.is_object()) Fail("", "a job file is a JSON object, found " + TypeName(doc));
   OnlyKeys(doc, "", {"settings", "image", "fpga", "sockets", "operations", "failure_policy", "maps", "expect"});
 

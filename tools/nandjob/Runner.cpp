@@ -47,7 +47,8 @@ const char* ResultName(int result) {
 }
 
 bool JobResult::AllPassed() const {
-  if (!toolError.empty()) return false;
+  // What the stand-ins flagged would go wrong on the real board too.
+  if (!toolError.empty() || !notes.empty()) return false;
   bool any = false;
   for (const SocketResult& s : sockets) {
     if (!s.populated) continue;
@@ -520,7 +521,9 @@ const JobResult& JobRun::Run() {
         case Op::kProgram: simHost.HostOpSet(HOST_OP_PROGRAM); break;
         case Op::kVerify: simHost.HostOpSet(HOST_OP_VERIFY); break;
         case Op::kRead: simHost.HostOpSet(HOST_OP_READ); break;
-        default: simHost.HostOpSet(MainHostOp()); break;
+        // The host runs erase, blank check and identification under codes
+        // of their own, none of the three the module compares.
+        default: simHost.HostOpSet(HOST_OP_NONE); break;
       }
       int result = OP_OK;
       go = Step(name, ProgressTotal(op), [&] {

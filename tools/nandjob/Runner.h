@@ -78,7 +78,8 @@ struct JobResult {
   std::vector<HostErrorInfo> errors;
   std::vector<std::string> eventLog;  // as posted
   std::vector<std::string> notes;     // what the stand-ins flagged, leaks
-  // Every populated socket passed and the run was carried out.
+  // Every populated socket passed, the run was carried out and the
+  // stand-ins flagged nothing of the module's conduct.
   bool AllPassed() const;
 };
 
