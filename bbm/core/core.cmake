@@ -3,4 +3,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SkipRule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FitCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProtectedArea.cpp
 )

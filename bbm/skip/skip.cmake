@@ -8,4 +8,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BCH24EC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_with_Check_image_ECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SKIP_OMAP4TQ9100.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBMark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Marlowen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_RGB.cpp
 )

@@ -60,6 +60,60 @@ TEST_P(SkipEngine, PendrakeFindsBadBlocksBySpareByteFive) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+TEST_P(SkipEngine, SpecialMarkOffsetJudgesTheBlockWithItemsZeroAndFive) {
+  Job job(GetParam());
+  job.Set("Bad block handling type", 60);
+  job.Set("Bad Block Marker Offset", 12);
+  for (uint32_t off : {0u, 5u, 12u}) SpareMark(job, 1, 2, off, 0x00);
+  for (uint32_t off : {0u, 5u}) SpareMark(job, 3, 4, off, 0x00);  // byte 12 erased: good
+  job.Start(MakeImage(8, 60));
+  const BadBlockMgr& s = *job.Engine().m_bb_mgr_p;
+  EXPECT_EQ(s.m_bad_blk_cnt[1], 1u);
+  EXPECT_EQ(s.m_bad_blk_list_p[1][0].bad_blk, 2u);
+  EXPECT_EQ(s.m_bad_blk_cnt[3], 0u);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  // The good block keeps its zeroed bytes 0 and 5, which its verify shows.
+  const auto reports = job.Host().MisCompares();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].op, AlgorithmTypes::VERIFY);
+  EXPECT_EQ(reports[0].mask, 0x8);
+  EXPECT_EQ(reports[0].address, 4u << 12);
+  const std::vector<uint32_t> bad[4] = {{}, {2}, {}, {}};
+  const auto place = [&bad](unsigned dut, uint32_t log, uint32_t) { return Place{SkipPhys(bad[dut], log), true}; };
+  EXPECT_EQ(ArrayMismatch(job, place, 0x7), "");
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngine, MarlowenFailsAProtectedBadBlockAndMarksTheOthersOnTheFirstProgram) {
+  Job job(GetParam(), {12}, {}, {3}, {20, 21});
+  job.Set("Bad block handling type", 88);
+  job.Start(MakeImage(8, 88));
+  const auto setUp = job.Reports(AlgorithmTypes::READ);
+  ASSERT_EQ(setUp.size(), 1u);
+  EXPECT_EQ(setUp[0].mask, 0x4);
+  EXPECT_EQ(setUp[0].address, 0x3800u);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_EQ(job.Host().MisCompares().size(), 1u);
+  // Every page of a factory bad block: erased but for spare bytes 5, 21, 37
+  // and 53 (and the factory mark itself on pages 0 and 1).
+  const auto marked = [](uint32_t page) {
+    std::vector<uint8_t> p(kPageBytes, 0xFF);
+    for (uint32_t off : {5u, 21u, 37u, 53u}) p[kMain + off] = 0x00;
+    if (page < 2) p[kMain] = 0x00;
+    return p;
+  };
+  for (const auto& [dut, blk] : std::vector<std::pair<unsigned, uint32_t>>{{0, 12}, {3, 20}, {3, 21}}) {
+    for (uint32_t p = 0; p < kPages; ++p) EXPECT_EQ(job.Nand(dut).RawPage(blk, p), marked(p)) << dut << " " << blk;
+  }
+  EXPECT_FALSE(job.Nand(1).PageStored(12, 5));
+  EXPECT_EQ(ArrayMismatch(job, SkipPlace(job), 0xB), "");
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SkipEngine, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);
 
 }  // namespace
