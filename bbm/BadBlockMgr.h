@@ -13,6 +13,8 @@ class BadBlockMgr {
  public:
   static constexpr uint32_t MAX_SOCKET_NUM = 4;
   static constexpr int MAX_BB_SCHEMES = 256;
+  // A translation's answer for a socket that has no block for this logical block.
+  static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
 
   enum DATA_MODE_E : uint32_t {
     DATA_MODE_SHARED = 0,      // ptr[0] serves every socket; null: page left out on all

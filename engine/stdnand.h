@@ -28,7 +28,11 @@ extern uint8_t bDisable_RG;
 extern const char* const strSFVerfiyAfterProg;  // "Verify After Programming"
 extern const char* const strSFVerfiyLevel;      // "Verify Level"
 
+class BlockWalk;
+
 class StdNand : public FlashAlg64 {
+  friend class BlockWalk;
+
  public:
   using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
   using DATA_MODE_E = BadBlockMgr::DATA_MODE_E;
@@ -369,6 +373,16 @@ class StdNand : public FlashAlg64 {
   void PreProgBlockRange(uint32_t blk, uint64_t* start, uint64_t* size) const;
   // Entries m_pPreProgFlags holds (Initialize sizes it; 0 = not known).
   uint32_t m_PreProgFlagsCap = 0;
+  // DUTs the scheme's last translation gave no block (BadBlockMgr::kNoBlock).
+  uint8_t m_NoBlockDuts = 0;
+  // DUTs a block walk switched off for the current block: they have no block
+  // there, and a scheme that hands them a page is out of range.
+  uint8_t m_BlockOutDuts = 0;
+  // False, after a host error, when the scheme handed a page to a DUT that
+  // has no block for it.
+  bool NoBlockDataCheck(DATA_MODE_E mode, uint8_t* const* data);
+  // After a page or block that left sockets out: back to the block's sockets.
+  void DutsRestore() { SetDutsState(static_cast<uint32_t>(~m_BlockOutDuts & 0xFF)); }
 
   // ==== end of the paths' section ====
 

@@ -2,6 +2,7 @@
 // state-machine path.
 #include <cstring>
 
+#include "engine/block_walk.h"
 #include "engine/stdnand.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
@@ -46,7 +47,7 @@ bool BlockSocketsSelect(StdNand& e, ImagePageInfo& pw, uint32_t blk, uint32_t bl
   if (duts == 0xFF) return true;
   *partial = true;
   if (e.SetDutsState(duts)) return true;
-  e.SetDutsState(0xFF);
+  e.DutsRestore();
   *partial = false;
   return false;
 }
@@ -78,21 +79,15 @@ int StdNand::BlankCheck_Std() {
   hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
   m_bProgPending = false;
 
-  const uint32_t dies = DieCount();
   const uint32_t blockBytes = m_PagesPerBlk * m_PageBytes;
   int result = OP_OK;
-  for (uint32_t blk = 0; blk < count && result == OP_OK; ++blk) {
-    if (!ProgBlockSelected(blk)) continue;
-    if (m_pProgAPI->AbortCheck()) {
-      result = OP_ABORTED;
-      break;
-    }
+  BlockWalk walk(*this, 0, count, BlockWalk::kProgMap);
+  while (result == OP_OK && walk.Next(&result)) {
+    const uint32_t blk = walk.blk;
     bool selected = false;
     if (pseudo != nullptr && !BlockSocketsSelect(*this, pw, blk, blockBytes, &selected)) continue;
-    uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
-    BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
-    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
-      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
+    uint32_t* dieBlocks = walk.dieBlocks;
+    while (result == OP_OK && walk.NextDie()) {
       for (uint32_t k = 0; k < m_PagesPerBlk && result == OP_OK; ++k) {
         const uint32_t pageAddr = DeviceAddrCompute(blk, k);
         if (PageReadCmd(blk, dieBlocks, k, pageAddr, false, false)) {
@@ -111,8 +106,9 @@ int StdNand::BlankCheck_Std() {
         }
       }
     }
-    if (selected) SetDutsState(0xFF);
+    if (selected) DutsRestore();
   }
+  walk.Finish();
   const int resetFailed = ResetDevice();
   if (pseudo != nullptr) m_pProgAPI->MemFree(pseudo);
   return resetFailed ? OP_BLANK_FAIL : result;
@@ -162,21 +158,15 @@ int StdNand::BlankCheck_SM() {
   m_pProgAPI->MemFree(ff);
   prepare();
 
-  const uint32_t dies = DieCount();
   const uint32_t blockBytes = m_PagesPerBlk * m_PageBytes;
   int result = OP_OK;
-  for (uint32_t blk = 0; blk < count && result == OP_OK; ++blk) {
-    if (!ProgBlockSelected(blk)) continue;
-    if (m_pProgAPI->AbortCheck()) {
-      result = OP_ABORTED;
-      break;
-    }
+  BlockWalk walk(*this, 0, count, BlockWalk::kProgMap);
+  while (result == OP_OK && walk.Next(&result)) {
+    const uint32_t blk = walk.blk;
     bool selected = false;
     if (pseudo != nullptr && !BlockSocketsSelect(*this, pw, blk, blockBytes, &selected)) continue;
-    uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
-    BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
-    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
-      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
+    uint32_t* dieBlocks = walk.dieBlocks;
+    while (result == OP_OK && walk.NextDie()) {
       for (uint32_t p = 0; p < pages; ++p) {
         uint32_t addr[5] = {0, 0, 0, 0, 0};
         GenerateDevAddr(dieBlocks, p, addr);
@@ -192,8 +182,9 @@ int StdNand::BlankCheck_SM() {
         }
       }
     }
-    if (selected) SetDutsState(0xFF);
+    if (selected) DutsRestore();
   }
+  walk.Finish();
   hw.SM_ResetSwitchMask();
   const int endFailed = ResetDevice();
   if (pseudo != nullptr) m_pProgAPI->MemFree(pseudo);

@@ -1,5 +1,6 @@
 // Erase: device-wide over physical blocks, leaving each socket's listed bad
 // blocks alone, or through the scheme's logical-to-physical translation.
+#include "engine/block_walk.h"
 #include "engine/stdnand.h"
 #include "platform/kernel.h"
 
@@ -63,27 +64,19 @@ int StdNand::EraseFullDevice() {
 
 int StdNand::EraseUsingBBM() {
   DebugPrintf("StdNand::EraseUsingBBM()\n");
-  FlashProgAPI* api = m_pProgAPI;
   const uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
   int result = OP_OK;
-  for (uint32_t l = 0; l < count && result == OP_OK; ++l) {
-    if (!api->SectorSelectedGet(SECTOR_MAP_ERASE, l + m_SectorOffset)) continue;
-    if (api->AbortCheck() != 0) {
-      result = OP_ABORTED;
-      break;
-    }
-    uint32_t phys[MAX_SOCKET_NUM] = {l, l, l, l};
-    uint32_t dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
-    BlockNumTranslate(l, phys, dieBlocks, dieOfDut);
-    for (uint32_t die = 0; die < DieCount(); ++die) {
-      if (!CheckDieExist(die, dieOfDut) || !SwitchToDie(die, dieOfDut)) continue;
-      if (EraseBlock(l, dieBlocks, phys) != 0) {
+  BlockWalk walk(*this, 0, count, BlockWalk::kEraseMap);
+  while (result == OP_OK && walk.Next(&result)) {
+    while (walk.NextDie()) {
+      if (EraseBlock(walk.blk, walk.dieBlocks, walk.phys) != 0) {
         result = OP_ERASE_FAIL;
         break;
       }
     }
   }
+  walk.Finish();
   if ((m_pDevParms->reserved3 & DevOpt::R3_NO_DIE_RESET_AFTER_ERASE) && ResetDevice() != 0 && result == OP_OK)
     result = OP_ERASE_FAIL;
   return result;

@@ -1,6 +1,7 @@
 // Command, address and socket helpers every engine path is made of.
 #include <cstring>
 
+#include "engine/block_walk.h"
 #include "engine/stdnand.h"
 #include "frame/LM_Phapi.h"
 #include "platform/cpu.h"
@@ -102,7 +103,17 @@ int StdNand::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t* dieBlocks
     blocks[i] = (phys == nullptr || through) ? log : phys[i];
     if (dieOfDut != nullptr) dieOfDut[i] = 0;
   }
-  if (phys != nullptr && through) m_bb_mgr_p->BlockNumTranslate(log, blocks);
+  m_NoBlockDuts = 0;
+  if (phys != nullptr && through) {
+    m_bb_mgr_p->BlockNumTranslate(log, blocks);
+    // A socket without a block is switched off for it by the block walk; its
+    // row address only has to stay inside the device.
+    for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+      if (blocks[i] != BadBlockMgr::kNoBlock) continue;
+      m_NoBlockDuts = static_cast<uint8_t>(m_NoBlockDuts | 1u << i);
+      blocks[i] = 0;
+    }
+  }
 
   // A block outside the device would reach another block through the
   // truncated row address on that socket.
@@ -130,6 +141,92 @@ int StdNand::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t* dieBlocks
     }
   }
   return 1;
+}
+
+bool StdNand::NoBlockDataCheck(DATA_MODE_E mode, uint8_t* const* data) {
+  if (m_BlockOutDuts == 0) return true;
+  bool handed = mode == BadBlockMgr::DATA_MODE_SHARED && data[0] != nullptr;
+  for (unsigned i = 0; i < MAX_SOCKET_NUM && mode != BadBlockMgr::DATA_MODE_SHARED; ++i) {
+    handed = handed || ((m_BlockOutDuts >> i & 1u) && data[i] != nullptr);
+  }
+  if (!handed) return true;
+  Throw(TC_ADDR_RANGE, __LINE__, kFile, nullptr);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Block walk
+
+BlockWalk::BlockWalk(StdNand& e, uint32_t first, uint32_t end, unsigned flags)
+    : m_e(e), m_next(first), m_end(end), m_flags(flags), m_dies(e.DieCount()) {
+  m_e.m_BlockOutDuts = 0;
+}
+
+BlockWalk::~BlockWalk() { Finish(); }
+
+void BlockWalk::Finish() {
+  if (m_e.m_BlockOutDuts == 0) return;
+  m_e.m_BlockOutDuts = 0;
+  m_e.SetDutsState(0xFF);
+}
+
+bool BlockWalk::Selected(uint32_t b) const {
+  if (m_flags & kProgMap) return m_e.ProgBlockSelected(b);
+  if (m_flags & kEraseMap) return m_e.m_pProgAPI->SectorSelectedGet(SECTOR_MAP_ERASE, b + m_e.m_SectorOffset) != 0;
+  return true;
+}
+
+bool BlockWalk::Next(int* result) {
+  const bool abortFirst = (m_flags & kAbortFirst) != 0;
+  while (m_next < m_end) {
+    const uint32_t b = m_next++;
+    if (abortFirst && m_e.m_pProgAPI->AbortCheck()) {
+      *result = OP_ABORTED;
+      return false;
+    }
+    const bool sel = Selected(b);
+    if (!sel && !(m_flags & kShowUnselected)) continue;
+    if (!abortFirst && m_e.m_pProgAPI->AbortCheck()) {
+      *result = OP_ABORTED;
+      return false;
+    }
+    blk = b;
+    selected = sel;
+    m_die = 0;
+    if (!sel) return true;
+    for (unsigned i = 0; i < StdNand::MAX_SOCKET_NUM; ++i) phys[i] = b;
+    m_e.BlockNumTranslate(b, phys, dieBlocks, dieOfDut);
+    const int r = SocketsFor();
+    if (r != OP_OK) {
+      *result = r;
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+int BlockWalk::SocketsFor() {
+  const uint8_t before = m_e.m_BlockOutDuts;
+  if (before == 0 && m_e.m_NoBlockDuts == 0) return OP_OK;  // the common case costs no bus access
+  const uint8_t out = static_cast<uint8_t>(m_e.m_NoBlockDuts & (m_e.ActiveMask() | before) & 0xF);
+  if (out == before) return OP_OK;
+  // The page still programming is judged on the sockets that programmed it.
+  if (m_e.m_bProgPending) {
+    const int r = m_e.GetProgResult(m_e.m_ProgPendingBlk, nullptr, m_e.m_ProgPendingPage);
+    if (r != OP_OK) return r;
+  }
+  m_e.m_BlockOutDuts = out;
+  m_e.SetDutsState(static_cast<uint32_t>(~out & 0xFF));
+  return OP_OK;
+}
+
+bool BlockWalk::NextDie() {
+  while (m_die < m_dies) {
+    const uint32_t d = m_die++;
+    if (m_e.CheckDieExist(d, dieOfDut) && m_e.SwitchToDie(d, dieOfDut)) return true;
+  }
+  return false;
 }
 
 int StdNand::MisCompare(DEV_OP_E op, uint8_t dutMask, uint32_t addr, uint16_t data) {

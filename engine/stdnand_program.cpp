@@ -3,6 +3,7 @@
 // program used by marking and filling.
 #include <cstring>
 
+#include "engine/block_walk.h"
 #include "engine/stdnand.h"
 #include "frame/LM_Phapi.h"
 #include "platform/cpu.h"
@@ -84,27 +85,21 @@ int StdNand::Program_Std(ImagePageInfo& window) {
   } else {
     m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
     m_bImageMarksChecked = false;
-    const uint32_t dies = DieCount();
-    for (uint32_t blk = first; blk < end && result == OP_OK; ++blk) {
-      if (m_pProgAPI->AbortCheck()) {
-        result = OP_ABORTED;
-        break;
-      }
-      if (!ProgBlockSelected(blk)) continue;
-      uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
-      BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
-      SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
-      for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
-        if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
-        if (ProgramBlock_Std(window, blk, dieBlocks) != OP_OK) result = OP_PROGRAM_FAIL;
+    BlockWalk walk(*this, first, end, BlockWalk::kProgMap | BlockWalk::kAbortFirst);
+    while (result == OP_OK && walk.Next(&result)) {
+      SetChipECC(QueryExpOnChipECCState(static_cast<int>(walk.blk)));
+      while (result == OP_OK && walk.NextDie()) {
+        if (ProgramBlock_Std(window, walk.blk, walk.dieBlocks) != OP_OK) result = OP_PROGRAM_FAIL;
       }
     }
-  }
-  if (result == OP_OK) {
-    result = ProgStatusCheck();
-  } else if (result == OP_ABORTED && m_bProgPending) {
-    // The last page is still being programmed: the reset must not cut it.
-    ProgStatusCheck();
+    // The last page's status is read on the sockets that programmed it.
+    if (result == OP_OK) {
+      result = ProgStatusCheck();
+    } else if (result == OP_ABORTED && m_bProgPending) {
+      // The last page is still being programmed: the reset must not cut it.
+      ProgStatusCheck();
+    }
+    walk.Finish();
   }
   if (ResetDevice()) result = OP_PROGRAM_FAIL;
   if (result == OP_OK) m_bImageMarksChecked = true;
@@ -135,20 +130,12 @@ int StdNand::Program_SM(ImagePageInfo& window) {
   m_nand_api_p->SM_SetInterleavedVerify(m_bSmInterleavedVerify);
   CmpMaskSet(m_DefaultCompMask);
 
-  const uint32_t dies = DieCount();
-  for (uint32_t blk = first; blk < end && result == OP_OK; ++blk) {
-    if (m_pProgAPI->AbortCheck()) {
-      result = OP_ABORTED;
-      break;
-    }
-    if (!ProgBlockSelected(blk)) continue;
-    uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
-    BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
+  BlockWalk walk(*this, first, end, BlockWalk::kProgMap | BlockWalk::kAbortFirst);
+  while (result == OP_OK && walk.Next(&result)) {
     m_nand_api_p->SM_ResetSwitchMask();
-    SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
-    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
-      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
-      const int r = ProgramBlock_SM(window, blk, dieBlocks);
+    SetChipECC(QueryExpOnChipECCState(static_cast<int>(walk.blk)));
+    while (result == OP_OK && walk.NextDie()) {
+      const int r = ProgramBlock_SM(window, walk.blk, walk.dieBlocks);
       if (r != OP_OK) result = r == OP_VERIFY_FAIL ? r : OP_PROGRAM_FAIL;
     }
   }
@@ -156,6 +143,7 @@ int StdNand::Program_SM(ImagePageInfo& window) {
   m_nand_api_p->SM_SetInterleavedVerify(false);
   m_bSmInterleavedVerify = false;
   if (result == OP_OK) result = ProgStatusCheck();
+  walk.Finish();
   if (ResetDevice()) result = OP_PROGRAM_FAIL;
   return result;
 }
@@ -250,7 +238,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t
       ProgPendingSet(logBlock, p, false);
       if (r2 & DevOpt::R2_STATUS_EACH_PAGE) result = GetProgResult(logBlock, phys, p);
     }
-    if (partial) SetDutsState(0xFF);
+    if (partial) DutsRestore();
   }
   return result;
 }
@@ -294,7 +282,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t*
       hw.SM_SetSwitchMask(2, 1);
     }
     second = !second;
-    if (partial) SetDutsState(0xFF);
+    if (partial) DutsRestore();
   }
   if (result == OP_OK) result = GetProgResult(logBlock, phys, m_PagesPerBlk);
   hw.SM_ResetSwitchMask();

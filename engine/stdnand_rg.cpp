@@ -5,6 +5,7 @@
 // by the processor from a one-page window of their own.
 #include <cstring>
 
+#include "engine/block_walk.h"
 #include "engine/stdnand.h"
 #include "platform/kernel.h"
 
@@ -167,7 +168,7 @@ int SocketPage(RgPass& s, uint32_t blk, uint32_t* phys, uint32_t page, uint8_t* 
     result = s.op == AlgorithmTypes::PROGRAM
                  ? e.SocketPageProgram(blk, phys, page, data, words)
                  : e.PageReadCompare(blk, phys, page, BadBlockMgr::DATA_MODE_PER_SOCKET, data, compareWords);
-    if (partial) e.SetDutsState(0xFF);
+    if (partial) e.DutsRestore();
   }
   s.hw.SM_SetSwitchMask(2, 0);
   return result;
@@ -209,6 +210,11 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
     uint8_t* data[StdNand::MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
     bbm.PageDataGet(blk, p, mode, data, w);
+    // Per-socket pages are judged by the data of their own window below.
+    if (mode == BadBlockMgr::DATA_MODE_SHARED && !e.NoBlockDataCheck(mode, data)) {
+      settle();
+      return s.failCode;
+    }
 
     ImagePageInfo pseudo;
     std::memset(&pseudo, 0, sizeof pseudo);
@@ -237,6 +243,7 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
       if (PseudoUntouched(pseudo.beg_data_p, e.m_PageBytes)) e.DestroyPseudoImagePageInfo(pseudo);
       for (unsigned i = 0; i < StdNand::MAX_SOCKET_NUM; ++i)
         sock[i] = own == BadBlockMgr::DATA_MODE_SHARED ? ownData[0] : ownData[i];
+      if (!e.NoBlockDataCheck(BadBlockMgr::DATA_MODE_PER_SOCKET, sock)) return s.failCode;
     } else {
       settle();
       e.Throw(TC_JOB_SETUP, __LINE__, kFile, nullptr);
@@ -316,13 +323,10 @@ int StdNand::PV_RG(ImagePageInfo& window, DEV_OP_E op) {
   m_bProgPending = false;
 
   uint32_t next = first;  // first window block whose data is still ahead in the stream
-  const uint32_t dies = DieCount();
-  for (uint32_t blk = first; blk < end && result == OP_OK; ++blk) {
-    if (m_pProgAPI->AbortCheck()) {
-      result = OP_ABORTED;
-      break;
-    }
-    if (!ProgBlockSelected(blk)) {
+  BlockWalk walk(*this, first, end, BlockWalk::kProgMap | BlockWalk::kAbortFirst | BlockWalk::kShowUnselected);
+  while (result == OP_OK && walk.Next(&result)) {
+    const uint32_t blk = walk.blk;
+    if (!walk.selected) {
       // The stream carries every block of the window.
       PullBlock(s);
       next = blk + 1;
@@ -335,13 +339,8 @@ int StdNand::PV_RG(ImagePageInfo& window, DEV_OP_E op) {
     const uint32_t x = (op == AlgorithmTypes::VERIFY && m_bb_mgr_p->QueryExpOnChipECCState(static_cast<int>(blk)) != 0)
                            ? m_SpareWords
                            : 0;
-    uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
-    BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
     SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
-    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
-      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
-      result = StreamBlock(s, window, blk, dieBlocks, x);
-    }
+    while (result == OP_OK && walk.NextDie()) result = StreamBlock(s, window, blk, walk.dieBlocks, x);
     next = blk + 1;
   }
 
@@ -365,6 +364,7 @@ int StdNand::PV_RG(ImagePageInfo& window, DEV_OP_E op) {
   }
 
   if (result == OP_OK) result = ProgStatusCheck();
+  walk.Finish();
   if (ResetDevice()) result = s.failCode;
   return result;
 }

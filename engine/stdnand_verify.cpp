@@ -1,7 +1,11 @@
 // Verify and read paths: the CPU-driven and state-machine compares of a host
 // window with their bit-error allowances, and the read-back of one socket.
+#include <cstring>
+
+#include "engine/block_walk.h"
 #include "engine/stdnand.h"
 #include "frame/LM_Phapi.h"
+#include "platform/bus.h"
 #include "platform/cpu.h"
 #include "platform/kernel.h"
 
@@ -61,6 +65,7 @@ uint8_t StdNand::PageDataFetch(ImagePageInfo& window, uint32_t blk, uint32_t pag
   *mode = BadBlockMgr::DATA_MODE_SHARED;
   for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = nullptr;
   m_bb_mgr_p->PageDataGet(blk, page, *mode, data, window);
+  if (!NoBlockDataCheck(*mode, data)) return 0;
   return CheckDutlife(*mode, data);
 }
 
@@ -339,21 +344,14 @@ int StdNand::Verify_Std(ImagePageInfo& window) {
   }
 
   int result = OP_OK;
-  const uint32_t dies = DieCount();
-  for (uint32_t blk = first; blk < end && result == OP_OK; ++blk) {
-    if (!ProgBlockSelected(blk)) continue;
-    if (m_pProgAPI->AbortCheck()) {
-      result = OP_ABORTED;
-      break;
-    }
-    uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
-    BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
-    SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
-    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
-      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
-      if (VerifyBlock_Std(window, blk, dieBlocks) != OP_OK) result = OP_VERIFY_FAIL;
+  BlockWalk walk(*this, first, end, BlockWalk::kProgMap);
+  while (result == OP_OK && walk.Next(&result)) {
+    SetChipECC(QueryExpOnChipECCState(static_cast<int>(walk.blk)));
+    while (result == OP_OK && walk.NextDie()) {
+      if (VerifyBlock_Std(window, walk.blk, walk.dieBlocks) != OP_OK) result = OP_VERIFY_FAIL;
     }
   }
+  walk.Finish();
   if (ResetDevice()) result = OP_VERIFY_FAIL;
   return result;
 }
@@ -382,7 +380,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t*
     const bool partial = duts != 0xFF;
     if (partial) SetDutsState(duts);
     result = PageReadCompare(logBlock, phys, p, mode, data, len > x ? len - x : 0);
-    if (partial) SetDutsState(0xFF);
+    if (partial) DutsRestore();
   }
   if (result == OP_OK && (m_pDevParms->reserved3 & DevOpt::R3_DIE_RESET_AFTER_VERIFY) && ResetDie()) {
     result = OP_VERIFY_FAIL;
@@ -423,23 +421,16 @@ int StdNand::Verify_SM(ImagePageInfo& window) {
   CmpMaskSet(m_DefaultCompMask);
 
   int result = OP_OK;
-  const uint32_t dies = DieCount();
-  for (uint32_t blk = first; blk < end && result == OP_OK; ++blk) {
-    if (!ProgBlockSelected(blk)) continue;
-    if (m_pProgAPI->AbortCheck()) {
-      result = OP_ABORTED;
-      break;
-    }
-    uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
-    BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
+  BlockWalk walk(*this, first, end, BlockWalk::kProgMap);
+  while (result == OP_OK && walk.Next(&result)) {
     hw.SM_ResetSwitchMask();
-    SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
+    SetChipECC(QueryExpOnChipECCState(static_cast<int>(walk.blk)));
     hw.SM_SetSwitchMask(2, 1);
-    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
-      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
-      if (VerifyBlock_SM(window, blk, dieBlocks) != OP_OK) result = OP_VERIFY_FAIL;
+    while (result == OP_OK && walk.NextDie()) {
+      if (VerifyBlock_SM(window, walk.blk, walk.dieBlocks) != OP_OK) result = OP_VERIFY_FAIL;
     }
   }
+  walk.Finish();
   hw.SM_ResetSwitchMask();
   if (ResetDevice()) result = OP_VERIFY_FAIL;
   return result;
@@ -490,7 +481,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
       hw.SM_SetSwitchMask(2, 1);
     }
     second = !second;
-    if (partial) SetDutsState(0xFF);
+    if (partial) DutsRestore();
   }
   if (running) {
     const int r = SmCompareCollect(logBlock, runningPage);
@@ -517,17 +508,17 @@ int StdNand::Read(ImagePageInfo& window) {
 
   const bool x16 = m_DataWidth == 16;
   const uint32_t bytesPerWord = m_DataWidth / 8;
-  const uint32_t dies = DieCount();
   int result = OP_OK;
-  for (uint32_t blk = first; blk < end && result == OP_OK; ++blk) {
-    if (m_pProgAPI->AbortCheck()) {
-      result = OP_ABORTED;
-      break;
-    }
-    uint32_t phys[MAX_SOCKET_NUM], dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
-    BlockNumTranslate(blk, phys, dieBlocks, dieOfDut);
-    for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
-      if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
+  // The DUT the single-socket port reads (bits 8-9 of the DUT control register).
+  if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
+  const unsigned readDut =
+      theLM_Phapi.m_pDutCtrlReg != 0 ? (platform::BusRead16(theLM_Phapi.m_pDutCtrlReg) >> 8) & 3u : 0u;
+  BlockWalk walk(*this, first, end, BlockWalk::kNoMap | BlockWalk::kAbortFirst);
+  while (result == OP_OK && walk.Next(&result)) {
+    const uint32_t blk = walk.blk;
+    // The scheme has no block for the socket read: its window stays erased.
+    const bool none = ((m_NoBlockDuts >> readDut) & 1u) != 0;
+    while (result == OP_OK && walk.NextDie()) {
       for (uint32_t k = 0; k < m_PagesPerBlk && result == OP_OK; ++k) {
         const uint32_t words = m_bb_mgr_p->NumWordsReadPerPageGet(blk, k);
         uint8_t* dest = nullptr;
@@ -540,8 +531,12 @@ int StdNand::Read(ImagePageInfo& window) {
           Throw(TC_ADDR_RANGE, __LINE__, kFile, nullptr);
           return OP_READ_FAIL;
         }
+        if (none) {
+          std::memset(dest, 0xFF, static_cast<size_t>(words) * bytesPerWord);
+          continue;
+        }
         m_pProgAPI->ReadPhaseSet(1);
-        if (PageReadCmd(blk, dieBlocks, k, DeviceAddrCompute(blk, k), false)) {
+        if (PageReadCmd(blk, walk.dieBlocks, k, DeviceAddrCompute(blk, k), false)) {
           result = OP_READ_FAIL;
           break;
         }
@@ -558,6 +553,7 @@ int StdNand::Read(ImagePageInfo& window) {
       }
     }
   }
+  walk.Finish();
   if (result == OP_OK && m_pOtpInfo != nullptr) result = ReadOTP(window);
   m_pProgAPI->ReadPhaseSet(1);
   if (ResetDevice()) result = OP_READ_FAIL;

@@ -8,9 +8,12 @@
 
 #include "bbm/BBMgr_Skip.h"
 #include "paths_fixture.h"
+#include "tests/support/host_error.h"
 
 namespace paths_test {
 namespace {
+
+constexpr uint32_t kNoBlock = BadBlockMgr::kNoBlock;
 
 // A skip scheme whose extras the test sets.
 class TestScheme : public BBMgr_Skip {
@@ -26,6 +29,21 @@ class TestScheme : public BBMgr_Skip {
   std::vector<std::pair<uint32_t, uint32_t>> leftOut;                          // (blk, page)
   int blockBudget = -1;
   int disturbBlankCheck = 0;
+  // Translations replaced per logical block and DUT (BadBlockMgr::kNoBlock,
+  // or a block past the device).
+  std::map<std::pair<uint32_t, unsigned>, uint32_t> physOf;
+  enum class Hand { kNone, kOwnPage, kShared } handToNoBlock = Hand::kNone;
+  int bbmErase = 0;
+
+  using BBMgr_Skip::BlockNumTranslate;
+  void BlockNumTranslate(uint32_t log, uint32_t* phys) override {
+    BBMgr_Skip::BlockNumTranslate(log, phys);
+    for (unsigned i = 0; i < 4; ++i) {
+      const auto it = physOf.find({log, i});
+      if (it != physOf.end()) phys[i] = it->second;
+    }
+  }
+  int NeedBBMStyleErase() override { return bbmErase; }
 
   int GetNumBlocksPreProg() override { return static_cast<int>(preProg.size()); }
   int GetPreProgBlock(uint32_t index, uint32_t* phys) override {
@@ -49,6 +67,20 @@ class TestScheme : public BBMgr_Skip {
     if (std::find(leftOut.begin(), leftOut.end(), key) != leftOut.end()) {
       for (unsigned i = 0; i < 4; ++i) ptr[i] = nullptr;
       return;
+    }
+    // A DUT without the block gets no page of it, as the scheme's contract has it.
+    bool noBlock[4] = {false, false, false, false};
+    for (unsigned i = 0; i < 4; ++i) {
+      const auto ph = physOf.find({blk, i});
+      noBlock[i] = ph != physOf.end() && ph->second == kNoBlock;
+    }
+    if (handToNoBlock != Hand::kShared &&
+        std::find(std::begin(noBlock), std::end(noBlock), true) != std::end(noBlock)) {
+      mode = DATA_MODE_PER_SOCKET;
+      for (unsigned i = 1; i < 4; ++i) ptr[i] = ptr[0];
+      for (unsigned i = 0; i < 4; ++i) {
+        if (noBlock[i] && handToNoBlock == Hand::kNone) ptr[i] = nullptr;
+      }
     }
     const auto it = perSocket.find(key);
     if (it == perSocket.end()) return;
@@ -301,6 +333,82 @@ TEST_P(DisturbedBlank, OnlySocketsWithDataAreChecked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DisturbedBlank, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
+                         [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
+
+// ---- sockets the scheme has no block for ----
+
+class NoBlock : public ::testing::TestWithParam<Fpga> {};
+
+TEST_P(NoBlock, SocketWithoutTheBlockIsLeftOutOfEveryOperation) {
+  SchemeJob job(GetParam());
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  std::vector<uint8_t> old(kPageBytes, 0x3C);
+  job.Nand(2).RawWrite(1, 5, old.data());  // what DUT 2's block 1 holds must stay
+  job.Start(MakeImage(3, 9), [](TestScheme& s) {
+    s.physOf[{1, 2}] = kNoBlock;
+    s.bbmErase = 1;
+  });
+  job.SelectOnly(0, 3);
+  for (uint32_t b = 0; b < sim::SimHost::kBlocks; ++b) job.Host().SectorSelectSet(SECTOR_MAP_ERASE, b, b < 3 ? 1 : 0);
+  job.Host().SectorMapCommit();
+  EXPECT_EQ(job.Session().Erase(), OP_OK);
+  EXPECT_EQ(job.Session().BlankCheck(), OP_OK);
+  EXPECT_EQ(job.Program(), OP_OK);
+  EXPECT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  EXPECT_EQ(job.Rig().Board().ActiveMask(), 0xF) << "back on after the block";
+
+  job.Rig().Board().ReadDutSet(2);
+  const uint64_t reads = job.Nand(2).Counters().pageReads;
+  std::vector<uint8_t> back(job.Image().size(), 0x5A);
+  ImagePageInfo w = nanddrv::MakeWindow(back.data(), back.size(), 0, 0, 3);
+  job.Host().HostOpSet(HOST_OP_READ);
+  EXPECT_EQ(job.Session().Read(w), OP_OK);
+  EXPECT_EQ(job.Nand(2).Counters().pageReads - reads, 2u * kPages) << "blocks 0 and 2 only";
+  std::vector<uint8_t> want = job.Image();
+  std::fill(PagePtr(want, 1, 0), PagePtr(want, 2, 0), 0xFF);
+  EXPECT_TRUE(back == want) << "block 1 reads as erased, the others as programmed";
+
+  for (const auto& op : job.Nand(2).Ops()) EXPECT_NE(op.row / kPages, 1u) << "DUT 2 block 1 was written or erased";
+  EXPECT_EQ(job.Nand(2).RawPage(1, 5), old);
+  EXPECT_FALSE(job.Nand(2).PageStored(1, 4));
+  job.End();
+  EXPECT_EQ(job.ArrayMismatch(0xB), "");
+  for (uint32_t b : {0u, 2u}) {
+    for (uint32_t p = 0; p < kPages; ++p) {
+      const std::vector<uint8_t> got = job.Nand(2).RawPage(b, p);
+      ASSERT_TRUE(std::equal(got.begin(), got.end(), PagePtr(job.Image(), b, p))) << b << " " << p;
+    }
+  }
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+// Out of range stays out of range: a block past the device, and "no block"
+// on a socket the scheme still hands a page of it.
+TEST_P(NoBlock, BlocksOutsideTheDeviceRaiseTheRangeError) {
+  struct Case {
+    const char* name;
+    uint32_t phys;
+    TestScheme::Hand hand;
+  };
+  const Case cases[] = {
+      {"past the device", 4096, TestScheme::Hand::kNone},
+      {"no block but its own page", kNoBlock, TestScheme::Hand::kOwnPage},
+      {"no block but shared data", kNoBlock, TestScheme::Hand::kShared},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemeJob job(GetParam());
+    job.Start(MakeImage(3, 9), [&c](TestScheme& s) {
+      s.physOf[{1, 2}] = c.phys;
+      s.handToNoBlock = c.hand;
+    });
+    EXPECT_EQ(testsupport::HostErrorOf([&] { job.Program(); }).code, 40u);
+    for (const auto& op : job.Nand(2).Ops()) EXPECT_LT(op.row / kPages, 1u) << "DUT 2 written at block 1 or later";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, NoBlock, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
                          [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
 
 // ---- block budget ----

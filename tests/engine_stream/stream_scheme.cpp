@@ -29,6 +29,14 @@ class TestScheme : public BBMgr_Skip {
     const uint32_t limit = StreamScheme().progBlocks;
     return limit != 0 ? limit : BBMgr_Skip::NumBlocksProgGet();
   }
+  using BBMgr_Skip::BlockNumTranslate;
+  void BlockNumTranslate(uint32_t log, uint32_t* phys) override {
+    BBMgr_Skip::BlockNumTranslate(log, phys);
+    for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+      const auto it = StreamScheme().physOf.find({log, i});
+      if (it != StreamScheme().physOf.end()) phys[i] = it->second;
+    }
+  }
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
   uint32_t NumWordsProgPerPageGet(uint32_t blk, uint32_t page) override {
     const uint32_t w = StreamScheme().words;
@@ -74,6 +82,9 @@ class TestScheme : public BBMgr_Skip {
       }
       own[bytes - 1] = SocketMark(i);
       ptr[i] = own;
+      const auto it = StreamScheme().physOf.find({blk, i});
+      if (it != StreamScheme().physOf.end() && it->second == kNoBlock && !StreamScheme().handToNoBlock)
+        ptr[i] = nullptr;
     }
   }
 

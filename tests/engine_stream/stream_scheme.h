@@ -5,6 +5,7 @@
 // leaving it untouched.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -25,6 +26,10 @@ struct StreamSchemeConfig {
   PseudoUse pseudo = PseudoUse::kFill;
   uint32_t leaveBytes = 7;
   bool sharedCopy = false;  // shared pages from a copy of its own, not the window
+  // Translations replaced per (logical block, DUT); a DUT given "no block"
+  // gets no per-socket page of that block unless `handToNoBlock`.
+  std::map<std::pair<uint32_t, unsigned>, uint32_t> physOf;
+  bool handToNoBlock = false;
 };
 
 StreamSchemeConfig& StreamScheme();

@@ -251,6 +251,43 @@ TEST_F(StreamTest, PerSocketPagesComeThroughAWindowOfTheirOwn) {
   }
 }
 
+// A socket the scheme has no block for sits the block out; handing it a
+// page of the block, or a block past the device, is out of range.
+TEST_F(StreamTest, SocketWithoutTheBlockSitsItOut) {
+  for (uint32_t p = 0; p < kPages; ++p) StreamScheme().perSocket.insert({1, p});
+  StreamScheme().physOf[{1, 2}] = BadBlockMgr::kNoBlock;
+  Start(kStreamSchemeId);
+  std::vector<uint8_t> old(kPageBytes, 0x3C);
+  part(2).RawWrite(1, 9, old.data());
+  auto w = MakeWindow(0, 2, true);
+  ASSERT_EQ(nand->Program(w->info), OP_OK);
+  EXPECT_EQ(nand->Verify(w->info), OP_OK);
+  EXPECT_TRUE(host().MisCompares().empty());
+  EXPECT_EQ(board().ActiveMask(), 0xF);
+  for (const auto& op : part(2).Ops()) EXPECT_NE(op.row / kPages, 1u) << "DUT 2 block 1 written";
+  EXPECT_EQ(part(2).RawPage(1, 9), old);
+  auto expect = ImagePage(1, 9);
+  expect.back() = SocketMark(0);
+  EXPECT_EQ(part(0).RawPage(1, 9), expect);
+  EXPECT_EQ(part(2).RawPage(0, 9), ImagePage(0, 9));
+}
+
+TEST_F(StreamTest, BlocksOutsideTheDeviceRaiseTheRangeError) {
+  const std::pair<uint32_t, bool> cases[] = {{kDeviceBlocks, false}, {BadBlockMgr::kNoBlock, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    for (uint32_t p = 0; p < kPages; ++p) StreamScheme().perSocket.insert({1, p});
+    StreamScheme().physOf[{1, 2}] = c.first;
+    StreamScheme().handToNoBlock = c.second;
+    Start(kStreamSchemeId);
+    auto w = MakeWindow(0, 3, true);
+    EXPECT_EQ(HostErrorOf([&] { nand->Program(w->info); }).code, 40u);
+    for (const auto& op : part(2).Ops()) EXPECT_LT(op.row / kPages, 1u) << "DUT 2 written at block 1 or later";
+    Finish();
+    StreamSchemeReset();
+  }
+}
+
 struct EdgeCase {
   const char* name;
   uint32_t untouched;
