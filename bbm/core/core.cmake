@@ -1,7 +1,8 @@
-# Cores the scheme families share (skip rule, mark tables, fit check).
+# Cores the scheme families share (skip rule, mark tables, fit check, reserve pool).
 target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SkipRule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FitCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProtectedArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReservePool.cpp
 )
