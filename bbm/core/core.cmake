@@ -1,4 +1,4 @@
-# Cores the scheme families share (skip rule, mark tables, fit check, reserve pool).
+# Cores the scheme families share (skip rule, mark tables, fit check, protected areas, reserve pool).
 target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SkipRule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkTable.cpp
