@@ -54,7 +54,7 @@
 namespace bbmcore {
 
 // No block on this socket (the engine leaves the socket out for it).
-inline constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+inline constexpr uint32_t kNoBlock = BadBlockMgr::kNoBlock;
 
 class BadSet {
  public:
