@@ -8,10 +8,8 @@ namespace {
 
 constexpr std::uint32_t kSector = 512;
 
-const codec::GaloisField& Field() {
-  static const codec::GaloisField field(13, 0x201B);
-  return field;
-}
+constexpr codec::BchProfile kProfile{
+    13, 0x201B, 4, "3CF650C4FC8BFD", {{codec::BchFeed::kMsbFirst, false}, codec::BchForm::kNatural, kParityBytes}};
 
 // Sectors, where their parities start in the spare, and where the spare block's
 // parity goes, per main size.
@@ -35,13 +33,13 @@ bool LayoutOf(std::uint32_t mainBytes, Layout* l) {
 
 }  // namespace
 
-const codec::BchCode& Code() {
-  static const codec::BchCode code(Field(), 4, codec::BchCode::CoeffsFromHex("3CF650C4FC8BFD"));
-  return code;
+const codec::BchCodec& Codec() {
+  static const codec::BchCodec c(kProfile);
+  return c;
 }
 
 void enc_reg(int length, const std::uint8_t* data, std::uint8_t* parity) {
-  Code().Encode(data, length > 0 ? static_cast<std::size_t>(length) : 0, codec::BchFeed::MsbFirst(), parity);
+  Codec().Encode(data, length > 0 ? static_cast<std::size_t>(length) : 0, parity);
 }
 
 void enc_mult(std::uint8_t value, std::uint8_t* t) { enc_reg(1, &value, t); }

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "bbm/codec/BchCode.h"
+#include "bbm/codec/BchProfile.h"
 
 namespace PocketMorySpareEcc {
 
@@ -31,7 +31,7 @@ constexpr int kParityBytes = 7;
 constexpr std::uint8_t kKindTocStatus = 0;
 constexpr std::uint8_t kKindVflContext = 1;
 
-const codec::BchCode& Code();
+const codec::BchCodec& Codec();
 
 // Parity of `length` data bytes into parity[0..6].
 void enc_reg(int length, const std::uint8_t* data, std::uint8_t* parity);

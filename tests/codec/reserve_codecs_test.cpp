@@ -3,13 +3,18 @@
 // cyclic codes), and the spare layouts against readers written from their tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bbm/codec/BCH12.h"
+#include "bbm/codec/Bch16M14.h"
+#include "bbm/codec/BrcmBch4.h"
 #include "bbm/codec/PocketMorySpareEcc.h"
+#include "bbm/codec/Bch4M13.h"
 #include "tests/codec/gf2_oracle.h"
 
 namespace {
@@ -85,7 +90,7 @@ TEST(PocketMorySpareEcc, ParityVectorsAndDivisionByG) {
     // Data, then the left-aligned parity (its three pad bits zero), is a code word.
     Bytes word = d;
     word.insert(word.end(), p, p + 7);
-    ExpectSyndromesSeeOneFlip(PocketMorySpareEcc::Code(), word, rng);
+    ExpectSyndromesSeeOneFlip(PocketMorySpareEcc::Codec().Code(), word, rng);
   }
 }
 
@@ -155,6 +160,147 @@ TEST(PocketMorySpareEcc, SpareLayoutsBySizeAndKind) {
   Bytes want(16, 0x5A);
   want[0] = 0xFF, want[1] = 0x00, want[2] = 0xFF, want[3] = 0xFF;
   EXPECT_EQ(spare, want);
+}
+
+// ---- BCH adapters of the table pages -------------------------------------------------
+
+// The generator masks the codecs are given are the products of minimal polynomials the
+// engine derives from each field (times x + 1 for the PocketMory code).
+TEST(ReserveBch, GeneratorMasksAreTheNarrowSenseProducts) {
+  struct Case {
+    int m;
+    std::uint32_t poly;
+    int t;
+    const char* mask;
+    bool timesXPlus1;
+  };
+  const Case cases[] = {
+      {14, 0x5803, 4, "1B98B3A06375B75", false},
+      {13, 0x201B, 4, "14523043AB86AB", false},
+      {13, 0x201B, 12, "1E4873256115A56784A6940A4C6E6D7E1205E051", false},
+      {14, 0x7303, 16, "1CBBA8CE653229AF0ACEB33C271276FDD32E44132399B847E7C31D337", false},
+      {13, 0x201B, 4, kPocketMoryMask, true},
+  };
+  for (const Case& c : cases) {
+    const codec::GaloisField f(c.m, c.poly);
+    const codec::BchCode derived(f, c.t);
+    std::vector<int> g;
+    for (int i = 0; i <= derived.ParityBits(); ++i) g.push_back(derived.GeneratorCoeff(i));
+    if (c.timesXPlus1) {
+      std::vector<int> h(g.size() + 1, 0);
+      for (std::size_t i = 0; i < g.size(); ++i) h[i] ^= g[i], h[i + 1] ^= g[i];
+      g = h;
+    }
+    EXPECT_EQ(g, gf2::FromMask(c.mask)) << c.mask;
+  }
+}
+
+struct BchCase {
+  const char* name;
+  const codec::BchCode& code;
+  const char* mask;
+  std::size_t dataBytes;
+  int lead;  // zero bits before the stored remainder (right-aligned forms)
+  void (*encode)(const Bytes& data, std::uint8_t* parity);
+  int parityBytes;
+};
+
+const BchCase kBchCases[] = {
+    {"BrcmBch4", BrcmBch4::Codec().Code(), "1B98B3A06375B75", 521, 0,
+     [](const Bytes& d, std::uint8_t* p) { BrcmBch4::Encode(d.data(), d.data() + 512, p); }, 7},
+    {"BrcmBch4 52-bit", Bch4M13::CodeT4(), "14523043AB86AB", 521, 4,
+     [](const Bytes& d, std::uint8_t* p) { BrcmBch4::Encode52(d.data(), p); }, 7},
+    {"BCH12", BCH12::Codec().Code(), "1E4873256115A56784A6940A4C6E6D7E1205E051", 518, 0,
+     [](const Bytes& d, std::uint8_t* p) { BCH12::Encode(d.data(), d.size(), p); }, 20},
+    {"BCH-16", Bch16M14::Codec().Code(), "1CBBA8CE653229AF0ACEB33C271276FDD32E44132399B847E7C31D337", 1024, 0,
+     [](const Bytes& d, std::uint8_t* p) {
+       std::memset(p, 0, 28);
+       Bch16M14::ECC_Calculate(d.data(), p);
+     },
+     28},
+};
+
+TEST(ReserveBch, Vectors) {
+  auto withOnes = [](std::size_t zeros, std::size_t ones) {
+    Bytes d(zeros, 0x00);
+    d.resize(zeros + ones, 0xFF);
+    return d;
+  };
+  struct Case {
+    int codec;
+    Bytes data;
+    const char* parity;
+  };
+  const Case cases[] = {
+      {0, withOnes(512, 9), "EE 94 23 4B A3 78 19"},
+      {0, Bytes(521, 0xFF), "5A 5C A9 0D 3F 49 C0"},
+      {0, Bytes(521, 0x00), "00 00 00 00 00 00 00"},
+      {1, withOnes(512, 9), "09 2F 23 D9 17 CE F6"},  // the nine 0xFF are the code's constant
+      {2, Bytes(518, 0x00), "00000000000000000000000000000000000000 00"},
+      {2, Bytes(518, 0xFF), "40 3E 2B 9B A1 82 43 E4 56 51 D5 8A CE 79 77 4F C0 0A 5A 60"},
+      {3, Bytes(1024, 0x00), "00000000000000000000000000000000000000000000000000000000"},
+      {3, Bytes(1024, 0xFF), "FB F8 5F EB 91 84 EB 5B 43 0C 3D 11 AC 95 86 80 36 84 95 C7 BF 1B 42 9A 57 61 C2 7E"},
+  };
+  for (const Case& c : cases) {
+    const BchCase& k = kBchCases[c.codec];
+    std::uint8_t p[28];
+    k.encode(c.data, p);
+    EXPECT_EQ(Bytes(p, p + k.parityBytes), Hex(c.parity)) << k.name;
+  }
+  std::uint8_t p[20];
+  const std::uint8_t abc[] = {'a', 'b', 'c'};
+  BCH12::Encode(abc, 3, p);
+  EXPECT_EQ(Bytes(p, p + 20), Hex("E1 B2 1F A6 84 74 C5 5E 41 A1 B5 B6 F7 0B 96 54 6A 94 C7 10"));
+  // The BCH-16 writer ORs into its field.
+  std::uint8_t f[28];
+  std::memset(f, 0x80, sizeof f);
+  Bch16M14::ECC_Calculate(Bytes(1024, 0x00).data(), f);
+  EXPECT_EQ(Bytes(f, f + 28), Bytes(28, 0x80));
+}
+
+TEST(ReserveBch, DivisionByTheGeneratorAndOneFlip) {
+  std::mt19937 rng(34);
+  for (const BchCase& k : kBchCases) {
+    const auto g = gf2::FromMask(k.mask);
+    for (int round = 0; round < 4; ++round) {
+      Bytes d = Random(rng, k.dataBytes);
+      if (k.lead) std::fill(d.begin() + 512, d.end(), 0xFF);  // the 52-bit member's constant tail
+      std::uint8_t p[28];
+      k.encode(d, p);
+      gf2::Bits msg = gf2::MsbFirst(d);
+      msg.resize(msg.size() + static_cast<std::size_t>(k.lead), 0);
+      EXPECT_EQ(Bytes(p, p + k.parityBytes), gf2::Pack(gf2::Remainder(msg, g), k.lead)) << k.name;
+      Bytes word = d;
+      word.insert(word.end(), p, p + k.parityBytes);
+      ExpectSyndromesSeeOneFlip(k.code, word, rng);
+    }
+  }
+}
+
+TEST(ReserveBch, SpareAreaSectors) {
+  // Filler page: zero main, 0xFF spare: every chunk FF x9 then the code.
+  Bytes main(2048, 0x00), spare(64, 0xFF);
+  ASSERT_TRUE(BrcmBch4::SetSpareAreaValues(main.data(), 2048, spare.data(), 64));
+  for (int s = 0; s < 4; ++s)
+    EXPECT_EQ(Bytes(spare.begin() + 16 * s, spare.begin() + 16 * s + 16),
+              Hex("FF FF FF FF FF FF FF FF FF EE 94 23 4B A3 78 19"));
+  // The 52-bit member reads none of the chunk.
+  std::mt19937 rng(132);
+  main = Random(rng, 2048);
+  Bytes a = Random(rng, 64), b = Random(rng, 64);
+  ASSERT_TRUE(BrcmBch4::SetSpareAreaValues52(main.data(), 2048, a.data(), 64));
+  ASSERT_TRUE(BrcmBch4::SetSpareAreaValues52(main.data(), 2048, b.data(), 64));
+  for (int s = 0; s < 4; ++s) {
+    std::uint8_t p[7];
+    BrcmBch4::Encode52(main.data() + 512 * s, p);
+    EXPECT_EQ(Bytes(a.begin() + 16 * s + 9, a.begin() + 16 * s + 16), Bytes(p, p + 7));
+    EXPECT_EQ(Bytes(b.begin() + 16 * s + 9, b.begin() + 16 * s + 16), Bytes(p, p + 7));
+  }
+  // Layouts outside whole sectors with 16-byte chunks are refused untouched.
+  Bytes untouched(63, 0x5A);
+  EXPECT_FALSE(BrcmBch4::SetSpareAreaValues(main.data(), 2048, untouched.data(), 63));
+  EXPECT_FALSE(BrcmBch4::SetSpareAreaValues52(main.data(), 2000, untouched.data(), 63));
+  EXPECT_EQ(untouched, Bytes(63, 0x5A));
 }
 
 }  // namespace
