@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ExitDiffers", ProgramFailJob(R"({"exit": 0})"), kExitFailed, "exit status 1, expected 0"},
         CheckCase{"PassExpectedOfAFailedSocket",
                   ProgramFailJob(R"({"exit": 1, "sockets": {"1": "pass", "2": "pass", "4": "pass"}})"), kExitFailed,
-                  "socket 2: FAIL (program: PROGRAM at 0x00002005 (block 2, page 5)), expected pass"},
+                  "socket 2: FAIL (program: PROGRAM at 0x00002005 (logical block 2, page 5; physical block 3)), "
+                  "expected pass"},
         CheckCase{"FailExpectedOfAPassedSocket",
                   ProgramFailJob(R"({"exit": 1, "sockets": {"1": "fail", "2": "fail", "4": "pass"}})"), kExitFailed,
                   "socket 1: pass, expected FAIL"},

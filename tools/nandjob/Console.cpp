@@ -51,7 +51,7 @@ void Console::Progress(const std::string& step, uint32_t done, uint32_t total) {
 void Console::StepEnd(const StepResult& step) {
   ClearProgress();
   if (step.hostError) {
-    std::fprintf(m_out, "   %s ended by a host error (%.2f s)\n", step.step.c_str(), step.seconds);
+    std::fprintf(m_out, "   %s ended by %s (%.2f s)\n", step.step.c_str(), step.hostErrorText.c_str(), step.seconds);
   } else if (step.step == "id_check") {
     std::fprintf(m_out, "   %s: %s (%.2f s)\n", step.step.c_str(), step.result == 0 ? "pass" : "fail", step.seconds);
   } else if (step.step != "start" && step.step != "destroy" && step.step != "initialize" && step.step != "power_up" &&

@@ -52,9 +52,21 @@ void WriteTemp(const std::string& tmp, const std::string& finalPath, F&& fill) {
 
 }  // namespace
 
-std::string AddressText(uint32_t op, uint32_t address) {
+AddressKind KindOfAddress(uint32_t op) {
+  switch (op) {
+    case AlgorithmTypes::PROGRAM:
+    case AlgorithmTypes::VERIFY:
+    case AlgorithmTypes::BLANK_CHECK: return AddressKind::kLogical;
+    case AlgorithmTypes::ERASE: return AddressKind::kPhysical;
+    case AlgorithmTypes::ID_CHECK: return AddressKind::kIdByte;
+  }
+  return AddressKind::kUnnamed;
+}
+
+std::string AddressText(uint32_t op, uint32_t address, const uint32_t* physical) {
   std::string t = Hex(address, 8);
-  if (op == AlgorithmTypes::ID_CHECK) {
+  const AddressKind kind = KindOfAddress(op);
+  if (kind == AddressKind::kIdByte) {
     if (address == 0) return t + " (maker code)";
     if (address == 1) return t + " (device code)";
     if (address >= kExtraIdAddress) return t + " (extra ID byte " + std::to_string(address - kExtraIdAddress + 1) + ")";
@@ -62,19 +74,25 @@ std::string AddressText(uint32_t op, uint32_t address) {
   }
   const uint32_t block = address >> 12;
   const uint32_t low = address & 0xFFF;
-  if (op == AlgorithmTypes::ERASE) return t + " (block " + std::to_string(block) + ")";
-  t += " (block " + std::to_string(block);
-  if (low < kPagesPerBlock)
-    t += ", page " + std::to_string(low) + ")";
-  else
-    t += ", +" + Hex(low, 3) + ")";
-  return t;
+  const char* name = kind == AddressKind::kLogical    ? "logical block "
+                     : kind == AddressKind::kPhysical ? "physical block "
+                                                      : "block ";
+  t += " (" + std::string(name) + std::to_string(block);
+  if (kind != AddressKind::kPhysical || low != 0) {
+    if (low < kPagesPerBlock)
+      t += ", page " + std::to_string(low);
+    else
+      t += ", +" + Hex(low, 3);
+  }
+  if (kind == AddressKind::kLogical && physical != nullptr)
+    t += *physical == kNoBlock ? "; no block on this socket" : "; physical block " + std::to_string(*physical);
+  return t + ")";
 }
 
 std::string FailureText(const Failure& f) {
   std::string t = f.step + ": ";
   if (!f.report.empty())
-    t += f.report + " at " + AddressText(f.reportOp, f.address);
+    t += f.report + " at " + AddressText(f.reportOp, f.address, f.hasPhysical ? &f.physical : nullptr);
   else
     t += f.reason;
   return t;
@@ -106,6 +124,7 @@ std::string SummaryTable(const JobRun& run) {
     }
     row(std::to_string(s.socket), s.passed ? "pass" : "FAIL", col2[i], BadBlocksText(s));
   }
+  for (const std::string& warning : r.warnings) out << "warning: " << warning << "\n";
   return out.str();
 }
 
@@ -139,10 +158,16 @@ std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
         f["report"] = s.first.report.empty() ? json(nullptr) : json(s.first.report);
         if (s.first.hasAddress) {
           f["address"] = s.first.address;
-          if (s.first.reportOp != AlgorithmTypes::ID_CHECK) {
+          const AddressKind kind = KindOfAddress(s.first.reportOp);
+          if (kind != AddressKind::kIdByte) {
+            f["block_kind"] = kind == AddressKind::kLogical    ? json("logical")
+                              : kind == AddressKind::kPhysical ? json("physical")
+                                                               : json(nullptr);
             f["block"] = s.first.address >> 12;
             f["page"] = s.first.address & 0xFFF;
           }
+          if (s.first.hasPhysical)
+            f["physical_block"] = s.first.physical == kNoBlock ? json(nullptr) : json(s.first.physical);
         } else {
           f["address"] = nullptr;
         }
@@ -161,13 +186,17 @@ std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
     const uint8_t duts = static_cast<uint8_t>((f.mask | f.mask >> 4) & 0xF);
     for (unsigned n = 1; n <= kSockets; ++n)
       if (duts & (1u << (kSockets - n))) skts.push_back(n);
-    reports.push_back({{"step", f.step},
-                       {"op", DevOpName(f.op)},
-                       {"dut_mask", f.mask},
-                       {"sockets", skts},
-                       {"address", f.address},
-                       {"data", f.data},
-                       {"answer", f.answer}});
+    json e = {{"step", f.step},       {"op", DevOpName(f.op)}, {"dut_mask", f.mask}, {"sockets", skts},
+              {"address", f.address}, {"data", f.data},        {"answer", f.answer}};
+    if (f.hasPhysical) {
+      json phys = json::array();  // by socket, null: no block there
+      for (unsigned n = 1; n <= kSockets; ++n) {
+        const uint32_t p = f.physical[kSockets - n];
+        phys.push_back(p == kNoBlock ? json(nullptr) : json(p));
+      }
+      e["physical_blocks"] = phys;
+    }
+    reports.push_back(e);
   }
   j["failure_reports"] = reports;
   json errors = json::array();
@@ -176,6 +205,7 @@ std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
   j["host_errors"] = errors;
   j["event_log"] = r.eventLog;
   j["notes"] = r.notes;
+  j["warnings"] = r.warnings;
   json d = json::array();
   for (const DumpFile& f : dumps)
     d.push_back({{"socket", f.socket},

@@ -28,15 +28,22 @@ struct DumpFile {
 // Identification reports name the ID byte: 0 maker, 1 device, this + i extra byte i.
 constexpr uint32_t kExtraIdAddress = 0xED00;
 
+// What the block number of a report's address is: program, verify and
+// blank-check reports name a logical block, erase reports a physical one.
+enum class AddressKind { kLogical, kPhysical, kIdByte, kUnnamed };
+AddressKind KindOfAddress(uint32_t op);
+
 // A report's address as the engine forms it for that kind of report:
-// "0x00002005 (block 2, page 5)", "0x00002000 (block 2)" for erase,
-// "0x00000001 (device code)" for identification; a low part beyond the
-// pages of a block is shown as an offset.
-std::string AddressText(uint32_t op, uint32_t address);
+// "0x00002005 (logical block 2, page 5; physical block 4)" with the
+// socket's physical block when given, "0x00002000 (physical block 2)" for
+// erase, "0x00000001 (device code)" for identification; a low part beyond
+// the pages of a block is shown as an offset.
+std::string AddressText(uint32_t op, uint32_t address, const uint32_t* physical = nullptr);
 
 // "step: REPORT at address" or "step: reason".
 std::string FailureText(const Failure& f);
 
+// The per-socket table, then the module's warnings ("warning: ...").
 std::string SummaryTable(const JobRun& run);
 std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps);
 

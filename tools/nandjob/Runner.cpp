@@ -1,6 +1,7 @@
 #include "tools/nandjob/Runner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -44,6 +45,19 @@ const char* ResultName(int result) {
     case OP_READ_FAIL: return "read failure";
   }
   return "unknown result";
+}
+
+std::string HostErrorText(const HostErrorInfo& e) {
+  std::string t = "host error " + std::to_string(e.code) + " (" + (e.file.empty() ? "no file" : e.file) + ", line " +
+                  std::to_string(e.line) + ")";
+  if (!e.text.empty()) {
+    std::string text = e.text;
+    for (char& c : text)
+      if (c == '\n' || c == '\r') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    t += ": " + text;
+  }
+  return t;
 }
 
 bool JobResult::AllPassed() const {
@@ -294,7 +308,26 @@ void JobRun::FailRemaining(const std::string& step, const std::string& reason) {
   for (unsigned n = 1; n <= kSockets; ++n) FailSocket(n, f);
 }
 
-void JobRun::OnReport(const FailureReport& r) {
+// Where the scheme put a logical block on each socket, asked again as the
+// engine just asked it (translation is the scheme's pure function of the
+// committed maps and the scan). Blocks beyond the scheme's range are used as
+// they are, as the engine does.
+bool JobRun::Physical(uint32_t logical, uint32_t* phys) {
+  BadBlockMgr* scheme = Scheme();
+  if (scheme == nullptr) return false;
+  for (unsigned i = 0; i < kSockets; ++i) phys[i] = logical;
+  if (logical >= scheme->NumBlocksProgGet() && logical >= scheme->NumBlocksReadGet()) return true;
+  try {
+    scheme->BlockNumTranslate(logical, phys);
+  } catch (const sim::HostError&) {
+    return false;
+  }
+  return true;
+}
+
+void JobRun::OnReport(FailureReport r) {
+  if (r.op == AlgorithmTypes::PROGRAM || r.op == AlgorithmTypes::VERIFY || r.op == AlgorithmTypes::BLANK_CHECK)
+    r.hasPhysical = Physical(r.address >> 12, r.physical);
   m_result.reports.push_back(r);
   // Bits 4-7 flag state-machine timeouts of DUTs 0-3.
   const uint8_t duts = static_cast<uint8_t>((r.mask | r.mask >> 4) & 0xF);
@@ -312,6 +345,8 @@ void JobRun::OnReport(const FailureReport& r) {
     f.reportOp = r.op;
     f.hasAddress = true;
     f.address = r.address;
+    f.hasPhysical = r.hasPhysical;
+    f.physical = r.physical[dut];
     f.reason = std::string(DevOpName(r.op)) + " failure reported by the module";
     FailSocket(socket, f);
   }
@@ -320,6 +355,19 @@ void JobRun::OnReport(const FailureReport& r) {
 void JobRun::OnEvent(const char* text) {
   const std::string t = text != nullptr ? text : "";
   m_result.eventLog.push_back(t);
+  size_t start = 0;
+  while (start < t.size()) {
+    size_t nl = t.find('\n', start);
+    if (nl == std::string::npos) nl = t.size();
+    std::string line = t.substr(start, nl - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.size() >= 4 && std::toupper(static_cast<unsigned char>(line[0])) == 'W' &&
+        std::toupper(static_cast<unsigned char>(line[1])) == 'A' &&
+        std::toupper(static_cast<unsigned char>(line[2])) == 'R' &&
+        std::toupper(static_cast<unsigned char>(line[3])) == 'N')
+      m_result.warnings.push_back(line);
+    start = nl + 1;
+  }
   if (m_observer != nullptr) m_observer->Event(t);
 }
 
@@ -345,7 +393,8 @@ bool JobRun::Step(const std::string& name, uint32_t total, F&& body) {
   } catch (const sim::HostError& e) {
     r.hostError = true;
     m_result.errors.push_back(HostErrorInfo{name, e.code, e.line, e.file, e.text});
-    FailRemaining(name, "host error " + std::to_string(e.code) + ": " + e.text);
+    r.hostErrorText = HostErrorText(m_result.errors.back());
+    FailRemaining(name, r.hostErrorText);
   }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   m_progressTotal = 0;
@@ -445,6 +494,19 @@ int JobRun::ReadSockets() {
   return OP_OK;
 }
 
+// A socket the module switched off without reporting a failure on it got no
+// more of the job than one it failed.
+void JobRun::FailSwitchedOff(const std::string& step) {
+  for (unsigned n = 1; n <= kSockets; ++n) {
+    const SocketResult& s = m_result.sockets[n - 1];
+    if (!s.populated || s.failed || m_rig->Host().SocketStateGet(static_cast<uint16_t>(n)) == SOCKET_ACTIVE) continue;
+    Failure f;
+    f.step = step;
+    f.reason = "switched off by the module without a failure report";
+    FailSocket(n, f);
+  }
+}
+
 void JobRun::CollectBadBlocks() {
   StdNand* e = m_session->Engine();
   const uint8_t* table = e != nullptr ? e->m_PrimaryBadBlockInfo_p : nullptr;
@@ -513,6 +575,7 @@ const JobResult& JobRun::Run() {
         return OP_OK;
       });
       CollectBadBlocks();
+      FailSwitchedOff("power_up");
     }
     for (size_t i = 0; go && i < spec.ops.size() && AnyLeft(); ++i) {
       const Op op = spec.ops[i];
@@ -537,6 +600,7 @@ const JobResult& JobRun::Run() {
         }
         return result;
       });
+      FailSwitchedOff(name);
       if (go && result != OP_OK) {
         FailRemaining(name, op == Op::kIdCheck ? std::string("identification failed")
                                                : "ended with result " + std::to_string(result) + " (" +

@@ -29,9 +29,16 @@ struct Failure {
   std::string report;     // kind of the module's failure report ("PROGRAM"); "" when none
   uint32_t reportOp = 0;  // its DEV_OP_E
   bool hasAddress = false;
-  uint32_t address = 0;  // logical block << 12 | page (+ word offset for some reports)
+  uint32_t address = 0;  // block << 12 | page (+ word offset for some reports)
+  // Program, verify and blank-check reports name a logical block: the
+  // physical block the scheme put it on for this socket (kNoBlock: none).
+  bool hasPhysical = false;
+  uint32_t physical = 0;
   std::string reason;
 };
+
+// "No block on this socket" in a scheme's translation.
+constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
 
 // One MisCompareReport as the host received it.
 struct FailureReport {
@@ -41,6 +48,8 @@ struct FailureReport {
   uint32_t address = 0;
   uint16_t data = 0;
   uint32_t answer = 0;
+  bool hasPhysical = false;
+  uint32_t physical[kSockets] = {};  // by DUT, as for Failure
 };
 
 struct HostErrorInfo {
@@ -65,8 +74,9 @@ struct SocketResult {
 struct StepResult {
   std::string step;
   bool ran = false;
-  int result = 0;          // operation result (id_check: 0 pass, 1 fail)
-  bool hostError = false;  // ended by the host's ErrorThrow
+  int result = 0;             // operation result (id_check: 0 pass, 1 fail)
+  bool hostError = false;     // ended by the host's ErrorThrow
+  std::string hostErrorText;  // HostErrorText of it
   double seconds = 0;
 };
 
@@ -78,6 +88,9 @@ struct JobResult {
   std::vector<HostErrorInfo> errors;
   std::vector<std::string> eventLog;  // as posted
   std::vector<std::string> notes;     // what the stand-ins flagged, leaks
+  // Event-log lines in which the module warns of something it will not do
+  // or check (on the streamed class: the image's bad-block marks).
+  std::vector<std::string> warnings;
   // Every populated socket passed, the run was carried out and the
   // stand-ins flagged nothing of the module's conduct.
   bool AllPassed() const;
@@ -102,6 +115,9 @@ struct PreparedJob {
 // Throws JobError.
 PreparedJob Prepare(JobSpec spec);
 PreparedJob Prepare(const std::string& jobFile);
+
+// "host error 553 (..\\BadBlockMgr, line 526): text", on one line.
+std::string HostErrorText(const HostErrorInfo& e);
 
 // Name of a DEV_OP_E as reports show it.
 const char* DevOpName(uint32_t op);
@@ -137,7 +153,7 @@ class JobRun {
   bool AnyLeft() const;
   void FailRemaining(const std::string& step, const std::string& reason);
   void FailSocket(unsigned socket, const Failure& f);
-  void OnReport(const FailureReport& r);
+  void OnReport(FailureReport r);
   void OnEvent(const char* text);
   void OnAbortCheck();
   template <class F>
@@ -146,6 +162,8 @@ class JobRun {
   int ReadSockets();
   uint32_t ProgressTotal(Op op);
   void CollectBadBlocks();
+  void FailSwitchedOff(const std::string& step);
+  bool Physical(uint32_t logical, uint32_t* phys);
 
   PreparedJob m_job;
   Observer* m_observer;
