@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "bbm/BadBlockMgr.h"
+
 namespace nandjob {
 
 using json = nlohmann::ordered_json;
@@ -85,7 +87,8 @@ std::string AddressText(uint32_t op, uint32_t address, const uint32_t* physical)
       t += ", +" + Hex(low, 3);
   }
   if (kind == AddressKind::kLogical && physical != nullptr)
-    t += *physical == kNoBlock ? "; no block on this socket" : "; physical block " + std::to_string(*physical);
+    t += *physical == BadBlockMgr::kNoBlock ? "; no block on this socket"
+                                            : "; physical block " + std::to_string(*physical);
   return t + ")";
 }
 
@@ -167,7 +170,7 @@ std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
             f["page"] = s.first.address & 0xFFF;
           }
           if (s.first.hasPhysical)
-            f["physical_block"] = s.first.physical == kNoBlock ? json(nullptr) : json(s.first.physical);
+            f["physical_block"] = s.first.physical == BadBlockMgr::kNoBlock ? json(nullptr) : json(s.first.physical);
         } else {
           f["address"] = nullptr;
         }
@@ -192,7 +195,7 @@ std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
       json phys = json::array();  // by socket, null: no block there
       for (unsigned n = 1; n <= kSockets; ++n) {
         const uint32_t p = f.physical[kSockets - n];
-        phys.push_back(p == kNoBlock ? json(nullptr) : json(p));
+        phys.push_back(p == BadBlockMgr::kNoBlock ? json(nullptr) : json(p));
       }
       e["physical_blocks"] = phys;
     }

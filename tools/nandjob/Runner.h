@@ -31,14 +31,12 @@ struct Failure {
   bool hasAddress = false;
   uint32_t address = 0;  // block << 12 | page (+ word offset for some reports)
   // Program, verify and blank-check reports name a logical block: the
-  // physical block the scheme put it on for this socket (kNoBlock: none).
+  // physical block the scheme put it on for this socket (BadBlockMgr::kNoBlock:
+  // none).
   bool hasPhysical = false;
   uint32_t physical = 0;
   std::string reason;
 };
-
-// "No block on this socket" in a scheme's translation.
-constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
 
 // One MisCompareReport as the host received it.
 struct FailureReport {
