@@ -2,51 +2,27 @@
 
 #include <cstdint>
 
-#include "bbm/codec/HammingCore.h"
+#include "bbm/codec/HammingCodes.h"
 
 namespace ImxNfcHammingEcc {
 
-namespace {
-
-struct Code {
-  std::uint32_t lp1;  // bit k = LP(k,1)
-  std::uint32_t lp0;  // bit k = LP(k,0)
-  std::uint32_t cp;   // bit i = CPi
-};
-
-// Parities of the run, already complemented.
-Code Compute(const unsigned char* d, std::size_t n) {
-  using codec::hamming::Parity;
-  static const std::uint8_t kGroups[6] = {0x55, 0xAA, 0x33, 0xCC, 0x0F, 0xF0};
-  const codec::hamming::ByteFold f = codec::hamming::FoldBytes(d, n);
-  const std::uint32_t all = 0u - Parity(f.col);
-  Code c;
-  c.lp1 = ~f.line;
-  c.lp0 = ~(f.line ^ all);
-  c.cp = 0;
-  for (int i = 0; i < 6; ++i) c.cp |= (Parity(f.col & kGroups[i]) ^ 1u) << i;
-  return c;
-}
-
-}  // namespace
-
 unsigned long make_ecc_512byte(const unsigned char* data) {
-  const Code c = Compute(data, 512);
-  std::uint32_t v = 0;
-  for (int k = 1; k <= 8; ++k) v |= (((c.lp0 >> k) & 1u) << (2 * (k - 1))) | (((c.lp1 >> k) & 1u) << (2 * (k - 1) + 1));
-  v |= (c.cp & 0x3Fu) << 16;
-  v |= (c.lp0 & 1u) << 22;
-  v |= (c.lp1 & 1u) << 23;
-  return v;
+  using namespace codec::hamming;
+  return HammingValue(kImxNfc512, ParitiesOf(data, 512));
 }
 
 unsigned long make_ecc_3byte(const unsigned char* spare) {
-  const Code c = Compute(spare, 3);
-  std::uint32_t v = ((c.lp0 >> 1) & 1u) | (((c.lp1 >> 1) & 1u) << 1);
-  v |= (c.cp & 0x3Fu) << 2;
-  v |= (c.lp0 & 1u) << 8;
-  v |= (c.lp1 & 1u) << 9;
-  return v;
+  using namespace codec::hamming;
+  return HammingValue(kImxNfc3, ParitiesOf(spare, 3));
+}
+
+void parity_code(unsigned char value, int out[9]) {
+  int all = 0;
+  for (int k = 0; k < 8; ++k) {
+    out[k] = (value >> k) & 1;
+    all ^= out[k];
+  }
+  out[8] = all;
 }
 
 void SealChunk(unsigned char* chunk) {

@@ -1,0 +1,39 @@
+#include "bbm/codec/HammingCodes.h"
+
+namespace {
+
+using namespace codec::hamming;
+
+std::uint32_t ValueOf(const HammingLayout& l, const std::uint8_t* data, std::size_t n) {
+  return HammingValue(l, ParitiesOf(data, n));
+}
+
+void Store3(const HammingLayout& l, const std::uint8_t* data, std::size_t n, std::uint8_t* code) {
+  HammingStoreLe(l, ValueOf(l, data, n), code);
+}
+
+}  // namespace
+
+void stm_ecc_gen(const std::uint8_t* chunk, std::uint8_t* code) { Store3(kStm, chunk, 512, code); }
+
+std::uint8_t stm_afm_lp1617(const std::uint8_t* code) { return static_cast<std::uint8_t>(code[2] & 0x03u); }
+
+void ECC_Falkestra_3BYTE(const std::uint8_t* data, int length, std::uint8_t* code) {
+  Store3(kFalkestra, data, length > 0 ? static_cast<std::size_t>(length) : 0, code);
+}
+
+std::uint32_t tools_calculate_ecc(const std::uint8_t* data, std::uint8_t length) {
+  return ValueOf(length <= 4 ? kCordawind4 : kCordawind128, data, length);
+}
+
+std::uint16_t mphalnand_ECCCalculate(const std::uint8_t* data, std::uint32_t length) {
+  return static_cast<std::uint16_t>(ValueOf(kIcera, data, length));
+}
+
+void Compute512_Xil(const std::uint8_t* page, std::uint8_t* code, int offset) {
+  Store3(kXilinx, page + offset, 512, code);
+}
+
+void Compute512_MPC8313(const std::uint8_t* page, std::uint8_t* code, int offset) {
+  Store3(kMpc8313, page + offset, 512, code);
+}

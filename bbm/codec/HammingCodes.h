@@ -1,0 +1,97 @@
+// Named Hamming codes of the scheme units, each a HammingLayout (bbm/codec/HammingLayout.h)
+// over one fold of its bytes. LP(2a) / LP(2a+1): parity of the bytes whose index has bit
+// a clear / set; CP0 .. CP5: column parities {0,2,4,6} {1,3,5,7} {0,1,4,5} {2,3,6,7}
+// {0-3} {4-7}; P1 = CP1, P1' = CP0, P2 = CP3, P2' = CP2, P4 = CP5, P4' = CP4,
+// P(8*2^a) = LP(2a+1), P(8*2^a)' = LP(2a).
+//
+//   stm_ecc_gen            512 bytes -> 3 bytes, not inverted: LP7..LP0 (bit 7 first),
+//                          LP15..LP8, CP5 CP4 CP3 CP2 CP1 CP0 LP17 LP16
+//   stm_afm_lp1617         LP16 in bit 0, LP17 in bit 1 (from stm_ecc_gen's bytes)
+//   ECC_Falkestra_3BYTE    inverted: NOT(LP15..LP8), NOT(LP7..LP0), NOT(CP5..CP0 LP17 LP16)
+//   tools_calculate_ecc    0x00CCHHLL, not inverted: LL = LP0..LP7, HH bits 0-5 =
+//                          LP8..LP13, CC bits 0-5 = CP0..CP5; up to 4 bytes only LP0..LP3
+//   mphalnand_ECCCalculate 16 bits: bit 0 = x0^x1^x5^x6^x7, bit 1 = x1^x3^x4^x7,
+//                          bit 2 = x0^x1^x2^x4^x6, bit 3 = x0^x2^x3^x5 (x = XOR of all
+//                          bytes), bits 4.. = XOR of the indices of the odd bytes
+//   Compute512_Xil         P128' P64' P32' P16' P8' P4' P2' P1' | P8 P4 P2 P1 P2048'
+//                          P1024' P512' P256' | P2048 .. P16 (bit 7 first), inverted when
+//                          the parity of all bits is 0
+//   Compute512_MPC8313     P64 P64' P32 P32' P16 P16' P8 P8' | P1024 P1024' .. P128 P128' |
+//                          P4 P4' P2 P2' P1 P1' P2048 P2048', always inverted
+//   ImxNfcHammingEcc       (bbm/codec/ImxNfcHammingEcc.h) on kImxNfc512 and kImxNfc3
+#ifndef BBM_CODEC_HAMMINGCODES_H
+#define BBM_CODEC_HAMMINGCODES_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bbm/codec/HammingLayout.h"
+
+namespace codec {
+namespace hamming {
+
+using L = HammingLayout;
+
+constexpr L kStm = {24,
+                    {Lp(0),  Lp(1),  Lp(2),  Lp(3),  Lp(4),  Lp(5),  Lp(6), Lp(7), Lp(8), Lp(9), Lp(10), Lp(11),
+                     Lp(12), Lp(13), Lp(14), Lp(15), Lp(16), Lp(17), Cp(0), Cp(1), Cp(2), Cp(3), Cp(4),  Cp(5)},
+                    L::kNone};
+
+constexpr L kFalkestra = {24,
+                          {Lp(8), Lp(9), Lp(10), Lp(11), Lp(12), Lp(13), Lp(14), Lp(15), Lp(0), Lp(1), Lp(2), Lp(3),
+                           Lp(4), Lp(5), Lp(6),  Lp(7),  Lp(16), Lp(17), Cp(0),  Cp(1),  Cp(2), Cp(3), Cp(4), Cp(5)},
+                          L::kAll};
+
+constexpr L kCordawind4 = {
+    24,
+    {Lp(0),  Lp(1),  Lp(2),  Lp(3),  Zero(), Zero(), Zero(), Zero(), Zero(), Zero(), Zero(), Zero(),
+     Zero(), Zero(), Zero(), Zero(), Cp(0),  Cp(1),  Cp(2),  Cp(3),  Cp(4),  Cp(5),  Zero(), Zero()},
+    L::kNone};
+
+constexpr L kCordawind128 = {24,
+                             {Lp(0),  Lp(1),  Lp(2),  Lp(3),  Lp(4), Lp(5), Lp(6), Lp(7), Lp(8), Lp(9), Lp(10), Lp(11),
+                              Lp(12), Lp(13), Zero(), Zero(), Cp(0), Cp(1), Cp(2), Cp(3), Cp(4), Cp(5), Zero(), Zero()},
+                             L::kNone};
+
+constexpr L kIcera = {16,
+                      {Col(0xE3), Col(0x9A), Col(0x57), Col(0x2D), LpSet(0), LpSet(1), LpSet(2), LpSet(3), LpSet(4),
+                       LpSet(5), LpSet(6), LpSet(7), LpSet(8), LpSet(9), LpSet(10), LpSet(11)},
+                      L::kNone};
+
+constexpr L kXilinx = {24,
+                       {Cp(0),      Cp(2),      Cp(4),      LpClear(0), LpClear(1), LpClear(2), LpClear(3), LpClear(4),
+                        LpClear(5), LpClear(6), LpClear(7), LpClear(8), Cp(1),      Cp(3),      Cp(5),      LpSet(0),
+                        LpSet(1),   LpSet(2),   LpSet(3),   LpSet(4),   LpSet(5),   LpSet(6),   LpSet(7),   LpSet(8)},
+                       L::kIfEven};
+
+constexpr L kMpc8313 = {24,
+                        {LpClear(0), LpSet(0), LpClear(1), LpSet(1), LpClear(2), LpSet(2), LpClear(3), LpSet(3),
+                         LpClear(4), LpSet(4), LpClear(5), LpSet(5), LpClear(6), LpSet(6), LpClear(7), LpSet(7),
+                         LpClear(8), LpSet(8), Cp(0),      Cp(1),    Cp(2),      Cp(3),    Cp(4),      Cp(5)},
+                        L::kAll};
+
+constexpr L kImxNfc512 = {24,
+                          {LpClear(1), LpSet(1), LpClear(2), LpSet(2), LpClear(3), LpSet(3), LpClear(4), LpSet(4),
+                           LpClear(5), LpSet(5), LpClear(6), LpSet(6), LpClear(7), LpSet(7), LpClear(8), LpSet(8),
+                           Cp(0),      Cp(1),    Cp(2),      Cp(3),    Cp(4),      Cp(5),    LpClear(0), LpSet(0)},
+                          L::kAll};
+
+constexpr L kImxNfc3 = {
+    10, {LpClear(1), LpSet(1), Cp(0), Cp(1), Cp(2), Cp(3), Cp(4), Cp(5), LpClear(0), LpSet(0)}, L::kAll};
+
+}  // namespace hamming
+}  // namespace codec
+
+// chunk: 512 bytes; code: 3 bytes out.
+void stm_ecc_gen(const std::uint8_t* chunk, std::uint8_t* code);
+// code: the 3 bytes of stm_ecc_gen.
+std::uint8_t stm_afm_lp1617(const std::uint8_t* code);
+// data: length bytes; code: 3 bytes out.
+void ECC_Falkestra_3BYTE(const std::uint8_t* data, int length, std::uint8_t* code);
+std::uint32_t tools_calculate_ecc(const std::uint8_t* data, std::uint8_t length);
+std::uint16_t mphalnand_ECCCalculate(const std::uint8_t* data, std::uint32_t length);
+// Code of page bytes offset .. offset + 511 into code[0 .. 2].
+void Compute512_Xil(const std::uint8_t* page, std::uint8_t* code, int offset);
+void Compute512_MPC8313(const std::uint8_t* page, std::uint8_t* code, int offset);
+
+#endif  // BBM_CODEC_HAMMINGCODES_H
