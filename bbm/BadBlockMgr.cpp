@@ -2,6 +2,7 @@
 // default page source, shared helpers and the aligned-heap placement.
 #include "bbm/BadBlockMgr.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -14,6 +15,10 @@
 namespace {
 
 const char* const kFile = BBM_SRC_FILE("BadBlockMgr");
+
+// The engine object and its hardware layer take under 1 KB of the heap on
+// either build; the registry test checks every scheme beside the real ones.
+static_assert(BadBlockMgr::kSchemeObjectMax + 1024 <= LM_Phapi::PS_HEAP_SIZE, "scheme bound leaves the engine no room");
 
 // Lines of PostBadBlockInfo are posted before they would pass this length.
 constexpr size_t kBBInfoLineMax = 85;
@@ -43,6 +48,10 @@ uint32_t DecimalGet(const char* text) {
 }
 
 }  // namespace
+
+const char* const BadBlockMgr::m_spec_func_RBA_start = "RBA area: Start block";
+const char* const BadBlockMgr::m_spec_func_RBA_size = "RBA area: Number of blocks";
+const char* const BadBlockMgr::m_spec_func_UBA_start = "UBA area: Start block";
 
 BadBlockMgr::BBSchemeQuery BadBlockMgr::BBQ_Ptrs[BadBlockMgr::MAX_BB_SCHEMES];
 int BadBlockMgr::iNumBBQEntries = 0;
@@ -80,7 +89,14 @@ BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t page
       m_bad_blk_cnt{},
       m_bad_blk_found{},
       m_bb_mark_offset(bb_mark_offset),
-      m_post_cnt(0) {}
+      m_post_cnt(0),
+      m_unit_file(kFile) {}
+
+BadBlockMgr::BadBlockMgr(const BB_SCHEME_PARAMS& p, const char* unitFile)
+    : BadBlockMgr(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.blk_bad_max, p.page_size, p.spare_size, p.flashapi_p,
+                  p.data_width, p.die_addr_start, p.die_data_start, p.die_addr_end, p.die_data_end, p.dev_data_max, 0) {
+  if (unitFile != nullptr) m_unit_file = unitFile;
+}
 
 BadBlockMgr::~BadBlockMgr() {
   platform::kernel::DebugPrintf("BadBlockMgr: dtor\n");
@@ -94,6 +110,95 @@ BadBlockMgr::~BadBlockMgr() {
 
 void BadBlockMgr::Error(uint32_t code, uint16_t line, const char* text) const {
   Raise(m_flashapi_p, code, line, kFile, text);
+}
+
+// ---- helpers schemes share ----
+
+namespace {
+constexpr size_t kHelperTextMax = 256;
+}
+
+void BadBlockMgr::ErrorF(uint32_t code, uint16_t line, const char* fmt, ...) const {
+  char text[kHelperTextMax];
+  if (fmt != nullptr) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+  }
+  Raise(m_flashapi_p, code, line, m_unit_file, fmt != nullptr ? text : nullptr);
+}
+
+void BadBlockMgr::EventLogF(const char* fmt, ...) const {
+  char text[kHelperTextMax];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof(text), fmt, ap);
+  va_end(ap);
+  m_flashapi_p->EventLogPost(text);
+}
+
+uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, ...) const {
+  if (dut >= MAX_SOCKET_NUM) {
+    Raise(m_flashapi_p, TC_ASSERT, __LINE__, m_unit_file, "assert failed: nDUT < MAX_SOCKET_NUM");
+    return 0;
+  }
+  if (fmt != nullptr) {
+    char text[kHelperTextMax];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    m_flashapi_p->EventLogPost(text);
+  }
+  return m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), addr, 1);
+}
+
+BadBlockMgr::BadListView BadBlockMgr::BadList(uint32_t dut) const {
+  if (dut >= MAX_SOCKET_NUM || m_bad_blk_list_p[dut] == nullptr) return BadListView{nullptr, 0};
+  // The count may stand one past the limit until BadBlocksReadNotify clips it;
+  // the list holds that entry too.
+  const uint32_t cnt = m_bad_blk_cnt[dut] <= m_blk_bad_max ? m_bad_blk_cnt[dut] : m_blk_bad_max + 1;
+  return BadListView{m_bad_blk_list_p[dut], cnt};
+}
+
+bool BadBlockMgr::IsListedBad(uint32_t dut, uint32_t blk) const {
+  for (const BadBlkTable& e : BadList(dut)) {
+    if (e.bad_blk == blk) return true;
+  }
+  return false;
+}
+
+uint32_t BadBlockMgr::NthGoodFromTop(uint32_t dut, uint32_t n, uint32_t lowest) const {
+  uint32_t seen = 0;
+  for (uint32_t b = m_dev_blocks; b > lowest;) {
+    --b;
+    if (IsListedBad(dut, b)) continue;
+    if (seen == n) return b;
+    ++seen;
+  }
+  return kNoBlock;
+}
+
+void BadBlockMgr::SocketPagesAlloc(uint8_t* (&pages)[MAX_SOCKET_NUM], uint32_t bytes, uint16_t line, uint8_t fill,
+                                   uint32_t code, const char* text) {
+  SocketPagesFree(pages);
+  for (uint8_t*& page : pages) {
+    page = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
+    if (page == nullptr) {
+      SocketPagesFree(pages);
+      Raise(m_flashapi_p, code, line, m_unit_file, text);
+      return;
+    }
+    std::memset(page, fill, bytes);
+  }
+}
+
+void BadBlockMgr::SocketPagesFree(uint8_t* (&pages)[MAX_SOCKET_NUM]) {
+  for (uint8_t*& page : pages) {
+    if (page != nullptr) m_flashapi_p->MemFree(page);
+    page = nullptr;
+  }
 }
 
 int BadBlockMgr::Initialize() {
@@ -245,8 +350,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
       }
     }
     if (msg[0] == '\0') continue;
-    m_flashapi_p->EventLogPost(msg);
-    if (m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0) stop = true;
+    if (FailSocket(i, 0, "%s", msg) == 0) stop = true;
   }
   return stop;
 }

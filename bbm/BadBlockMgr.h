@@ -15,6 +15,9 @@ class BadBlockMgr {
   static constexpr int MAX_BB_SCHEMES = 256;
   // A translation's answer for a socket that has no block for this logical block.
   static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+  // Largest scheme object the aligned heap holds beside the engine and its
+  // hardware layer; BBM_REGISTER_CLASS checks every scheme class against it.
+  static constexpr size_t kSchemeObjectMax = 13312;
 
   enum DATA_MODE_E : uint32_t {
     DATA_MODE_SHARED = 0,      // ptr[0] serves every socket; null: page left out on all
@@ -81,6 +84,13 @@ class BadBlockMgr {
               uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
               uint32_t die_addr_start, uint32_t die_data_start, uint32_t die_addr_end, uint32_t die_data_end,
               uint32_t dev_data_max, uint32_t bb_mark_offset);
+  // The constructor form of every scheme class: the engine's record (mark
+  // offset 0) and the unit file its own host errors name, "..\<stem>" as
+  // BBM_SRC_FILE gives it. A scheme class declares
+  //   explicit BBMgr_X(const BB_SCHEME_PARAMS& p) : Base(p, BBM_SRC_FILE("BBMgr_X")) {}
+  //   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_X>(p); }
+  // and a base that others derive from takes the file as a second argument.
+  BadBlockMgr(const BB_SCHEME_PARAMS& p, const char* unitFile);
   BadBlockMgr(const BadBlockMgr&) = delete;
   BadBlockMgr& operator=(const BadBlockMgr&) = delete;
 
@@ -135,10 +145,67 @@ class BadBlockMgr {
 
   // ---- helpers ----
   static uint32_t SocketNumChange(uint32_t n) { return 5 - n; }
+  // Keys of the reserved-area settings the pool schemes read.
+  static const char* const m_spec_func_RBA_start;  // "RBA area: Start block"
+  static const char* const m_spec_func_RBA_size;   // "RBA area: Number of blocks"
+  static const char* const m_spec_func_UBA_start;  // "UBA area: Start block"
   // Required setting: 553 "Missing parameter: %s" at the caller's line and file when absent.
   void SFValueGetPrivate(const char* key, uint32_t* value, uint16_t line, const char* file);
   uint32_t UserDataSizeCheck(uint32_t maxBytes);
   uint32_t GetBadBlockTable(uint32_t dut, uint32_t** out);
+
+  // ---- helpers schemes share (every host error below names UnitFile()) ----
+  // Texts are formatted printf-style into at most 255 characters. Fields of
+  // on-flash tables: GetLE16/PutLE16, GetLE32/PutLE32, GetBE16/PutBE16,
+  // GetBE32/PutBE32 in frame/ByteOrder.h, never a cast of a buffer.
+
+  // The unit file this object's host errors name: the constructed class's.
+  const char* UnitFile() const { return m_unit_file; }
+  // Raises host error `code` at `line` under UnitFile(); `fmt` null: no text.
+  // Does not return.
+  void ErrorF(uint32_t code, uint16_t line, const char* fmt, ...) const;
+  // Posts one event-log line.
+  void EventLogF(const char* fmt, ...) const;
+  // Fails DUT `dut` alone: posts the line (none for a null `fmt`), then
+  // MisCompareReport(READ, 1 << dut, addr, 1). Returns the host's answer:
+  // nonzero = go on with the other sockets, 0 = stop (BadBlocksReadNotify
+  // then returns true).
+  uint32_t FailSocket(uint32_t dut, uint32_t addr, const char* fmt, ...) const;
+
+  // DUT `dut`'s listed bad blocks, ascending (for (const BadBlkTable& e :
+  // BadList(dut))); empty before Initialize or for a DUT above 3.
+  struct BadListView {
+    const BadBlkTable* first;
+    uint32_t count;
+    const BadBlkTable* begin() const { return first; }
+    const BadBlkTable* end() const { return first + count; }
+    uint32_t size() const { return count; }
+  };
+  BadListView BadList(uint32_t dut) const;
+  // Whether `blk` is listed bad on DUT `dut`.
+  bool IsListedBad(uint32_t dut, uint32_t blk) const;
+  // The n-th good block of DUT `dut` counted down from the device's last
+  // block (n = 0: the topmost good block), never below `lowest`; kNoBlock
+  // when fewer good blocks lie in lowest .. m_dev_blocks - 1.
+  uint32_t NthGoodFromTop(uint32_t dut, uint32_t n, uint32_t lowest) const;
+
+  // Per-socket page buffers in host memory: `bytes` each from MemAlloc,
+  // filled with `fill`, into pages[0..3] (any buffers held are released
+  // first). A refused allocation releases what was taken and raises `code`
+  // with `text` at `line` under UnitFile(). Keep the array in the scheme's
+  // members so its destructor releases it even when a later check raises.
+  void SocketPagesAlloc(uint8_t* (&pages)[MAX_SOCKET_NUM], uint32_t bytes, uint16_t line, uint8_t fill = 0xFF,
+                        uint32_t code = TC_JOB_SETUP, const char* text = "Not enough memory for the page buffers");
+  // MemFree of every buffer held, each pointer nulled: releasing twice, or
+  // releasing what was never taken, frees nothing.
+  void SocketPagesFree(uint8_t* (&pages)[MAX_SOCKET_NUM]);
+
+  // Places a scheme class in the aligned heap with the record: the body of
+  // every scheme's Construct.
+  template <class T>
+  static BadBlockMgr* New(BB_SCHEME_PARAMS* p) {
+    return new (ALIGNED_BUF_PHAPI) T(*p);
+  }
 
   // Scheme objects live in the aligned heap and go only through DeleteObj.
   static void* operator new(size_t size, ALIGNED_BUF_E kind);
@@ -188,9 +255,10 @@ class BadBlockMgr {
   uint32_t m_bad_blk_found[MAX_SOCKET_NUM];       // reported, not limited
   uint32_t m_bb_mark_offset;
   uint32_t m_post_cnt;
+  const char* m_unit_file;  // see UnitFile()
 
  protected:
-  // Raises a host error naming this unit; does not return.
+  // Raises a host error naming the base's own file; does not return.
   void Error(uint32_t code, uint16_t line, const char* text) const;
   // The skip rule on one DUT's list: `log` plus that DUT's listed bad blocks
   // from `start` up to the result (64-bit: never wraps).
@@ -221,3 +289,10 @@ class BadBlockMgr {
   }                                                                                                         \
   const int _BBDummy = BadBlockMgr::AddBBScheme(&QueryBBScheme);                                            \
   }
+
+// The usual registration: scheme class `cls` (its Construct) under `id`,
+// with a compile-time check that the class fits the aligned heap. An alias
+// unit names the class it builds: BBM_REGISTER_CLASS(299, "BBMgr_SkipWithECC", BBMgr_Skip).
+#define BBM_REGISTER_CLASS(id, stem, cls)                                                             \
+  static_assert(sizeof(cls) <= BadBlockMgr::kSchemeObjectMax, #cls " does not fit the aligned heap"); \
+  BBM_REGISTER_SCHEME(id, stem, cls::Construct)

@@ -424,10 +424,7 @@ class HookedSkip : public BBMgr_Skip {
 };
 
 TEST_F(PageDataTest, BaseForwardersReachTheSchemesOverrides) {
-  const BadBlockMgr::BB_SCHEME_PARAMS& p = params;
-  auto* s = new (BadBlockMgr::ALIGNED_BUF_PHAPI)
-      HookedSkip(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.blk_bad_max, p.page_size, p.spare_size, p.flashapi_p,
-                 p.data_width, 0, 0, 0, 0, 0, 0);
+  auto* s = static_cast<HookedSkip*>(BadBlockMgr::New<HookedSkip>(&params));
   s->Initialize();
   s->NewDevicesNotify();
   EXPECT_EQ(s->ReportBadBlock(0x1, 0x3), 0);

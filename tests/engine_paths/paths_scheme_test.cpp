@@ -18,8 +18,19 @@ constexpr uint32_t kNoBlock = BadBlockMgr::kNoBlock;
 // A skip scheme whose extras the test sets.
 class TestScheme : public BBMgr_Skip {
  public:
-  explicit TestScheme(FlashProgAPI* api)
-      : BBMgr_Skip(4096, 4096, kPages, 80, kMain, kPageBytes - kMain, api, 8, 0, 0, 0, 0, 0, 0) {}
+  explicit TestScheme(FlashProgAPI* api) : BBMgr_Skip(Geometry(api)) {}
+  static BB_SCHEME_PARAMS Geometry(FlashProgAPI* api) {
+    BB_SCHEME_PARAMS p{};
+    p.dev_blocks = 4096;
+    p.img_blocks = 4096;
+    p.pages_per_blk = kPages;
+    p.blk_bad_max = 80;
+    p.page_size = kMain;
+    p.spare_size = kPageBytes - kMain;
+    p.flashapi_p = api;
+    p.data_width = 8;
+    return p;
+  }
 
   std::vector<uint32_t> preProg;        // logical blocks
   std::vector<uint32_t> markBlocks[4];  // per DUT

@@ -19,11 +19,7 @@ namespace {
 class TestScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return new (ALIGNED_BUF_PHAPI) TestScheme(
-        p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size, p->flashapi_p,
-        p->data_width, p->die_addr_start, p->die_data_start, p->die_addr_end, p->die_data_end, p->dev_data_max, 0);
-  }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<TestScheme>(p); }
 
   uint32_t NumBlocksProgGet() override {
     const uint32_t limit = StreamScheme().progBlocks;
