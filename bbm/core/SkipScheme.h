@@ -39,7 +39,7 @@ BadBlockMgr* MakeScheme(BadBlockMgr::BB_SCHEME_PARAMS* p) {
 template <const SkipSpec& S>
 class SkipScheme : public BadBlockMgr {
  public:
-  explicit SkipScheme(const BB_SCHEME_PARAMS& p) : BadBlockMgr(BBM_PARAMS_ARGS(p)) {}
+  explicit SkipScheme(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, S.file) {}
   ~SkipScheme() override { platform::kernel::DebugPrintf("%s", S.dtor); }
 
   void BlockNumTranslate(uint32_t log, uint32_t* phys) override { BlockNumTranslate(log, phys, 0); }

@@ -6,7 +6,8 @@
 
 class BBMgr_Skip_With_ReedSolomonECC : public BBMgr_Skip {
  public:
-  explicit BBMgr_Skip_With_ReedSolomonECC(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(BBM_PARAMS_ARGS(p)) {}
+  explicit BBMgr_Skip_With_ReedSolomonECC(const BB_SCHEME_PARAMS& p)
+      : BBMgr_Skip(p, BBM_SRC_FILE("BBMgr_Skip_With_ReedSolomonECC")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_With_ReedSolomonECC>(p); }
   ~BBMgr_Skip_With_ReedSolomonECC() override;
 

@@ -7,7 +7,8 @@
 
 class BBMgr_Skip_with_Check_image_ECC : public BBMgr_Skip {
  public:
-  explicit BBMgr_Skip_with_Check_image_ECC(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(BBM_PARAMS_ARGS(p)) {}
+  explicit BBMgr_Skip_with_Check_image_ECC(const BB_SCHEME_PARAMS& p)
+      : BBMgr_Skip(p, BBM_SRC_FILE("BBMgr_Skip_with_Check_image_ECC")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_with_Check_image_ECC>(p); }
   ~BBMgr_Skip_with_Check_image_ECC() override;
 
