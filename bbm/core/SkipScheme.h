@@ -9,18 +9,14 @@
 //     (virtual, so a class limiting the program count limits reads too);
 //   - the destructor's debug line.
 // A scheme class derives from SkipScheme<its spec> and overrides only what
-// its own behaviour adds. BBM_PARAMS_ARGS unpacks the params record into the
-// base constructors' 13 words plus mark offset 0, as every Construct does.
+// its own behaviour adds; it is built and registered as every scheme is
+// (Construct = New<T>, BBM_REGISTER_CLASS).
 #pragma once
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
 #include "bbm/core/SkipRule.h"
 #include "platform/kernel.h"
-
-#define BBM_PARAMS_ARGS(p)                                                                                           \
-  (p).dev_blocks, (p).img_blocks, (p).pages_per_blk, (p).blk_bad_max, (p).page_size, (p).spare_size, (p).flashapi_p, \
-      (p).data_width, (p).die_addr_start, (p).die_data_start, (p).die_addr_end, (p).die_data_end, (p).dev_data_max, 0
 
 namespace bbmcore {
 
@@ -29,12 +25,6 @@ struct SkipSpec {
   const char* dtor;  // debug line of the destructor
   SkipRule rule;
 };
-
-// A scheme object in the aligned heap, built from the params record.
-template <class T>
-BadBlockMgr* MakeScheme(BadBlockMgr::BB_SCHEME_PARAMS* p) {
-  return new (BadBlockMgr::ALIGNED_BUF_PHAPI) T(*p);
-}
 
 template <const SkipSpec& S>
 class SkipScheme : public BadBlockMgr {

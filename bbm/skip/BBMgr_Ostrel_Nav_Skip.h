@@ -9,5 +9,5 @@ inline constexpr bbmcore::SkipSpec kOstrelNavSkip{BBM_SRC_FILE("BBMgr_Ostrel_Nav
 class BBMgr_Ostrel_Nav_Skip : public bbmcore::SkipScheme<kOstrelNavSkip> {
  public:
   using SkipScheme::SkipScheme;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Ostrel_Nav_Skip>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Ostrel_Nav_Skip>(p); }
 };

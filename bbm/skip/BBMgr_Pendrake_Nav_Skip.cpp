@@ -23,4 +23,4 @@ int BBMgr_Pendrake_Nav_Skip::Initialize() {
   return BadBlockMgr::Initialize();
 }
 
-BBM_REGISTER_SCHEME(150, "BBMgr_Pendrake_Nav_Skip", BBMgr_Pendrake_Nav_Skip::Construct)
+BBM_REGISTER_CLASS(150, "BBMgr_Pendrake_Nav_Skip", BBMgr_Pendrake_Nav_Skip)

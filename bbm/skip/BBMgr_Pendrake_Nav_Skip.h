@@ -9,7 +9,7 @@ inline constexpr bbmcore::SkipSpec kPendrakeNavSkip{BBM_SRC_FILE("BBMgr_Pendrake
 class BBMgr_Pendrake_Nav_Skip : public bbmcore::SkipScheme<kPendrakeNavSkip> {
  public:
   using SkipScheme::SkipScheme;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Pendrake_Nav_Skip>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Pendrake_Nav_Skip>(p); }
   ~BBMgr_Pendrake_Nav_Skip() override;
 
   int Initialize() override;

@@ -8,4 +8,4 @@ void BBMgr_SKIP_OMAP4TQ9100::BlockNumTranslate(uint32_t log, uint32_t* phys, uin
   bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipPinned0, kFile, log, phys, start);
 }
 
-BBM_REGISTER_SCHEME(228, "BBMgr_SKIP_OMAP4TQ9100", BBMgr_SKIP_OMAP4TQ9100::Construct)
+BBM_REGISTER_CLASS(228, "BBMgr_SKIP_OMAP4TQ9100", BBMgr_SKIP_OMAP4TQ9100)

@@ -7,7 +7,7 @@
 class BBMgr_SKIP_OMAP4TQ9100 : public BBMgr_Skip {
  public:
   explicit BBMgr_SKIP_OMAP4TQ9100(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(p, BBM_SRC_FILE("BBMgr_SKIP_OMAP4TQ9100")) {}
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_SKIP_OMAP4TQ9100>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_SKIP_OMAP4TQ9100>(p); }
   ~BBMgr_SKIP_OMAP4TQ9100() override { platform::kernel::DebugPrintf("BBMgr_SKIP_OMAP4TQ9100: dtor\n"); }
 
   using BBMgr_Skip::BlockNumTranslate;

@@ -37,4 +37,4 @@ int BBMgr_Skip_BBMark::Initialize() {
   return r;
 }
 
-BBM_REGISTER_SCHEME(60, "BBMgr_Skip_BBMark", BBMgr_Skip_BBMark::Construct)
+BBM_REGISTER_CLASS(60, "BBMgr_Skip_BBMark", BBMgr_Skip_BBMark)

@@ -10,7 +10,7 @@ inline constexpr bbmcore::SkipSpec kSkipBBMark{BBM_SRC_FILE("BBMgr_Skip_BBMark")
 class BBMgr_Skip_BBMark : public bbmcore::SkipScheme<kSkipBBMark> {
  public:
   using SkipScheme::SkipScheme;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_BBMark>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_BBMark>(p); }
   ~BBMgr_Skip_BBMark() override;
 
   int Initialize() override;

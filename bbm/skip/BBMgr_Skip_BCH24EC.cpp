@@ -1,3 +1,3 @@
 #include "bbm/skip/BBMgr_Skip_BCH24EC.h"
 
-BBM_REGISTER_SCHEME(251, "BBMgr_Skip_BCH24EC", BBMgr_Skip_BCH24EC::Construct)
+BBM_REGISTER_CLASS(251, "BBMgr_Skip_BCH24EC", BBMgr_Skip_BCH24EC)

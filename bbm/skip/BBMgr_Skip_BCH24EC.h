@@ -6,6 +6,6 @@
 class BBMgr_Skip_BCH24EC : public BBMgr_Skip {
  public:
   explicit BBMgr_Skip_BCH24EC(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(p, BBM_SRC_FILE("BBMgr_Skip_BCH24EC")) {}
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_BCH24EC>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_BCH24EC>(p); }
   ~BBMgr_Skip_BCH24EC() override { platform::kernel::DebugPrintf("BBMgr_Skip_BCH24EC: dtor\n"); }
 };

@@ -22,4 +22,4 @@ int BBMgr_Skip_Marlowen::ReportBadBlock(uint16_t dutMask, uint32_t blk) {
                                     m_ProtCount);
 }
 
-BBM_REGISTER_SCHEME(88, "BBMgr_Skip_Marlowen", BBMgr_Skip_Marlowen::Construct)
+BBM_REGISTER_CLASS(88, "BBMgr_Skip_Marlowen", BBMgr_Skip_Marlowen)

@@ -10,7 +10,7 @@ inline constexpr bbmcore::SkipSpec kSkipMarlowen{BBM_SRC_FILE("BBMgr_Skip_Marlow
 class BBMgr_Skip_Marlowen : public bbmcore::SkipScheme<kSkipMarlowen> {
  public:
   using SkipScheme::SkipScheme;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_Marlowen>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_Marlowen>(p); }
 
   int Initialize() override;
   int ReportBadBlock(uint16_t dutMask, uint32_t blk) override;

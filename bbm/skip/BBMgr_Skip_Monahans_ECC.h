@@ -9,5 +9,5 @@ inline constexpr bbmcore::SkipSpec kSkipMonahansEcc{BBM_SRC_FILE("BBMgr_Skip_Mon
 class BBMgr_Skip_Monahans_ECC : public bbmcore::SkipScheme<kSkipMonahansEcc> {
  public:
   using SkipScheme::SkipScheme;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_Monahans_ECC>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_Monahans_ECC>(p); }
 };

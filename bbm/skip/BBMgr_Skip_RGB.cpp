@@ -29,4 +29,4 @@ int BBMgr_Skip_RGB::ReportBadBlock(uint16_t dutMask, uint32_t blk) {
   return bbmcore::ReportOutsideArea(*this, kSkipRGB.file, "BBMgr_Skip_RGB", dutMask, blk, m_ProtStart, m_ProtCount);
 }
 
-BBM_REGISTER_SCHEME(94, "BBMgr_Skip_RGB", BBMgr_Skip_RGB::Construct)
+BBM_REGISTER_CLASS(94, "BBMgr_Skip_RGB", BBMgr_Skip_RGB)

@@ -10,7 +10,7 @@ inline constexpr bbmcore::SkipSpec kSkipRGB{BBM_SRC_FILE("BBMgr_Skip_RGB"), "BBM
 class BBMgr_Skip_RGB : public bbmcore::SkipScheme<kSkipRGB> {
  public:
   using SkipScheme::SkipScheme;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_RGB>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_RGB>(p); }
 
   int Initialize() override;
   int ReportBadBlock(uint16_t dutMask, uint32_t blk) override;

@@ -17,4 +17,4 @@ bool BBMgr_Skip_With_ReedSolomonECC::BadBlocksReadNotify() {
   return stop;
 }
 
-BBM_REGISTER_SCHEME(242, "BBMgr_Skip_With_ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC::Construct)
+BBM_REGISTER_CLASS(242, "BBMgr_Skip_With_ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC)

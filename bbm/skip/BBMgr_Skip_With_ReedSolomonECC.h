@@ -8,7 +8,7 @@ class BBMgr_Skip_With_ReedSolomonECC : public BBMgr_Skip {
  public:
   explicit BBMgr_Skip_With_ReedSolomonECC(const BB_SCHEME_PARAMS& p)
       : BBMgr_Skip(p, BBM_SRC_FILE("BBMgr_Skip_With_ReedSolomonECC")) {}
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_With_ReedSolomonECC>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_With_ReedSolomonECC>(p); }
   ~BBMgr_Skip_With_ReedSolomonECC() override;
 
   int Initialize() override;

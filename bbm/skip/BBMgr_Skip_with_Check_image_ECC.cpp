@@ -43,4 +43,4 @@ bool BBMgr_Skip_with_Check_image_ECC::BadBlocksReadNotify() {
   return stop;
 }
 
-BBM_REGISTER_SCHEME(254, "BBMgr_Skip_with_Check_image_ECC", BBMgr_Skip_with_Check_image_ECC::Construct)
+BBM_REGISTER_CLASS(254, "BBMgr_Skip_with_Check_image_ECC", BBMgr_Skip_with_Check_image_ECC)

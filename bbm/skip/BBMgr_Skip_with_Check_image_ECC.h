@@ -9,7 +9,7 @@ class BBMgr_Skip_with_Check_image_ECC : public BBMgr_Skip {
  public:
   explicit BBMgr_Skip_with_Check_image_ECC(const BB_SCHEME_PARAMS& p)
       : BBMgr_Skip(p, BBM_SRC_FILE("BBMgr_Skip_with_Check_image_ECC")) {}
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_with_Check_image_ECC>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_with_Check_image_ECC>(p); }
   ~BBMgr_Skip_with_Check_image_ECC() override;
 
   using BBMgr_Skip::BlockNumTranslate;
