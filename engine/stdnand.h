@@ -363,6 +363,10 @@ class StdNand : public FlashAlg64 {
   // Reports a failed status of the pending page (or `blk`/`page` when none);
   // `smMask`: the mask is the state machine's.
   int ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page, bool smMask = false);
+  // Status of the page still programming, if any (processor or state
+  // machine): 0 or 6. Nothing pending reads no status: a failure already
+  // reported is not reported again.
+  int PendingStatusCheck();
   // The state machine's compare of a page that ran while it was programmed.
   int CollectInterleavedCompare(uint32_t blk, uint32_t page);
   // One compared page on the state-machine path: 0 go on, 11 stop.

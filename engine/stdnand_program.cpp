@@ -94,7 +94,7 @@ int StdNand::Program_Std(ImagePageInfo& window) {
     }
     // The last page's status is read on the sockets that programmed it.
     if (result == OP_OK) {
-      result = ProgStatusCheck();
+      result = PendingStatusCheck();
     } else if (result == OP_ABORTED && m_bProgPending) {
       // The last page is still being programmed: the reset must not cut it.
       ProgStatusCheck();
@@ -142,7 +142,7 @@ int StdNand::Program_SM(ImagePageInfo& window) {
   m_nand_api_p->SM_ResetSwitchMask();
   m_nand_api_p->SM_SetInterleavedVerify(false);
   m_bSmInterleavedVerify = false;
-  if (result == OP_OK) result = ProgStatusCheck();
+  if (result == OP_OK) result = PendingStatusCheck();
   walk.Finish();
   if (ResetDevice()) result = OP_PROGRAM_FAIL;
   return result;
@@ -375,6 +375,12 @@ int StdNand::CollectInterleavedCompare(uint32_t blk, uint32_t page) {
     return OP_OK;
   }
   return SmCompareCollect(blk, page);
+}
+
+int StdNand::PendingStatusCheck() {
+  if (!m_bProgPending) return OP_OK;
+  if (m_bProgPendingSm) return GetProgResult(m_ProgPendingBlk, nullptr, m_ProgPendingPage);
+  return ProgStatusCheck();
 }
 
 int StdNand::ProgStatusCheck() {

@@ -363,7 +363,7 @@ int StdNand::PV_RG(ImagePageInfo& window, DEV_OP_E op) {
     m_pProgAPI->MassStorageCtl(MSCTL_END, status, &endPos, nullptr);
   }
 
-  if (result == OP_OK) result = ProgStatusCheck();
+  if (result == OP_OK) result = PendingStatusCheck();
   walk.Finish();
   if (ResetDevice()) result = s.failCode;
   return result;

@@ -1,5 +1,6 @@
 // Program failures on each path: the failing socket is reported with the
 // page whose status failed, the host's answer decides whether the call ends.
+#include "frame/LM_Phapi.h"
 #include "paths_fixture.h"
 
 namespace paths_test {
@@ -31,18 +32,26 @@ TEST_P(ProgramFail, ReportsTheFailingPageAndStopsWhenTheHostSaysSo) {
   for (const auto& op : job.Nand(0).Ops()) EXPECT_LE(op.row / kPages, c.logBlock + 1);
 }
 
-TEST_P(ProgramFail, OtherSocketsFinishWhenTheHostContinues) {
+// Whether the host switches the failed socket off or keeps it in, the page
+// is reported once, and the socket's failing address is that page's.
+TEST_P(ProgramFail, OtherSocketsFinishWhenTheHostGoesOn) {
   const FailCase& c = GetParam();
-  Job job(c.fpga, {}, {}, {0 + 1});
-  job.Nand(2).ProgramFailInject(SkipPhys(job.Bad(2), c.logBlock), static_cast<int>(c.page));
-  job.Start(MakeImage(3, 7));
-  EXPECT_EQ(job.Program(), OP_OK);  // the default policy switches DUT 2 off and goes on
-  const auto reports = job.Reports(AlgorithmTypes::PROGRAM);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(c.logBlock, c.page));
-  EXPECT_EQ(job.Verify(), OP_OK);
-  job.End();
-  EXPECT_EQ(job.ArrayMismatch(0xB), "");
+  for (const auto policy :
+       {sim::SimHost::MisComparePolicy::kSwitchOffFailed, sim::SimHost::MisComparePolicy::kContinue}) {
+    SCOPED_TRACE(policy == sim::SimHost::MisComparePolicy::kContinue ? "keep the socket" : "switch it off");
+    Job job(c.fpga, {}, {}, {0 + 1});
+    job.Host().MisComparePolicySet(policy);
+    job.Nand(2).ProgramFailInject(SkipPhys(job.Bad(2), c.logBlock), static_cast<int>(c.page));
+    job.Start(MakeImage(3, 7));
+    EXPECT_EQ(job.Program(), OP_OK);
+    const auto reports = job.Reports(AlgorithmTypes::PROGRAM);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(c.logBlock, c.page));
+    EXPECT_EQ(theLM_Phapi.m_sktFail[2].address, StdNand::DeviceAddrCompute(c.logBlock, c.page));
+    EXPECT_EQ(job.Verify(), OP_OK);
+    job.End();
+    EXPECT_EQ(job.ArrayMismatch(0xB), "");
+  }
 }
 
 // The status of a page is read just before the next page starts; at a block

@@ -158,6 +158,28 @@ INSTANTIATE_TEST_SUITE_P(Stream, VerifyMismatchTest,
                                            AnswerCase{"Stop", Policy::kStop, OP_VERIFY_FAIL}),
                          [](const ::testing::TestParamInfo<AnswerCase>& i) { return i.param.name; });
 
+// The last page of the window fails on DUT 2: reported once, at that page,
+// however the host goes on.
+class LastPageFailTest : public StreamTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(LastPageFailTest, IsReportedOnceAtItsPage) {
+  Start();
+  part(2).ProgramFailInject(2, 63);
+  host().MisComparePolicySet(GetParam().policy);
+  auto w = MakeWindow(0, 3, true);
+  EXPECT_EQ(nand->Program(w->info), GetParam().result);
+  const auto reports = host().MisCompares();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].op, static_cast<uint32_t>(Op::PROGRAM));
+  EXPECT_EQ(reports[0].address, 2u << 12 | 63);
+  EXPECT_EQ(theLM_Phapi.m_sktFail[2].address, 2u << 12 | 63);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stream, LastPageFailTest,
+                         ::testing::Values(AnswerCase{"Continue", Policy::kContinue, OP_OK},
+                                           AnswerCase{"SwitchOff", Policy::kSwitchOffFailed, OP_OK}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& i) { return i.param.name; });
+
 // A first pass over a window that the host answers with "stop" fails, takes
 // nothing more to the parts, and still takes the whole window off the stream.
 TEST_F(StreamTest, FirstPassStoppedByTheHostFailsAndDrainsTheStream) {
