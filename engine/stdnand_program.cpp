@@ -326,6 +326,9 @@ int StdNand::ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page, bool smM
     page = m_ProgPendingPage;
   }
   m_bProgPending = false;
+  // The reset that follows a failed status clears the compare results of
+  // the page on every socket: the separate verify must judge this pass.
+  if (m_bSmInterleavedVerify) m_bProgVerifiedInterleaved = false;
   DebugPrintf("Program fail, log_blk %d, page %d\n", static_cast<int>(blk), static_cast<int>(page));
   const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
   const uint8_t duts = static_cast<uint8_t>(mask);

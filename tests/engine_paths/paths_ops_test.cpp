@@ -50,6 +50,29 @@ TEST(VerifyAfterProgramming, SeparateVerifyIsSkippedOnlyAfterThisSetsProgram) {
   EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 3));
 }
 
+// DUT 2 fails its status on the page DUT 0 reads back wrong: the reset after
+// the failure loses DUT 0's compare, so the separate verify must run.
+TEST(VerifyAfterProgramming, SeparateVerifyRunsAfterAProgramFailure) {
+  for (const auto policy :
+       {sim::SimHost::MisComparePolicy::kSwitchOffFailed, sim::SimHost::MisComparePolicy::kContinue}) {
+    SCOPED_TRACE(policy == sim::SimHost::MisComparePolicy::kContinue ? "keep the socket" : "switch it off");
+    Job job(Fpga::kAccelRecords);
+    job.Set("Verify After Programming", 1);
+    job.Host().MisComparePolicySet(policy);
+    job.Nand(0).ReadFlipInject(1, 5, 1, 8 * 300);
+    job.Nand(2).ProgramFailInject(1, 5);
+    job.Start(MakeImage(3, 5));
+    EXPECT_EQ(job.Program(), OP_OK);
+    ASSERT_EQ(job.Reports(AlgorithmTypes::PROGRAM).size(), 1u);
+    EXPECT_EQ(job.Verify(), OP_OK);
+    bool dut0 = false;
+    for (const auto& r : job.Reports(AlgorithmTypes::VERIFY)) {
+      dut0 = dut0 || ((r.mask & 1) && r.address == StdNand::DeviceAddrCompute(1, 5));
+    }
+    EXPECT_TRUE(dut0) << "DUT 0's wrong page passed";
+  }
+}
+
 // A program pass that did not finish compared only part of the parts.
 TEST(VerifyAfterProgramming, SeparateVerifyRunsAfterAnAbortedProgram) {
   Job job(Fpga::kAccelRecords);
