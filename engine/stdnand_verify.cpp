@@ -278,6 +278,9 @@ int StdNand::PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expect
   const uint32_t widthMask = x16 ? 0xFFFF : 0xFF;
   int counts[MAX_SOCKET_NUM] = {0, 0, 0, 0};
   uint16_t v[MAX_SOCKET_NUM];
+  // A socket is reported once, at the word where it failed; a host that
+  // keeps it must not see it again at another socket's word.
+  uint16_t reported = 0;
   int result = OP_OK;
   for (uint32_t k = 0; k < len && result == OP_OK; ++k) {
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -291,8 +294,9 @@ int StdNand::PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expect
         counts[i] += Pop16((hw.DutReadRegGet(i) ^ v[i]) & widthMask);
       }
     }
-    const uint16_t b = static_cast<uint16_t>(VerifyBitDecide(block, page, 0, counts, false) & 0xF);
+    const uint16_t b = static_cast<uint16_t>(VerifyBitDecide(block, page, 0, counts, false) & 0xF & ~reported);
     if (b == 0) continue;
+    reported = static_cast<uint16_t>(reported | b);
     if (allowed > 0) {
       for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
         if (!(b & (1u << i))) continue;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bbm/BBMgr_Skip.h"
+#include "frame/LM_Phapi.h"
 #include "paths_fixture.h"
 #include "tests/support/host_error.h"
 
@@ -268,17 +269,40 @@ TEST_P(PerSocket, OwnDataOnTheirSocketsOthersUntouchedAndBackOnAfterwards) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+// Each socket is reported at its own first failing word, once, however the
+// host goes on; "stop" ends the compare at the first.
 TEST_P(PerSocket, MismatchIsReportedAtItsWord) {
-  SchemeJob job(GetParam());
-  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
-  job.Start(MakeImage(3, 17), [this](TestScheme& s) { Configure(s); });
-  ASSERT_EQ(job.Program(), OP_OK);
-  job.Nand(3).ReadFlipInject(1, 4, 1, 8 * 1234 + 3);
-  EXPECT_EQ(job.Verify(), OP_VERIFY_FAIL);
-  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].mask, 0x8);
-  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 4) + 1234);
+  using Policy = sim::SimHost::MisComparePolicy;
+  struct Case {
+    Policy policy;
+    int result;  // switched off, the last socket of the page leaves the host none to go on with
+    std::vector<std::pair<uint8_t, uint32_t>> reports;  // mask, word
+  };
+  const Case cases[] = {
+      {Policy::kStop, OP_VERIFY_FAIL, {{0x2, 1000}}},
+      {Policy::kSwitchOffFailed, OP_VERIFY_FAIL, {{0x2, 1000}, {0x8, 1234}}},
+      {Policy::kContinue, OP_OK, {{0x2, 1000}, {0x8, 1234}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.policy));
+    SchemeJob job(GetParam());
+    job.Host().MisComparePolicySet(c.policy);
+    job.Start(MakeImage(3, 17), [this](TestScheme& s) { Configure(s); });
+    ASSERT_EQ(job.Program(), OP_OK);
+    job.Nand(1).ReadFlipInject(1, 4, 1, 8 * 1000);
+    job.Nand(3).ReadFlipInject(1, 4, 1, 8 * 1234 + 3);
+    EXPECT_EQ(job.Verify(), c.result);
+    const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+    ASSERT_EQ(reports.size(), c.reports.size());
+    for (size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_EQ(reports[i].mask, c.reports[i].first);
+      EXPECT_EQ(reports[i].address, StdNand::DeviceAddrCompute(1, 4) + c.reports[i].second);
+    }
+    if (c.policy != Policy::kStop) {
+      EXPECT_EQ(theLM_Phapi.m_sktFail[1].address, StdNand::DeviceAddrCompute(1, 4) + 1000);
+      EXPECT_EQ(theLM_Phapi.m_sktFail[3].address, StdNand::DeviceAddrCompute(1, 4) + 1234);
+    }
+  }
 }
 
 // The state machine path programs these pages with the processor: its
