@@ -181,6 +181,8 @@ class SimNand {
   bool Busy() const { return m_busyOp; }
   uint8_t Status() const;  // status byte without counting a poll
   uint8_t LastCommand() const { return m_lastCmd; }
+  // Row of the last addressed read, program or erase (0xFFFFFFFF before any).
+  uint32_t OpRow() const { return m_opRow; }
   const std::vector<NandEvent>& Violations() const { return m_violations; }
   size_t ViolationCount(NandViolation v) const;
   size_t ViolationCount() const;

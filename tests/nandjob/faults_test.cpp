@@ -1,6 +1,8 @@
 // Faults on one socket, the host's failure policies, host errors and jobs
 // that must not pass: which sockets fail, where, and what the others hold.
+#include <array>
 #include <map>
+#include <set>
 
 #include "nandjob_fixture.h"
 #include "tools/nandjob/Report.h"
@@ -224,6 +226,90 @@ TEST(Job, TheHostsOperationIsTheOneThatRuns) {
       {"program", HOST_OP_PROGRAM},    {"verify", HOST_OP_VERIFY},      {"read", HOST_OP_READ},
       {"power_down", HOST_OP_PROGRAM}, {"destroy", HOST_OP_PROGRAM}};
   EXPECT_EQ(ops.seen, want);
+}
+
+}  // namespace
+}  // namespace nandjob_test
+
+namespace nandjob_test {
+namespace {
+
+struct AbortCase {
+  const char* op;
+  const char* ops;  // the job's operations, the aborted one last
+};
+
+void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.op; }
+
+class AbortAt : public ::testing::TestWithParam<AbortCase> {};
+
+// The last row each part was addressed at when a step ended.
+class LastRows : public Observer {
+ public:
+  void StepEnd(const StepResult& step) override {
+    for (unsigned dut = 0; dut < kSockets; ++dut) rows[step.step][dut] = run->Rig().Nand(dut).OpRow();
+  }
+  JobRun* run = nullptr;
+  std::map<std::string, std::array<uint32_t, kSockets>> rows;
+};
+
+// Block 4 is logical for all but erase, so the sockets meet it on different
+// physical blocks; each finishes that block and touches nothing after it.
+TEST_P(AbortAt, StopsEverySocketAfterTheGivenBlock) {
+  const AbortCase& c = GetParam();
+  LastRows last;
+  JobRun run(Prepare(ParseJob(std::string(R"({"settings": {"Bad block handling type": 1},
+      "image": {"pattern": "random", "blocks": 8, "seed": 3},
+      "sockets": {"1": {"factory_bad_blocks": [2]}, "2": {}, "4": {"factory_bad_blocks": [4, 5]}},
+      "operations": )") + c.ops + R"(, "abort": {"operation": ")" +
+                                  c.op + R"(", "block": 4}})",
+                              "")),
+             &last);
+  last.run = &run;
+  const JobResult& r = run.Run();
+  EXPECT_TRUE(r.toolError.empty()) << r.toolError;
+  ASSERT_EQ(r.steps[r.steps.size() - 3].step, c.op);
+  EXPECT_EQ(r.steps[r.steps.size() - 3].result, OP_ABORTED);
+  const bool erase = std::string(c.op) == "erase";
+  for (unsigned n : {1u, 2u, 4u}) {
+    const SocketResult& s = r.sockets[n - 1];
+    ASSERT_TRUE(s.failed) << n;
+    EXPECT_EQ(s.first.step, c.op) << n;
+    EXPECT_NE(s.first.reason.find("(aborted)"), std::string::npos) << s.first.reason;
+    const std::vector<uint32_t>& bad = run.Spec().sockets[n - 1].factoryBad;
+    const uint32_t target = erase ? 4 : SkipPhys(bad, 4);
+    // Erase leaves socket 4's bad block 4 out and ends on block 3 there.
+    const uint32_t end = erase && n == 4 ? 3 : target;
+    const sim::SimNand& nand = run.Rig().Nand(kSockets - n);
+    EXPECT_EQ(last.rows[c.op][kSockets - n] / kPagesPerBlock, end) << n;
+    if (erase || std::string(c.op) == "program") {
+      std::set<uint32_t> worked;  // blocks the step programmed or erased
+      for (const sim::NandOp& o : nand.Ops())
+        if ((o.kind == sim::NandOp::kErase) == erase) worked.insert(o.row / kPagesPerBlock);
+      ASSERT_FALSE(worked.empty()) << n;
+      EXPECT_EQ(*worked.rbegin(), end) << n;
+    }
+    if (std::string(c.op) == "program") {
+      for (unsigned p = 0; p < kPagesPerBlock; ++p) EXPECT_EQ(nand.ProgramCount(target, p), 1u) << n << " " << p;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Abort, AbortAt,
+                         ::testing::Values(AbortCase{"erase", R"(["erase"])"},
+                                           AbortCase{"blank_check", R"(["blank_check"])"},
+                                           AbortCase{"program", R"(["erase", "program"])"},
+                                           AbortCase{"verify", R"(["program", "verify"])"},
+                                           AbortCase{"read", R"(["program", "read"])"}),
+                         [](const ::testing::TestParamInfo<AbortCase>& i) { return std::string(i.param.op); });
+
+TEST(Abort, OneThatNeverComesIsTheRunnersFault) {
+  // The image ends at block 7, so the program never reaches block 9.
+  auto run = RunJson(R"({"settings": {"Bad block handling type": 1}, "image": {"pattern": "fill", "blocks": 8},
+      "sockets": {"1": {}}, "operations": ["program"], "abort": {"operation": "program", "block": 9}})");
+  EXPECT_NE(run->Result().toolError.find("abort at block 9 of program never came"), std::string::npos)
+      << run->Result().toolError;
+  EXPECT_FALSE(run->Result().AllPassed());
 }
 
 }  // namespace

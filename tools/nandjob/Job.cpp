@@ -336,29 +336,43 @@ void ParseSockets(const json& v, JobSpec* job) {
   }
 }
 
+bool OpByName(const std::string& name, Op* op) {
+  static const Op kOps[] = {Op::kErase, Op::kBlankCheck, Op::kProgram, Op::kVerify, Op::kRead, Op::kIdCheck};
+  for (Op o : kOps) {
+    if (name == OpName(o)) {
+      *op = o;
+      return true;
+    }
+  }
+  return false;
+}
+
 void ParseOps(const json& v, JobSpec* job) {
-  struct Name {
-    const char* name;
-    Op op;
-  };
-  static const Name kNames[] = {{"erase", Op::kErase},     {"blank_check", Op::kBlankCheck},
-                                {"program", Op::kProgram}, {"verify", Op::kVerify},
-                                {"read", Op::kRead},       {"id_check", Op::kIdCheck}};
   const json& list = List(v, "operations");
   if (list.empty()) Fail("operations", "list at least one operation");
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string f = Index("operations", i);
     const std::string name = Text(list[i], f);
-    bool found = false;
-    for (const Name& n : kNames) {
-      if (name == n.name) {
-        job->ops.push_back(n.op);
-        found = true;
-      }
-    }
-    if (!found)
+    Op op;
+    if (!OpByName(name, &op))
       Fail(f, "unknown operation " + Quote(name) + " (expected erase, blank_check, program, verify, read or id_check)");
+    job->ops.push_back(op);
   }
+}
+
+void ParseAbort(const json& v, JobSpec* job) {
+  const json& obj = Object(v, "abort");
+  OnlyKeys(obj, "abort", {"operation", "block"});
+  if (!obj.contains("operation")) Fail("abort.operation", "missing (the operation the abort comes in)");
+  if (!obj.contains("block")) Fail("abort.block", "missing (the block the operation works on when it comes)");
+  const std::string name = Text(obj["operation"], "abort.operation");
+  Op op;
+  if (!OpByName(name, &op)) Fail("abort.operation", "unknown operation " + Quote(name));
+  if (!job->Has(op)) Fail("abort.operation", "the job runs no " + name);
+  if (op == Op::kIdCheck) Fail("abort.operation", "id_check works on no block");
+  job->abort.op = op;
+  job->abort.block = Unsigned(obj["block"], "abort.block", kBlocks - 1, "a block number");
+  job->abort.given = true;
 }
 
 void ParsePolicy(const json& v, JobSpec* job) {
@@ -624,7 +638,8 @@ JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir) {
   }
   if (!paths.m_duplicate.empty()) Fail(paths.m_duplicate, "given twice");
   if (!doc.is_object()) Fail("", "a job file is a JSON object, found " + TypeName(doc));
-  OnlyKeys(doc, "", {"settings", "image", "fpga", "sockets", "operations", "failure_policy", "maps", "expect"});
+  OnlyKeys(doc, "",
+           {"settings", "image", "fpga", "sockets", "operations", "failure_policy", "maps", "abort", "expect"});
 
   JobSpec job;
   job.baseDir = baseDir;
@@ -638,6 +653,7 @@ JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir) {
   ParseOps(doc["operations"], &job);
   if (doc.contains("failure_policy")) ParsePolicy(doc["failure_policy"], &job);
   if (doc.contains("maps")) ParseMaps(doc["maps"], &job);
+  if (doc.contains("abort")) ParseAbort(doc["abort"], &job);
   if (doc.contains("expect")) ParseExpect(doc["expect"], &job);
 
   if ((job.Has(Op::kProgram) || job.Has(Op::kVerify)) && job.image.kind == ImageSpec::Kind::kNone)

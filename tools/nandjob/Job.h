@@ -107,6 +107,16 @@ struct ExpectSpec {
   SocketExpect sockets[kSockets];  // index: operator socket number - 1
 };
 
+// The operator's abort, pressed while the first run of `op` works on `block`
+// (physical for erase, logical for the others, as their reports name it;
+// an erase that leaves the block out brings it at the next one): the module
+// stops at its next abort poll.
+struct AbortSpec {
+  bool given = false;
+  Op op = Op::kProgram;
+  uint32_t block = 0;
+};
+
 enum class Policy { kSwitchOff, kContinue, kStop };
 const char* PolicyName(Policy p);
 
@@ -124,6 +134,7 @@ struct JobSpec {
   std::vector<BlockRange> programMap;
   bool eraseMapGiven = false;
   std::vector<BlockRange> eraseMap;
+  AbortSpec abort;
   ExpectSpec expect;
 
   bool Has(Op op) const;

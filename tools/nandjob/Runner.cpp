@@ -108,7 +108,8 @@ class JobRun::Host : public FlashProgAPI {
   }
   uint32_t AbortCheck() override {
     m_run.OnAbortCheck();
-    return m_h.AbortCheck();
+    const uint32_t host = m_h.AbortCheck();
+    return m_run.AbortNow() ? 1u : host;
   }
   void PinConfigSet(uint32_t pin, uint32_t kind, uint32_t idle) override { m_h.PinConfigSet(pin, kind, idle); }
   void DelayUs(uint32_t us) override { m_h.DelayUs(us); }
@@ -377,6 +378,38 @@ void JobRun::OnAbortCheck() {
   if (m_observer != nullptr) m_observer->Progress(m_step, m_progressDone, m_progressTotal);
 }
 
+// The abort comes once the operation has addressed its block on some
+// socket, so the module finishes what it does there and stops at its next
+// poll, before the following block.
+void JobRun::ArmAbort(Op op) {
+  const AbortSpec& a = m_job.spec.abort;
+  if (!a.given || a.op != op || m_abortUsed) return;
+  m_abortUsed = true;
+  m_abortArmed = true;
+  m_abortFired = false;
+  uint32_t phys[kSockets];
+  if (op == Op::kErase || !Physical(a.block, phys))
+    for (uint32_t& p : phys) p = a.block;
+  for (unsigned dut = 0; dut < kSockets; ++dut) {
+    m_abortBlock[dut] = phys[dut];
+    m_abortFromRow[dut] = m_rig->Nand(dut).OpRow();
+  }
+}
+
+bool JobRun::AbortNow() {
+  if (!m_abortArmed || m_abortFired) return m_abortFired;
+  for (unsigned dut = 0; dut < kSockets && !m_abortFired; ++dut) {
+    if (!m_result.sockets[kSockets - 1 - dut].populated || m_abortBlock[dut] == BadBlockMgr::kNoBlock) continue;
+    const uint32_t row = m_rig->Nand(dut).OpRow();
+    // Erase walks the physical blocks upwards, so a block it leaves out
+    // (bad on every socket, say) brings the abort at the next one.
+    const uint32_t block = row / kPagesPerBlock;
+    m_abortFired = row != m_abortFromRow[dut] &&
+                   (m_job.spec.abort.op == Op::kErase ? block >= m_abortBlock[dut] : block == m_abortBlock[dut]);
+  }
+  return m_abortFired;
+}
+
 // Runs one step of the host's sequence; false when it ended with a host error.
 template <class F>
 bool JobRun::Step(const std::string& name, uint32_t total, F&& body) {
@@ -589,6 +622,7 @@ const JobResult& JobRun::Run() {
         default: simHost.HostOpSet(HOST_OP_NONE); break;
       }
       int result = OP_OK;
+      ArmAbort(op);
       go = Step(name, ProgressTotal(op), [&] {
         switch (op) {
           case Op::kErase: result = session.Erase(); break;
@@ -600,6 +634,10 @@ const JobResult& JobRun::Run() {
         }
         return result;
       });
+      if (m_abortArmed && !m_abortFired && go && result == OP_OK)
+        m_result.toolError = "the abort at block " + std::to_string(spec.abort.block) + " of " + name +
+                             " never came: the operation worked on no such block";
+      m_abortArmed = m_abortFired = false;
       FailSwitchedOff(name);
       if (go && result != OP_OK) {
         FailRemaining(name, op == Op::kIdCheck ? std::string("identification failed")

@@ -162,6 +162,8 @@ class JobRun {
   void CollectBadBlocks();
   void FailSwitchedOff(const std::string& step);
   bool Physical(uint32_t logical, uint32_t* phys);
+  void ArmAbort(Op op);
+  bool AbortNow();
 
   PreparedJob m_job;
   Observer* m_observer;
@@ -177,6 +179,12 @@ class JobRun {
   std::string m_step;
   uint32_t m_progressDone = 0;
   uint32_t m_progressTotal = 0;
+  // The job's abort, during the step it comes in.
+  bool m_abortArmed = false;
+  bool m_abortFired = false;
+  bool m_abortUsed = false;                // it comes in the operation's first run only
+  uint32_t m_abortBlock[kSockets] = {};    // by DUT: the physical block that brings it
+  uint32_t m_abortFromRow[kSockets] = {};  // by DUT: the part's last row before the step
 };
 
 }  // namespace nandjob
