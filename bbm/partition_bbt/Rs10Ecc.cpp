@@ -20,6 +20,10 @@ constexpr codec::RsProfile kSecond{10,
                                    {RsCut::kGroups4Reversed, false, RsCut::kByteReversed},
                                    {true, false, RsPack::kMsbFirst, 4, false}};
 
+constexpr codec::RsProfile kSector{
+    10, BinaryGaloisField::kFieldPolynomial,         1,
+    8,  {RsCut::kPairsSwapped, false, RsCut::kByte}, {true, true, RsPack::kLe16MsbFirst, 0, false}};
+
 const codec::RsCodec& Welkan() {
   static const codec::RsCodec c(kWelkan);
   return c;
@@ -34,6 +38,11 @@ const codec::RsCodec& Rs10Ecc::Main() {
 
 const codec::RsCodec& Rs10Ecc::Second() {
   static const codec::RsCodec c(kSecond);
+  return c;
+}
+
+const codec::RsCodec& Rs10Ecc::Sector() {
+  static const codec::RsCodec c(kSector);
   return c;
 }
 
@@ -52,6 +61,10 @@ bool Rs10Ecc::Check(const std::uint8_t* data, const std::uint8_t* stored) {
 void Rs10Ecc::EncodeSecond(const std::uint8_t* source, std::uint8_t* unit) {
   for (int i = 0; i < kSecondSourceBytes; ++i) unit[i] = source[i ^ 3];
   Second().Encode(source, kSecondSourceBytes, unit + kSecondSourceBytes);
+}
+
+void Rs10Ecc::EncodeSector(std::uint8_t* sector) {
+  Sector().Encode(sector, kSectorCoveredBytes, sector + kSectorCoveredBytes);
 }
 
 bool WelkanRsCode(const std::uint8_t* data, int k, std::uint8_t* code) {

@@ -10,6 +10,11 @@
 //            reversed, each byte's bits reversed over 10 bits (byte bit i = symbol bit
 //            9 - i); parity R0 (x^5) .. R5 (x^0), each bits 0..9, after 4 zero bits,
 //            filling bytes bit 7 first: 8 bytes
+//   sector   the main code's field and roots over one 528-byte sector of the RBA
+//            table scheme: 518 symbols, its 512 data bytes and spare bytes 0..5 in the
+//            order of byte index XOR 1, the first the coefficient of x^517; parity
+//            p0 (x^7) .. p7 (x^0), each bit 9 first, as an 80-bit string cut into five
+//            16-bit words stored low byte first at sector bytes 518..527
 //   WelkanRsCode            the main code on complemented bytes (shorter messages are
 //                           the shortened code), P7 .. P0 in the stream, bytes inverted
 //   Compute512_ReedSolomon  the main code of 512 bytes
@@ -33,6 +38,7 @@ class Rs10Ecc {
 
   static const codec::RsCodec& Main();
   static const codec::RsCodec& Second();
+  static const codec::RsCodec& Sector();
 
   // Generator coefficient g_i of the main code (i = 0 .. 8, g_8 = 1).
   static std::uint32_t Generator(int i);
@@ -44,6 +50,10 @@ class Rs10Ecc {
   // source: 520 bytes; unit: 528 bytes out (the reordered source, then 8 parity bytes).
   // unit may not overlap source.
   static void EncodeSecond(const std::uint8_t* source, std::uint8_t* unit);
+  // sector: 528 bytes; reads bytes 0..517, writes the parity into 518..527.
+  static void EncodeSector(std::uint8_t* sector);
+  static constexpr int kSectorBytes = 528;
+  static constexpr int kSectorCoveredBytes = 518;
 };
 
 // data: k bytes, k <= 1,015; code: 10 bytes out. Returns false (nothing written) for

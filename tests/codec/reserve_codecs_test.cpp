@@ -14,6 +14,7 @@
 #include "bbm/codec/Bch16M14.h"
 #include "bbm/codec/BrcmBch4.h"
 #include "bbm/codec/PocketMorySpareEcc.h"
+#include "bbm/partition_bbt/Rs10Ecc.h"
 #include "bbm/codec/Bch4M13.h"
 #include "tests/codec/gf2_oracle.h"
 
@@ -301,6 +302,68 @@ TEST(ReserveBch, SpareAreaSectors) {
   EXPECT_FALSE(BrcmBch4::SetSpareAreaValues(main.data(), 2048, untouched.data(), 63));
   EXPECT_FALSE(BrcmBch4::SetSpareAreaValues52(main.data(), 2000, untouched.data(), 63));
   EXPECT_EQ(untouched, Bytes(63, 0x5A));
+}
+
+// ---- Reed-Solomon sectors of the block-0 RBA table --------------------------------------
+
+// GF(2^10) with x^10 + x^3 + 1, multiplied by shift and reduce.
+std::uint32_t Gf10Mul(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t r = 0;
+  for (; b; b >>= 1, a <<= 1) {
+    if (a & 0x400) a ^= 0x409;
+    if (b & 1) r ^= a;
+  }
+  return r;
+}
+
+// The code word of a sector (its 518 symbols in index-XOR-1 order, then p0 .. p7 read
+// back from the five little-endian words) evaluated at alpha^j by Horner's rule.
+std::uint32_t SectorWordAt(const Bytes& sector, int j) {
+  std::vector<std::uint32_t> c;
+  for (int i = 0; i < 518; ++i) c.push_back(sector[static_cast<std::size_t>(i ^ 1)]);
+  std::vector<int> stream;
+  for (int w = 0; w < 5; ++w) {
+    const unsigned word = sector[518 + 2 * w] | (sector[519 + 2 * w] << 8);
+    for (int k = 15; k >= 0; --k) stream.push_back((word >> k) & 1);
+  }
+  for (int p = 0; p < 8; ++p) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 10; ++k)
+      v = (v << 1) | static_cast<std::uint32_t>(stream[static_cast<std::size_t>(10 * p + k)]);
+    c.push_back(v);
+  }
+  std::uint32_t x = 1;
+  for (int k = 0; k < j; ++k) x = Gf10Mul(x, 2);
+  std::uint32_t acc = 0;
+  for (std::uint32_t v : c) acc = Gf10Mul(acc, x) ^ v;
+  return acc;
+}
+
+TEST(Rs10Sector, VectorsAndRoots) {
+  Bytes zero(528, 0x00);
+  std::fill(zero.begin() + 512, zero.begin() + 518, 0xFF);
+  Bytes ramp(528, 0x00);
+  for (int n = 0; n < 512; ++n) ramp[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>((7 * n + 3) % 256);
+  for (int n = 0; n < 6; ++n) ramp[static_cast<std::size_t>(512 + n)] = static_cast<std::uint8_t>(0x11 * n);
+  struct Case {
+    Bytes sector;
+    const char* parity;
+  };
+  std::mt19937 rng(131);
+  const Case cases[] = {{zero, "83 5D 1B FB F9 E3 C5 0A D1 CA"}, {ramp, "EE C6 C7 28 B3 33 BF 7A 01 57"}};
+  for (Case c : cases) {
+    Rs10Ecc::EncodeSector(c.sector.data());
+    EXPECT_EQ(Bytes(c.sector.begin() + 518, c.sector.end()), Hex(c.parity));
+  }
+  for (int round = 0; round < 4; ++round) {
+    Bytes s = Random(rng, 528);
+    const Bytes before(s.begin(), s.begin() + 518);
+    Rs10Ecc::EncodeSector(s.data());
+    EXPECT_EQ(Bytes(s.begin(), s.begin() + 518), before);
+    for (int j = 1; j <= 8; ++j) EXPECT_EQ(SectorWordAt(s, j), 0u) << "alpha^" << j;
+    s[rng() % 518] ^= 0x01;
+    EXPECT_NE(SectorWordAt(s, 1), 0u);
+  }
 }
 
 }  // namespace
