@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "bbm/core/SocketFail.h"
+
 namespace bbmcore {
 
 SocketFit FitOnSocket(const BadBlockMgr& s, uint32_t dut, uint32_t progBlocks, uint32_t extraBlocks) {
@@ -23,8 +25,7 @@ bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraB
     char text[160];
     std::snprintf(text, sizeof text, line, static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)),
                   static_cast<int>(f.need), static_cast<int>(f.have));
-    s.m_flashapi_p->EventLogPost(text);
-    if (s.m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0) stop = true;
+    if (FailSocketAtSetUp(s, i, text, 1)) stop = true;
   }
   return stop;
 }

@@ -11,4 +11,18 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBMark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Marlowen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_RGB.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ReadBack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MTK8636.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_None_IgnoreBB.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC3.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZonedSkip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_1000_Logical_Block_Skip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_1000_Logical_Block_Skip_2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_PrivateArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Block0Only.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_EMP_SDKR2A.cpp
 )

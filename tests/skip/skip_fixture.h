@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AlgImagePaging.h"
 #include "tests/bbm/bbm_rig.h"
 
 namespace skiptest {
@@ -31,6 +32,34 @@ class SkipRig : public bbmtest::Rig {
     s->BlockNumTranslate(log, p.data());
     return p;
   }
+  // A window over all of `image` (raw pages), starting at image block 0.
+  static ImagePageInfo Window(std::vector<uint8_t>& image) {
+    ImagePageInfo w{};
+    w.beg_data_p = image.data();
+    w.end_data_p = image.data() + image.size() - 1;
+    w.num_sectors = static_cast<uint32_t>(image.size() / (2112u * 64u));
+    return w;
+  }
+  // The four page pointers PageDataGet hands out, as offsets into `image`
+  // (-1 for null), and the mode.
+  static std::pair<BadBlockMgr::DATA_MODE_E, std::array<long, 4>> Pages(BadBlockMgr* s, std::vector<uint8_t>& image,
+                                                                        uint32_t blk, uint32_t page) {
+    ImagePageInfo w = Window(image);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    uint8_t* ptr[4] = {};
+    s->PageDataGet(blk, page, mode, ptr, w);
+    std::array<long, 4> at{};
+    for (unsigned i = 0; i < 4; ++i) at[i] = ptr[i] == nullptr ? -1 : static_cast<long>(ptr[i] - image.data());
+    return {mode, at};
+  }
+  static long ReadPage(BadBlockMgr* s, std::vector<uint8_t>& image, uint32_t blk, uint32_t page) {
+    ImagePageInfo w = Window(image);
+    uint8_t* p = nullptr;
+    s->PageDataGetRead(blk, page, p, w);
+    return p == nullptr ? -1 : static_cast<long>(p - image.data());
+  }
+  static long At(uint32_t blk, uint32_t page) { return static_cast<long>((blk * 64u + page) * 2112u); }
+
   // The registry's file name of `id`.
   static std::string FileOf(uint32_t id) {
     BadBlockMgr::BBSchemeQuery q = nullptr;

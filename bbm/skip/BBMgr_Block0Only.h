@@ -1,0 +1,16 @@
+// Scheme 209 "Block 0 Only": Skip with a program map of block 0 alone
+// (blocks 1 .. N-2 deselected; the last block keeps the host's selection).
+#pragma once
+#include "bbm/BBMgr_Skip.h"
+#include "bbm/core/SkipScheme.h"
+
+class BBMgr_Block0OnlyType : public BBMgr_Skip {
+ public:
+  explicit BBMgr_Block0OnlyType(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(BBM_PARAMS_ARGS(p)) {}
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Block0OnlyType>(p); }
+  ~BBMgr_Block0OnlyType() override { platform::kernel::DebugPrintf("BBMgr_Block0OnlyType: dtor\n"); }
+
+  int Initialize() override;
+  uint32_t NumBlocksProgGet() override { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }
+  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+};
