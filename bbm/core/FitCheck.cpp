@@ -1,8 +1,5 @@
 #include "bbm/core/FitCheck.h"
 
-#include <cstdio>
-
-#include "bbm/core/SocketFail.h"
 
 namespace bbmcore {
 
@@ -22,10 +19,10 @@ bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraB
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
     const SocketFit f = FitOnSocket(s, i, progBlocks, extraBlocks);
     if (f.fits) continue;
-    char text[160];
-    std::snprintf(text, sizeof text, line, static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)),
-                  static_cast<int>(f.need), static_cast<int>(f.have));
-    if (FailSocketAtSetUp(s, i, text, 1)) stop = true;
+    if (s.FailSocket(i, 0, line, static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)), static_cast<int>(f.need),
+                     static_cast<int>(f.have)) == 0) {
+      stop = true;
+    }
   }
   return stop;
 }

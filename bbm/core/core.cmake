@@ -6,5 +6,4 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ProtectedArea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReservePool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkOffsetSetting.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SocketFail.cpp
 )

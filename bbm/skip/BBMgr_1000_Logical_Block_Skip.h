@@ -10,5 +10,5 @@ inline constexpr ZonedSkipSpec k1000LogicalBlockSkip{
 class BBMgr_1000_Logical_Block_Skip : public ZonedSkip {
  public:
   explicit BBMgr_1000_Logical_Block_Skip(const BB_SCHEME_PARAMS& p);
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_1000_Logical_Block_Skip>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_1000_Logical_Block_Skip>(p); }
 };

@@ -1,3 +1,3 @@
 #include "bbm/skip/BBMgr_1000_Logical_Block_Skip_2.h"
 
-BBM_REGISTER_SCHEME(54, "BBMgr_1000_Logical_Block_Skip_2", BBMgr_2_1000_LogBlock_Skip::Construct)
+BBM_REGISTER_CLASS(54, "BBMgr_1000_Logical_Block_Skip_2", BBMgr_2_1000_LogBlock_Skip)

@@ -10,5 +10,5 @@ inline constexpr ZonedSkipSpec k2_1000LogBlockSkip{
 class BBMgr_2_1000_LogBlock_Skip : public ZonedSkip {
  public:
   explicit BBMgr_2_1000_LogBlock_Skip(const BB_SCHEME_PARAMS& p) : ZonedSkip(p, k2_1000LogBlockSkip) {}
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_2_1000_LogBlock_Skip>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_2_1000_LogBlock_Skip>(p); }
 };

@@ -8,4 +8,4 @@ int BBMgr_Block0OnlyType::Initialize() {
   return r;
 }
 
-BBM_REGISTER_SCHEME(209, "BBMgr_Block0Only", BBMgr_Block0OnlyType::Construct)
+BBM_REGISTER_CLASS(209, "BBMgr_Block0Only", BBMgr_Block0OnlyType)

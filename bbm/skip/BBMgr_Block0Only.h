@@ -6,8 +6,8 @@
 
 class BBMgr_Block0OnlyType : public BBMgr_Skip {
  public:
-  explicit BBMgr_Block0OnlyType(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(BBM_PARAMS_ARGS(p)) {}
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Block0OnlyType>(p); }
+  explicit BBMgr_Block0OnlyType(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(p, BBM_SRC_FILE("BBMgr_Block0Only")) {}
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Block0OnlyType>(p); }
   ~BBMgr_Block0OnlyType() override { platform::kernel::DebugPrintf("BBMgr_Block0OnlyType: dtor\n"); }
 
   int Initialize() override;

@@ -1,10 +1,9 @@
 #include "bbm/skip/BBMgr_EMP_SDKR2A.h"
 
-#include <cstdio>
 #include <initializer_list>
 
 #include "bbm/core/MarkTable.h"
-#include "bbm/core/SocketFail.h"
+#include "frame/LM_Phapi.h"
 
 namespace {
 constexpr uint32_t kEntries = 7;
@@ -22,7 +21,7 @@ int BBMgr_EMP_SDKR2A::Initialize() {
     }
   }
   if (m_dev_word_size != 1 && m_dev_word_size != 2) {
-    Raise(TC_JOB_SETUP, __LINE__, "device\tdata width specified niether 16\tnor\t8!?");
+    ErrorF(TC_JOB_SETUP, __LINE__, "device\tdata width specified niether 16\tnor\t8!?");
     return 1;
   }
   return r;
@@ -35,13 +34,12 @@ bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify() {
     for (uint32_t j = 0; j < m_bad_blk_cnt[i]; ++j) {
       const uint32_t b = m_bad_blk_list_p[i][j].bad_blk;
       if (b > 1) continue;
-      char line[64];
-      std::snprintf(line, sizeof line, b == 0 ? "\tMBBS block of DUT%d\tis bad\n" : "\tIFBS block of DUT%d\tis bad\n",
-                    static_cast<int>(i + 1));
-      if (bbmcore::FailSocketAtSetUp(*this, i, line, 0)) stop = true;
+      EventLogF(b == 0 ? "\tMBBS block of DUT%d\tis bad\n" : "\tIFBS block of DUT%d\tis bad\n", static_cast<int>(i + 1));
+      // These reports carry data 0, unlike the base's.
+      if (m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 0) == 0) stop = true;
     }
   }
   return stop;
 }
 
-BBM_REGISTER_SCHEME(146, "BBMgr_EMP_SDKR2A", BBMgr_EMP_SDKR2A::Construct)
+BBM_REGISTER_CLASS(146, "BBMgr_EMP_SDKR2A", BBMgr_EMP_SDKR2A)

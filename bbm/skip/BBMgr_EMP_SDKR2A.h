@@ -10,7 +10,7 @@ inline constexpr bbmcore::SkipSpec kEmpSdkr2a{BBM_SRC_FILE("BBMgr_EMP_SDKR2A"), 
 class BBMgr_EMP_SDKR2A : public bbmcore::SkipScheme<kEmpSdkr2a> {
  public:
   using SkipScheme::SkipScheme;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_EMP_SDKR2A>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_EMP_SDKR2A>(p); }
   ~BBMgr_EMP_SDKR2A() override;
 
   int Initialize() override;

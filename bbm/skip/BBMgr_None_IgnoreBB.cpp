@@ -9,11 +9,11 @@ namespace {
 const char* const kFile = BBM_SRC_FILE("BBMgr_None_IgnoreBB");
 }
 
-BBMgr_None_IgnoreBB::BBMgr_None_IgnoreBB(const BB_SCHEME_PARAMS& p) : BadBlockMgr(BBM_PARAMS_ARGS(p)), m_pBlockMap{} {
-  bbmcore::MarkOffsetFromSetting(*this, kFile, 48);
+BBMgr_None_IgnoreBB::BBMgr_None_IgnoreBB(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, kFile), m_pBlockMap{} {
+  bbmcore::MarkOffsetFromSetting(*this, 48);
 }
 
-BadBlockMgr* BBMgr_None_IgnoreBB::Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_None_IgnoreBB>(p); }
+BadBlockMgr* BBMgr_None_IgnoreBB::Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_None_IgnoreBB>(p); }
 
 BBMgr_None_IgnoreBB::~BBMgr_None_IgnoreBB() {
   platform::kernel::DebugPrintf("BBMgr_None: dtor\n");
@@ -29,7 +29,7 @@ int BBMgr_None_IgnoreBB::Initialize() {
     if (map != nullptr) continue;
     map = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(m_dev_blocks * 4));
     if (map == nullptr) {
-      m_flashapi_p->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "Malloc is not successful.");
+      ErrorF(TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
       return 1;
     }
     for (uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = b;
@@ -76,4 +76,4 @@ bool BBMgr_None_IgnoreBB::BadBlocksReadNotify() {
   return stop;
 }
 
-BBM_REGISTER_SCHEME(273, "BBMgr_None_IgnoreBB", BBMgr_None_IgnoreBB::Construct)
+BBM_REGISTER_CLASS(273, "BBMgr_None_IgnoreBB", BBMgr_None_IgnoreBB)

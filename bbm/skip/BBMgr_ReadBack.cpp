@@ -15,9 +15,9 @@ using platform::kernel::DebugPrintf;
 
 }  // namespace
 
-BBMgr_ReadBack::BBMgr_ReadBack(const BB_SCHEME_PARAMS& p) : BadBlockMgr(BBM_PARAMS_ARGS(p)) {}
+BBMgr_ReadBack::BBMgr_ReadBack(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, kFile) {}
 
-BadBlockMgr* BBMgr_ReadBack::Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_ReadBack>(p); }
+BadBlockMgr* BBMgr_ReadBack::Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_ReadBack>(p); }
 
 BBMgr_ReadBack::~BBMgr_ReadBack() {
   DebugPrintf("BBMgr_ReadBack: dtor\n");
@@ -72,16 +72,16 @@ int BBMgr_ReadBack::Initialize() {
     if (style != 0) {
       // 15 would end the table at once and pass every block.
       if (style > BBMARK_CODE_HIGH_REQ) {
-        api->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "'BBM RB: BB Mark Style' has bad value");
+        ErrorF(TC_JOB_SETUP, __LINE__, "'BBM RB: BB Mark Style' has bad value");
         return 1;
       }
       uint32_t loc = 0;
       if (!api->SFValueGet("BBM RB: BB Mark Location", &loc)) {
-        api->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "'BBM RB: BB Mark Location' missed");
+        ErrorF(TC_JOB_SETUP, __LINE__, "'BBM RB: BB Mark Location' missed");
         return 1;
       }
       if (loc >= m_spare_sz_words) {
-        api->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "'BBM RB: BB Mark Location' has bad value");
+        ErrorF(TC_JOB_SETUP, __LINE__, "'BBM RB: BB Mark Location' has bad value");
         return 1;
       }
       if (m_pSpecialBBmark == nullptr) {
@@ -164,7 +164,7 @@ void BBMgr_ReadBack::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& ptr,
   // pointer outside it is formed.
   if (page >= m_pages_per_blk || ipi.beg_data_p == nullptr || end < beg || offset < base ||
       offset - base + pageBytes > uint64_t{end - beg} + 1) {
-    m_flashapi_p->ErrorThrow(TC_ADDR_RANGE, __LINE__, kFile, nullptr);
+    ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
     return;
   }
   if (!m_bMoveReadBlocks && (blk < m_ReadFrom || uint64_t{blk} >= uint64_t{m_ReadFrom} + m_ReadTotal)) {
@@ -192,4 +192,4 @@ void BBMgr_ReadBack::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = p;
 }
 
-BBM_REGISTER_SCHEME(140, "BBMgr_ReadBack", BBMgr_ReadBack::Construct)
+BBM_REGISTER_CLASS(140, "BBMgr_ReadBack", BBMgr_ReadBack)

@@ -1,3 +1,3 @@
 #include "bbm/skip/BBMgr_Skip_MLC.h"
 
-BBM_REGISTER_SCHEME(98, "BBMgr_Skip_MLC", BBMgr_Skip_MLC::Construct)
+BBM_REGISTER_CLASS(98, "BBMgr_Skip_MLC", BBMgr_Skip_MLC)

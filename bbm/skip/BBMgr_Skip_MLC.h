@@ -10,5 +10,5 @@ inline constexpr Block0Pages kSkip_MLCPages{6, {2, 3, 4, 5, 126, 127}};
 class BBMgr_Skip_MLC : public SkipLeavingBlock0Pages<kSkip_MLC, kSkip_MLCPages> {
  public:
   using SkipLeavingBlock0Pages::SkipLeavingBlock0Pages;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_MLC>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_MLC>(p); }
 };

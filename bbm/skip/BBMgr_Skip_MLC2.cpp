@@ -1,3 +1,3 @@
 #include "bbm/skip/BBMgr_Skip_MLC2.h"
 
-BBM_REGISTER_SCHEME(138, "BBMgr_Skip_MLC2", BBMgr_Skip_MLC2::Construct)
+BBM_REGISTER_CLASS(138, "BBMgr_Skip_MLC2", BBMgr_Skip_MLC2)

@@ -6,7 +6,7 @@
 BBMgr_Skip_MLC3::BBMgr_Skip_MLC3(const BB_SCHEME_PARAMS& p)
     : SkipScheme(p), m_pRefPage(new (std::nothrow) uint8_t[m_page_sz_bytes]) {
   if (m_pRefPage == nullptr) {
-    Raise(TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
+    ErrorF(TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
     return;
   }
   std::memset(m_pRefPage, 0xFF, m_page_sz_bytes);
@@ -25,4 +25,4 @@ void BBMgr_Skip_MLC3::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
   platform::kernel::DebugPrintf("Page Skip on Blk = %d, Page = %d\n", static_cast<int>(blk), static_cast<int>(page));
 }
 
-BBM_REGISTER_SCHEME(139, "BBMgr_Skip_MLC3", BBMgr_Skip_MLC3::Construct)
+BBM_REGISTER_CLASS(139, "BBMgr_Skip_MLC3", BBMgr_Skip_MLC3)

@@ -9,7 +9,7 @@ inline constexpr bbmcore::SkipSpec kSkipMLC3{BBM_SRC_FILE("BBMgr_Skip_MLC3"), "B
 class BBMgr_Skip_MLC3 : public bbmcore::SkipScheme<kSkipMLC3> {
  public:
   explicit BBMgr_Skip_MLC3(const BB_SCHEME_PARAMS& p);
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_MLC3>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_MLC3>(p); }
   ~BBMgr_Skip_MLC3() override;
 
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;

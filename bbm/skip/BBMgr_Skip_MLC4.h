@@ -10,5 +10,5 @@ inline constexpr Block0Pages kSkip_MLC4Pages{8, {4, 5, 6, 7, 8, 9, 126, 127}};
 class BBMgr_Skip_MLC4 : public SkipLeavingBlock0Pages<kSkip_MLC4, kSkip_MLC4Pages> {
  public:
   using SkipLeavingBlock0Pages::SkipLeavingBlock0Pages;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_MLC4>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_MLC4>(p); }
 };

@@ -10,5 +10,5 @@ inline constexpr Block0Pages kSkip_MLC5Pages{8, {4, 5, 6, 7, 8, 9, 126, 127}};
 class BBMgr_Skip_MLC5 : public SkipLeavingBlock0Pages<kSkip_MLC5, kSkip_MLC5Pages> {
  public:
   using SkipLeavingBlock0Pages::SkipLeavingBlock0Pages;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_MLC5>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_MLC5>(p); }
 };

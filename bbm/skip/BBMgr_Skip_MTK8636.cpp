@@ -19,18 +19,18 @@ int BBMgr_Skip_MTK8636::Initialize() {
   if (m_pBadFlags == nullptr) {
     m_pBadFlags = new (std::nothrow) uint8_t[m_dev_blocks]();
     if (m_pBadFlags == nullptr) {
-      m_flashapi_p->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "Not Enough Available Memory.");
+      ErrorF(TC_JOB_SETUP, __LINE__, "Not Enough Available Memory.");
       return 1;
     }
   }
   platform::kernel::DebugPrintf("BBMARKPOS1 = 0x%d\n", static_cast<int>(m_mainarea_sz_bytes / 2));
   platform::kernel::DebugPrintf("BBMARKPOS2 = 0x%d\n", static_cast<int>(m_mainarea_sz_bytes / 2 + 1));
   if (m_data_width_bits != 8) {
-    m_flashapi_p->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "Current only support 8 bit device.");
+    ErrorF(TC_JOB_SETUP, __LINE__, "Current only support 8 bit device.");
     return 1;
   }
   if (m_mainarea_sz_words != 2048 || m_spare_sz_words != 64) {
-    m_flashapi_p->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "Current only support 2048+64 8bit.");
+    ErrorF(TC_JOB_SETUP, __LINE__, "Current only support 2048+64 8bit.");
     return 1;
   }
   return r;
@@ -70,4 +70,4 @@ int BBMgr_Skip_MTK8636::BB_GetBadBlockInfo(uint8_t* map) {
   return 1;
 }
 
-BBM_REGISTER_SCHEME(290, "BBMgr_Skip_MTK8636", BBMgr_Skip_MTK8636::Construct)
+BBM_REGISTER_CLASS(290, "BBMgr_Skip_MTK8636", BBMgr_Skip_MTK8636)

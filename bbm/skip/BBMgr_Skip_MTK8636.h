@@ -7,8 +7,8 @@
 
 class BBMgr_Skip_MTK8636 : public BBMgr_Skip {
  public:
-  explicit BBMgr_Skip_MTK8636(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(BBM_PARAMS_ARGS(p)) {}
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_MTK8636>(p); }
+  explicit BBMgr_Skip_MTK8636(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(p, BBM_SRC_FILE("BBMgr_Skip_MTK8636")) {}
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_MTK8636>(p); }
   ~BBMgr_Skip_MTK8636() override;
 
   int Initialize() override;

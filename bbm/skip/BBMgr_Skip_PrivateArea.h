@@ -9,7 +9,7 @@ inline constexpr bbmcore::SkipSpec kSkipPrivateArea{BBM_SRC_FILE("BBMgr_Skip_Pri
 class BBMgr_Skip_PRA : public bbmcore::SkipScheme<kSkipPrivateArea> {
  public:
   using SkipScheme::SkipScheme;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return bbmcore::MakeScheme<BBMgr_Skip_PRA>(p); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_PRA>(p); }
 
   int Initialize() override;
   uint32_t NumBlocksProgGet() override;

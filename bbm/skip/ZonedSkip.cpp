@@ -1,17 +1,13 @@
 #include "bbm/skip/ZonedSkip.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "bbm/core/SocketFail.h"
 
 ZonedSkip::~ZonedSkip() { platform::kernel::DebugPrintf("%s", m_spec.dtor); }
 
 int ZonedSkip::Initialize() {
   m_zones = static_cast<uint16_t>(m_spec.layout.Zones(m_dev_blocks));
   if (m_zones == 0) {
-    m_flashapi_p->ErrorThrow(TC_JOB_SETUP, __LINE__, m_spec.file,
-                             "Device does not contain the correct number of blocks for this method");
+    ErrorF(TC_JOB_SETUP, __LINE__, "Device does not contain the correct number of blocks for this method");
     return 1;
   }
   return BadBlockMgr::Initialize();
@@ -42,10 +38,10 @@ bool ZonedSkip::BadBlocksReadNotify() {
         if (b >= j * size && b < (j + 1) * size) ++count;
       }
       if (count <= m_spec.zoneLimit) continue;
-      char line[96];
-      std::snprintf(line, sizeof line, "Too many bad blocks in DUT%d (Zone %d: %d blks)", static_cast<int>(i + 1),
-                    static_cast<int>(j), static_cast<int>(count));
-      if (bbmcore::FailSocketAtSetUp(*this, i, line, 1)) stop = true;
+      if (FailSocket(i, 0, "Too many bad blocks in DUT%d (Zone %d: %d blks)", static_cast<int>(i + 1),
+                     static_cast<int>(j), static_cast<int>(count)) == 0) {
+        stop = true;
+      }
       break;
     }
   }

@@ -15,7 +15,7 @@ struct ZonedSkipSpec {
 
 class ZonedSkip : public BadBlockMgr {
  public:
-  ZonedSkip(const BB_SCHEME_PARAMS& p, const ZonedSkipSpec& spec) : BadBlockMgr(BBM_PARAMS_ARGS(p)), m_spec(spec) {}
+  ZonedSkip(const BB_SCHEME_PARAMS& p, const ZonedSkipSpec& spec) : BadBlockMgr(p, spec.file), m_spec(spec) {}
   ~ZonedSkip() override;
 
   int Initialize() override;
