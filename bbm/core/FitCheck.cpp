@@ -1,6 +1,5 @@
 #include "bbm/core/FitCheck.h"
 
-
 namespace bbmcore {
 
 SocketFit FitOnSocket(const BadBlockMgr& s, uint32_t dut, uint32_t progBlocks, uint32_t extraBlocks) {

@@ -34,7 +34,8 @@ bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify() {
     for (uint32_t j = 0; j < m_bad_blk_cnt[i]; ++j) {
       const uint32_t b = m_bad_blk_list_p[i][j].bad_blk;
       if (b > 1) continue;
-      EventLogF(b == 0 ? "\tMBBS block of DUT%d\tis bad\n" : "\tIFBS block of DUT%d\tis bad\n", static_cast<int>(i + 1));
+      EventLogF(b == 0 ? "\tMBBS block of DUT%d\tis bad\n" : "\tIFBS block of DUT%d\tis bad\n",
+                static_cast<int>(i + 1));
       // These reports carry data 0, unlike the base's.
       if (m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 0) == 0) stop = true;
     }

@@ -146,7 +146,7 @@ TEST_F(LimitSkip, PrivateAreaBoundsTheBlocksProgrammed) {
     int area;  // -1: absent
     uint32_t image;
     uint32_t spare;
-    uint32_t blocks;     // programmed, when accepted
+    uint32_t blocks;      // programmed, when accepted
     const char* refused;  // 553 text
   };
   const Case cases[] = {

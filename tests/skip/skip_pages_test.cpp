@@ -70,8 +70,11 @@ TEST_F(PageSkip, ErasedLookingPagesAreLeftOutOfProgramJobsOnly) {
     bool left;
   };
   const Case cases[] = {
-      {8, HOST_OP_PROGRAM, -1, true},    {8, HOST_OP_PROGRAM, 2111, false}, {8, HOST_OP_PROGRAM, 0, false},
-      {8, HOST_OP_VERIFY, -1, false},    {16, HOST_OP_PROGRAM, -1, true},
+      {8, HOST_OP_PROGRAM, -1, true},
+      {8, HOST_OP_PROGRAM, 2111, false},
+      {8, HOST_OP_PROGRAM, 0, false},
+      {8, HOST_OP_VERIFY, -1, false},
+      {16, HOST_OP_PROGRAM, -1, true},
       {16, HOST_OP_PROGRAM, 2111, false},  // the second half of an x16 page is compared too
   };
   for (const Case& c : cases) {

@@ -34,8 +34,8 @@ class ReadBack : public SkipRig {
 
 struct RangeCase {
   bool move;
-  int from, total;  // -1: setting absent
-  uint32_t blocks;  // NumBlocksProgGet
+  int from, total;                               // -1: setting absent
+  uint32_t blocks;                               // NumBlocksProgGet
   std::vector<std::pair<uint32_t, long>> reads;  // image block -> chip block it is read from (-1 none)
 };
 

@@ -211,15 +211,22 @@ void ParseImage(const json& v, JobSpec* job) {
   img.blocks = Unsigned(obj["blocks"], "image.blocks", kBlocks);
   if (img.blocks == 0) Fail("image.blocks", "must be at least 1");
   if (pattern == "random") {
-    OnlyKeys(obj, "image", {"pattern", "blocks", "seed"});
+    OnlyKeys(obj, "image", {"pattern", "blocks", "seed", "erased_spare"});
     img.kind = ImageSpec::Kind::kRandom;
     if (obj.contains("seed")) img.seed = Unsigned(obj["seed"], "image.seed", 0xFFFFFFFFull);
   } else if (pattern == "fill") {
-    OnlyKeys(obj, "image", {"pattern", "blocks", "value"});
+    OnlyKeys(obj, "image", {"pattern", "blocks", "value", "erased_spare"});
     img.kind = ImageSpec::Kind::kFill;
     if (obj.contains("value")) img.value = static_cast<uint8_t>(Unsigned(obj["value"], "image.value", 0xFF, "a byte"));
   } else {
     Fail("image.pattern", "unknown pattern " + Quote(pattern) + " (expected \"random\" or \"fill\")");
+  }
+  if (obj.contains("erased_spare")) {
+    const json& list = List(obj["erased_spare"], "image.erased_spare");
+    for (size_t i = 0; i < list.size(); ++i) {
+      img.erasedSpare.push_back(
+          Unsigned(list[i], Index("image.erased_spare", i), kSpareBytes - 1, "a spare byte offset"));
+    }
   }
 }
 
@@ -706,6 +713,10 @@ std::vector<uint8_t> LoadImage(const JobSpec& job) {
       img.assign(static_cast<size_t>(spec.blocks * kBlockBytes), spec.value);
       for (size_t p = 0; p < img.size() / kPageBytes; ++p) img[p * kPageBytes + kMainBytes] = 0xFF;
       break;
+  }
+  // Mark bytes of a scheme that judges other spare bytes than byte 0.
+  for (size_t p = 0; p < img.size() / kPageBytes; ++p) {
+    for (uint32_t off : spec.erasedSpare) img[p * kPageBytes + kMainBytes + off] = 0xFF;
   }
   return img;
 }

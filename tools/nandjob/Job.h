@@ -51,10 +51,11 @@ struct Setting {
 struct ImageSpec {
   enum class Kind { kNone, kFile, kRandom, kFill };
   Kind kind = Kind::kNone;
-  std::string path;      // kFile: resolved against the job file's folder
-  uint32_t blocks = 0;   // patterns
-  uint32_t seed = 1;     // kRandom
-  uint8_t value = 0xFF;  // kFill
+  std::string path;                   // kFile: resolved against the job file's folder
+  uint32_t blocks = 0;                // patterns
+  uint32_t seed = 1;                  // kRandom
+  uint8_t value = 0xFF;               // kFill
+  std::vector<uint32_t> erasedSpare;  // patterns: spare offsets left 0xFF besides byte 0
 };
 
 struct ProgramFault {
