@@ -1,0 +1,202 @@
+// Skip schemes that leave pages out, read ranges back, zone their blocks or
+// judge their own marks, run through the engine on the stand-ins with four
+// sockets of different bad blocks, on the processor and state-machine paths.
+#include "skip_engine.h"
+
+namespace skiptest {
+namespace {
+
+class SkipEngineMore : public ::testing::TestWithParam<Fpga> {};
+
+std::string FpgaLabel(const ::testing::TestParamInfo<Fpga>& i) { return paths_test::FpgaName(i.param); }
+
+// Reads DUT `dut` into a buffer of `blocks` blocks preset 0xFF, as a read
+// job's window, and returns it.
+std::vector<uint8_t> ReadDut(Job& job, unsigned dut, uint32_t blocks) {
+  std::vector<uint8_t> out(size_t{blocks} * kBlockBytes, 0xFF);
+  job.Rig().Board().ReadDutSet(dut);
+  ImagePageInfo w = nanddrv::MakeWindow(out.data(), out.size(), 0, 0, blocks);
+  job.Host().HostOpSet(HOST_OP_READ);
+  EXPECT_EQ(job.Session().Read(w), OP_OK);
+  return out;
+}
+
+bool SamePage(std::vector<uint8_t>& buf, uint32_t blk, uint32_t page, const std::vector<uint8_t>& want) {
+  return std::equal(want.begin(), want.end(), PagePtr(buf, blk, page));
+}
+
+TEST_P(SkipEngineMore, IdentityLeavesABadBlockErasedOnItsSocketOnly) {
+  Job job(GetParam(), {}, {}, {7}, {2});
+  job.Set("Bad block handling type", 273);
+  job.Start(MakeImage(8, 273));
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  // Pages 0 and 1 hold the factory mark; the others were never written.
+  for (uint32_t p = 2; p < kPages; ++p) {
+    EXPECT_FALSE(job.Nand(2).PageStored(7, p)) << p;
+    EXPECT_FALSE(job.Nand(3).PageStored(2, p)) << p;
+  }
+  const auto place = [](unsigned dut, uint32_t log, uint32_t) { return Place{log, true}; };
+  EXPECT_EQ(ArrayMismatch(job, place, 0x3), "");
+  // The sockets with a bad block hold every other block at its own place.
+  for (const auto& [dut, skip] : {std::pair<unsigned, uint32_t>{2, 7}, {3, 2}}) {
+    for (uint32_t b = 0; b < 8; ++b) {
+      if (b == skip) continue;
+      EXPECT_EQ(job.Nand(dut).RawPage(b, 9),
+                std::vector<uint8_t>(PagePtr(job.Image(), b, 9), PagePtr(job.Image(), b, 9) + kPageBytes));
+    }
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineMore, FixedBlockZeroPagesStayErasedAndAreReadBack) {
+  Job job(GetParam(), {1}, {}, {2, 3}, {});
+  job.Set("Bad block handling type", 98);
+  job.Start(MakeImage(4, 98));
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  const auto place = [&job](unsigned dut, uint32_t log, uint32_t page) {
+    return Place{SkipPhys(job.Bad(dut), log), !(log == 0 && page >= 2 && page <= 5)};
+  };
+  EXPECT_EQ(ArrayMismatch(job, place), "");
+  // What the target writes there later is read back as it is.
+  std::vector<uint8_t> later(kPageBytes, 0x3C);
+  job.Nand(1).RawWrite(0, 4, later.data());
+  std::vector<uint8_t> got = ReadDut(job, 1, 4);
+  EXPECT_TRUE(SamePage(got, 0, 4, later));
+  EXPECT_TRUE(SamePage(got, 0, 6, job.Nand(1).RawPage(0, 6)));
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineMore, ErasedLookingPagesStayErasedInProgramJobsOnly) {
+  Job job(GetParam(), {}, {1}, {}, {2});
+  job.Set("Bad block handling type", 139);
+  std::vector<uint8_t> image = MakeImage(4, 139);
+  std::fill_n(image.begin() + static_cast<long>(3 * kBlockBytes + 7 * kPageBytes), kPageBytes, 0xFF);
+  std::fill_n(image.begin() + static_cast<long>(2 * kBlockBytes + 4 * kPageBytes), kPageBytes, 0xFF);
+  image[2 * kBlockBytes + 5 * kPageBytes - 1] = 0x7E;  // only the last spare byte differs
+  job.Start(image);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    EXPECT_FALSE(job.Nand(dut).PageStored(SkipPhys(job.Bad(dut), 3), 7)) << dut;
+    EXPECT_TRUE(job.Nand(dut).PageStored(SkipPhys(job.Bad(dut), 2), 4)) << dut;
+  }
+  const auto place = [&job](unsigned dut, uint32_t log, uint32_t page) {
+    return Place{SkipPhys(job.Bad(dut), log), !(log == 3 && page == 7)};
+  };
+  EXPECT_EQ(ArrayMismatch(job, place), "");
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineMore, ABadBlockOfZoneOneLeavesZoneZeroInPlace) {
+  Job job(GetParam(), {}, {1030}, {3}, {});
+  job.Set("Bad block handling type", 54);
+  job.Start(MakeImage(6, 54));
+  const BadBlockMgr& s = *job.Engine().m_bb_mgr_p;
+  ASSERT_EQ(s.m_bad_blk_cnt[1], 1u);
+  uint32_t phys[4];
+  job.Engine().m_bb_mgr_p->BlockNumTranslate(1006, phys);
+  EXPECT_EQ(phys[1], 1031u);
+  EXPECT_EQ(phys[0], 1030u);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  const auto place = [&job](unsigned dut, uint32_t log, uint32_t) {
+    return Place{dut == 2 ? SkipPhys({3}, log) : log, true};
+  };
+  EXPECT_EQ(ArrayMismatch(job, place), "");
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineMore, ReadBackMovesTheChipRangeIntoTheWindow) {
+  Job job(GetParam(), {}, {102}, {}, {});
+  job.Set("Bad block handling type", 140);
+  job.Set("BBM RB: Move Read Blocks", 1);
+  job.Set("BBM RB: Read Chip Blocks From", 100);
+  job.Set("BBM RB: Total Read Blocks", 4);
+  std::vector<uint8_t> chip = MakeImage(8, 140);
+  for (uint32_t b = 0; b < 8; ++b) {
+    for (uint32_t p = 0; p < kPages; ++p) {
+      for (unsigned dut = 0; dut < 4; ++dut) {
+        if (dut != 1 || b != 6) job.Nand(dut).RawWrite(96 + b, p, PagePtr(chip, b, p));  // keep 102's mark
+      }
+    }
+  }
+  job.Start(MakeImage(8, 1));
+  EXPECT_EQ(job.Engine().m_bb_mgr_p->NumBlocksReadGet(), 4u);
+  std::vector<uint8_t> got = ReadDut(job, 0, 5);
+  const std::vector<uint8_t> erased(kPageBytes, 0xFF);
+  for (uint32_t p : {0u, 9u, 63u}) {
+    // Image blocks 0, 1, 3 hold chip blocks 100, 101, 103; chip 102 is bad
+    // on DUT 1 and so read on no socket; image block 4 is past the range.
+    EXPECT_TRUE(std::equal(PagePtr(got, 0, p), PagePtr(got, 0, p) + kPageBytes, PagePtr(chip, 4, p))) << p;
+    EXPECT_TRUE(std::equal(PagePtr(got, 1, p), PagePtr(got, 1, p) + kPageBytes, PagePtr(chip, 5, p))) << p;
+    EXPECT_TRUE(SamePage(got, 2, p, erased)) << p;
+    EXPECT_TRUE(std::equal(PagePtr(got, 3, p), PagePtr(got, 3, p) + kPageBytes, PagePtr(chip, 7, p))) << p;
+    EXPECT_TRUE(SamePage(got, 4, p, erased)) << p;
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineMore, MainByteMarksFindBadBlocksWithDetectionOn) {
+  Job job(GetParam());
+  job.Set("Bad block handling type", 290);
+  job.Set("bad block detection", 1);
+  const uint8_t zero = 0x00, other = 0x5A;
+  job.Nand(3).RawWrite(2, 1, &zero, 1025, 1);
+  job.Nand(1).RawWrite(3, 0, &zero, 1024, 1);
+  for (uint32_t p = 0; p < 2; ++p) {
+    job.Nand(0).RawWrite(5, p, &other, 1024, 1);
+    job.Nand(0).RawWrite(5, p, &other, 1025, 1);
+  }
+  job.Start(MakeImage(8, 290));
+  const BadBlockMgr& s = *job.Engine().m_bb_mgr_p;
+  EXPECT_EQ(s.m_bad_blk_cnt[0], 0u);
+  ASSERT_EQ(s.m_bad_blk_cnt[1], 1u);
+  EXPECT_EQ(s.m_bad_blk_list_p[1][0].bad_blk, 3u);
+  EXPECT_EQ(s.m_bad_blk_cnt[2], 0u);
+  ASSERT_EQ(s.m_bad_blk_cnt[3], 1u);
+  EXPECT_EQ(s.m_bad_blk_list_p[3][0].bad_blk, 2u);
+  ASSERT_EQ(job.Program(), OP_OK);
+  const std::vector<uint32_t> bad[4] = {{}, {3}, {}, {2}};
+  const auto place = [&bad](unsigned dut, uint32_t log, uint32_t) { return Place{SkipPhys(bad[dut], log), true}; };
+  EXPECT_EQ(ArrayMismatch(job, place, 0xE), "");
+  job.End();
+}
+
+TEST_P(SkipEngineMore, EmpFailsASocketWhoseIfbsBlockIsBad) {
+  Job job(GetParam());
+  job.Set("Bad block handling type", 146);
+  for (uint32_t off : {0u, 1u, 5u}) {
+    SpareMark(job, 2, 1, off, 0x00);  // IFBS block bad on DUT 2
+    SpareMark(job, 0, 4, off, 0x00);  // an ordinary bad block on DUT 0
+  }
+  job.Start(MakeImage(8, 146));
+  const std::vector<std::string> events = job.Host().EventLog();
+  EXPECT_NE(std::find(events.begin(), events.end(), "\tIFBS block of DUT3\tis bad\n"), events.end());
+  const auto setUp = job.Reports(AlgorithmTypes::READ);
+  ASSERT_EQ(setUp.size(), 1u);
+  EXPECT_EQ(setUp[0].mask, 0x4);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  const std::vector<uint32_t> bad[4] = {{4}, {}, {1}, {}};
+  const auto place = [&bad](unsigned dut, uint32_t log, uint32_t) { return Place{SkipPhys(bad[dut], log), true}; };
+  EXPECT_EQ(ArrayMismatch(job, place, 0xB), "");
+  EXPECT_FALSE(job.Nand(2).PageStored(2, 9));
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SkipEngineMore, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);
+
+}  // namespace
+}  // namespace skiptest
