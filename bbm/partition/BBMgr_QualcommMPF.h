@@ -1,0 +1,33 @@
+// Scheme 26: up to sixteen partitions from the "QMP Partition N ..."
+// settings; the gaps between the data runs are left out of the program map,
+// and the special bad-block mark comes from the mark settings.
+#pragma once
+#include "bbm/partition/BBMgr_Qualcomm.h"
+#include "bbm/partition/MpfCore.h"
+
+class BBMgr_QualcommMPF : public mpf::MpfScheme<BBMgr_QualcommMPF, BBMgr_Qualcomm> {
+ public:
+  static const mpf::MpfSpec& kSpec;
+
+  explicit BBMgr_QualcommMPF(const BB_SCHEME_PARAMS& p, const char* unitFile = BBM_SRC_FILE("BBMgr_QualcommMPF"));
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_QualcommMPF>(p); }
+
+  int Initialize() override;
+  ~BBMgr_QualcommMPF() override;
+
+  void MapBlocks();
+  bool IsPartitionUsed(uint32_t n) const { return m_dwPartStart[n] != mpf::kUnused; }
+  mpf::PartitionView View();
+
+  uint32_t m_dwPartStart[16];
+  uint32_t m_dwPartEnd[16];
+  uint32_t m_dwPartLength[16];
+  uint32_t m_dwPartSize[16];
+  uint32_t m_dwPartBadCnt[MAX_SOCKET_NUM][16];
+  uint32_t m_dwPartGap[16];
+  uint32_t* m_dwBlockMap[MAX_SOCKET_NUM];
+  SpecialBBmark* m_pSpecialBBmark;
+  const char* m_pszStartKey[16];
+  const char* m_pszEndKey[16];
+  const char* m_pszLengthKey[16];
+};

@@ -1,0 +1,34 @@
+// Scheme 115: P partitions numbered from 0 ("QMP Max Partitions") behind a
+// header of whole image blocks ("QMP Data Offset") that is not programmed.
+#pragma once
+#include "bbm/partition/BBMgr_Qualcomm.h"
+#include "bbm/partition/MpfCore.h"
+
+class BBMgr_QualcommMPF_21 : public mpf::MpfScheme<BBMgr_QualcommMPF_21, BBMgr_Qualcomm> {
+ public:
+  static const mpf::MpfSpec& kSpec;
+
+  explicit BBMgr_QualcommMPF_21(const BB_SCHEME_PARAMS& p, const char* unitFile = BBM_SRC_FILE("BBMgr_QualcommMPF_21"));
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_QualcommMPF_21>(p); }
+
+  int Initialize() override;
+  ~BBMgr_QualcommMPF_21() override;
+
+  void MapBlocks();
+  bool IsPartitionUsed(uint32_t n) const { return m_pdwPartStart[n] != mpf::kUnused; }
+  mpf::PartitionView View();
+
+  uint32_t m_num_partitions;
+  uint32_t m_dwDataOffset;
+  uint32_t m_dwDataOffsetBlks;
+  uint32_t* m_pdwPartStart;
+  uint32_t* m_pdwPartEnd;
+  uint32_t* m_pdwPartLength;
+  uint32_t* m_pdwPartSize;
+  uint32_t* m_pdwPartBadCnt[MAX_SOCKET_NUM];
+  uint32_t* m_dwBlockMap[MAX_SOCKET_NUM];
+  SpecialBBmark* m_pSpecialBBmark;
+
+ private:
+  void FreeArrays();
+};
