@@ -2,4 +2,6 @@
 # Source order is registration order.
 target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ImxNfcRsEcc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BCH_ECC_IMX.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImxBch8Parallel.cpp
 )
