@@ -7,8 +7,9 @@
 //   std::uint16_t v = kCrc.Compute(data, n);          // or Init / Update ... / Final
 //
 // Named CRCs:
-//   Crc16Grmv()   poly 0x8005, init 0x4F4E, most significant bit first, no final XOR
-//   crc32word     the word checksum of the block heads with bad-block table (below)
+//   Crc16Grmv()     poly 0x8005, init 0x4F4E, most significant bit first, no final XOR
+//   Crc16Mcrf4xx()  poly 0x1021 reflected (0x8408), init 0xFFFF, no final XOR
+//   crc32word       the word checksum of the block heads with bad-block table (below)
 #ifndef BBM_CODEC_CRC_H
 #define BBM_CODEC_CRC_H
 
@@ -85,6 +86,7 @@ class Crc {
 };
 
 const Crc<std::uint16_t>& Crc16Grmv();
+const Crc<std::uint16_t>& Crc16Mcrf4xx();
 // The CRC-32 polynomial 0x04C11DB7 in its most-significant-bit-first table form.
 const Crc<std::uint32_t>& Crc32Msb();
 
