@@ -74,9 +74,10 @@ inline uint32_t SkipPhys(std::vector<uint32_t> bad, uint32_t log) {
 }
 
 // "" when the socket's part holds every image block where the skip scheme
-// puts it, byte for byte (main and spare); else the first difference.
-inline std::string SkipMismatch(JobRun& run, unsigned socket) {
-  const std::vector<uint32_t>& bad = run.Spec().sockets[socket - 1].factoryBad;
+// puts it around its bad blocks (by default the factory's), byte for byte
+// (main and spare); else the first difference.
+inline std::string SkipMismatch(JobRun& run, unsigned socket, const std::vector<uint32_t>* badBlocks = nullptr) {
+  const std::vector<uint32_t>& bad = badBlocks ? *badBlocks : run.Spec().sockets[socket - 1].factoryBad;
   const std::vector<uint8_t>& image = run.Image();
   for (uint32_t b = 0; b < run.ImageBlocks(); ++b) {
     const uint32_t phys = SkipPhys(bad, b);

@@ -64,21 +64,20 @@ const json& List(const json& v, const std::string& field) {
   return v;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // "0x" followed by hex digits only; a value above 32 bits is an error, not text.
 bool HexNumber(const std::string& s, uint32_t* out, const std::string& field) {
   if (s.size() < 3 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) return false;
   uint64_t v = 0;
   for (size_t i = 2; i < s.size(); ++i) {
-    const char c = s[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
+    const int d = HexDigit(s[i]);
+    if (d < 0) return false;
     v = v << 4 | static_cast<uint64_t>(d);
     if (v > 0xFFFFFFFFull) Fail(field, "hexadecimal value " + s + " does not fit in 32 bits");
   }
@@ -137,22 +136,24 @@ std::vector<uint32_t> Blocks(const json& v, const std::string& field, uint32_t l
   return out;
 }
 
+// A number or an "A:B" range, below `limit`.
+BlockRange Range(const json& v, const std::string& field, uint32_t limit, const char* what) {
+  BlockRange r;
+  uint32_t hex = 0;
+  if (v.is_string() && !HexNumber(v.get<std::string>(), &hex, field)) {
+    std::string why;
+    if (!ParseBlockRange(v.get<std::string>(), limit, &r, &why)) Fail(field, why);
+  } else {
+    r.first = r.last = Unsigned(v, field, limit - 1, what);
+  }
+  return r;
+}
+
 std::vector<BlockRange> Ranges(const json& v, const std::string& field, uint32_t limit) {
   std::vector<BlockRange> out;
   const json& list = List(v, field);
-  for (size_t i = 0; i < list.size(); ++i) {
-    const json& e = list[i];
-    const std::string f = Index(field, i);
-    BlockRange r;
-    uint32_t hex = 0;
-    if (e.is_string() && !HexNumber(e.get<std::string>(), &hex, f)) {
-      std::string why;
-      if (!ParseBlockRange(e.get<std::string>(), limit, &r, &why)) Fail(f, why);
-    } else {
-      r.first = r.last = Unsigned(e, f, limit - 1, "a block number or \"A:B\"");
-    }
-    out.push_back(r);
-  }
+  for (size_t i = 0; i < list.size(); ++i)
+    out.push_back(Range(list[i], Index(field, i), limit, "a block number or \"A:B\""));
   return out;
 }
 
@@ -163,6 +164,56 @@ std::vector<uint8_t> Bytes(const json& v, const std::string& field, size_t maxCo
   for (size_t i = 0; i < list.size(); ++i)
     out.push_back(static_cast<uint8_t>(Unsigned(list[i], Index(field, i), 0xFF, "a byte")));
   return out;
+}
+
+// A list of bytes, or hexadecimal text ("42 42 54 30").
+std::vector<uint8_t> ByteString(const json& v, const std::string& field, size_t maxCount) {
+  if (!v.is_string()) return Bytes(v, field, maxCount);
+  std::vector<uint8_t> out;
+  int high = -1;
+  for (char c : v.get<std::string>()) {
+    if (c == ' ') {
+      if (high >= 0) Fail(field, "hexadecimal bytes come in pairs of digits");
+      continue;
+    }
+    const int d = HexDigit(c);
+    if (d < 0) Fail(field, "expected hexadecimal bytes (\"42 42 54 30\"), found " + Quote(std::string(1, c)));
+    if (high < 0) {
+      high = d;
+    } else {
+      out.push_back(static_cast<uint8_t>(high << 4 | d));
+      high = -1;
+    }
+  }
+  if (high >= 0) Fail(field, "hexadecimal bytes come in pairs of digits");
+  if (out.size() > maxCount) Fail(field, "at most " + std::to_string(maxCount) + " bytes");
+  return out;
+}
+
+void ParseRaw(const json& v, const std::string& field, SocketSpec* s) {
+  const json& list = List(v, field);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string fi = Index(field, i);
+    const json& e = Object(list[i], fi);
+    OnlyKeys(e, fi, {"block", "page", "offset", "spare", "bytes"});
+    if (!e.contains("block")) Fail(Join(fi, "block"), "missing");
+    if (!e.contains("bytes")) Fail(Join(fi, "bytes"), "missing");
+    if (e.contains("offset") && e.contains("spare")) Fail(fi, "give \"offset\" or \"spare\", not both");
+    RawBytes r;
+    r.blocks = Range(e["block"], Join(fi, "block"), kBlocks, "a block number or \"A:B\"");
+    if (e.contains("page")) r.pages = Range(e["page"], Join(fi, "page"), kPagesPerBlock, "a page number or \"A:B\"");
+    if (e.contains("offset"))
+      r.offset = Unsigned(e["offset"], Join(fi, "offset"), kPageBytes - 1, "a byte offset in the page");
+    if (e.contains("spare"))
+      r.offset = kMainBytes + Unsigned(e["spare"], Join(fi, "spare"), kSpareBytes - 1, "a byte offset in the spare");
+    const std::string fb = Join(fi, "bytes");
+    r.bytes = ByteString(e["bytes"], fb, kPageBytes);
+    if (r.bytes.empty()) Fail(fb, "give at least one byte");
+    if (r.offset + r.bytes.size() > kPageBytes)
+      Fail(fb, std::to_string(r.bytes.size()) + " bytes from offset " + std::to_string(r.offset) + " run past the " +
+                   std::to_string(kPageBytes) + "-byte page");
+    s->raw.push_back(r);
+  }
 }
 
 void ParseSettings(const json& v, JobSpec* job) {
@@ -308,7 +359,7 @@ void ParseSocket(const json& v, unsigned n, JobSpec* job) {
   SocketSpec& s = job->sockets[n - 1];
   if (v.is_null()) return;  // empty socket
   const json& obj = Object(v, field);
-  OnlyKeys(obj, field, {"factory_bad_blocks", "faults", "extra_id", "array"});
+  OnlyKeys(obj, field, {"factory_bad_blocks", "faults", "extra_id", "array", "raw"});
   s.populated = true;
   if (obj.contains("factory_bad_blocks"))
     s.factoryBad = Blocks(obj["factory_bad_blocks"], Join(field, "factory_bad_blocks"), kBlocks);
@@ -331,6 +382,7 @@ void ParseSocket(const json& v, unsigned n, JobSpec* job) {
     if (p.empty()) Fail(f, "empty file name");
     s.arrayPath = Resolve(job->baseDir, p);
   }
+  if (obj.contains("raw")) ParseRaw(obj["raw"], Join(field, "raw"), &s);
 }
 
 void ParseSockets(const json& v, JobSpec* job) {
@@ -540,20 +592,42 @@ std::string ReadFile(const std::string& path, const std::string& field) {
   return s.str();
 }
 
-// `room` says where maxBytes comes from, for the message.
-std::vector<uint8_t> ReadBinary(const std::string& path, const std::string& field, uint64_t maxBytes,
-                                const std::string& room) {
+// Opens a binary file of at most maxBytes (`room` says where the limit comes
+// from, for the message); *size is its size.
+std::ifstream OpenBinary(const std::string& path, const std::string& field, uint64_t maxBytes, const std::string& room,
+                         uint64_t* size) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) Fail(field, "cannot open " + path + ": " + std::strerror(errno));
-  const std::streamoff size = in.tellg();
-  if (size < 0) Fail(field, "cannot read " + path);
-  if (static_cast<uint64_t>(size) > maxBytes)
+  const std::streamoff end = in.tellg();
+  if (end < 0) Fail(field, "cannot read " + path);
+  if (static_cast<uint64_t>(end) > maxBytes)
     Fail(field,
-         path + " holds " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) + " of " + room);
-  std::vector<uint8_t> data(static_cast<size_t>(size));
+         path + " holds " + std::to_string(end) + " bytes, more than the " + std::to_string(maxBytes) + " of " + room);
   in.seekg(0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) Fail(field, "cannot read " + path);
+  *size = static_cast<uint64_t>(end);
+  return in;
+}
+
+std::vector<uint8_t> ReadBinary(const std::string& path, const std::string& field, uint64_t maxBytes,
+                                const std::string& room) {
+  uint64_t size = 0;
+  std::ifstream in = OpenBinary(path, field, maxBytes, room, &size);
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size)))
+    Fail(field, "cannot read " + path);
   return data;
+}
+
+std::ifstream OpenArray(const SocketSpec& socket, unsigned socketNo, uint64_t* size) {
+  const std::string field = "sockets." + std::to_string(socketNo) + ".array";
+  const uint64_t room = uint64_t{kBlocks - socket.arrayFirstBlock} * kBlockBytes;
+  std::ifstream in =
+      OpenBinary(socket.arrayPath, field, room,
+                 "blocks " + std::to_string(socket.arrayFirstBlock) + " to " + std::to_string(kBlocks - 1), size);
+  if (*size % kPageBytes != 0)
+    Fail(field, socket.arrayPath + " holds " + std::to_string(*size) + " bytes, not whole " +
+                    std::to_string(kPageBytes) + "-byte pages");
+  return in;
 }
 
 }  // namespace
@@ -721,16 +795,25 @@ std::vector<uint8_t> LoadImage(const JobSpec& job) {
   return img;
 }
 
-std::vector<uint8_t> LoadArray(const SocketSpec& socket, unsigned socketNo) {
-  const std::string field = "sockets." + std::to_string(socketNo) + ".array";
-  const uint64_t room = uint64_t{kBlocks - socket.arrayFirstBlock} * kBlockBytes;
-  std::vector<uint8_t> data =
-      ReadBinary(socket.arrayPath, field, room,
-                 "blocks " + std::to_string(socket.arrayFirstBlock) + " to " + std::to_string(kBlocks - 1));
-  if (data.size() % kPageBytes != 0)
-    Fail(field, socket.arrayPath + " holds " + std::to_string(data.size()) + " bytes, not whole " +
-                    std::to_string(kPageBytes) + "-byte pages");
-  return data;
+uint64_t CheckArray(const SocketSpec& socket, unsigned socketNo) {
+  uint64_t size = 0;
+  OpenArray(socket, socketNo, &size);
+  return size;
+}
+
+void ReadArrayPages(const SocketSpec& socket, unsigned socketNo,
+                    const std::function<void(uint32_t block, uint32_t page, const uint8_t* bytes)>& page) {
+  uint64_t size = 0;
+  std::ifstream in = OpenArray(socket, socketNo, &size);
+  uint8_t buf[kPageBytes];
+  for (uint64_t row = 0; row < size / kPageBytes; ++row) {
+    if (!in.read(reinterpret_cast<char*>(buf), kPageBytes))
+      Fail("sockets." + std::to_string(socketNo) + ".array", "cannot read " + socket.arrayPath);
+    // Erased pages are left out so the part's storage stays sparse.
+    if (std::all_of(buf, buf + kPageBytes, [](uint8_t b) { return b == 0xFF; })) continue;
+    page(socket.arrayFirstBlock + static_cast<uint32_t>(row / kPagesPerBlock),
+         static_cast<uint32_t>(row % kPagesPerBlock), buf);
+  }
 }
 
 }  // namespace nandjob

@@ -4,6 +4,7 @@
 // file never reaches the module and never leaves output behind.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,6 +70,15 @@ struct FlipFault {
   std::vector<uint32_t> bits;  // byte * 8 + bit within the raw page
 };
 
+// Bytes written over what the part holds before the job (marks anywhere,
+// tables an earlier program left), on every page of the ranges.
+struct RawBytes {
+  BlockRange blocks;
+  BlockRange pages;
+  uint32_t offset = 0;  // in the raw page: 0-2047 main, 2048-2111 spare
+  std::vector<uint8_t> bytes;
+};
+
 struct SocketSpec {
   bool populated = false;
   std::vector<uint32_t> factoryBad;
@@ -82,6 +92,7 @@ struct SocketSpec {
   std::vector<uint8_t> extraId;  // bytes after the maker and device codes
   std::string arrayPath;         // raw dump loaded into the part before the job
   uint32_t arrayFirstBlock = 0;
+  std::vector<RawBytes> raw;  // written after the array
 };
 
 enum class Op { kErase, kBlankCheck, kProgram, kVerify, kRead, kIdCheck };
@@ -152,7 +163,12 @@ JobSpec LoadJob(const std::string& path);
 // Empty when the job names none. Throws JobError("image", ...).
 std::vector<uint8_t> LoadImage(const JobSpec& job);
 
-// A socket's array file, checked against the part. Throws JobError.
-std::vector<uint8_t> LoadArray(const SocketSpec& socket, unsigned socketNo);
+// Checks a socket's array file against the part without reading it whole;
+// its size in bytes. Throws JobError.
+uint64_t CheckArray(const SocketSpec& socket, unsigned socketNo);
+// Hands the array file to `page(block, pageInBlock, bytes)` a raw page at a
+// time, erased pages left out. Throws JobError.
+void ReadArrayPages(const SocketSpec& socket, unsigned socketNo,
+                    const std::function<void(uint32_t block, uint32_t page, const uint8_t* bytes)>& page);
 
 }  // namespace nandjob

@@ -77,7 +77,7 @@ PreparedJob Prepare(JobSpec spec) {
   job.image = LoadImage(spec);
   for (unsigned n = 1; n <= kSockets; ++n) {
     const SocketSpec& s = spec.sockets[n - 1];
-    if (s.populated && !s.arrayPath.empty()) job.arrays[n - 1] = LoadArray(s, n);
+    if (s.populated && !s.arrayPath.empty()) CheckArray(s, n);
   }
   const uint32_t blocks = static_cast<uint32_t>(job.image.size() / kBlockBytes);
   if (spec.programMapGiven) {
@@ -245,17 +245,13 @@ void JobRun::SetUpRig() {
     const SocketSpec& s = spec.sockets[n - 1];
     if (!s.populated) continue;
     sim::SimNand& nand = m_rig->Nand(kSockets - n);
-    const std::vector<uint8_t>& array = m_job.arrays[n - 1];
-    for (size_t off = 0; off + kPageBytes <= array.size(); off += kPageBytes) {
-      const uint8_t* page = array.data() + off;
-      // Erased pages are left out so the part's storage stays sparse.
-      if (std::all_of(page, page + kPageBytes, [](uint8_t b) { return b == 0xFF; })) continue;
-      const uint64_t row = off / kPageBytes;
-      nand.RawWrite(s.arrayFirstBlock + static_cast<uint32_t>(row / kPagesPerBlock),
-                    static_cast<uint32_t>(row % kPagesPerBlock), page);
-    }
-    m_job.arrays[n - 1].clear();
-    m_job.arrays[n - 1].shrink_to_fit();
+    if (!s.arrayPath.empty())
+      ReadArrayPages(s, n,
+                     [&](uint32_t block, uint32_t page, const uint8_t* bytes) { nand.RawWrite(block, page, bytes); });
+    for (const RawBytes& r : s.raw)
+      for (uint32_t b = r.blocks.first; b <= r.blocks.last; ++b)
+        for (uint32_t p = r.pages.first; p <= r.pages.last; ++p)
+          nand.RawWrite(b, p, r.bytes.data(), r.offset, static_cast<uint32_t>(r.bytes.size()));
     for (const ProgramFault& f : s.programFail) nand.ProgramFailInject(f.block, f.page);
     for (uint32_t b : s.eraseFail) nand.EraseFailInject(b);
     for (const FlipFault& f : s.readFlips) nand.ReadFlipInject(f.block, f.page, f.bits);

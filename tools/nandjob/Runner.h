@@ -104,11 +104,11 @@ class Observer {
   virtual void StepEnd(const StepResult& step) {}
 };
 
-// A checked job with its image and socket arrays loaded.
+// A checked job with its image loaded; socket arrays are checked here and
+// read a page at a time when the run sets the parts up.
 struct PreparedJob {
   JobSpec spec;
   std::vector<uint8_t> image;
-  std::vector<uint8_t> arrays[kSockets];
 };
 // Throws JobError.
 PreparedJob Prepare(JobSpec spec);
