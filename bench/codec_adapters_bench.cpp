@@ -12,19 +12,12 @@
 #include "bbm/controller/ImxNfcRsEcc.h"
 #include "bbm/partition_bbt/Rs10Ecc.h"
 #include "sim/host/SimHost.h"
+#include "bench/bench_bytes.h"
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::size_t n) {
-  std::mt19937 rng(1);
-  std::vector<std::uint8_t> p(n);
-  for (auto& b : p) b = static_cast<std::uint8_t>(rng());
-  return p;
-}
-
-void Processed(benchmark::State& state, std::size_t bytes) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
+using benchbytes::Bytes;
+using benchbytes::Processed;
 
 void BM_Rs10Main_512(benchmark::State& state) {
   const auto d = Bytes(512);

@@ -10,19 +10,12 @@
 #include "bbm/codec/BrcmBch4.h"
 #include "bbm/codec/PocketMorySpareEcc.h"
 #include "bbm/partition_bbt/Rs10Ecc.h"
+#include "bench/bench_bytes.h"
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::size_t n) {
-  std::mt19937 rng(1);
-  std::vector<std::uint8_t> p(n);
-  for (auto& b : p) b = static_cast<std::uint8_t>(rng());
-  return p;
-}
-
-void Processed(benchmark::State& state, std::size_t bytes) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
+using benchbytes::Bytes;
+using benchbytes::Processed;
 
 // A 2,048 + 64-byte page: four sectors, each with its spare chunk.
 void BM_BrcmBch4_Page(benchmark::State& state) {

@@ -8,27 +8,14 @@
 #include "bbm/codec/Bch4M13.h"
 #include "bbm/codec/BchCodes.h"
 #include "bbm/codec/BchProfile.h"
+#include "tests/codec/test_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testbytes::Bytes;
+using testbytes::Hex;
+using testbytes::Random;
 using Bits = std::vector<int>;
-
-Bytes Hex(const char* text) {
-  Bytes out;
-  std::string s;
-  for (const char* p = text; *p; ++p)
-    if (*p != ' ') s += *p;
-  for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-Bytes Random(std::mt19937& rng, std::size_t n) {
-  Bytes s(n);
-  for (auto& b : s) b = static_cast<std::uint8_t>(rng());
-  return s;
-}
 
 Bytes With(std::size_t n, std::uint8_t fill, std::size_t at, std::uint8_t v) {
   Bytes d(n, fill);

@@ -10,30 +10,17 @@
 #include "bbm/codec/BchCode.h"
 #include "bbm/codec/Bch4M13.h"
 #include "bbm/codec/StBch18Ecc.h"
+#include "tests/codec/test_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using codec::BchCode;
 using codec::BchFeed;
 using codec::BchRemainder;
 using codec::GaloisField;
-
-Bytes Random(std::mt19937& rng, std::size_t n) {
-  Bytes s(n);
-  for (auto& b : s) b = static_cast<std::uint8_t>(rng());
-  return s;
-}
-
-Bytes Hex(const char* text) {
-  Bytes out;
-  std::string s;
-  for (const char* p = text; *p; ++p)
-    if (*p != ' ') s += *p;
-  for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using testbytes::Bytes;
+using testbytes::Hex;
+using testbytes::Random;
 
 std::vector<std::uint8_t> Coeffs(const BchCode& c) {
   std::vector<std::uint8_t> g;

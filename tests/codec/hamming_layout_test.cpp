@@ -8,21 +8,13 @@
 
 #include "bbm/codec/HammingCodes.h"
 #include "bbm/codec/ImxNfcHammingEcc.h"
+#include "tests/codec/test_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testbytes::Bytes;
+using testbytes::Hex;
 using Names = std::vector<std::string>;
-
-Bytes Hex(const char* text) {
-  Bytes out;
-  std::string s;
-  for (const char* p = text; *p; ++p)
-    if (*p != ' ') s += *p;
-  for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 Bytes Chunk(const char* head, std::size_t n, std::uint8_t fill) {
   Bytes d = Hex(head);

@@ -11,22 +11,14 @@
 
 #include "bbm/codec/Crc.h"
 #include "bbm/codec/ReservedAreaEcc.h"
+#include "tests/codec/test_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testbytes::Bytes;
+using testbytes::Hex;
 using Names = std::vector<std::string>;
 using namespace ReservedAreaEcc;
-
-Bytes Hex(const char* text) {
-  Bytes out;
-  std::string s;
-  for (const char* p = text; *p; ++p)
-    if (*p != ' ') s += *p;
-  for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 Bytes Sector(std::initializer_list<std::pair<int, std::uint8_t>> bytes, std::uint8_t fill = 0x00) {
   Bytes s(512, fill);
