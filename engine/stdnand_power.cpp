@@ -171,9 +171,10 @@ void StdNand::PowerDown() {
   api->PinLevelSet(kSignal12, 0, 0, 0);
   Spin(1000);
   api->PowerUpDoneSet(0);
+  // The inputs stop being driven before the part loses its supply.
+  api->VihSet(0, 0);
   api->VccSet(0, 0);
-  api->VppSet(0, 0);
-  api->VihSet(0, 1);
+  api->VppSet(0, 1);
   if (m_nand_api_p->SpeedUpInstalled()) m_nand_api_p->RG_Reset();
 }
 

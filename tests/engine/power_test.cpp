@@ -217,7 +217,8 @@ TEST_F(PowerTest, BlockTurningBadBeforePowerDownFailsItsSocket) {
   EXPECT_EQ(Reports()[0].op, Op::READ);
   EXPECT_EQ(Reports()[0].mask, 0x4);
   EXPECT_EQ(Reports()[0].address, 0u);
-  EXPECT_THAT(Supplies(host()), ElementsAre("VccSet 0 0", "VppSet 0 0", "VihSet 0 1"));
+  // No input is driven into an unpowered part: the logic level goes first.
+  EXPECT_THAT(Supplies(host()), ElementsAre("VihSet 0 0", "VccSet 0 0", "VppSet 0 1"));
   const auto done = host().Calls("PowerUpDoneSet");
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].args[0], 0u);
