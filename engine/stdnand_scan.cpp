@@ -150,7 +150,6 @@ int StdNand::BadBlockMemUpdate(uint8_t* table) {
 // 0 ok, 1 a mark read timed out, -1 a safety identification failed.
 int StdNand::DefaultScan(uint8_t* table) {
   const DEVPARMS& dp = *m_pDevParms;
-  int markFailed = 0;
   int marksSinceIdCheck = 0;
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
   for (uint32_t die = 0; die < DieCount(); ++die) {
@@ -176,9 +175,10 @@ int StdNand::DefaultScan(uint8_t* table) {
         const int page = GetRealBBMarkPage(static_cast<int>(blk), i);
         bool failed = false;
         const uint16_t bad = MarkRead(blk, phys, static_cast<uint32_t>(page), &failed);
+        // The host answered the timeout with "stop": the scan ends here.
         if (failed) {
-          markFailed = 1;
-          break;
+          SetDutsState(0xFF);
+          return 1;
         }
         if (bad != 0) ++marksSinceIdCheck;
         mask |= static_cast<uint8_t>(bad & 0xF);
@@ -190,7 +190,7 @@ int StdNand::DefaultScan(uint8_t* table) {
     }
     SetDutsState(0xFF);
   }
-  return markFailed;
+  return 0;
 }
 
 uint16_t StdNand::MarkRead(uint32_t blk, const uint32_t* phys, uint32_t page, bool* failed) {

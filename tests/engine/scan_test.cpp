@@ -33,6 +33,26 @@ TEST_F(ScanTest, DefaultScanReadsSpareByteZeroOfPagesZeroAndOne) {
   nand->PowerDown();
 }
 
+TEST_F(ScanTest, HostStopOnAMarkReadTimeoutEndsTheScan) {
+  MakeAndInit();
+  // Page reads on socket 2 outlast the read timeout; resets and
+  // identification still pass.
+  sim::NandTiming slow;
+  slow.tR = 400;
+  part(2).TimingSet(slow);
+  host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
+  Mark();
+  nand->PowerUp();
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].op, Op::READ);
+  EXPECT_EQ(Reports()[0].mask, 0x4);
+  EXPECT_TRUE(Contains(Events(), "Unknown error calling BadBlockMemUpdate"));
+  part(2).TimingSet(sim::NandTiming());
+  host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  nand->PowerDown();
+  for (unsigned d = 0; d < 4; ++d) part(d).ViolationsClear();
+}
+
 TEST_F(ScanTest, MarkPagesFollowTheRecordsOptionBits) {
   Make();
   parms.reserved4 = DevOpt::R4_MARK_PAGE_LAST2 | DevOpt::R4_MARK_PAGE_LAST;
