@@ -91,11 +91,17 @@ bool StdNand::SchemeReady(int line, const char* file) {
 // Creation
 
 namespace {
+// A constructor that found the records unusable leaves no object: the
+// handshake then takes its creation-failure path.
 template <typename... A>
 StdNand* PlaceStdNand(A... args) {
   void* where = theLM_Phapi.AlignedBufGet(sizeof(StdNand));
   if (where == nullptr) return nullptr;
-  return new (where) StdNand(args...);
+  StdNand* nand = new (where) StdNand(args...);
+  if (!nand->m_bCtorFailed) return nand;
+  nand->~StdNand();
+  theLM_Phapi.AlignedBufFree(where);
+  return nullptr;
 }
 }  // namespace
 
@@ -153,6 +159,7 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandPar
     m_pinCLE = static_cast<PIN_NAME_E>(0xA4);
     m_pinSE = static_cast<PIN_NAME_E>(0xA9);
   } else {
+    m_bCtorFailed = true;
     Throw(TC_DEVICE_SETUP, __LINE__, kFile, "Obsolete ctor used; please use Parameterset with Pins");
   }
 }
@@ -190,8 +197,10 @@ void StdNand::CtorCommon(StdNandParamsPins* nand, NAND_OTP_Info* otp, NandDieInf
   m_DieAddrEnd = d;
   m_DieDataEnd = e;
   CtorInit();
-  if (m_pDevParms->adapter_id == kSEPinAdapter && m_pinSE != 0xA9)
+  if (m_pDevParms->adapter_id == kSEPinAdapter && m_pinSE != 0xA9) {
+    m_bCtorFailed = true;
     Throw(TC_DEVICE_SETUP, __LINE__, kFile, "m_pinSE must be A9 on this socket adapter");
+  }
 }
 
 // Copies the record; every other member gets a defined value here, before

@@ -308,6 +308,7 @@ class StdNand : public FlashAlg64 {
   int m_BBMarkPage[kMaxBBMarkPages];
   NAND_API_PARMS m_ApiParms;      // loaded into the state machine
   uint32_t m_FreePagesHighWater;  // CheckBlockFreePages
+  bool m_bCtorFailed = false;     // the records cannot serve this object
 
   // ==== Program, verify, read, blank-check and marking paths ====
   // Declarations used only by those paths go below this line (targeted edits).

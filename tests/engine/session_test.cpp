@@ -7,6 +7,7 @@
 
 #include "engine/stdnand.h"
 #include "frame/LM_Phapi.h"
+#include "frame/MCX_MX30UF4G28AB_BGA63.h"
 #include "sim/kernel/SimKernel.h"
 #include "sim/rig/Rig.h"
 #include "tools/driver/Session.h"
@@ -103,6 +104,47 @@ TEST(SessionStartTest, ObsoleteFpgaIsAHostErrorOfInitialize) {
   EXPECT_EQ(LM_Phapi::pPSCurPtrNum, 0);
   EXPECT_EQ(rig.Host().MemLiveCount(), 0u);
   EXPECT_THAT(sim::kernel::Reset(), ::testing::IsEmpty());
+}
+
+// Records the constructor cannot serve leave no object behind, so the
+// handshake takes its creation-failure path instead of handing out an
+// engine that runs on half-set pins.
+TEST(SessionStartTest, ConstructionErrorWithoutAHostCreatesNothing) {
+  namespace dev = MCX_MX30UF4G28AB_BGA63;
+  LM_Phapi::LoadStateRestore();
+  sim::kernel::DebugClear();
+  DEVPARMS parms = dev::devParms;
+  DEVPINS pins[dev::kPinCount];
+  std::copy(dev::devPins, dev::devPins + dev::kPinCount, pins);
+  DEVSECTORS sectors[dev::kSectorCount];
+  std::copy(dev::devSectors, dev::devSectors + dev::kSectorCount, sectors);
+  StdNandParamsPins full = dev::nandParams;
+
+  // The record without pins on an adapter that is not wired the legacy way.
+  parms.adapter_id = 0x2512;
+  StdNandParams old{};
+  old.blocks = old.image_blocks = 4096;
+  old.pages_per_block = 64;
+  old.main_bytes = 2048;
+  old.spare_bytes = 64;
+  old.ale_style = 6;
+  EXPECT_EQ(StdNand::CreateObj(&parms, pins, sectors, &old, false), nullptr);
+  EXPECT_THAT(sim::kernel::DebugOutput(), HasSubstr("Obsolete ctor used; please use Parameterset with Pins"));
+  EXPECT_EQ(LM_Phapi::pPSCurPtrNum, 0);
+
+  // The adapter whose SE line is pin A9 only, with another SE pin.
+  parms.adapter_id = 0x2622;
+  full.pin_se = 0xA8;
+  EXPECT_EQ(StdNand::CreateObj(&parms, pins, sectors, &full, 0, 0, 0, 0, 0, false), nullptr);
+  EXPECT_THAT(sim::kernel::DebugOutput(), HasSubstr("m_pinSE must be A9 on this socket adapter"));
+  EXPECT_EQ(LM_Phapi::pPSCurPtrNum, 0);
+
+  // The same records as they should be build the object.
+  full.pin_se = 0xA9;
+  StdNand* nand = StdNand::CreateObj(&parms, pins, sectors, &full, 0, 0, 0, 0, 0, false);
+  ASSERT_NE(nand, nullptr);
+  QZAlgorithm::AlgorithmDestruct(nand);
+  EXPECT_EQ(LM_Phapi::pPSCurPtrNum, 0);
 }
 
 }  // namespace
