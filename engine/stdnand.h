@@ -309,6 +309,13 @@ class StdNand : public FlashAlg64 {
   NAND_API_PARMS m_ApiParms;      // loaded into the state machine
   uint32_t m_FreePagesHighWater;  // CheckBlockFreePages
   bool m_bCtorFailed = false;     // the records cannot serve this object
+  // The device set's set-up ran to its end: the scan table and the mark
+  // lists are this set's. Without it no operation touches the parts.
+  bool m_bSetUpDone = false;
+  // OP_OK when the set-up is complete; else every active socket fails `op`
+  // (a host error before Initialize) and the result is `failCode`.
+  int SetUpDoneCheck(DEV_OP_E op, int failCode);
+  void MarkListsForget();
 
   // ==== Program, verify, read, blank-check and marking paths ====
   // Declarations used only by those paths go below this line (targeted edits).

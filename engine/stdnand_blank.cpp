@@ -55,6 +55,8 @@ bool BlockSocketsSelect(StdNand& e, ImagePageInfo& pw, uint32_t blk, uint32_t bl
 }  // namespace
 
 int StdNand::BlankCheck() {
+  const int ready = SetUpDoneCheck(AlgorithmTypes::BLANK_CHECK, OP_BLANK_FAIL);
+  if (ready != OP_OK) return ready;
   SwitchToDie(0, nullptr);
   int result = CpuPathOnly() ? BlankCheck_Std() : BlankCheck_SM();
   if (result != OP_OK) return result;

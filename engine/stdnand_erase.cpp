@@ -13,7 +13,8 @@ using platform::kernel::DebugPrintf;
 }  // namespace
 
 int StdNand::Erase() {
-  if (!SchemeReady(__LINE__, kFile)) return OP_ERASE_FAIL;
+  const int ready = SetUpDoneCheck(AlgorithmTypes::ERASE, OP_ERASE_FAIL);
+  if (ready != OP_OK) return ready;
   SwitchToDie(0, nullptr);
   if ((m_pDevParms->reserved4 & DevOpt::R4_ERASE_USING_BBM) || m_bb_mgr_p->NeedBBMStyleErase() != 0)
     return EraseUsingBBM();

@@ -47,11 +47,13 @@ void StdNand::PowerUp() {
 
 void StdNand::SetUpPrePowerUp() {
   DebugPrintf("StdNand::SetUpPrePowerUp\n");
+  m_bSetUpDone = false;
   m_FirstOpFlags = 0xFF;
   m_DutsOffMask = 0;
   // The previous set's mark request (its lists went back to the scheme at
   // PowerDown) must not reach these parts if this set-up ends early.
   m_MarkBadResult = 2;
+  MarkListsForget();
   m_ChipECC = 0xF0;
   for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
     m_pdwErrorBitsAllowLeftInBlock[i] = 0xFFFFFFFFu;
@@ -125,6 +127,25 @@ void StdNand::SetUpPostPowerUp() {
     return;
   }
   PreProgVeriBlocksFlagRestore();
+  m_bSetUpDone = true;
+}
+
+// The scheme has taken its lists back (or never handed any out): nothing of
+// them may reach the next set's parts.
+void StdNand::MarkListsForget() {
+  for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+    m_pMarkBadCnt[i] = 0;
+    m_pMarkBadBlks[i] = nullptr;
+  }
+}
+
+int StdNand::SetUpDoneCheck(DEV_OP_E op, int failCode) {
+  if (!SchemeReady(__LINE__, kFile)) return failCode;
+  if (m_bSetUpDone) return OP_OK;
+  DebugPrintf("StdNand: the set-up of these parts did not complete\n");
+  const uint8_t active = static_cast<uint8_t>(ActiveMask());
+  if (active != 0) MisCompare(op, active, 0, 0);
+  return failCode;
 }
 
 void StdNand::PowerDown() {
@@ -166,6 +187,8 @@ void StdNand::PowerDown() {
   m_pScanSnapshot = nullptr;
   if (m_pMarkPageBuf != nullptr) std::memset(m_pMarkPageBuf, 0xFF, m_PageBytes);
   m_bb_mgr_p->CleanUpGetBlocksToMarkBad(m_pMarkBadCnt, m_pMarkBadBlks);
+  MarkListsForget();
+  m_bSetUpDone = false;
 
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_HIGH);
   api->PinLevelSet(kSignal12, 0, 0, 0);

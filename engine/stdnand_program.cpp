@@ -27,6 +27,8 @@ constexpr uint32_t kMarkBadBlockSchemeId = 88;
 // Program
 
 int StdNand::Program(ImagePageInfo& window) {
+  const int ready = SetUpDoneCheck(AlgorithmTypes::PROGRAM, OP_PROGRAM_FAIL);
+  if (ready != OP_OK) return ready;
   SwitchToDie(0, nullptr);
   const bool newParts = (m_FirstOpFlags & 1) != 0;
   if (newParts) m_bProgVerifiedInterleaved = true;  // until a pass of this set shows otherwise

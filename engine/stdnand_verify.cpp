@@ -316,6 +316,8 @@ int StdNand::PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expect
 // Verify
 
 int StdNand::Verify(ImagePageInfo& window) {
+  const int ready = SetUpDoneCheck(AlgorithmTypes::VERIFY, OP_VERIFY_FAIL);
+  if (ready != OP_OK) return ready;
   SwitchToDie(0, nullptr);
   int result;
   if (CpuPathOnly()) {
@@ -498,6 +500,8 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
 // Read
 
 int StdNand::Read(ImagePageInfo& window) {
+  const int ready = SetUpDoneCheck(AlgorithmTypes::READ, OP_READ_FAIL);
+  if (ready != OP_OK) return ready;
   NANDHardwareAPI& hw = *m_nand_api_p;
   const uint32_t first = window.beg_sector;
   const uint32_t count = window.num_sectors;
