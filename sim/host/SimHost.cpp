@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/bus.h"
+#include "sim/board/SimBoard.h"
 #include "sim/board/board_map.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,6 +26,26 @@ namespace sim {
 namespace {
 
 std::string Str(const char* s) { return s ? std::string(s) : std::string("(null)"); }
+
+std::string Hex(uint32_t v) {
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "%X", v);
+  return buf;
+}
+
+bool KnownOp(AlgorithmTypes::DEV_OP_E op) {
+  switch (op) {
+    case AlgorithmTypes::ID_CHECK:
+    case AlgorithmTypes::BLANK_CHECK:
+    case AlgorithmTypes::ERASE:
+    case AlgorithmTypes::PROGRAM:
+    case AlgorithmTypes::VERIFY:
+    case AlgorithmTypes::READ:
+    case AlgorithmTypes::BAD_BLOCK_CHECK: return true;
+    case AlgorithmTypes::NO_OP: return false;  // names no operation that could fail
+  }
+  return false;
+}
 
 // The block-RAM window the stream preloads into.
 constexpr uint32_t kStreamRam = map::kFpgaBase + 0x18000u;
@@ -92,10 +113,30 @@ void SimHost::SettingErase(const std::string& name) {
 
 void SimHost::ImageSet(std::vector<uint8_t> image) {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  m_source = nullptr;
+  m_sourceSize = 0;
   m_image = std::move(image);
   m_imageSizeText = std::to_string(m_image.size());
   m_preload = kNoPreload;
   m_cursor = 0;
+}
+
+void SimHost::ImageSourceSet(uint64_t size, ImageReader read) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  m_image.clear();
+  m_source = std::move(read);
+  m_sourceSize = m_source ? size : 0;
+  m_imageSizeText = std::to_string(m_sourceSize);
+  m_preload = kNoPreload;
+  m_cursor = 0;
+}
+
+void SimHost::ImageCopy(uint64_t offset, uint8_t* dst, uint32_t bytes) const {
+  if (bytes == 0) return;
+  if (m_source)
+    m_source(offset, dst, bytes);
+  else
+    std::memcpy(dst, m_image.data() + offset, bytes);
 }
 
 bool SimHost::ImageLoadFile(const std::string& path) {
@@ -300,8 +341,8 @@ uint64_t SimHost::StreamBytesRead() const {
 uint32_t SimHost::StreamRead(uint8_t* dst, uint32_t bytes) {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   uint32_t n = 0;
-  if (m_cursor < m_image.size()) n = uint32_t(std::min<uint64_t>(bytes, m_image.size() - m_cursor));
-  if (n && dst) std::memcpy(dst, m_image.data() + m_cursor, n);
+  if (m_cursor < ImageSize()) n = uint32_t(std::min<uint64_t>(bytes, ImageSize() - m_cursor));
+  if (n && dst) ImageCopy(m_cursor, dst, n);
   if (!dst) n = 0;
   m_cursor += n;
   m_streamRead += n;
@@ -488,15 +529,27 @@ void SimHost::ErrorThrow(uint32_t code, uint16_t line, const char* file, const c
 uint32_t SimHost::MisCompareReport(DEV_OP_E op, uint8_t dutMask, uint32_t address, uint16_t data) {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   Record("MisCompareReport", {op, dutMask, address, data});
+  // Bits 4-7 flag state-machine timeouts of DUTs 0-3.
+  const uint8_t named = uint8_t((dutMask | (dutMask >> 4)) & 0xF);
+  if (!KnownOp(op))
+    Problem("MisCompareReport: unknown operation " + std::to_string(uint32_t(op)) + " at address " +
+            std::to_string(address));
+  if (named == 0) {
+    Problem("MisCompareReport: empty DUT mask (operation " + std::to_string(uint32_t(op)) + ", address " +
+            std::to_string(address) + ")");
+  } else if (SimBoard::Current() != nullptr) {
+    const uint8_t off = uint8_t(~(platform::BusRead16(map::kDutCtrl) >> 12) & 0xF);
+    if (named & off)
+      Problem("MisCompareReport: DUT mask 0x" + Hex(dutMask) + " names socket(s) already off (operation " +
+              std::to_string(uint32_t(op)) + ", address " + std::to_string(address) + ")");
+  }
   uint32_t answer = 1;
   switch (m_policy) {
     case MisComparePolicy::kContinue: answer = 1; break;
     case MisComparePolicy::kStop: answer = 0; break;
     case MisComparePolicy::kSwitchOffFailed: {
-      // Bits 4-7 flag state-machine timeouts of DUTs 0-3.
-      const uint8_t failed = uint8_t((dutMask | (dutMask >> 4)) & 0xF);
       uint16_t ctrl = platform::BusRead16(map::kDutCtrl);
-      ctrl = uint16_t(ctrl & ~(uint16_t(failed) << 12));
+      ctrl = uint16_t(ctrl & ~(uint16_t(named) << 12));
       platform::BusWrite16(map::kDutCtrl, ctrl);
       answer = (ctrl >> 12) & 0xF ? 1u : 0u;
       break;
@@ -624,9 +677,9 @@ uint32_t SimHost::ImageBufGet(uint32_t offset, void** dst, uint32_t length) {
     return 0;
   }
   uint32_t n = 0;
-  if (offset < m_image.size()) n = uint32_t(std::min<uint64_t>(length, m_image.size() - offset));
+  if (offset < ImageSize()) n = uint32_t(std::min<uint64_t>(length, ImageSize() - offset));
   if (m_imageShortNth && m_imageCalls == m_imageShortNth) n = std::min(n, m_imageShortBytes);
-  if (n) std::memcpy(*dst, m_image.data() + offset, n);
+  ImageCopy(offset, static_cast<uint8_t*>(*dst), n);
   return n;
 }
 
@@ -652,11 +705,11 @@ bool SimHost::MassStorageCtl(uint32_t command, uint32_t status[2], uint64_t* pos
         return false;
       }
       const uint64_t p = *position;
-      if (m_seekFail || p > m_image.size()) return false;
+      if (m_seekFail || p > ImageSize()) return false;
       uint8_t pre[kPreloadBytes];
       std::memset(pre, 0xFF, sizeof pre);
-      const uint64_t avail = std::min<uint64_t>(kPreloadBytes, m_image.size() - p);
-      if (avail) std::memcpy(pre, m_image.data() + p, size_t(avail));
+      const uint64_t avail = std::min<uint64_t>(kPreloadBytes, ImageSize() - p);
+      ImageCopy(p, pre, uint32_t(avail));
       platform::BusCopyToBoard(kStreamRam, pre, sizeof pre);
       m_preload = p;
       m_cursor = p + kPreloadBytes;

@@ -113,6 +113,12 @@ class SimHost : public FlashProgAPI, public ImageStream {
   void SettingErase(const std::string& name);
   void ImageSet(std::vector<uint8_t> image);
   bool ImageLoadFile(const std::string& path);  // false: unreadable
+  // An image of `size` bytes read through `read(offset, dst, bytes)` (which
+  // fills all `bytes`) instead of held whole: for images too large to hold.
+  // It serves ImageBufGet, the stream and JobInfoStringGet(18) until the
+  // next ImageSet or ImageSourceSet (a null `read` drops it).
+  using ImageReader = std::function<void(uint64_t offset, uint8_t* dst, uint32_t bytes)>;
+  void ImageSourceSet(uint64_t size, ImageReader read);
   const std::vector<uint8_t>& Image() const { return m_image; }
   void JobInfoStringSet(uint32_t id, const std::string& text);  // 18 is derived
   void HostOpSet(uint32_t op) { m_jobInfo.host_op = op; }       // HOST_OP_E
@@ -219,6 +225,8 @@ class SimHost : public FlashProgAPI, public ImageStream {
   };
 
   void Record(const char* name, std::vector<uint64_t> args, const char* text = nullptr);
+  uint64_t ImageSize() const { return m_source ? m_sourceSize : m_image.size(); }
+  void ImageCopy(uint64_t offset, uint8_t* dst, uint32_t bytes) const;
   void Problem(const std::string& text);
 
   mutable std::recursive_mutex m_mutex;
@@ -233,6 +241,8 @@ class SimHost : public FlashProgAPI, public ImageStream {
   std::map<uint32_t, std::string> m_jobStrings;
   std::string m_imageSizeText;
   std::vector<uint8_t> m_image;
+  ImageReader m_source;
+  uint64_t m_sourceSize = 0;
   JOB_INFO m_jobInfo{};
   uint32_t m_jobType = 1;
   MisComparePolicy m_policy = MisComparePolicy::kSwitchOffFailed;

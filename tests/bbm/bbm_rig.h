@@ -8,6 +8,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
+#include "tests/support/host_check.h"
 #include "tests/support/host_error.h"
 #include "sim/board/SimBoard.h"
 #include "sim/host/SimHost.h"
@@ -91,7 +92,7 @@ class Rig : public ::testing::Test {
     return std::vector<sim::MisCompareRecord>(all.begin() + static_cast<long>(m_reportMark), all.end());
   }
 
-  sim::SimHost host;
+  testsupport::StrictHost host;
   sim::SimBoard board;
   BadBlockMgr::BB_SCHEME_PARAMS params{};
 

@@ -53,7 +53,7 @@ class AlgClassesTest : public ::testing::Test {
   DEVPARMS parms = TestParms();
   sim::SimBoard board;
   sim::SimBoard::Scoped scope{board};
-  sim::SimHost host;
+  testsupport::StrictHost host;
 };
 
 TEST_F(AlgClassesTest, ConstructionAndTypes) {

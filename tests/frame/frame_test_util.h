@@ -7,6 +7,7 @@
 #include "frame/LM_Phapi.h"
 #include "sim/host/SimHost.h"
 #include "sim/kernel/SimKernel.h"
+#include "tests/support/host_check.h"
 
 namespace frametest {
 
@@ -14,7 +15,7 @@ namespace frametest {
 inline void ResetFrameServices() { LM_Phapi::LoadStateRestore(); }
 
 // A host whose ErrorThrow returns, so the code after a raise is observable.
-class ReturningHost : public sim::SimHost {
+class ReturningHost : public testsupport::StrictHost {
  public:
   void ErrorThrow(uint32_t code, uint16_t line, const char* file, const char* text) override {
     raised.push_back(sim::ThrownError{code, line, file ? file : "", text ? text : "(null)"});

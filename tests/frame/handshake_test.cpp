@@ -85,7 +85,7 @@ class HandshakeTest : public ::testing::Test {
 
   sim::SimBoard board;
   sim::SimBoard::Scoped scope{board};
-  sim::SimHost host;
+  testsupport::StrictHost host;
   sim::kernel::ProcessScope hostProc{"host"};
   k::ProcId mainPid = sim::kernel::kNoProc;
   k::ProcId algPid = sim::kernel::kNoProc;

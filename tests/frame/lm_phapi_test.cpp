@@ -46,7 +46,7 @@ class LmPhapiTest : public ::testing::Test {
 
   sim::SimBoard board;
   sim::SimBoard::Scoped scope{board};
-  sim::SimHost host;
+  testsupport::StrictHost host;
 };
 
 TEST_F(LmPhapiTest, StateIsValidBeforeAnyDynamicInitialiser) {
@@ -88,7 +88,7 @@ TEST_F(LmPhapiTest, NullAndSecondRegistrationsDoNotInitialiseAgain) {
 
   theLM_Phapi.LMRegisterAPI(&host);
   const size_t regCalls = host.CallCount("HWRegGet");
-  sim::SimHost second;
+  testsupport::StrictHost second;
   theLM_Phapi.LMRegisterAPI(&second);
   EXPECT_EQ(LM_Phapi::m_flashapi_p, &second);
   EXPECT_EQ(host.CallCount("HWRegGet"), regCalls);
@@ -277,7 +277,7 @@ TEST_F(LmPhapiTest, HeapBlocksAreConsecutiveAlignedAndReleasedNewestFirst) {
 }
 
 TEST_F(LmPhapiTest, HeapAllowsFourteenBlocks) {
-  sim::SimHost h;
+  testsupport::StrictHost h;
   LM_Phapi::m_flashapi_p = &h;
   for (int i = 0; i < LM_Phapi::PS_MAX_ELEMENTS; ++i) ASSERT_NE(theLM_Phapi.AlignedBufGet(16), nullptr) << i;
   try {
@@ -292,7 +292,7 @@ TEST_F(LmPhapiTest, HeapAllowsFourteenBlocks) {
 }
 
 TEST_F(LmPhapiTest, HeapEndIsReachableExactly) {
-  sim::SimHost h;
+  testsupport::StrictHost h;
   LM_Phapi::m_flashapi_p = &h;
   ASSERT_NE(theLM_Phapi.AlignedBufGet(1024), nullptr);
   const uint32_t rest = LM_Phapi::PS_HEAP_SIZE - 1024;
@@ -336,7 +336,7 @@ TEST_F(LmPhapiTest, Post2EvtLogSplitsLinesAndLongPieces) {
       {"", {}},
   };
   for (const SplitCase& c : cases) {
-    sim::SimHost h;
+    testsupport::StrictHost h;
     frametest::ResetFrameServices();
     LM_Phapi::m_flashapi_p = &h;
     theLM_Phapi.Post2EvtLog(c.text.c_str());

@@ -136,6 +136,43 @@ TEST_F(Host, MisComparePolicies) {
   }
 }
 
+// Reports no module should make: the host notes them, answers as usual.
+TEST_F(Host, ReportsNamingNoSocketOrOneAlreadyOffOrNoOperationAreProblems) {
+  struct Case {
+    const char* name;
+    uint32_t op;
+    uint8_t mask;
+    uint8_t activeBefore;
+    const char* problem;  // null: none
+  };
+  const Case cases[] = {
+      {"a failed active socket", AlgorithmTypes::PROGRAM, 0x2, 0xF, nullptr},
+      {"a timeout of an active socket", AlgorithmTypes::VERIFY, 0x10, 0xF, nullptr},
+      {"the bad-block check", AlgorithmTypes::BAD_BLOCK_CHECK, 0xF, 0xF, nullptr},
+      {"empty mask", AlgorithmTypes::READ, 0x0, 0xF, "MisCompareReport: empty DUT mask (operation 6, address 9)"},
+      {"a socket already off", AlgorithmTypes::PROGRAM, 0x3, 0xE,
+       "MisCompareReport: DUT mask 0x3 names socket(s) already off (operation 3, address 9)"},
+      {"a timeout of a socket already off", AlgorithmTypes::ERASE, 0x40, 0xB,
+       "DUT mask 0x40 names socket(s) already off"},
+      {"an operation code outside the set", 4, 0x1, 0xF, "MisCompareReport: unknown operation 4 at address 9"},
+      {"no operation", AlgorithmTypes::NO_OP, 0x1, 0xF, "MisCompareReport: unknown operation 25 at address 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimHost h;
+    board.ActiveMaskSet(c.activeBefore);
+    h.MisComparePolicySet(SimHost::MisComparePolicy::kContinue);
+    EXPECT_EQ(h.MisCompareReport(AlgorithmTypes::DEV_OP_E(c.op), c.mask, 9, 0), 1u);
+    ASSERT_EQ(h.MisCompares().size(), 1u) << "recorded all the same";
+    if (c.problem == nullptr) {
+      EXPECT_TRUE(h.Problems().empty()) << h.Problems().front();
+    } else {
+      ASSERT_EQ(h.Problems().size(), 1u);
+      EXPECT_NE(h.Problems()[0].find(c.problem), std::string::npos) << h.Problems()[0];
+    }
+  }
+}
+
 TEST_F(Host, MemoryLeaksBadFreesAndExhaustion) {
   void* a = host.MemAlloc(100);
   void* b = host.MemAlloc(0);
@@ -213,6 +250,38 @@ TEST_F(Host, ImageCopiesAndShortCounts) {
   EXPECT_STREQ(host.JobInfoStringGet(JOBINFO_IMAGE_SIZE), "2112");
   std::remove(path.c_str());
   EXPECT_FALSE(host.ImageLoadFile(path));
+}
+
+// An image read through a function serves every image call as a held one does.
+TEST_F(Host, ImageFromAReaderServesCopiesStreamAndSize) {
+  const uint64_t size = 600ull << 20;  // larger than a test would hold
+  std::vector<uint64_t> asked;
+  host.ImageSourceSet(size, [&asked](uint64_t off, uint8_t* dst, uint32_t n) {
+    asked.push_back(off);
+    for (uint32_t k = 0; k < n; ++k) dst[k] = uint8_t((off + k) * 5 + ((off + k) >> 20));
+  });
+  EXPECT_STREQ(host.JobInfoStringGet(JOBINFO_IMAGE_SIZE), "629145600");
+  auto expected = [](uint64_t at) { return uint8_t(at * 5 + (at >> 20)); };
+
+  std::vector<uint8_t> buf(64, 0);
+  void* dst = buf.data();
+  EXPECT_EQ(host.ImageBufGet(uint32_t(size - 10), &dst, 64), 10u) << "short at the image end";
+  EXPECT_EQ(buf[9], expected(size - 1));
+  EXPECT_EQ(host.ImageBufGet(uint32_t(size), &dst, 64), 0u);
+  EXPECT_EQ(asked.size(), 1u) << "nothing read past the end";
+
+  uint64_t pos = size - SimHost::kPreloadBytes - 100, aux = 0;
+  uint32_t status[2];
+  ASSERT_TRUE(host.MassStorageCtl(MSCTL_SEEK, status, &pos, &aux));
+  uint8_t chunk[512];
+  EXPECT_EQ(host.StreamRead(chunk, sizeof chunk), 100u) << "the stream ends with the image";
+  EXPECT_EQ(chunk[0], expected(size - 100));
+  EXPECT_EQ(chunk[99], expected(size - 1));
+
+  host.ImageSet(Pattern(10));
+  EXPECT_STREQ(host.JobInfoStringGet(JOBINFO_IMAGE_SIZE), "10");
+  EXPECT_EQ(host.ImageBufGet(0, &dst, 64), 10u);
+  EXPECT_EQ(buf[3], Pattern(10)[3]);
 }
 
 TEST_F(Host, JobRegistersAndFixedAnswers) {
