@@ -71,11 +71,13 @@ class Rig : public ::testing::Test {
       }
     }
   }
+  // Ends the job of `s`: the next Build starts on four sockets again.
   void Release(BadBlockMgr* s) {
     ASSERT_FALSE(m_built.empty());
     ASSERT_EQ(m_built.back(), s);
     m_built.pop_back();
     s->DeleteObj();
+    board.ActiveMaskSet(0xF);
   }
 
   // Event-log lines and failure reports since the last Mark().
