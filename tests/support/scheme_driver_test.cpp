@@ -140,11 +140,7 @@ enum class Fault { kBadTarget, kTwice, kNoBlockWithData, kPastDevice, kNoBlockLe
 // Identity translation with one fault.
 class FaultyScheme : public BadBlockMgr {
  public:
-  FaultyScheme(const BB_SCHEME_PARAMS& p, Fault f)
-      : BadBlockMgr(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.blk_bad_max, p.page_size, p.spare_size, p.flashapi_p,
-                    p.data_width, p.die_addr_start, p.die_data_start, p.die_addr_end, p.die_data_end, p.dev_data_max,
-                    0),
-        m_fault(f) {}
+  FaultyScheme(const BB_SCHEME_PARAMS& p, Fault f) : BadBlockMgr(p, BBM_SRC_FILE("FaultyScheme")), m_fault(f) {}
   void BlockNumTranslate(uint32_t log, uint32_t* phys) override {
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = log + 4;
     if (m_fault == Fault::kTwice && log == 1) phys[3] = 4;
