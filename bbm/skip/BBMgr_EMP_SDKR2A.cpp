@@ -36,6 +36,10 @@ bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify() {
       if (b > 1) continue;
       EventLogF(b == 0 ? "\tMBBS block of DUT%d\tis bad\n" : "\tIFBS block of DUT%d\tis bad\n",
                 static_cast<int>(i + 1));
+      // A socket the base check or an earlier block failed is off, and the
+      // host has its failure already: a second report would name a socket
+      // no longer in the job.
+      if ((::ActiveDUTMaskGet() & (1u << i)) == 0) continue;
       // These reports carry data 0, unlike the base's.
       if (m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 0) == 0) stop = true;
     }

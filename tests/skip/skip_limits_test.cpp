@@ -209,12 +209,14 @@ TEST_F(LimitSkip, EmpNeedsBlocksZeroAndOneGood) {
   Report(s, {{2}, {0, 1}, {1}});
   Mark();
   EXPECT_FALSE(s->BadBlocksReadNotify());
-  // The base check reports block 0 first; every listed block 0 or 1 follows.
+  // The base check reports block 0 first; every listed block 0 or 1 follows,
+  // reported only while its socket is still on.
   EXPECT_THAT(Events(), ElementsAre("Block 0 is bad on Skt3", "\tMBBS block of DUT2\tis bad\n",
                                     "\tIFBS block of DUT2\tis bad\n", "\tIFBS block of DUT3\tis bad\n"));
-  ASSERT_EQ(Reports().size(), 4u);
-  EXPECT_EQ(Reports()[3].mask, 0x4);
-  EXPECT_EQ(Reports()[3].data, 0);
+  ASSERT_EQ(Reports().size(), 2u);
+  EXPECT_EQ(Reports()[0].mask, 0x2);
+  EXPECT_EQ(Reports()[1].mask, 0x4);
+  EXPECT_EQ(Reports()[1].data, 0);
   EXPECT_EQ(Translate(s, 2), (Phys{3, 4, 3, 2}));
   Release(s);
 
