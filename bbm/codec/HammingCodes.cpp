@@ -14,6 +14,8 @@ void Store3(const HammingLayout& l, const std::uint8_t* data, std::size_t n, std
 
 }  // namespace
 
+void FS__ECC256_Calc(const std::uint8_t* chunk, std::uint8_t* code) { Store3(kEcc256, chunk, 256, code); }
+
 void stm_ecc_gen(const std::uint8_t* chunk, std::uint8_t* code) { Store3(kStm, chunk, 512, code); }
 
 std::uint8_t stm_afm_lp1617(const std::uint8_t* code) { return static_cast<std::uint8_t>(code[2] & 0x03u); }

@@ -19,6 +19,11 @@
 //   Compute512_MPC8313     P64 P64' P32 P32' P16 P16' P8 P8' | P1024 P1024' .. P128 P128' |
 //                          P4 P4' P2 P2' P1 P1' P2048 P2048', always inverted
 //   ImxNfcHammingEcc       (bbm/codec/ImxNfcHammingEcc.h) on kImxNfc512 and kImxNfc3
+//   FS__ECC256_Calc        256 bytes -> s0 s1 s2, every bit complemented; with Pm / Pm' the
+//                          parity of the data bits whose address 8 * byte + bit has bit m
+//                          set / clear: s0 = P1024 P1024' P512 P512' P256 P256' P128 P128'
+//                          (bits 10-7, bit 7 first), s1 = P64 P64' P32 P32' P16' P16 P8' P8,
+//                          s2 = P4 P4' P2 P2' P1 P1' 1 1
 #ifndef BBM_CODEC_HAMMINGCODES_H
 #define BBM_CODEC_HAMMINGCODES_H
 
@@ -79,9 +84,17 @@ constexpr L kImxNfc512 = {24,
 constexpr L kImxNfc3 = {
     10, {LpClear(1), LpSet(1), Cp(0), Cp(1), Cp(2), Cp(3), Cp(4), Cp(5), LpClear(0), LpSet(0)}, L::kAll};
 
+constexpr L kEcc256 = {24,
+                       {LpClear(4), LpSet(4),   LpClear(5), LpSet(5),   LpClear(6), LpSet(6), LpClear(7), LpSet(7),
+                        LpSet(0),   LpClear(0), LpSet(1),   LpClear(1), LpClear(2), LpSet(2), LpClear(3), LpSet(3),
+                        Zero(),     Zero(),     Cp(0),      Cp(1),      Cp(2),      Cp(3),    Cp(4),      Cp(5)},
+                       L::kAll};
+
 }  // namespace hamming
 }  // namespace codec
 
+// chunk: 256 bytes; code: s0, s1, s2 out. An all-0xFF or all-0x00 chunk gives FF FF FF.
+void FS__ECC256_Calc(const std::uint8_t* chunk, std::uint8_t* code);
 // chunk: 512 bytes; code: 3 bytes out.
 void stm_ecc_gen(const std::uint8_t* chunk, std::uint8_t* code);
 // code: the 3 bytes of stm_ecc_gen.

@@ -25,4 +25,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_PrivateArea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Block0Only.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_EMP_SDKR2A.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SeggerSkip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Segger_StorageLayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Ship_With_Segger_Emfile.cpp
 )

@@ -1,6 +1,7 @@
 // Skip schemes that leave pages out, read ranges back, zone their blocks or
 // judge their own marks, run through the engine on the stand-ins with four
 // sockets of different bad blocks, on the processor and state-machine paths.
+#include "ecc256_reference.h"
 #include "skip_engine.h"
 
 namespace skiptest {
@@ -192,6 +193,45 @@ TEST_P(SkipEngineMore, EmpFailsASocketWhoseIfbsBlockIsBad) {
   const auto place = [&bad](unsigned dut, uint32_t log, uint32_t) { return Place{SkipPhys(bad[dut], log), true}; };
   EXPECT_EQ(ArrayMismatch(job, place, 0xB), "");
   EXPECT_FALSE(job.Nand(2).PageStored(2, 9));
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineMore, StorageLayerCodesLandInBlockZerosSpareOnEverySocket) {
+  Job job(GetParam(), {2}, {}, {1, 3}, {5});
+  job.Set("Bad block handling type", 310);
+  job.Start(MakeImage(6, 310));
+  const std::vector<std::string> events = job.Host().EventLog();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Disable RG as On-Chip ECC enabled.\n"), events.end());
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  // Block 0: the image's main bytes; each spare byte read by the format's
+  // table (per 16-byte pair of chunks: 8 s1, 9 s0, 10 kept from 11, 11 s2 of
+  // the odd chunk, 12 s0, 13 kept from 12, 14 s2, 15 s1 of the even one).
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    for (uint32_t p : {0u, 1u, 33u, 63u}) {
+      const std::vector<uint8_t> got = job.Nand(dut).RawPage(0, p);
+      const uint8_t* img = PagePtr(job.Image(), 0, p);
+      ASSERT_TRUE(std::equal(img, img + kMain, got.begin())) << dut << " " << p;
+      for (uint32_t pair = 0; pair < 4; ++pair) {
+        const uint32_t b = kMain + 16 * pair;
+        const ecc256ref::Code e = ecc256ref::Ecc256Reference(img + 512 * pair);
+        const ecc256ref::Code o = ecc256ref::Ecc256Reference(img + 512 * pair + 256);
+        const std::vector<uint8_t> want = {o.s1, o.s0, img[b + 11], o.s2, e.s0, img[b + 12], e.s2, e.s1};
+        EXPECT_EQ(std::vector<uint8_t>(got.begin() + b + 8, got.begin() + b + 16), want) << dut << " " << p;
+        EXPECT_TRUE(std::equal(img + b, img + b + 8, got.begin() + b)) << dut << " " << p;
+      }
+    }
+  }
+  // Every other block exactly as in the image.
+  const auto place = [&job](unsigned dut, uint32_t log, uint32_t) { return Place{SkipPhys(job.Bad(dut), log), true}; };
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    for (uint32_t log = 1; log < 6; ++log) {
+      const std::vector<uint8_t> got = job.Nand(dut).RawPage(place(dut, log, 0).phys, 7);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(job.Image(), log, 7))) << dut << " " << log;
+    }
+  }
   job.End();
   EXPECT_EQ(job.Rig().Faults(), "");
 }
