@@ -1,5 +1,7 @@
 #include "bbm/core/FitCheck.h"
 
+#include "frame/LM_Phapi.h"
+
 namespace bbmcore {
 
 SocketFit FitOnSocket(const BadBlockMgr& s, uint32_t dut, uint32_t progBlocks, uint32_t extraBlocks) {
@@ -16,6 +18,8 @@ SocketFit FitOnSocket(const BadBlockMgr& s, uint32_t dut, uint32_t progBlocks, u
 bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraBlocks, const char* line) {
   bool stop = false;
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
+    // A socket an earlier check failed is off and its failure reported.
+    if ((::ActiveDUTMaskGet() & (1u << i)) == 0) continue;
     const SocketFit f = FitOnSocket(s, i, progBlocks, extraBlocks);
     if (f.fits) continue;
     if (s.FailSocket(i, 0, line, static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)), static_cast<int>(f.need),

@@ -12,7 +12,8 @@
 //     Runs the check on every DUT at set-up (from BadBlocksReadNotify, after
 //     the base checks). A socket that does not fit is failed alone: `line` is
 //     formatted with (socket 4 - i, need, have) and posted, then
-//     MisCompareReport(READ, 1 << i, 0, 1) (the base's FailSocket). True when the
+//     MisCompareReport(READ, 1 << i, 0, 1) (the base's FailSocket). A socket
+//     already off (failed by an earlier check) is passed over. True when the
 //     host answered a report with 0 (stop), as BadBlocksReadNotify returns it.
 #pragma once
 #include <cstdint>

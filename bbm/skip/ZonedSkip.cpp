@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frame/LM_Phapi.h"
+
 ZonedSkip::~ZonedSkip() { platform::kernel::DebugPrintf("%s", m_spec.dtor); }
 
 int ZonedSkip::Initialize() {
@@ -31,6 +33,8 @@ bool ZonedSkip::BadBlocksReadNotify() {
   bool stop = false;
   const uint32_t size = m_spec.layout.zoneBlocks;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    // A socket the base checks failed is off and its failure reported.
+    if ((::ActiveDUTMaskGet() & (1u << i)) == 0) continue;
     for (uint32_t j = 0; j < m_zones; ++j) {
       uint32_t count = 0;
       for (uint32_t k = 0; k < m_bad_blk_cnt[i]; ++k) {

@@ -45,6 +45,11 @@ TEST_F(FitCheck, SelectedBlocksPlusReservesMustFitInTheGoodBlocks) {
   EXPECT_EQ(Reports()[0].mask, 0x8);
   EXPECT_EQ(Reports()[0].data, 1);
 
+  // The failed socket is off now: not reported again.
+  Mark();
+  EXPECT_FALSE(bbmcore::FailUnfitSockets(*s, 4020, 4, "No room on Skt%d: %d > %d"));
+  EXPECT_TRUE(Reports().empty());
+
   board.ActiveMaskSet(0xF);  // the failed socket back in, as on a new device set
   host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
   EXPECT_TRUE(bbmcore::FailUnfitSockets(*s, 4020, 4, "No room on Skt%d: %d > %d"));

@@ -98,6 +98,18 @@ TEST_F(LimitSkip, AZoneWithMoreBadBlocksThanItsLimitFailsItsSocketAlone) {
     }
     Release(s);
   }
+  // A socket the base checks failed (too many bad blocks) is not reported
+  // again for its zones.
+  {
+    BadBlockMgr* s = Build(21);
+    ASSERT_NE(s, nullptr);
+    Report(s, {{}, {}, Run(2000, 81)});
+    Mark();
+    EXPECT_FALSE(s->BadBlocksReadNotify());
+    EXPECT_THAT(Events(), ElementsAre("To many bad blocks on Skt2, need:81 blocks"));
+    EXPECT_EQ(Reports().size(), 1u);
+    Release(s);
+  }
   // A stop answer ends the set-up.
   host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
   BadBlockMgr* s = Build(21);
