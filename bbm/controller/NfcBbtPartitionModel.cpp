@@ -1,0 +1,506 @@
+#include "bbm/controller/NfcBbtPartitionModel.h"
+
+#include <cstring>
+
+#include "AlgImagePaging.h"
+#include "AlgorithmTypes.h"
+#include "bbm/core/MarkTable.h"
+#include "frame/ByteOrder.h"
+#include "frame/LM_Phapi.h"
+#include "platform/kernel.h"
+
+namespace {
+
+constexpr uint32_t kUnused = 0xFFFFFFFFu;
+constexpr uint32_t kNoBlock = BadBlockMgr::kNoBlock;
+constexpr uint8_t kMainPattern[4] = {0x42, 0x62, 0x74, 0x30};    // "Bbt0"
+constexpr uint8_t kMirrorPattern[4] = {0x31, 0x74, 0x62, 0x42};  // "1tbB"
+constexpr uint8_t kVersion = 0x01;
+constexpr const char* kMalloc = "Malloc is not successful.";
+
+#define NFC_KEYS(what)                                                                                         \
+  {                                                                                                            \
+    "QMP Partition 1 " what, "QMP Partition 2 " what, "QMP Partition 3 " what, "QMP Partition 4 " what,        \
+        "QMP Partition 5 " what, "QMP Partition 6 " what, "QMP Partition 7 " what, "QMP Partition 8 " what,    \
+        "QMP Partition 9 " what, "QMP Partition 10 " what, "QMP Partition 11 " what, "QMP Partition 12 " what, \
+        "QMP Partition 13 " what, "QMP Partition 14 " what, "QMP Partition 15 " what, "QMP Partition 16 " what \
+  }
+const char* const kStartKeys[16] = NFC_KEYS("Start");
+const char* const kEndKeys[16] = NFC_KEYS("End");
+const char* const kLengthKeys[16] = NFC_KEYS("Length");
+#undef NFC_KEYS
+
+}  // namespace
+
+NfcBbtPartitionModel::NfcBbtPartitionModel(const BB_SCHEME_PARAMS& p, const char* unitFile, const NfcBbtPolicy& policy)
+    : BBMgr_Qualcomm(p, unitFile),
+      m_dwPartStart{},
+      m_dwPartEnd{},
+      m_dwPartLength{},
+      m_dwPartSize{},
+      m_dwPartBadCnt{},
+      m_pSpecialBBmark(nullptr),
+      m_dwBlockMap{},
+      m_pszLengthKey{},
+      m_pszStartKey{},
+      m_pszEndKey{},
+      m_pTablePage{},
+      m_nTableFoundPage(-1),
+      m_pTableBadInfo(nullptr),
+      m_dwTableBlock{},
+      m_num_partitions(0),
+      m_dwBbtEnabled(0),
+      m_dwDebugLevel(1),
+      m_szMsg{},
+      m_policy(policy) {}
+
+NfcBbtPartitionModel::~NfcBbtPartitionModel() {
+  platform::kernel::DebugPrintf("%s", m_policy.dtorLine);
+  FlashProgAPI* api = m_flashapi_p;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (m_dwBlockMap[i] != nullptr) api->MemFree(m_dwBlockMap[i]);
+    m_dwBlockMap[i] = nullptr;
+  }
+  SocketPagesFree(m_pTablePage);
+  bbmcore::MarkTableFree(api, m_pSpecialBBmark);
+  if (m_pTableBadInfo != nullptr) api->MemFree(m_pTableBadInfo);
+  m_pTableBadInfo = nullptr;
+}
+
+uint8_t* NfcBbtPartitionModel::Alloc(uint32_t bytes, uint16_t line) {
+  auto* p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
+  if (p == nullptr) ErrorF(TC_JOB_SETUP, line, kMalloc);
+  return p;
+}
+
+int NfcBbtPartitionModel::Initialize() {
+  FlashProgAPI* api = m_flashapi_p;
+  // An absent "BBT Enabled" keeps the table on.
+  m_dwBbtEnabled = 0;
+  api->SFValueGet("BBT Enabled", &m_dwBbtEnabled);
+  m_dwDebugLevel = 1;
+  api->SFValueGet("Debug Messages in Eventlog", &m_dwDebugLevel);
+  if (m_dwDebugLevel == 0) m_dwDebugLevel = 1;
+  EventLogF(m_policy.builtLine, __DATE__, __TIME__, m_dwBbtEnabled, m_dwDebugLevel);
+  BadBlockMgr::Initialize();
+
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (m_pTablePage[i] == nullptr && (m_pTablePage[i] = Alloc(m_page_sz_bytes, __LINE__)) == nullptr) return 1;
+  }
+  if (m_pTableBadInfo == nullptr && (m_pTableBadInfo = Alloc(m_dev_blocks, __LINE__)) == nullptr) return 1;
+  for (uint32_t n = 0; n < kParts; ++n) {
+    m_pszStartKey[n] = kStartKeys[n];
+    m_pszEndKey[n] = kEndKeys[n];
+    m_pszLengthKey[n] = kLengthKeys[n];
+  }
+
+  ReadPartitions();
+  CheckTableArea();
+  SelectBlocks();
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (m_dwBlockMap[i] == nullptr &&
+        (m_dwBlockMap[i] = reinterpret_cast<uint32_t*>(Alloc(4 * m_dev_blocks, __LINE__))) == nullptr)
+      return 1;
+  }
+  BuildMarkTable();
+  return 0;
+}
+
+void NfcBbtPartitionModel::ReadPartitions() {
+  const uint32_t N = m_dev_blocks;
+  for (uint32_t n = 0; n < kParts; ++n) {
+    SFValueGetPrivate(m_pszStartKey[n], &m_dwPartStart[n], __LINE__, UnitFile());
+    SFValueGetPrivate(m_pszEndKey[n], &m_dwPartEnd[n], __LINE__, UnitFile());
+    SFValueGetPrivate(m_pszLengthKey[n], &m_dwPartLength[n], __LINE__, UnitFile());
+    m_dwPartSize[n] = m_dwPartEnd[n] - m_dwPartStart[n] + 1;
+    if (m_dwPartEnd[n] == kUnused) continue;
+    if (m_dwPartEnd[n] >= N) ErrorF(TC_JOB_SETUP, __LINE__, "Partition End Address exceeds device size.");
+    if (m_dwPartEnd[n] < m_dwPartStart[n])
+      ErrorF(TC_JOB_SETUP, __LINE__, "Partition Start address exceeds end address.");
+    if (m_dwPartSize[n] < m_dwPartLength[n]) ErrorF(TC_JOB_SETUP, __LINE__, "Partition length exceeds partition size.");
+    if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(TC_JOB_SETUP, __LINE__, "Partition overlap.");
+  }
+  m_num_partitions = 0;
+  for (uint32_t n = 0; n < kParts; ++n) {
+    if (IsPartitionUsed(n)) m_num_partitions = n + 1;
+  }
+}
+
+// The table pages are programmed through the last partition's selection and its map;
+// a table the part cannot hold, or a last partition without the two top blocks, would
+// write no table or fail every socket.
+void NfcBbtPartitionModel::CheckTableArea() {
+  for (uint32_t n = 0; n < m_num_partitions; ++n) {
+    if (m_dwPartEnd[n] == kUnused)
+      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Partition %u has no End.", n + 1);
+  }
+  if (!TableOn()) return;
+  if (m_dev_blocks > m_policy.capacityBlocks) {
+    ErrorF(TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u blocks, room for %u.", m_dev_blocks,
+           m_policy.capacityBlocks);
+  }
+  if (m_num_partitions == 0) return;
+  const uint32_t last = m_num_partitions - 1;
+  if (m_dwPartEnd[last] != m_dev_blocks - 1 || m_dwPartLength[last] < 2) {
+    ErrorF(TC_JOB_SETUP, __LINE__,
+           "Partition table not supported: QMP Partition %u must end at block %u and hold the two table blocks.",
+           last + 1, m_dev_blocks - 1);
+  }
+}
+
+void NfcBbtPartitionModel::SelectBlocks() {
+  FlashProgAPI* api = m_flashapi_p;
+  for (uint32_t b = 0; b < m_dev_blocks; ++b) api->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  const uint32_t skipParts = TableOn() && m_num_partitions > 0 ? m_num_partitions - 1 : m_num_partitions;
+  for (uint32_t n = 0; n < skipParts; ++n) {
+    if (!IsPartitionUsed(n)) continue;
+    for (uint32_t k = 0; k < m_dwPartLength[n]; ++k) api->SectorSelectSet(SECTOR_MAP_PROG, m_dwPartStart[n] + k, 1);
+  }
+  if (skipParts != m_num_partitions) {
+    const uint32_t last = m_num_partitions - 1;
+    for (uint32_t k = 0; k < m_dwPartLength[last]; ++k) api->SectorSelectSet(SECTOR_MAP_PROG, m_dwPartEnd[last] - k, 1);
+  }
+  api->SectorMapCommit();
+}
+
+void NfcBbtPartitionModel::BuildMarkTable() {
+  if (m_pSpecialBBmark != nullptr) return;
+  FlashProgAPI* api = m_flashapi_p;
+  constexpr uint32_t kEnd = kMarkEntries - 1;
+  m_pSpecialBBmark = bbmcore::MarkTableNew(api, UnitFile(), kMarkEntries, kEnd);
+  if (m_pSpecialBBmark == nullptr) return;
+  uint32_t valid = 0;
+  uint32_t offset = 0;
+  uint32_t masks = 0;
+  api->SFValueGet("Special BB Mark Valid", &valid);
+  api->SFValueGet("Bad Block Marker Offset", &offset);
+  api->SFValueGet("Bad Block Mark Masks", &masks);
+  const char* const outside = "Bad Block Marker Offset outside the mark table.";
+  auto put = [&](uint32_t item, int16_t code) {
+    bbmcore::MarkTablePut(api, UnitFile(), m_pSpecialBBmark, kEnd, item, code, outside);
+  };
+  if (m_dev_word_size == 1) {
+    put(m_page_size == 512 ? 5 : 0, BBMARK_CODE_LOW_GOOD);
+    if (valid != 0) put(offset, BBMARK_CODE_LOW_GOOD);
+  } else if (m_dev_word_size == 2) {
+    const bool small = m_page_size == 256;
+    int16_t code = BBMARK_CODE_WORD_GOOD;
+    if (valid != 0 && masks == 1) code = BBMARK_CODE_LOW_GOOD;
+    if (valid != 0 && masks == 2) code = BBMARK_CODE_HIGH_GOOD;
+    put(0, code);
+    if (small) put(5, code);
+    if (valid != 0) put(offset, code);
+  } else {
+    ErrorF(TC_JOB_SETUP, __LINE__, "device data width specified nither 16 nor 8!?");
+  }
+}
+
+void NfcBbtPartitionModel::BlockNumTranslate(uint32_t log, uint32_t* phys) {
+  if (log > m_dev_blocks - 1) {
+    ErrorF(TC_DEVICE_SETUP, __LINE__, "Wrong Block # Passed In");
+    return;
+  }
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = m_dwBlockMap[i] != nullptr ? m_dwBlockMap[i][log] : kNoBlock;
+}
+
+uint32_t NfcBbtPartitionModel::NumBlocksProgGet() { return m_dev_blocks; }
+uint32_t NfcBbtPartitionModel::NumBlocksReadGet() { return NumBlocksProgGet(); }
+
+void NfcBbtPartitionModel::MapBlocks() {
+  const uint32_t N = m_dev_blocks;
+  const bool table = TableOn() && m_num_partitions > 0;
+  const uint32_t last = m_num_partitions - 1;
+  for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
+    uint32_t* map = m_dwBlockMap[d];
+    if (map == nullptr) continue;
+    for (uint32_t b = 0; b < N; ++b) map[b] = b;
+    const BadListView list = BadList(d);
+    for (uint32_t j = 0; j < m_num_partitions; ++j) {
+      m_dwPartBadCnt[d][j] = 0;
+      if (!IsPartitionUsed(j)) continue;
+      for (const BadBlkTable& e : list) {
+        if (e.bad_blk >= m_dwPartStart[j] && e.bad_blk <= m_dwPartEnd[j]) ++m_dwPartBadCnt[d][j];
+      }
+      if (m_dwPartBadCnt[d][j] > m_dwPartSize[j] - m_dwPartLength[j]) {
+        // The host's answer does not stop the mapping: the other sockets go on.
+        FailSocket(d, 0, "Not enough blocks in partition %d on DUT%d \n", static_cast<int>(j),
+                   static_cast<int>(SocketNumChange(d + 1)));
+      }
+    }
+    for (uint32_t j = 0; j < m_num_partitions; ++j) {
+      if (!IsPartitionUsed(j) || (table && j == last)) continue;
+      const uint32_t start = m_dwPartStart[j];
+      const uint32_t end = m_dwPartEnd[j];
+      if (end >= N) {
+        ErrorF(TC_ASSERT, __LINE__, "assert failed: endPart<m_dev_blocks");
+        return;
+      }
+      if (static_cast<int32_t>(start) < 0) {
+        ErrorF(TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
+        return;
+      }
+      // Skip from Start; blocks past the partition's data may run on beyond End
+      // (they are not programmed), but never beyond the device.
+      uint32_t cursor = start;
+      uint32_t k = 0;
+      while (k < list.size() && list.first[k].bad_blk < start) ++k;
+      for (uint32_t log = start; log <= end; ++log) {
+        while (k < list.size() && list.first[k].bad_blk == cursor) {
+          ++cursor;
+          ++k;
+        }
+        map[log] = cursor < N ? cursor : kNoBlock;
+        ++cursor;
+      }
+    }
+    if (table) {
+      // Downward from End: the two table blocks first, then the data below them.
+      const int64_t start = m_dwPartStart[last];
+      int64_t p = m_dwPartEnd[last];
+      for (uint32_t log = m_dwPartEnd[last] + 1; log-- > m_dwPartStart[last];) {
+        while (p >= start && IsListedBad(d, static_cast<uint32_t>(p))) --p;
+        map[log] = p >= start ? static_cast<uint32_t>(p--) : kNoBlock;
+      }
+    }
+  }
+}
+
+bool NfcBbtPartitionModel::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  MapBlocks();
+  const uint16_t active = ::ActiveDUTMaskGet();
+  for (int d = MAX_SOCKET_NUM - 1; d >= 0; --d) {
+    if ((active & (1u << d)) == 0) continue;
+    for (uint32_t n = 0; n < m_num_partitions; ++n) PrintPartitionTable(d, static_cast<int>(n));
+  }
+  for (int d = MAX_SOCKET_NUM - 1; d >= 0; --d) PrintMappedBlocks(d);
+  return false;
+}
+
+void NfcBbtPartitionModel::PrintPartitionTable(int dut, int n) {
+  if (n == 0) EventLogF("Skt P StartB EndB Size BB");
+  if (!IsPartitionUsed(static_cast<uint32_t>(n))) return;
+  EventLogF("%3X %1X %4d %4d %4d %4d", 4 - dut, n, static_cast<int>(m_dwPartStart[n]), static_cast<int>(m_dwPartEnd[n]),
+            static_cast<int>(m_dwPartLength[n]), static_cast<int>(m_dwPartBadCnt[dut][n]));
+}
+
+void NfcBbtPartitionModel::PrintMappedBlocks(int dut) {
+  const uint32_t* map = m_dwBlockMap[dut];
+  if (map == nullptr) return;
+  for (const BadBlkTable& e : BadList(static_cast<uint32_t>(dut))) {
+    const uint32_t b = e.bad_blk;
+    if (b >= m_dev_blocks) continue;
+    if (map[b] != b) {
+      EventLogF("SKT:%d, Blocks mapped %d --> %d", 4 - dut, static_cast<int>(b), static_cast<int>(map[b]));
+    } else {
+      EventLogF("SKT:%d, Blocks mapped %d --> Not used", 4 - dut, static_cast<int>(b));
+    }
+  }
+}
+
+int NfcBbtPartitionModel::HasSpecialBBmark() { return 1; }
+BadBlockMgr::SpecialBBmark* NfcBbtPartitionModel::GetSpecialBBmark() { return m_pSpecialBBmark; }
+int NfcBbtPartitionModel::GetNumBlocksPreProg() { return 1; }
+
+int NfcBbtPartitionModel::GetPreProgBlock(uint32_t, uint32_t* phys) {
+  const uint32_t blk = m_dev_blocks - 1;
+  BlockNumTranslate(blk, phys);
+  EventLogF("PreProgram (BB-table) Block # %d ", static_cast<int>(blk));
+  return static_cast<int>(blk);
+}
+
+void NfcBbtPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
+                                       ImagePageInfo& ipi) {
+  BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  const uint32_t N = m_dev_blocks;
+  const bool tablePage = TableOn() && page == 0 && (blk == N - 1 || blk == N - 2);
+  if (tablePage) {
+    uint8_t* shared = ptr[0];
+    mode = DATA_MODE_PER_SOCKET;
+    for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
+      ptr[d] = shared;
+      std::memset(m_pTablePage[d], 0xFF, m_page_sz_bytes);
+    }
+    const uint16_t active = ::ActiveDUTMaskGet();
+    for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
+      if ((active & (1u << d)) == 0) continue;
+      BuildTablePage(d, blk);
+      ptr[d] = m_pTablePage[d];
+    }
+    if (m_dwDebugLevel >= 1 && ptr[0] != nullptr)
+      EventLogF("Added BB-TABLE in image.bin %d %d %x %x", static_cast<int>(blk), static_cast<int>(page),
+                ptr[0][m_policy.patternOffset], ptr[0][m_policy.patternOffset + 1]);
+  }
+  // A socket without a block for this logical block is left out of the page.
+  if (blk < N) {
+    for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
+      if (m_dwBlockMap[d] == nullptr || m_dwBlockMap[d][blk] != kNoBlock) continue;
+      if (mode == DATA_MODE_SHARED) {
+        for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
+        mode = DATA_MODE_PER_SOCKET;
+      }
+      ptr[d] = nullptr;
+    }
+  }
+}
+
+void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
+  const NfcBbtPolicy& P = m_policy;
+  const uint32_t N = m_dev_blocks;
+  uint8_t* pg = m_pTablePage[d];
+  const bool main = blk == N - 1;
+  std::memcpy(pg + P.patternOffset, main ? kMainPattern : kMirrorPattern, 4);
+  pg[P.patternOffset + 4] = kVersion;
+  const uint8_t* expected = main ? P.mainCode : P.mirrorCode;
+  std::memcpy(pg + P.codeOffset, expected, P.codeBytes);
+
+  // The codec checks itself on the freshly patterned sector 0 before any table is
+  // written with it.
+  uint8_t code[16];
+  P.sectorCode(pg, code, 0);
+  if (m_dwDebugLevel >= 1) {
+    EventLogF("ecc-SanityChk blk:%d  %X %X %X %X %X %X %X %X %X", static_cast<int>(blk), code[0], code[1], code[2],
+              code[3], code[4], code[5], code[6], code[7], code[8]);
+  }
+  for (uint32_t k = 0; k < P.codeBytes; ++k) {
+    if (code[k] != expected[k]) {
+      EventLogF("BB-TABLE ECC Calculation Error! %X %X %X ", k, expected[k], code[k]);
+      ErrorF(TC_DEVICE_SETUP, __LINE__, "Bbt0 Signature has wrong ECC value.");
+      return;
+    }
+  }
+  std::memset(pg + P.codeOffset, 0xFF, P.codeBytes);
+
+  for (const BadBlkTable& e : BadList(d)) {
+    const uint32_t b = e.bad_blk;
+    if (b >= N) continue;
+    const uint32_t at = TableOffset(b / 4);
+    pg[at] = static_cast<uint8_t>(pg[at] & ~(3u << (2 * (b % 4))));
+    if (m_dwDebugLevel >= 2) {
+      EventLogF("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", 4 - d, N - blk, static_cast<int>(b), at,
+                pg[at], b % 4);
+    }
+  }
+  static const char* const kCheck[4] = {
+      "ecc-tbl0Check blk:%d  %X %X %X %X %X %X %X %X %X", "ecc-tbl1Check blk:%d  %X %X %X %X %X %X %X %X %X",
+      "ecc-tbl2Check blk:%d  %X %X %X %X %X %X %X %X %X", "ecc-tbl3Check blk:%d  %X %X %X %X %X %X %X %X %X"};
+  static const uint32_t kCheckLevel[4] = {1, 2, 3, 3};
+  for (uint32_t k = 0; k < P.sectors; ++k) {
+    const uint32_t at = k * P.sectorBytes;
+    P.sectorCode(pg, code, static_cast<int>(at));
+    std::memcpy(pg + at + P.codeOffset, code, P.codeBytes);
+    if (k < 4 && m_dwDebugLevel >= kCheckLevel[k]) {
+      EventLogF(kCheck[k], static_cast<int>(blk), code[0], code[1], code[2], code[3], code[4], code[5], code[6],
+                code[7], code[8]);
+    }
+  }
+  if (m_dev_word_size == 2 && m_flashapi_p->HWFeatureGet(HWFEATURE_BYTE_SWAP) == 0) SwapEndianBuff(pg, m_page_sz_bytes);
+}
+
+void NfcBbtPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) {
+  for (uint32_t k = 0; k + 1 < bytes; k += 2) {
+    const uint8_t t = buffer[k];
+    buffer[k] = buffer[k + 1];
+    buffer[k + 1] = t;
+  }
+}
+
+void NfcBbtPartitionModel::Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count, uint8_t width) {
+  if (width == 0) width = static_cast<uint8_t>(m_data_width_bits);
+  if (count == 0) count = m_page_size + m_spare_sz_words;
+  const auto item = [src](uint32_t k) {
+    uint16_t v;
+    std::memcpy(&v, src + 2 * size_t{k}, 2);
+    return v;
+  };
+  if (width == 16) {
+    for (uint32_t k = 0; k < count; ++k) PutLE16(dst + 2 * size_t{k}, item(k));
+  } else if (width == 8) {
+    for (uint32_t k = 0; k < count; ++k) dst[k] = static_cast<uint8_t>(item(k) & 0xFFu);
+  } else {
+    ErrorF(TC_JOB_SETUP, __LINE__, "Flexmemcpy Error\n");
+  }
+}
+
+BadBlockMgr::BBMARK_STYLE_E NfcBbtPartitionModel::BB_QueryStyle() { return BBMARK_TABLE; }
+
+int NfcBbtPartitionModel::BB_InitialHandleBBMark() {
+  m_nTableFoundPage = -1;
+  // A table found in an earlier device set says nothing about these parts.
+  for (uint32_t& b : m_dwTableBlock) b = 0;
+  if (m_pTableBadInfo != nullptr) std::memset(m_pTableBadInfo, 0, m_dev_blocks);
+  return 1;
+}
+
+int NfcBbtPartitionModel::BB_TableQueryPage(int index, int& blk, int& page) {
+  if (index >= static_cast<int>(kTablePages) || index < 0) return 0;
+  blk = static_cast<int>(m_dev_blocks - kTablePages) + index;
+  page = 0;
+  return 1;
+}
+
+int NfcBbtPartitionModel::BB_TableGetNumPages() { return static_cast<int>(kTablePages); }
+
+int NfcBbtPartitionModel::BB_TableAnalyzeResult(int index, uint16_t** buffers) {
+  const NfcBbtPolicy& P = m_policy;
+  const uint32_t N = m_dev_blocks;
+  const uint32_t blk = N - kTablePages + static_cast<uint32_t>(index);
+  if ((m_dwDebugLevel >= 1 && index == 0) || (m_dwDebugLevel >= 3 && index < 10)) {
+    EventLogF("%s- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", P.lineTag, index, blk, m_page_size);
+  }
+  if (index >= static_cast<int>(kTablePages) || index < 0) return 0;
+  FlashProgAPI* api = m_flashapi_p;
+  const uint16_t active = ::ActiveDUTMaskGet();
+  for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
+    if ((active & (1u << d)) == 0 || buffers[d] == nullptr) continue;
+    uint8_t* pg = m_pTablePage[d];
+    Flexmemcpy(pg, reinterpret_cast<uint8_t*>(buffers[d]), 0, 0);
+    if (m_dwDebugLevel >= 2) {
+      EventLogF("%s- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", P.lineTag, d, blk, index,
+                m_page_size, active, d, pg[P.patternOffset], pg[P.patternOffset + 1]);
+    }
+    const uint8_t* at = pg + P.patternOffset;
+    if (std::memcmp(at, kMainPattern, 4) != 0 || at[4] != kVersion || at[5] != 0xFF) continue;
+    if (m_dwDebugLevel >= 1) {
+      EventLogF("BB-Signature found in device: %d  block: %d  index: %d", 4 - d, static_cast<int>(blk), index);
+    }
+    for (uint32_t k = 0; k < m_mainarea_sz_bytes && 8 * k < 2 * N; ++k) {
+      const uint32_t off = TableOffset(k);
+      if (off >= m_page_sz_bytes) break;
+      const uint8_t v = pg[off];
+      if (v == 0xFF) continue;
+      for (uint32_t j = 0; j < 4; ++j) {
+        if (((v >> (2 * j)) & 3u) != 0) continue;
+        const uint32_t bad = 4 * k + j;
+        if (bad >= N) continue;
+        if (bad != blk) {
+          m_pTableBadInfo[bad] = static_cast<uint8_t>(m_pTableBadInfo[bad] | (1u << d));
+          continue;
+        }
+        // A table that lists its own block: that block may still be erased and
+        // programmed, so the table can be rewritten there.
+        if (m_dwDebugLevel >= 2) {
+          EventLogF("BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.", 4 - d,
+                    static_cast<int>(blk), index, (P.sectorBytes - P.sectorData) * (k / P.sectorData));
+        }
+        api->SectorSelectSet(SECTOR_MAP_ERASE, N - 1, 1);
+        api->SectorSelectSet(SECTOR_MAP_PROG, N - 1, 1);
+        api->SectorMapCommit();
+      }
+    }
+    m_dwTableBlock[d] = blk;
+    m_nTableFoundPage = index;
+  }
+  return 1;
+}
+
+int NfcBbtPartitionModel::BB_GetBadBlockInfo(uint8_t* info) {
+  if (info == nullptr || m_nTableFoundPage == -1) return 0;
+  const uint16_t active = ::ActiveDUTMaskGet();
+  for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
+    if ((active & (1u << d)) == 0 || m_dwTableBlock[d] != 0) continue;
+    FailSocket(d, 0x4242, "Fresh and Reprogram devices are mixed %x", static_cast<unsigned>(m_nTableFoundPage));
+  }
+  std::memcpy(info, m_pTableBadInfo, m_dev_blocks);
+  return 1;
+}

@@ -1,0 +1,427 @@
+// The NFC-table partition schemes at scheme level: partition checks, placement of the
+// table and data blocks, the table pages decoded by a reader written from the page
+// table (with the sector code checked at its roots), read-back and its mixed-socket
+// rule.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AlgImagePaging.h"
+#include "AlgorithmTypes.h"
+#include "bbm/controller/BBMgr_GMPF_NFC_IMX35_BBT.h"
+#include "tests/bbm/bbm_rig.h"
+
+namespace {
+
+using bbmtest::HostErrorOf;
+using ::testing::Contains;
+using ::testing::Not;
+
+constexpr uint32_t kN = 4096;
+constexpr uint32_t kPages = 2;  // short blocks keep the image window small
+constexpr uint32_t kPageBytes = 2112;
+constexpr uint32_t kNo = 0xFFFFFFFFu;
+using Bad = std::vector<std::vector<uint32_t>>;  // per DUT
+
+struct Part {
+  uint32_t start, end, length;
+};
+
+// ---- reader, from the table page layout --------------------------------------------
+
+// GF(2^9), x^9 + x^4 + 1, by shift and add.
+unsigned Mul9(unsigned a, unsigned b) {
+  unsigned p = 0;
+  for (int i = 0; i < 9; ++i) {
+    if (b & 1u) p ^= a;
+    b >>= 1;
+    a <<= 1;
+    if (a & 0x200u) a ^= 0x211u;
+  }
+  return p;
+}
+
+// A stored sector is a code word: its 462 complemented 9-bit message symbols (bit 0
+// first from byte 0) followed by R7 .. R0 (complemented bytes 519 .. 527, bit 0 first)
+// vanish at alpha^1 .. alpha^8.
+bool SectorIsCodeWord(const uint8_t* sector) {
+  auto bit = [&](unsigned byteBase, unsigned i) { return ((~sector[byteBase + i / 8]) >> (i % 8)) & 1u; };
+  std::vector<unsigned> sym;
+  for (unsigned s = 0; s < 462; ++s) {
+    unsigned v = 0;
+    for (unsigned b = 0; b < 9 && 9 * s + b < 519 * 8; ++b) v |= bit(0, 9 * s + b) << b;
+    sym.push_back(v);
+  }
+  for (unsigned r = 0; r < 8; ++r) {
+    unsigned v = 0;
+    for (unsigned b = 0; b < 9; ++b) v |= bit(519, 9 * r + b) << b;
+    sym.push_back(v);
+  }
+  unsigned alpha = 1;
+  for (int root = 1; root <= 8; ++root) {
+    alpha = Mul9(alpha, 2);
+    unsigned acc = 0;
+    for (unsigned c : sym) acc = Mul9(acc, alpha) ^ c;
+    if (acc != 0) return false;
+  }
+  return true;
+}
+
+struct Table {
+  std::string pattern;
+  uint8_t version = 0;
+  bool fill = true;   // 517, 518 are FF
+  bool coded = true;  // every sector a code word
+  std::set<uint32_t> bad;
+};
+
+Table Read(const uint8_t* page, uint32_t blocks) {
+  Table t;
+  t.pattern.assign(reinterpret_cast<const char*>(page + 512), 4);
+  t.version = page[516];
+  t.fill = page[517] == 0xFF && page[518] == 0xFF;
+  for (unsigned k = 0; k < 4; ++k) t.coded = t.coded && SectorIsCodeWord(page + 528 * k);
+  for (uint32_t b = 0; b < blocks; ++b) {
+    const uint8_t v = page[b / 4 + 16 * (b / 2048)];
+    if (((v >> (2 * (b % 4))) & 3u) == 0) t.bad.insert(b);
+  }
+  return t;
+}
+
+// ---- fixture ---------------------------------------------------------------------
+
+std::vector<uint8_t>& Image() {
+  static std::vector<uint8_t> image = [] {
+    std::vector<uint8_t> v(size_t{kN} * kPages * kPageBytes);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+    return v;
+  }();
+  return image;
+}
+
+class NfcBbt : public bbmtest::Rig {
+ protected:
+  NfcBbt() { params.pages_per_blk = kPages; }
+
+  void Partitions(const std::vector<Part>& parts) {
+    for (uint32_t n = 0; n < 16; ++n) {
+      const Part p = n < parts.size() ? parts[n] : Part{kNo, kNo, 0};
+      const std::string k = "QMP Partition " + std::to_string(n + 1);
+      host.SettingSet(k + " Start", p.start);
+      host.SettingSet(k + " End", p.end);
+      host.SettingSet(k + " Length", p.length);
+    }
+  }
+  BadBlockMgr* Scanned(uint32_t id, const Bad& bad) {
+    BadBlockMgr* s = Build(id);
+    if (s == nullptr) return nullptr;
+    Report(s, bad);
+    EXPECT_FALSE(s->BadBlocksReadNotify());
+    return s;
+  }
+  static std::array<uint32_t, 4> Translate(BadBlockMgr* s, uint32_t log) {
+    std::array<uint32_t, 4> p{};
+    s->BlockNumTranslate(log, p.data());
+    return p;
+  }
+  // The four pointers of page `page` of logical block `blk`.
+  static std::array<uint8_t*, 4> Page(BadBlockMgr* s, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E* mode) {
+    ImagePageInfo w{};
+    std::vector<uint8_t>& image = Image();
+    w.beg_data_p = image.data();
+    w.end_data_p = image.data() + image.size() - 1;
+    w.num_sectors = kN;
+    uint8_t* ptr[4] = {};
+    s->PageDataGet(blk, page, *mode, ptr, w);
+    return {ptr[0], ptr[1], ptr[2], ptr[3]};
+  }
+  sim::HostError Fails(uint32_t id) {
+    host.SettingSet("Bad block handling type", id);
+    BadBlockMgr* s = nullptr;
+    sim::HostError e = HostErrorOf([&] {
+      s = BadBlockMgr::Construct(&params, nullptr);
+      s->Initialize();
+    });
+    if (s != nullptr) s->DeleteObj();
+    return e;
+  }
+};
+
+const std::vector<Part> kTwo = {{0, 99, 90}, {100, 4095, 3000}};
+
+TEST_F(NfcBbt, PartitionChecksInTheirOrder) {
+  struct Case {
+    std::vector<Part> parts;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{{0, 4096, 10}}, "Partition End Address exceeds device size."},
+      {{{50, 40, 1}}, "Partition Start address exceeds end address."},
+      {{{0, 9, 11}}, "Partition length exceeds partition size."},
+      {{{0, 9, 5}, {9, 20, 5}}, "Partition overlap."},
+      {{{0, 9, 5}, {kNo, kNo, 0}, {20, 4095, 5}}, "Partition overlap."},
+      // The table partition must end at the device's last block with room for both tables.
+      {{{0, 99, 5}, {100, 4094, 5}},
+       "Partition table not supported: QMP Partition 2 must end at block 4095 and hold the two table blocks."},
+      {{{0, 4095, 1}},
+       "Partition table not supported: QMP Partition 1 must end at block 4095 and hold the two table blocks."},
+      {{{0, 99, 5}, {100, kNo, 5}}, "Partition table not supported: QMP Partition 2 has no End."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Partitions(c.parts);
+    const sim::HostError e = Fails(220);
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.file, "..\\BBMgr_GMPF_NFC_IMX35_BBT");
+    EXPECT_EQ(e.text, c.text);
+  }
+  // Without the table the last partition may end anywhere.
+  host.SettingSet("BBT Enabled", 1);
+  Partitions({{0, 99, 5}, {100, 4094, 5}});
+  BadBlockMgr* s = Scanned(220, {});
+  EXPECT_EQ(Translate(s, 4094)[0], 4094u);
+  Release(s);
+  EXPECT_TRUE(host.MemViolations().empty());
+}
+
+TEST_F(NfcBbt, SelectionAndPlacementOfTheTablePartition) {
+  Partitions(kTwo);
+  // DUT 0: E bad; DUT 1: E and E - 2; DUT 2: a bad data block; DUT 3: E - 1 and E - 3.
+  const Bad bad{{4095}, {4093, 4095}, {5, 3000}, {4092, 4094}};
+  BadBlockMgr* s = Scanned(220, bad);
+  ASSERT_NE(s, nullptr);
+  for (uint32_t b : {0u, 89u, 100u, 1096u, 1095u, 4095u}) {
+    const bool selected = b < 90 || b >= 4095 - 2999;
+    EXPECT_EQ(host.SectorSelectedGet(SECTOR_MAP_PROG, b), selected) << b;
+  }
+  struct Top {
+    uint32_t main, mirror;
+  };
+  const Top tops[] = {{4094, 4093}, {4094, 4092}, {4095, 4094}, {4095, 4093}};
+  for (unsigned d = 0; d < 4; ++d) {
+    EXPECT_EQ(Translate(s, 4095)[d], tops[d].main) << d;
+    EXPECT_EQ(Translate(s, 4094)[d], tops[d].mirror) << d;
+  }
+  // No selected block lands on a listed bad block, and no physical block twice.
+  for (unsigned d = 0; d < 4; ++d) {
+    std::set<uint32_t> used;
+    for (uint32_t b = 0; b < kN; ++b) {
+      if (!host.SectorSelectedGet(SECTOR_MAP_PROG, b)) continue;
+      const uint32_t p = Translate(s, b)[d];
+      ASSERT_LT(p, kN) << d << " " << b;
+      EXPECT_EQ(std::count(bad[d].begin(), bad[d].end(), p), 0) << d << " " << b;
+      EXPECT_TRUE(used.insert(p).second) << d << " " << b;
+    }
+  }
+  // Skipping inside partition 1: DUT 2's block 5 is passed over.
+  EXPECT_EQ(Translate(s, 5)[2], 6u);
+  EXPECT_EQ(Translate(s, 89)[2], 90u);
+  EXPECT_EQ(s->GetNumBlocksPreProg(), 1);
+  std::array<uint32_t, 4> pre{};
+  EXPECT_EQ(s->GetPreProgBlock(0, pre.data()), 4095);
+  EXPECT_EQ(pre[0], 4094u);
+  Release(s);
+}
+
+TEST_F(NfcBbt, TablePagesDecodeToEachSocketsBadBlocks) {
+  Partitions(kTwo);
+  const Bad bad{{7, 2048}, {4095}, {}, {1, 2, 3, 4094}};
+  BadBlockMgr* s = Scanned(220, bad);
+  ASSERT_NE(s, nullptr);
+  for (uint32_t blk : {4095u, 4094u}) {
+    SCOPED_TRACE(blk);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    const auto ptr = Page(s, blk, 0, &mode);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    for (unsigned d = 0; d < 4; ++d) {
+      ASSERT_NE(ptr[d], nullptr);
+      const Table t = Read(ptr[d], kN);
+      EXPECT_EQ(t.pattern, blk == 4095 ? "Bbt0" : "1tbB");
+      EXPECT_EQ(t.version, 1);
+      EXPECT_TRUE(t.fill);
+      EXPECT_TRUE(t.coded);
+      EXPECT_EQ(t.bad, std::set<uint32_t>(bad[d].begin(), bad[d].end())) << d;
+      // Bytes outside the map, the pattern and the codes stay erased.
+      for (uint32_t k = 1024 + 32; k < 2112; ++k) {
+        if (k % 528 >= 519) continue;
+        ASSERT_EQ(ptr[d][k], 0xFF) << k;
+      }
+    }
+    // Block 2,048 is table byte 512, the first byte of sector 1.
+    EXPECT_EQ(ptr[0][528], 0xFC);
+    // Page 1 of a table block is image data, shared.
+    const auto data = Page(s, blk, 1, &mode);
+    EXPECT_EQ(data[0], Image().data() + (size_t{blk} * kPages + 1) * kPageBytes);
+  }
+  Release(s);
+}
+
+TEST_F(NfcBbt, CleanTableSectorCodesAndWrongEncoder) {
+  Partitions(kTwo);
+  BadBlockMgr* s = Scanned(220, {});
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  const uint8_t mainCode[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
+  const uint8_t mirrorCode[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
+  EXPECT_TRUE(std::equal(mainCode, mainCode + 9, Page(s, 4095, 0, &mode)[1] + 519));
+  EXPECT_TRUE(std::equal(mirrorCode, mirrorCode + 9, Page(s, 4094, 0, &mode)[1] + 519));
+  Release(s);
+
+  // An encoder that disagrees with the fixed codes stops the first table page.
+  static NfcBbtPolicy broken = BBMgr_GMPF_NFC_IMX35_BBT::kPolicy;
+  broken.sectorCode = [](const uint8_t* page, uint8_t* code, int offset) {
+    BBMgr_GMPF_NFC_IMX35_BBT::ComputeNFC_ECC_IMX35(page, code, offset);
+    code[4] ^= 1;
+  };
+  struct Broken : BBMgr_GMPF_NFC_IMX35_BBT {
+    explicit Broken(const BB_SCHEME_PARAMS& p) : BBMgr_GMPF_NFC_IMX35_BBT(p, BBM_SRC_FILE("Broken"), broken) {}
+  };
+  BadBlockMgr* b = BadBlockMgr::New<Broken>(&params);
+  b->Initialize();
+  b->NewDevicesNotify();
+  b->BadBlocksReadNotify();
+  Mark();
+  const sim::HostError e = HostErrorOf([&] { Page(b, 4095, 0, &mode); });
+  EXPECT_EQ(e.code, 552u);
+  EXPECT_EQ(e.text, "Bbt0 Signature has wrong ECC value.");
+  EXPECT_THAT(Events(), Contains("BB-TABLE ECC Calculation Error! 4 F5 F4 "));
+  b->DeleteObj();
+}
+
+TEST_F(NfcBbt, DebugLevelGatesTheLines) {
+  Partitions(kTwo);
+  const uint32_t levels[] = {0, 1, 2, 3};
+  for (uint32_t level : levels) {
+    SCOPED_TRACE(level);
+    host.SettingSet("Debug Messages in Eventlog", level);
+    BadBlockMgr* s = Scanned(220, {{}, {6}});
+    Mark();
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    Page(s, 4095, 0, &mode);
+    const std::vector<std::string> ev = Events();
+    auto has = [&](const std::string& prefix) {
+      return std::any_of(ev.begin(), ev.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("ecc-SanityChk blk:4095  "));
+    EXPECT_TRUE(has("ecc-tbl0Check blk:4095  "));
+    EXPECT_TRUE(has("Added BB-TABLE in image.bin 4095 0 42 62"));
+    EXPECT_EQ(has("ecc-tbl1Check"), level >= 2);
+    EXPECT_EQ(has("Dut: 3 Tbl:1: Adding B.Blk#    6 loc:   1 dat:cf  2"), level >= 2);
+    EXPECT_EQ(has("ecc-tbl3Check"), level >= 3);
+    Release(s);
+  }
+}
+
+TEST_F(NfcBbt, OverflowFailsThatSocketAlone) {
+  Partitions({{0, 9, 8}, {10, 4095, 100}});
+  Mark();
+  BadBlockMgr* s = Scanned(220, {{1, 2, 3}, {4}});
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].op, AlgorithmTypes::READ);
+  EXPECT_EQ(reports[0].mask, 0x1);
+  EXPECT_THAT(Events(), Contains("Not enough blocks in partition 0 on DUT4 \n"));
+  EXPECT_EQ(Translate(s, 7)[1], 8u);
+  Release(s);
+}
+
+// Read-back: page 0 of blocks N - 4 .. N - 1 as the engine hands it over, one 16-bit
+// item per byte.
+class NfcBbtReadBack : public NfcBbt {
+ protected:
+  std::vector<uint16_t> Items(const uint8_t* page) {
+    std::vector<uint16_t> v(kPageBytes);
+    for (uint32_t k = 0; k < kPageBytes; ++k) v[k] = page[k];
+    return v;
+  }
+  // Tables of a first job per DUT (null: blank part), read back in a new device set.
+  void ReadBack(BadBlockMgr* s, const std::array<const uint8_t*, 4>& tables, uint32_t tableBlock) {
+    EXPECT_EQ(s->BB_QueryStyle(), BadBlockMgr::BBMARK_TABLE);
+    EXPECT_EQ(s->BB_InitialHandleBBMark(), 1);
+    ASSERT_EQ(s->BB_TableGetNumPages(), 4);
+    const std::vector<uint16_t> blank(kPageBytes, 0xFF);
+    for (int index = 0; index < 4; ++index) {
+      int blk = -1, page = -1;
+      ASSERT_EQ(s->BB_TableQueryPage(index, blk, page), 1);
+      EXPECT_EQ(blk, static_cast<int>(kN) - 4 + index);
+      EXPECT_EQ(page, 0);
+      std::vector<uint16_t> items[4];
+      uint16_t* buffers[4];
+      for (unsigned d = 0; d < 4; ++d) {
+        items[d] = tables[d] != nullptr && static_cast<uint32_t>(blk) == tableBlock ? Items(tables[d]) : blank;
+        buffers[d] = items[d].data();
+      }
+      EXPECT_EQ(s->BB_TableAnalyzeResult(index, buffers), 1);
+    }
+    int blk = 0, page = 0;
+    EXPECT_EQ(s->BB_TableQueryPage(4, blk, page), 0);
+  }
+};
+
+TEST_F(NfcBbtReadBack, ABlankPartAmongTablesFailsAndTheOthersTakeTheirTables) {
+  Partitions(kTwo);
+  const Bad first{{7, 2048}, {33}, {4095}, {}};
+  BadBlockMgr* s = Scanned(220, first);
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  const auto ptr = Page(s, 4095, 0, &mode);
+  std::vector<uint8_t> pages[4];
+  for (unsigned d = 0; d < 4; ++d) pages[d].assign(ptr[d], ptr[d] + kPageBytes);
+  Release(s);
+
+  // Second job: DUT 3's part is fresh. DUT 2's table lists the main block, which it
+  // then reopens for erase and program.
+  host.SettingSet("Debug Messages in Eventlog", 2);
+  s = Build(220);
+  Mark();
+  ReadBack(s, {pages[0].data(), pages[1].data(), nullptr, pages[3].data()}, 4095);
+  std::vector<uint8_t> info(kN, 0xEE);
+  EXPECT_EQ(s->BB_GetBadBlockInfo(info.data()), 1);
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].op, AlgorithmTypes::READ);
+  EXPECT_EQ(reports[0].mask, 0x4);
+  EXPECT_EQ(reports[0].address, 0x4242u);
+  EXPECT_THAT(Events(), Contains("Fresh and Reprogram devices are mixed 3"));
+  EXPECT_EQ(info[7], 0x1);
+  EXPECT_EQ(info[2048], 0x1);
+  EXPECT_EQ(info[33], 0x2);
+  EXPECT_EQ(info[4095], 0x0);  // DUT 2 has no table; its own block is not merged
+  EXPECT_EQ(std::count(info.begin(), info.end(), 0), static_cast<long>(kN) - 3);
+
+  // A later device set with no table anywhere leaves the engine to the factory marks.
+  EXPECT_EQ(s->BB_InitialHandleBBMark(), 1);
+  ReadBack(s, {nullptr, nullptr, nullptr, nullptr}, 4095);
+  EXPECT_EQ(s->BB_GetBadBlockInfo(info.data()), 0);
+  Release(s);
+}
+
+TEST_F(NfcBbtReadBack, ATableListingItsOwnBlockReopensIt) {
+  Partitions(kTwo);
+  BadBlockMgr* s = Scanned(220, {{4095}});
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  std::vector<uint8_t> own(Page(s, 4095, 0, &mode)[0], Page(s, 4095, 0, &mode)[0] + kPageBytes);
+  Release(s);
+  for (uint32_t level : {1u, 2u}) {
+    host.SettingSet("Debug Messages in Eventlog", level);
+    s = Build(220);
+    host.SectorSelectSet(SECTOR_MAP_ERASE, 4095, 0);
+    host.SectorSelectSet(SECTOR_MAP_PROG, 4095, 0);
+    Mark();
+    ReadBack(s, {own.data(), nullptr, nullptr, nullptr}, 4095);
+    EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_ERASE, 4095));
+    EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4095));
+    const std::string line = "BBmark found: s:4 b:4095 i:3 ofst:10, Enabling Erase & Program for BBTABLE block.";
+    if (level >= 2) {
+      EXPECT_THAT(Events(), Contains(line));
+    } else {
+      EXPECT_THAT(Events(), Not(Contains(line)));
+    }
+    Release(s);
+  }
+}
+
+}  // namespace
