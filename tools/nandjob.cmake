@@ -14,7 +14,7 @@ endif()
 
 set(_nj ${CMAKE_CURRENT_LIST_DIR}/nandjob)
 add_library(nandjoblib STATIC
-  ${_nj}/Job.cpp ${_nj}/Runner.cpp ${_nj}/Report.cpp ${_nj}/Console.cpp ${_nj}/Cli.cpp ${_nj}/Check.cpp)
+  ${_nj}/Job.cpp ${_nj}/Image.cpp ${_nj}/Runner.cpp ${_nj}/Report.cpp ${_nj}/Console.cpp ${_nj}/Cli.cpp ${_nj}/Check.cpp)
 target_include_directories(nandjoblib PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/SW/SRC/include
   PRIVATE ${NANDJOB_JSON_INCLUDE})
 target_link_libraries(nandjoblib PUBLIC nanddriver PRIVATE nandalg_options)

@@ -46,7 +46,7 @@ TEST(Examples, DumpsHoldEachSocketsArrayPageThenSpareInPhysicalOrder) {
   TempDir dir;
   const std::vector<DumpFile> files = WriteDumps(run, dir.Path(), nullptr);
   ASSERT_EQ(files.size(), kSockets);
-  const std::vector<uint8_t>& image = run.Image();
+  const std::vector<uint8_t> image = ImageBytes(run);
   for (const DumpFile& f : files) {
     const std::vector<uint32_t>& bad = run.Spec().sockets[f.socket - 1].factoryBad;
     // Default range: block 0 to the highest block holding data on any socket.

@@ -139,13 +139,13 @@ TEST(Job, ReadBringsBackEachSocketsImageThroughItsScheme) {
   auto run = RunJson(FaultJob("{}", R"(["program", "read"])"));
   const JobResult& r = run->Result();
   ASSERT_TRUE(r.AllPassed());
-  for (unsigned n = 1; n <= kSockets; ++n) EXPECT_TRUE(run->ReadBack(n) == run->Image()) << n;
+  for (unsigned n = 1; n <= kSockets; ++n) EXPECT_TRUE(ReadBackBytes(*run, n) == ImageBytes(*run)) << n;
   TempDir dir;
   const BlockRange range{0, 0};
   const std::vector<DumpFile> files = WriteDumps(*run, dir.Path(), &range);
   ASSERT_EQ(files.size(), 2 * kSockets);
   EXPECT_TRUE(files[1].readBack);
-  EXPECT_TRUE(ReadBytes(files[1].path) == run->Image());
+  EXPECT_TRUE(ReadBytes(files[1].path) == ImageBytes(*run));
 }
 
 TEST(Job, EmptySocketsAreLeftAloneAndDoNotCount) {

@@ -73,18 +73,32 @@ inline uint32_t SkipPhys(std::vector<uint32_t> bad, uint32_t log) {
   return phys;
 }
 
+// The whole image and what a read brought back from a socket, as bytes
+// (for the small images of tests).
+inline std::vector<uint8_t> ImageBytes(const JobRun& run) {
+  std::vector<uint8_t> out(static_cast<size_t>(run.Image().Bytes()));
+  run.Image().Read(0, out.data(), out.size());
+  return out;
+}
+
+inline std::vector<uint8_t> ReadBackBytes(const JobRun& run, unsigned socket) {
+  const ReadData& rb = run.ReadBack(socket);
+  std::vector<uint8_t> out(static_cast<size_t>(uint64_t{rb.Blocks()} * kBlockBytes), 0xFF);
+  for (uint32_t b = 0; b < rb.Blocks(); ++b)
+    if (rb.Block(b) != nullptr)
+      std::copy(rb.Block(b), rb.Block(b) + kBlockBytes, out.begin() + static_cast<long>(uint64_t{b} * kBlockBytes));
+  return out;
+}
+
 // "" when the socket's part holds every image block where the skip scheme
 // puts it around its bad blocks (by default the factory's), byte for byte
 // (main and spare); else the first difference.
 inline std::string SkipMismatch(JobRun& run, unsigned socket, const std::vector<uint32_t>* badBlocks = nullptr) {
   const std::vector<uint32_t>& bad = badBlocks ? *badBlocks : run.Spec().sockets[socket - 1].factoryBad;
-  const std::vector<uint8_t>& image = run.Image();
   for (uint32_t b = 0; b < run.ImageBlocks(); ++b) {
     const uint32_t phys = SkipPhys(bad, b);
     for (uint32_t p = 0; p < kPagesPerBlock; ++p) {
-      const std::vector<uint8_t> got = run.Rig().Nand(kSockets - socket).RawPage(phys, p);
-      const uint8_t* want = image.data() + (uint64_t{b} * kPagesPerBlock + p) * kPageBytes;
-      if (!std::equal(got.begin(), got.end(), want))
+      if (run.Rig().Nand(kSockets - socket).RawPage(phys, p) != run.Image().Page(b, p))
         return "socket " + std::to_string(socket) + " logical " + std::to_string(b) + " page " + std::to_string(p);
     }
   }

@@ -52,3 +52,75 @@ TEST(Start, ADumpOfTheLastBlocksStartsALaterJobWhereItWasTaken) {
 
 }  // namespace
 }  // namespace nandjob_test
+
+namespace nandjob_test {
+namespace {
+
+ImageData ImageOf(const std::string& image) {
+  return Prepare(ParseJob(R"({"sockets": {"1": {}}, "operations": ["program"], "image": )" + image + "}", "")).image;
+}
+
+TEST(SparseImage, IsErasedAroundItsRegionsWhichMatchTheWholePatterns) {
+  const ImageData whole = ImageOf(R"({"pattern": "random", "blocks": 3, "seed": 5, "erased_spare": [5]})");
+  const ImageData sparse = ImageOf(R"({"blocks": 6, "regions": [
+      {"blocks": "4:5", "pattern": "fill", "value": 0},
+      {"blocks": "1:2", "pattern": "random", "seed": 5, "erased_spare": [5]}]})");
+  ASSERT_EQ(sparse.Blocks(), 6u);
+  const std::vector<uint8_t> erased(kPageBytes, 0xFF);
+  for (uint32_t p : {0u, 63u}) {
+    EXPECT_EQ(sparse.Page(0, p), erased);
+    EXPECT_EQ(sparse.Page(3, p), erased);
+    for (uint32_t b : {1u, 2u}) EXPECT_EQ(sparse.Page(b, p), whole.Page(b, p)) << b << " " << p;
+    const std::vector<uint8_t> fill = sparse.Page(5, p);
+    EXPECT_EQ(fill[0], 0x00);
+    EXPECT_EQ(fill[kMainBytes], 0xFF);  // the factory-mark byte stays erased
+  }
+  EXPECT_NE(whole.Page(1, 0), whole.Page(2, 0));
+  EXPECT_EQ(whole.Page(1, 0)[kMainBytes + 5], 0xFF);
+  // A window that starts inside one block and ends inside another.
+  const uint64_t from = 2 * kBlockBytes - 1000;
+  std::vector<uint8_t> span(5000);
+  sparse.Read(from, span.data(), span.size());
+  for (size_t i = 0; i < span.size(); ++i) {
+    const uint64_t at = from + i;
+    const uint32_t b = static_cast<uint32_t>(at / kBlockBytes);
+    const uint32_t p = static_cast<uint32_t>(at % kBlockBytes / kPageBytes);
+    ASSERT_EQ(span[i], sparse.Page(b, p)[at % kPageBytes]) << i;
+  }
+  // Without "blocks" it ends with its last region.
+  EXPECT_EQ(ImageOf(R"({"regions": [{"blocks": 9, "pattern": "fill"}]})").Blocks(), 10u);
+}
+
+class SparseOnClass : public ::testing::TestWithParam<const char*> {};
+
+// Data on the first and the last blocks of the part and nothing between:
+// every data path hands the parts the same bytes.
+TEST_P(SparseOnClass, ReachesTheLastBlocks) {
+  TempDir dir;
+  std::vector<uint8_t> boot(3 * kPageBytes, 0x3C);
+  for (uint32_t p = 0; p < 3; ++p) std::fill_n(boot.begin() + p * kPageBytes + kMainBytes, kSpareBytes, 0xFF);
+  std::ofstream(dir / "boot.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(boot.data()), static_cast<std::streamsize>(boot.size()));
+  WriteText(dir / "job.json", std::string(R"({"settings": {"Bad block handling type": 0}, "fpga": ")") + GetParam() +
+                                  R"(", "image": {"blocks": 4096, "regions": [{"file": "boot.bin"},
+                                  {"blocks": "4094:4095", "pattern": "random", "seed": 8}]},
+      "maps": {"program": [0, "4094:4095"]},
+      "sockets": {"1": {}, "3": {}}, "operations": ["program", "verify"]})");
+  JobRun run(Prepare(dir / "job.json"));
+  const JobResult& r = run.Run();
+  ASSERT_TRUE(r.AllPassed()) << r.sockets[0].first.reason;
+  EXPECT_EQ(run.ImageBlocks(), 4096u);
+  for (unsigned n : {1u, 3u}) {
+    const sim::SimNand& nand = run.Rig().Nand(kSockets - n);
+    for (uint32_t b : {0u, 4094u, 4095u})
+      for (uint32_t p = 0; p < kPagesPerBlock; ++p)
+        ASSERT_EQ(nand.RawPage(b, p), run.Image().Page(b, p)) << n << " " << b << " " << p;
+    EXPECT_EQ(nand.RawPage(0, 2)[0], 0x3C);
+    EXPECT_EQ(nand.StoredPages(), 3u + 2 * kPagesPerBlock) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SparseImage, SparseOnClass, ::testing::Values("accelerated", "streamed", "standard"));
+
+}  // namespace
+}  // namespace nandjob_test

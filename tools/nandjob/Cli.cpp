@@ -30,9 +30,9 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err, bool progr
   std::string populated;
   for (unsigned n = 1; n <= kSockets; ++n)
     if (spec.sockets[n - 1].populated) populated += " " + std::to_string(n);
-  std::fprintf(out, "  FPGA %s (0x%04X rev %u), sockets%s, image %zu blocks, failure policy %s\n",
-               spec.fpgaName.c_str(), spec.board.fpgaVersion, static_cast<unsigned>(spec.board.fpgaRevision),
-               populated.c_str(), job.image.size() / static_cast<size_t>(kBlockBytes), PolicyName(spec.policy));
+  std::fprintf(out, "  FPGA %s (0x%04X rev %u), sockets%s, image %u blocks, failure policy %s\n", spec.fpgaName.c_str(),
+               spec.board.fpgaVersion, static_cast<unsigned>(spec.board.fpgaRevision), populated.c_str(),
+               job.image.Blocks(), PolicyName(spec.policy));
 
   const ExpectSpec expect = spec.expect;
   Console console(out, err, progressOnTerminal);

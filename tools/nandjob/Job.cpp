@@ -239,46 +239,94 @@ void ParseSettings(const json& v, JobSpec* job) {
   }
 }
 
+// A pattern's keys besides its blocks.
+void ParsePattern(const json& obj, const std::string& field, ImageRegion* r) {
+  const std::string pattern = Text(obj["pattern"], Join(field, "pattern"));
+  if (pattern == "random") {
+    OnlyKeys(obj, field, {"pattern", "blocks", "seed", "erased_spare"});
+    r->kind = ImageRegion::Kind::kRandom;
+    if (obj.contains("seed")) r->seed = Unsigned(obj["seed"], Join(field, "seed"), 0xFFFFFFFFull);
+  } else if (pattern == "fill") {
+    OnlyKeys(obj, field, {"pattern", "blocks", "value", "erased_spare"});
+    r->kind = ImageRegion::Kind::kFill;
+    if (obj.contains("value"))
+      r->value = static_cast<uint8_t>(Unsigned(obj["value"], Join(field, "value"), 0xFF, "a byte"));
+  } else {
+    Fail(Join(field, "pattern"), "unknown pattern " + Quote(pattern) + " (expected \"random\" or \"fill\")");
+  }
+  if (obj.contains("erased_spare")) {
+    const std::string f = Join(field, "erased_spare");
+    const json& list = List(obj["erased_spare"], f);
+    for (size_t i = 0; i < list.size(); ++i)
+      r->erasedSpare.push_back(Unsigned(list[i], Index(f, i), kSpareBytes - 1, "a spare byte offset"));
+  }
+}
+
+ImageRegion FileRegion(const std::string& path, const std::string& field, const std::string& baseDir) {
+  if (path.empty()) Fail(field, "empty file name");
+  ImageRegion r;
+  r.kind = ImageRegion::Kind::kFile;
+  r.path = Resolve(baseDir, path);
+  r.field = r.fileField = field;
+  return r;
+}
+
+void ParseRegions(const json& obj, JobSpec* job) {
+  ImageSpec& img = job->image;
+  OnlyKeys(obj, "image", {"blocks", "regions"});
+  img.sparse = true;
+  if (obj.contains("blocks")) {
+    img.blocks = Unsigned(obj["blocks"], "image.blocks", kBlocks);
+    if (img.blocks == 0) Fail("image.blocks", "must be at least 1");
+  }
+  const json& list = List(obj["regions"], "image.regions");
+  if (list.empty()) Fail("image.regions", "list at least one region (the other blocks are erased)");
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string f = Index("image.regions", i);
+    const json& e = Object(list[i], f);
+    if (e.contains("file")) {
+      OnlyKeys(e, f, {"file", "first_block"});
+      ImageRegion r = FileRegion(Text(e["file"], Join(f, "file")), Join(f, "file"), job->baseDir);
+      r.field = f;
+      if (e.contains("first_block"))
+        r.blocks.first = Unsigned(e["first_block"], Join(f, "first_block"), kBlocks - 1, "a block number");
+      img.regions.push_back(r);
+      continue;
+    }
+    if (!e.contains("pattern")) Fail(f, "give {\"blocks\": ..., \"pattern\": ...} or {\"file\": ...}");
+    if (!e.contains("blocks")) Fail(Join(f, "blocks"), "missing (the blocks the pattern fills, \"A:B\")");
+    ImageRegion r;
+    r.field = f;
+    r.blocks = Range(e["blocks"], Join(f, "blocks"), kBlocks, "a block number or \"A:B\"");
+    ParsePattern(e, f, &r);
+    img.regions.push_back(r);
+  }
+}
+
 void ParseImage(const json& v, JobSpec* job) {
   ImageSpec& img = job->image;
+  img.given = true;
   if (v.is_string()) {
-    img.kind = ImageSpec::Kind::kFile;
-    img.path = Resolve(job->baseDir, v.get<std::string>());
-    if (v.get<std::string>().empty()) Fail("image", "empty file name");
+    img.regions.push_back(FileRegion(v.get<std::string>(), "image", job->baseDir));
     return;
   }
   const json& obj = Object(v, "image");
   if (obj.contains("file")) {
     OnlyKeys(obj, "image", {"file"});
-    img.kind = ImageSpec::Kind::kFile;
-    const std::string p = Text(obj["file"], "image.file");
-    if (p.empty()) Fail("image.file", "empty file name");
-    img.path = Resolve(job->baseDir, p);
+    img.regions.push_back(FileRegion(Text(obj["file"], "image.file"), "image", job->baseDir));
     return;
   }
-  if (!obj.contains("pattern")) Fail("image", "give a file name, {\"file\": ...} or {\"pattern\": ...}");
-  const std::string pattern = Text(obj["pattern"], "image.pattern");
+  if (obj.contains("regions")) return ParseRegions(obj, job);
+  if (!obj.contains("pattern"))
+    Fail("image", "give a file name, {\"file\": ...}, {\"pattern\": ...} or {\"regions\": ...}");
+  ImageRegion r;
+  r.field = "image";
   if (!obj.contains("blocks")) Fail("image.blocks", "missing (how many blocks the pattern fills)");
-  img.blocks = Unsigned(obj["blocks"], "image.blocks", kBlocks);
-  if (img.blocks == 0) Fail("image.blocks", "must be at least 1");
-  if (pattern == "random") {
-    OnlyKeys(obj, "image", {"pattern", "blocks", "seed", "erased_spare"});
-    img.kind = ImageSpec::Kind::kRandom;
-    if (obj.contains("seed")) img.seed = Unsigned(obj["seed"], "image.seed", 0xFFFFFFFFull);
-  } else if (pattern == "fill") {
-    OnlyKeys(obj, "image", {"pattern", "blocks", "value", "erased_spare"});
-    img.kind = ImageSpec::Kind::kFill;
-    if (obj.contains("value")) img.value = static_cast<uint8_t>(Unsigned(obj["value"], "image.value", 0xFF, "a byte"));
-  } else {
-    Fail("image.pattern", "unknown pattern " + Quote(pattern) + " (expected \"random\" or \"fill\")");
-  }
-  if (obj.contains("erased_spare")) {
-    const json& list = List(obj["erased_spare"], "image.erased_spare");
-    for (size_t i = 0; i < list.size(); ++i) {
-      img.erasedSpare.push_back(
-          Unsigned(list[i], Index("image.erased_spare", i), kSpareBytes - 1, "a spare byte offset"));
-    }
-  }
+  const uint32_t blocks = Unsigned(obj["blocks"], "image.blocks", kBlocks);
+  if (blocks == 0) Fail("image.blocks", "must be at least 1");
+  r.blocks = BlockRange{0, blocks - 1};
+  ParsePattern(obj, "image", &r);
+  img.regions.push_back(r);
 }
 
 void ParseFpga(const json& v, JobSpec* job) {
@@ -608,16 +656,6 @@ std::ifstream OpenBinary(const std::string& path, const std::string& field, uint
   return in;
 }
 
-std::vector<uint8_t> ReadBinary(const std::string& path, const std::string& field, uint64_t maxBytes,
-                                const std::string& room) {
-  uint64_t size = 0;
-  std::ifstream in = OpenBinary(path, field, maxBytes, room, &size);
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size)))
-    Fail(field, "cannot read " + path);
-  return data;
-}
-
 std::ifstream OpenArray(const SocketSpec& socket, unsigned socketNo, uint64_t* size) {
   const std::string field = "sockets." + std::to_string(socketNo) + ".array";
   const uint64_t room = uint64_t{kBlocks - socket.arrayFirstBlock} * kBlockBytes;
@@ -631,6 +669,16 @@ std::ifstream OpenArray(const SocketSpec& socket, unsigned socketNo, uint64_t* s
 }
 
 }  // namespace
+
+std::vector<uint8_t> ReadBinaryFile(const std::string& path, const std::string& field, uint64_t maxBytes,
+                                    const std::string& room) {
+  uint64_t size = 0;
+  std::ifstream in = OpenBinary(path, field, maxBytes, room, &size);
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size)))
+    Fail(field, "cannot read " + path);
+  return data;
+}
 
 bool ParseBlockRange(const std::string& text, uint32_t limit, BlockRange* out, std::string* why) {
   auto number = [](const std::string& s, uint32_t* v) {
@@ -737,7 +785,7 @@ JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir) {
   if (doc.contains("abort")) ParseAbort(doc["abort"], &job);
   if (doc.contains("expect")) ParseExpect(doc["expect"], &job);
 
-  if ((job.Has(Op::kProgram) || job.Has(Op::kVerify)) && job.image.kind == ImageSpec::Kind::kNone)
+  if ((job.Has(Op::kProgram) || job.Has(Op::kVerify)) && !job.image.given)
     Fail("image", "missing (program and verify need an image)");
   return job;
 }
@@ -748,51 +796,6 @@ JobSpec LoadJob(const std::string& path) {
   JobSpec job = ParseJob(text, slash == std::string::npos ? "" : path.substr(0, slash));
   job.path = path;
   return job;
-}
-
-std::vector<uint8_t> LoadImage(const JobSpec& job) {
-  const ImageSpec& spec = job.image;
-  std::vector<uint8_t> img;
-  switch (spec.kind) {
-    case ImageSpec::Kind::kNone: return img;
-    case ImageSpec::Kind::kFile: {
-      img = ReadBinary(spec.path, "image", uint64_t{kBlocks} * kBlockBytes, "the whole part");
-      if (img.empty()) Fail("image", spec.path + " is empty");
-      if (img.size() % kPageBytes != 0)
-        Fail("image", spec.path + " holds " + std::to_string(img.size()) + " bytes, not whole " +
-                          std::to_string(kPageBytes) + "-byte pages (2048 main + 64 spare)");
-      const uint64_t blocks = (img.size() + kBlockBytes - 1) / kBlockBytes;
-      img.resize(static_cast<size_t>(blocks * kBlockBytes), 0xFF);
-      break;
-    }
-    case ImageSpec::Kind::kRandom: {
-      img.resize(static_cast<size_t>(spec.blocks * kBlockBytes));
-      uint32_t x = spec.seed * 2654435761u ^ 0x9E3779B9u;
-      if (x == 0) x = 1;
-      for (size_t i = 0; i + 4 <= img.size(); i += 4) {
-        x ^= x << 13;  // xorshift32: cheap and reproducible on every host
-        x ^= x >> 17;
-        x ^= x << 5;
-        img[i] = static_cast<uint8_t>(x >> 24);
-        img[i + 1] = static_cast<uint8_t>(x >> 16);
-        img[i + 2] = static_cast<uint8_t>(x >> 8);
-        img[i + 3] = static_cast<uint8_t>(x);
-      }
-      // The factory-mark byte stays erased, as in any image meant for a
-      // good block: the module checks it against the marks on the part.
-      for (size_t p = 0; p < img.size() / kPageBytes; ++p) img[p * kPageBytes + kMainBytes] = 0xFF;
-      break;
-    }
-    case ImageSpec::Kind::kFill:
-      img.assign(static_cast<size_t>(spec.blocks * kBlockBytes), spec.value);
-      for (size_t p = 0; p < img.size() / kPageBytes; ++p) img[p * kPageBytes + kMainBytes] = 0xFF;
-      break;
-  }
-  // Mark bytes of a scheme that judges other spare bytes than byte 0.
-  for (size_t p = 0; p < img.size() / kPageBytes; ++p) {
-    for (uint32_t off : spec.erasedSpare) img[p * kPageBytes + kMainBytes + off] = 0xFF;
-  }
-  return img;
 }
 
 uint64_t CheckArray(const SocketSpec& socket, unsigned socketNo) {

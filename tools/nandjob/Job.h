@@ -49,14 +49,26 @@ struct Setting {
   std::string text;
 };
 
-struct ImageSpec {
-  enum class Kind { kNone, kFile, kRandom, kFill };
-  Kind kind = Kind::kNone;
-  std::string path;                   // kFile: resolved against the job file's folder
-  uint32_t blocks = 0;                // patterns
+// A part of the image: a pattern over a block range, or a file's raw pages
+// from a block on.
+struct ImageRegion {
+  enum class Kind { kRandom, kFill, kFile };
+  Kind kind = Kind::kFill;
+  BlockRange blocks;                  // a file's last block comes from its size
   uint32_t seed = 1;                  // kRandom
   uint8_t value = 0xFF;               // kFill
   std::vector<uint32_t> erasedSpare;  // patterns: spare offsets left 0xFF besides byte 0
+  std::string path;                   // kFile: resolved against the job file's folder
+  std::string field;                  // where the job file gives it, for messages
+  std::string fileField;              // kFile: where it names the file
+};
+
+// The image: one region from block 0, or (sparse) regions on erased blocks.
+struct ImageSpec {
+  bool given = false;
+  bool sparse = false;
+  uint32_t blocks = 0;  // sparse: 0 = up to the end of the last region
+  std::vector<ImageRegion> regions;
 };
 
 struct ProgramFault {
@@ -159,9 +171,10 @@ JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir);
 // Reads the file, then ParseJob. Throws JobError.
 JobSpec LoadJob(const std::string& path);
 
-// The job's image in raw pages, the last block padded with erased pages.
-// Empty when the job names none. Throws JobError("image", ...).
-std::vector<uint8_t> LoadImage(const JobSpec& job);
+// A binary file of at most maxBytes (`room` says where the limit comes from,
+// for the message). Throws JobError(field, ...).
+std::vector<uint8_t> ReadBinaryFile(const std::string& path, const std::string& field, uint64_t maxBytes,
+                                    const std::string& room);
 
 // Checks a socket's array file against the part without reading it whole;
 // its size in bytes. Throws JobError.

@@ -279,16 +279,23 @@ std::vector<DumpFile> WriteDumps(JobRun& run, const std::string& dir, const Bloc
       });
       files.push_back(f);
 
-      const std::vector<uint8_t>& rb = run.ReadBack(s.socket);
-      if (rb.empty()) continue;
+      const ReadData& rb = run.ReadBack(s.socket);
+      if (rb.Empty()) continue;
       DumpFile g;
       g.socket = s.socket;
       g.readBack = true;
       g.path = dir + "/read-socket" + std::to_string(s.socket) + ".bin";
-      g.blocks = static_cast<uint32_t>(rb.size() / kBlockBytes);
+      g.blocks = rb.Blocks();
       const std::string tmp2 = TempName(g.path);
       temps.push_back(tmp2);
-      WriteTemp(tmp2, g.path, [&](std::FILE* out) { return std::fwrite(rb.data(), 1, rb.size(), out) == rb.size(); });
+      WriteTemp(tmp2, g.path, [&](std::FILE* out) {
+        const std::vector<uint8_t> erased(static_cast<size_t>(kBlockBytes), 0xFF);
+        for (uint32_t b = 0; b < rb.Blocks(); ++b) {
+          const uint8_t* data = rb.Block(b) != nullptr ? rb.Block(b) : erased.data();
+          if (std::fwrite(data, 1, erased.size(), out) != erased.size()) return false;
+        }
+        return true;
+      });
       files.push_back(g);
     }
     for (size_t i = 0; i < files.size(); ++i) {

@@ -72,6 +72,31 @@ bool JobResult::AllPassed() const {
   return any;
 }
 
+const uint8_t* ReadData::Block(uint32_t block) const {
+  return block < m_blocks.size() && !m_blocks[block].empty() ? m_blocks[block].data() : nullptr;
+}
+
+std::vector<uint8_t> ReadData::Page(uint32_t block, uint32_t page) const {
+  const uint8_t* b = Block(block);
+  if (b == nullptr) return std::vector<uint8_t>(kPageBytes, 0xFF);
+  const uint8_t* p = b + uint64_t{page} * kPageBytes;
+  return std::vector<uint8_t>(p, p + kPageBytes);
+}
+
+void ReadData::Reset(uint32_t blocks) {
+  m_blocks.clear();
+  m_blocks.resize(blocks);
+}
+
+void ReadData::Store(uint32_t block, const uint8_t* bytes) {
+  if (block >= m_blocks.size()) return;
+  if (std::all_of(bytes, bytes + kBlockBytes, [](uint8_t b) { return b == 0xFF; })) {
+    m_blocks[block].clear();
+    return;
+  }
+  m_blocks[block].assign(bytes, bytes + kBlockBytes);
+}
+
 PreparedJob Prepare(JobSpec spec) {
   PreparedJob job;
   job.image = LoadImage(spec);
@@ -79,7 +104,7 @@ PreparedJob Prepare(JobSpec spec) {
     const SocketSpec& s = spec.sockets[n - 1];
     if (s.populated && !s.arrayPath.empty()) CheckArray(s, n);
   }
-  const uint32_t blocks = static_cast<uint32_t>(job.image.size() / kBlockBytes);
+  const uint32_t blocks = job.image.Blocks();
   if (spec.programMapGiven) {
     for (size_t i = 0; i < spec.programMap.size(); ++i) {
       if (spec.programMap[i].last >= blocks)
@@ -169,7 +194,7 @@ class JobRun::Host : public FlashProgAPI {
 };
 
 JobRun::JobRun(PreparedJob job, Observer* observer) : m_job(std::move(job)), m_observer(observer) {
-  m_imageBlocks = static_cast<uint32_t>(m_job.image.size() / kBlockBytes);
+  m_imageBlocks = m_job.image.Blocks();
   for (unsigned n = 1; n <= kSockets; ++n) {
     SocketResult& s = m_result.sockets[n - 1];
     s.socket = n;
@@ -179,11 +204,6 @@ JobRun::JobRun(PreparedJob job, Observer* observer) : m_job(std::move(job)), m_o
 }
 
 JobRun::~JobRun() = default;
-
-const std::vector<uint8_t>& JobRun::Image() const {
-  static const std::vector<uint8_t> kNone;
-  return m_rig ? m_rig->Host().Image() : kNone;
-}
 
 BadBlockMgr* JobRun::Scheme() const {
   StdNand* e = m_session != nullptr ? m_session->Engine() : nullptr;
@@ -238,8 +258,11 @@ void JobRun::SetUpRig() {
     case Policy::kContinue: host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue); break;
     case Policy::kStop: host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop); break;
   }
-  host.ImageSet(std::move(m_job.image));
-  m_job.image.clear();
+  if (m_imageBlocks != 0) {
+    const ImageData* image = &m_job.image;
+    host.ImageSourceSet(image->Bytes(),
+                        [image](uint64_t offset, uint8_t* dst, uint32_t bytes) { image->Read(offset, dst, bytes); });
+  }
 
   for (unsigned n = 1; n <= kSockets; ++n) {
     const SocketSpec& s = spec.sockets[n - 1];
@@ -469,13 +492,12 @@ uint32_t JobRun::ProgressTotal(Op op) {
 // Program and verify go through the host's image buffer a window at a time,
 // as the host pages a large image.
 int JobRun::Windows(Op op) {
-  const std::vector<uint8_t>& image = m_rig->Host().Image();
   std::vector<uint8_t> buf(static_cast<size_t>(std::min(m_imageBlocks, kWindowBlocks) * kBlockBytes));
   for (uint32_t first = 0; first < m_imageBlocks; first += kWindowBlocks) {
     const uint32_t n = std::min(kWindowBlocks, m_imageBlocks - first);
     const uint64_t off = uint64_t{first} * kBlockBytes;
     const uint64_t bytes = uint64_t{n} * kBlockBytes;
-    std::memcpy(buf.data(), image.data() + off, static_cast<size_t>(bytes));
+    m_job.image.Read(off, buf.data(), bytes);
     ImagePageInfo w = nanddrv::MakeWindow(buf.data(), bytes, off, first, n);
     if (m_stream) w.xfer_mode = ImagePageInfo::XFER_MODE_STREAM;
     const int r = op == Op::kProgram ? m_session->Program(w) : m_session->Verify(w);
@@ -502,13 +524,16 @@ int JobRun::ReadSockets() {
   for (unsigned n = 1; n <= kSockets; ++n) {
     if (!toRead[n]) continue;
     m_rig->Board().ReadDutSet(kSockets - n);
-    std::vector<uint8_t>& out = m_readBack[n - 1];
-    out.assign(static_cast<size_t>(uint64_t{blocks} * kBlockBytes), 0xFF);
+    ReadData& out = m_readBack[n - 1];
+    out.Reset(blocks);
+    std::vector<uint8_t> buf(static_cast<size_t>(std::min(blocks, kWindowBlocks) * kBlockBytes));
     for (uint32_t first = 0; first < blocks; first += kWindowBlocks) {
       const uint32_t count = std::min(kWindowBlocks, blocks - first);
       const uint64_t off = uint64_t{first} * kBlockBytes;
-      ImagePageInfo w = nanddrv::MakeWindow(out.data() + off, uint64_t{count} * kBlockBytes, off, first, count);
+      std::fill(buf.begin(), buf.end(), uint8_t{0xFF});
+      ImagePageInfo w = nanddrv::MakeWindow(buf.data(), uint64_t{count} * kBlockBytes, off, first, count);
       const int r = m_session->Read(w);
+      for (uint32_t b = 0; b < count; ++b) out.Store(first + b, buf.data() + uint64_t{b} * kBlockBytes);
       if (r != OP_OK) {
         Failure f;
         f.step = "read";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/rig/Rig.h"
+#include "tools/nandjob/Image.h"
 #include "tools/nandjob/Job.h"
 
 class BadBlockMgr;
@@ -108,7 +109,22 @@ class Observer {
 // read a page at a time when the run sets the parts up.
 struct PreparedJob {
   JobSpec spec;
-  std::vector<uint8_t> image;
+  ImageData image;
+};
+
+// What a read brought back from one socket, by block; erased blocks take no
+// room.
+class ReadData {
+ public:
+  uint32_t Blocks() const { return static_cast<uint32_t>(m_blocks.size()); }
+  bool Empty() const { return m_blocks.empty(); }
+  const uint8_t* Block(uint32_t block) const;  // nullptr: erased
+  std::vector<uint8_t> Page(uint32_t block, uint32_t page) const;
+  void Reset(uint32_t blocks);
+  void Store(uint32_t block, const uint8_t* bytes);
+
+ private:
+  std::vector<std::vector<uint8_t>> m_blocks;  // empty: erased
 };
 // Throws JobError.
 PreparedJob Prepare(JobSpec spec);
@@ -133,11 +149,11 @@ class JobRun {
   const JobResult& Result() const { return m_result; }
   const JobSpec& Spec() const { return m_job.spec; }
   sim::Rig& Rig() { return *m_rig; }
-  const std::vector<uint8_t>& Image() const;
+  const ImageData& Image() const { return m_job.image; }
   uint32_t ImageBlocks() const { return m_imageBlocks; }
   bool Streamed() const { return m_stream; }
   // What a read operation brought back from the socket (empty: none).
-  const std::vector<uint8_t>& ReadBack(unsigned socket) const { return m_readBack[socket - 1]; }
+  const ReadData& ReadBack(unsigned socket) const { return m_readBack[socket - 1]; }
 
  private:
   class Host;
@@ -173,7 +189,7 @@ class JobRun {
   BadBlockMgr* Scheme() const;
   uint32_t m_imageBlocks = 0;
   bool m_stream = false;  // program and verify windows come as a host stream
-  std::vector<uint8_t> m_readBack[kSockets];
+  ReadData m_readBack[kSockets];
   JobResult m_result;
   bool m_ran = false;
   std::string m_step;
