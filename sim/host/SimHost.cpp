@@ -53,6 +53,8 @@ constexpr uint32_t kStreamRam = map::kFpgaBase + 0x18000u;
 // How much freed host memory is held back from reuse.
 constexpr size_t kQuarantineBlocks = 256;
 constexpr uint64_t kQuarantineBytes = 16u << 20;
+// What fresh host memory (MemAlloc blocks, the work space) holds.
+constexpr uint8_t kFreshByte = 0xA5;
 
 }  // namespace
 
@@ -62,7 +64,7 @@ HostError::HostError(uint32_t c, uint16_t l, std::string f, std::string t)
   if (!text.empty()) m_what += ": " + text;
 }
 
-SimHost::SimHost() : m_workBuf(kWorkBufBytes, 0) {
+SimHost::SimHost() {
   m_maps[0].assign(m_sectorCount, 1);
   m_maps[1].assign(m_sectorCount, 1);
   m_imageSizeText = "0";
@@ -306,9 +308,7 @@ size_t SimHost::MemLiveCount() const {
 
 uint64_t SimHost::MemLiveBytes() const {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
-  uint64_t n = 0;
-  for (const auto& kv : m_memLive) n += kv.second;
-  return n;
+  return m_memLiveBytes;
 }
 
 std::vector<std::string> SimHost::MemViolations() const {
@@ -456,8 +456,14 @@ FlashProgAPI::BusAddr SimHost::HWRegGet(HW_REG_E reg) {
 }
 
 uint32_t SimHost::HWFeatureGet(uint32_t id) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
   Record("HWFeatureGet", {id});
-  return 0;  // no hardware byte swap, no other features
+  if (id != HWFEATURE_BYTE_SWAP) {
+    Problem("HWFeatureGet: unknown feature id " + std::to_string(id));
+    return 0;
+  }
+  auto it = m_features.find(id);
+  return it != m_features.end() ? it->second : 0;
 }
 
 // ---- job ----
@@ -624,11 +630,13 @@ void* SimHost::MemAlloc(uint32_t bytes) {
   ++m_memCalls;
   if ((m_memFailNth && m_memCalls == m_memFailNth) || (m_memFailAfterArmed && m_memCalls > m_memFailAfter))
     return nullptr;
+  if (m_memCapacity != kNoMemLimit && m_memLiveBytes + bytes > m_memCapacity) return nullptr;
   void* p = std::malloc(bytes ? bytes : 1);
   if (!p) return nullptr;
   // Fresh host memory is not zeroed; a pattern shows reads before writes.
-  std::memset(p, 0xA5, bytes);
+  std::memset(p, kFreshByte, bytes);
   m_memLive[p] = bytes;
+  m_memLiveBytes += bytes;
   m_memFreed.erase(p);
   return p;
 }
@@ -648,6 +656,7 @@ void SimHost::MemFree(void* p) {
   }
   const uint32_t bytes = it->second;
   m_memLive.erase(it);
+  m_memLiveBytes -= bytes;
   m_memFreed.insert(p);
   std::memset(p, 0xDD, bytes);
   SIMHOST_POISON(p, bytes ? bytes : 1);
@@ -657,13 +666,31 @@ void SimHost::MemFree(void* p) {
 }
 
 uint32_t SimHost::WorkBufGet(void** buffer) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
   Record("WorkBufGet", {});
   if (!buffer) {
     Problem("WorkBufGet: null argument");
     return 0;
   }
-  *buffer = m_workBuf.data();
-  return uint32_t(m_workBuf.size());
+  if (m_workBuf.size() != m_workBytes) m_workBuf.assign(m_workBytes, kFreshByte);
+  *buffer = m_workBytes != 0 ? m_workBuf.data() : nullptr;
+  return m_workBytes;
+}
+
+void SimHost::WorkSpaceSet(uint32_t bytes) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  m_workBytes = bytes;
+  std::vector<uint8_t>().swap(m_workBuf);
+}
+
+void SimHost::HWFeatureSet(uint32_t id, uint32_t value) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  m_features[id] = value;
+}
+
+void SimHost::MemCapacitySet(uint64_t bytes) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  m_memCapacity = bytes;
 }
 
 // ---- image ----

@@ -27,6 +27,15 @@
 //       and the preload is valid until the next SEEK or END.
 //     END(*position = p): recorded; invalidates the preload.
 //   StreamRead serves the board's load strobes from the cursor.
+// - Work space (WorkBufGet): WorkSpaceSet bytes (default kWorkBufBytes),
+//   allocated at the first WorkBufGet after the size was set and then kept
+//   for the job; its bytes are not zeroed (0xA5, like fresh MemAlloc blocks).
+//   Size 0: no work space (a null buffer, 0 bytes).
+// - HWFeatureGet answers what HWFeatureSet gave for id 8 (HWFEATURE_BYTE_SWAP,
+//   default 0: the programmer does not swap 16-bit data); any other id is a
+//   problem and answers 0.
+// - MemAlloc returns null (recorded as a call, not a problem) when the block
+//   would take the live blocks past MemCapacitySet's limit (default none).
 // - MemFree fills the block with 0xDD and keeps it from reuse for a while
 //   (unreadable under ASan), so a second free is always recognised.
 // - ErrorThrow records the error and throws sim::HostError.
@@ -99,6 +108,7 @@ class SimHost : public FlashProgAPI, public ImageStream {
   static constexpr uint32_t kPreloadBytes = 8192;
   static constexpr uint32_t kWorkBufBytes = 0x10000;
   static constexpr uint64_t kNoPreload = ~0ull;
+  static constexpr uint64_t kNoMemLimit = ~0ull;
 
   enum class MisComparePolicy { kSwitchOffFailed, kContinue, kStop };
 
@@ -127,6 +137,13 @@ class SimHost : public FlashProgAPI, public ImageStream {
   void PinAvailableSet(uint32_t pin, bool available);
   // Blocks per sector map (default 4096); resets both maps to all selected.
   void SectorCountSet(uint32_t blocks);
+  // The work space's size in bytes; a new size drops the old space, the
+  // next WorkBufGet allocates the new one.
+  void WorkSpaceSet(uint32_t bytes);
+  uint32_t WorkSpaceSize() const { return m_workBytes; }
+  void HWFeatureSet(uint32_t id, uint32_t value);
+  // Bytes MemAlloc may have live at once (kNoMemLimit: no limit).
+  void MemCapacitySet(uint64_t bytes);
 
   // Hooks the rig uses to power the parts and route pins.
   void VccHookSet(std::function<void(uint16_t level, uint32_t lastCall)> hook);
@@ -279,7 +296,11 @@ class SimHost : public FlashProgAPI, public ImageStream {
   uint32_t m_imageShortNth = 0;  // 0: off
   uint32_t m_imageShortBytes = 0;
 
-  std::vector<uint8_t> m_workBuf;
+  uint32_t m_workBytes = kWorkBufBytes;
+  std::vector<uint8_t> m_workBuf;  // empty until asked for
+  std::map<uint32_t, uint32_t> m_features;
+  uint64_t m_memCapacity = kNoMemLimit;
+  uint64_t m_memLiveBytes = 0;
 
   uint64_t m_cursor = 0;
   uint64_t m_preload = kNoPreload;

@@ -217,6 +217,47 @@ TEST_F(Host, MemoryLeaksBadFreesAndExhaustion) {
   EXPECT_EQ(host.MemAlloc(8), nullptr);
   for (void* p : {p1, p3, q1}) host.MemFree(p);
   EXPECT_EQ(host.MemLiveCount(), 0u);
+  host.MemFailClear();
+
+  // A capacity counts the live blocks: freeing makes room again.
+  host.MemCapacitySet(1000);
+  void* big = host.MemAlloc(600);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(host.MemAlloc(401), nullptr);
+  void* rest = host.MemAlloc(400);
+  ASSERT_NE(rest, nullptr);
+  host.MemFree(big);
+  void* again = host.MemAlloc(600);
+  EXPECT_NE(again, nullptr);
+  for (void* p : {rest, again}) host.MemFree(p);
+  EXPECT_EQ(host.MemLiveCount(), 0u);
+}
+
+TEST_F(Host, WorkSpaceOfTheJobsSizeKeptForTheJobAndNotZeroed) {
+  void* work = nullptr;
+  EXPECT_EQ(host.WorkBufGet(&work), SimHost::kWorkBufBytes);
+  ASSERT_NE(work, nullptr);
+
+  constexpr uint32_t kLarge = 23u << 20;
+  host.WorkSpaceSet(kLarge);
+  EXPECT_EQ(host.WorkSpaceSize(), kLarge);
+  ASSERT_EQ(host.WorkBufGet(&work), kLarge);
+  uint8_t* w = static_cast<uint8_t*>(work);
+  EXPECT_NE(w[0], 0);
+  EXPECT_NE(w[kLarge - 1], 0);
+  w[kLarge - 1] = 0x12;
+  void* same = nullptr;
+  EXPECT_EQ(host.WorkBufGet(&same), kLarge);
+  EXPECT_EQ(same, work);
+  EXPECT_EQ(w[kLarge - 1], 0x12);
+
+  // One byte short of four sockets' four 2,112-byte pages: the too-small case.
+  host.WorkSpaceSet(33791);
+  EXPECT_EQ(host.WorkBufGet(&work), 33791u);
+  host.WorkSpaceSet(0);
+  EXPECT_EQ(host.WorkBufGet(&work), 0u);
+  EXPECT_EQ(work, nullptr);
+  EXPECT_TRUE(host.Problems().empty());
 }
 
 TEST_F(Host, ImageCopiesAndShortCounts) {
@@ -294,6 +335,8 @@ TEST_F(Host, JobRegistersAndFixedAnswers) {
   host.JobInfoStringSet(JOBINFO_TEXT19, "lot 7");
   EXPECT_STREQ(host.JobInfoStringGet(JOBINFO_TEXT19), "lot 7");
   EXPECT_EQ(host.HWFeatureGet(HWFEATURE_BYTE_SWAP), 0u);
+  host.HWFeatureSet(HWFEATURE_BYTE_SWAP, 1);
+  EXPECT_EQ(host.HWFeatureGet(HWFEATURE_BYTE_SWAP), 1u);
 
   struct Reg {
     HW_REG_E id;
@@ -308,18 +351,16 @@ TEST_F(Host, JobRegistersAndFixedAnswers) {
                       Reg{HWREG_ADDR_CFG, sim::map::kAddrCfg}})
     EXPECT_EQ(host.HWRegGet(r.id), r.addr) << "id " << r.id;
   EXPECT_EQ(host.HWRegGet(HW_REG_E(10)), 0u);
-  ASSERT_EQ(host.Problems().size(), 1u);
+  EXPECT_EQ(host.HWFeatureGet(7), 0u);
+  ASSERT_EQ(host.Problems().size(), 2u);
   EXPECT_EQ(host.Problems()[0], "HWRegGet: unknown register id 10");
+  EXPECT_EQ(host.Problems()[1], "HWFeatureGet: unknown feature id 7");
 
   EXPECT_EQ(host.GangSktBaseAddrGet(), sim::map::kGangPort);
   EXPECT_EQ(host.SingleSktBaseAddrGet(), sim::map::kSingleSktPort);
   EXPECT_EQ(host.CompareValueRegGet(), sim::map::kCompareValue);
   EXPECT_EQ(host.CompareMaskRegGet(), sim::map::kCompareMask);
   EXPECT_EQ(host.DevBaseAddrGet(), sim::map::kDevBase);
-
-  void* work = nullptr;
-  EXPECT_EQ(host.WorkBufGet(&work), SimHost::kWorkBufBytes);
-  EXPECT_NE(work, nullptr);
 }
 
 TEST_F(Host, ErrorThrowRecordsAndThrows) {
