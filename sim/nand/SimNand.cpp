@@ -459,6 +459,7 @@ void SimNand::StartProgram() {
     Block* b = BlockGet(block);
     if (b->programs[page] > 0) Violation(NandViolation::kSecondProgram, kCmdProgramConfirm);
     if (b->programs[page] < 0xFF) ++b->programs[page];
+    if (OnChipEcc(block)) OnChipEccApply();
     // Programming only clears bits: an all-FFh register changes nothing.
     bool allFF = true;
     for (uint32_t i = 0; i < kPageBytes && allFF; ++i) allFF = m_reg[i] == 0xFF;
@@ -549,6 +550,36 @@ void SimNand::ReadFlipInject(uint32_t block, uint32_t page, const std::vector<ui
 void SimNand::ReadFlipInject(uint32_t block, uint32_t page, uint32_t count, uint32_t firstBit) {
   const uint32_t row = block * kPagesPerBlock + page;
   for (uint32_t i = 0; i < count; ++i) m_flips.push_back({row, firstBit + i});
+}
+
+void SimNand::OnChipEccSet(uint32_t first, uint32_t count) {
+  if (m_onChipEcc.empty()) m_onChipEcc.assign(kBlocks, false);
+  for (uint64_t b = first; b < uint64_t(first) + count && b < kBlocks; ++b) m_onChipEcc[size_t(b)] = true;
+}
+
+bool SimNand::OnChipEcc(uint32_t block) const { return block < m_onChipEcc.size() && m_onChipEcc[block]; }
+
+// The check bytes are the part's business, not a code the module knows: a
+// 64-bit FNV-1a of the protected bytes serves, since only their presence
+// matters to the module.
+void SimNand::OnChipEccApply() {
+  constexpr uint32_t kSectorBytes = kMainBytes / (kSpareBytes / kEccSegmentBytes);
+  for (uint32_t k = 0; k < kSpareBytes / kEccSegmentBytes; ++k) {
+    const uint8_t* main = m_reg + k * kSectorBytes;
+    const uint8_t* user = m_reg + kMainBytes + k * kEccSegmentBytes + 4;
+    uint8_t* check = m_reg + kMainBytes + k * kEccSegmentBytes + kEccCheckColumn;
+    bool erased = true;
+    uint64_t h = 0xCBF29CE484222325ull;
+    auto mix = [&](const uint8_t* p, uint32_t n) {
+      for (uint32_t i = 0; i < n; ++i) {
+        erased = erased && p[i] == 0xFF;
+        h = (h ^ p[i]) * 0x100000001B3ull;
+      }
+    };
+    mix(main, kSectorBytes);
+    mix(user, 4);
+    for (uint32_t i = 0; i < kEccCheckBytes; ++i) check[i] = erased ? 0xFF : uint8_t(h >> (56 - 8 * i));
+  }
 }
 
 void SimNand::StuckBusySet(bool stuck) {

@@ -153,6 +153,19 @@ class SimNand {
   // Clearing it lets an operation that ended meanwhile finish.
   void StuckBusySet(bool stuck);
   void WriteProtectSet(bool wpLow) { m_wpLow = wpLow; }
+  // The part's on-chip ECC, on for blocks [first, first + count): a program
+  // there writes the part's own check bytes over spare bytes 8-15 of each
+  // 16-byte spare segment k, taken over main bytes 512k..512k+511 and spare
+  // bytes 16k+4..16k+7 (erased check bytes for a sector left erased),
+  // whatever the data input gave for them. A verify that compares the spare
+  // of such a block fails, as it would on the real part. Not an injection:
+  // InjectionsClear keeps it; OnChipEccClear switches it off everywhere.
+  void OnChipEccSet(uint32_t first, uint32_t count);
+  void OnChipEccClear() { m_onChipEcc.clear(); }
+  bool OnChipEcc(uint32_t block) const;
+  static constexpr uint32_t kEccSegmentBytes = 16;
+  static constexpr uint32_t kEccCheckColumn = 8;  // in each segment
+  static constexpr uint32_t kEccCheckBytes = 8;
   void InjectionsClear();  // program/erase fails, flips, stuck busy, WP, ID
 
   // ---- OTP area (SimNandOtp.cpp) ----
@@ -216,6 +229,7 @@ class SimNand {
   void OtpPageLoad(uint32_t row);
   void OtpPageProgram(uint32_t row);
   void StartErase();
+  void OnChipEccApply();
   Block* BlockGet(uint32_t block);
   const Block* BlockFind(uint32_t block) const;
   uint8_t* PageMake(uint32_t block, uint32_t page);
@@ -261,6 +275,7 @@ class SimNand {
   std::vector<uint8_t> m_extraId;
   std::vector<uint32_t> m_progFail;  // block << 8 | page, page 0xFF = whole block
   std::vector<uint32_t> m_eraseFail;
+  std::vector<bool> m_onChipEcc;  // per block; empty: off everywhere
   struct Flip {
     uint32_t row;
     uint32_t bit;

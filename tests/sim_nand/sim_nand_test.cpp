@@ -92,6 +92,59 @@ TEST_F(Part, ProgramAndsFromColumnAndEraseRestoresFF) {
   EXPECT_EQ(nand.Ops()[2].row, Row(100, 0));
 }
 
+// On-chip ECC: the part's check bytes replace spare bytes 8-15 of each
+// 16-byte segment; every other byte is stored as given.
+TEST_F(Part, OnChipEccRewritesTheCheckBytesOfItsBlocksOnly) {
+  nand.OnChipEccSet(10, 2);
+  EXPECT_FALSE(nand.OnChipEcc(9));
+  EXPECT_TRUE(nand.OnChipEcc(11));
+  EXPECT_FALSE(nand.OnChipEcc(12));
+  std::vector<uint8_t> page(SimNand::kPageBytes, 0x00);
+  for (uint32_t i = 0; i < 512; ++i) page[1536 + i] = 0xFF;      // sector 3 erased ...
+  for (uint32_t i = 0; i < 16; ++i) page[2048 + 48 + i] = 0xFF;  // ... with its segment
+  page[2048 + 48 + 9] = 0x00;                                    // but for a check byte the data gave
+
+  auto isCheck = [](uint32_t col) { return col >= 2048 && (col - 2048) % 16 >= 8; };
+  for (uint32_t block : {11u, 12u}) {
+    SCOPED_TRACE(block);
+    EXPECT_EQ(Program(Row(block, 0), page), 0xE0);
+    const std::vector<uint8_t> got = Read(Row(block, 0), SimNand::kPageBytes);
+    for (uint32_t col = 0; col < SimNand::kPageBytes; ++col) {
+      if (block == 12 || !isCheck(col)) {
+        ASSERT_EQ(got[col], page[col]) << col;
+      }
+    }
+    if (block == 12) continue;
+    for (uint32_t seg = 0; seg < 3; ++seg) {
+      const std::vector<uint8_t> check(got.begin() + 2048 + 16 * seg + 8, got.begin() + 2048 + 16 * seg + 16);
+      EXPECT_NE(check, std::vector<uint8_t>(8, 0x00)) << "segment " << seg << " kept the data's bytes";
+    }
+    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 2048 + 56, got.end()), std::vector<uint8_t>(8, 0xFF))
+        << "an erased sector keeps erased check bytes";
+  }
+
+  // The code covers the sector's main bytes and spare bytes 4-7, not 0-3.
+  auto checkOf = [&](const std::vector<uint8_t>& p) {
+    Erase(10);
+    Program(Row(10, 1), p);
+    const std::vector<uint8_t> got = Read(Row(10, 1), SimNand::kPageBytes);
+    return std::vector<uint8_t>(got.begin() + 2048 + 8, got.begin() + 2048 + 16);
+  };
+  const std::vector<uint8_t> base = checkOf(page);
+  std::vector<uint8_t> other = page;
+  other[2048 + 1] = 0x5A;
+  EXPECT_EQ(checkOf(other), base);
+  other[2048 + 4] = 0x5A;
+  EXPECT_NE(checkOf(other), base);
+  other = page;
+  other[511] = 0x01;
+  EXPECT_NE(checkOf(other), base);
+
+  nand.OnChipEccClear();
+  EXPECT_FALSE(nand.OnChipEcc(10));
+  EXPECT_EQ(nand.ViolationCount(), 0u) << nand.ViolationsText();
+}
+
 TEST_F(Part, OnlyWrittenPagesTakeStorage) {
   EXPECT_EQ(nand.StoredPages(), 0u);
   EXPECT_EQ(Read(Row(4095, 63), 4), std::vector<uint8_t>(4, 0xFF));
