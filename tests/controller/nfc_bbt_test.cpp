@@ -180,6 +180,13 @@ TEST_F(NfcBbt, PartitionChecksInTheirOrder) {
     EXPECT_EQ(e.file, "..\\BBMgr_GMPF_NFC_IMX35_BBT");
     EXPECT_EQ(e.text, c.text);
   }
+  // A device larger than the map's room.
+  params.dev_blocks = 16384;
+  Partitions({{0, 16383, 10}});
+  const sim::HostError big = Fails(220);
+  EXPECT_EQ(big.code, 553u);
+  EXPECT_EQ(big.text, "Bad block table does not fit: 16384 blocks, room for 8192.");
+  params.dev_blocks = kN;
   // Without the table the last partition may end anywhere.
   host.SettingSet("BBT Enabled", 1);
   Partitions({{0, 99, 5}, {100, 4094, 5}});
@@ -327,6 +334,47 @@ TEST_F(NfcBbt, OverflowFailsThatSocketAlone) {
   EXPECT_THAT(Events(), Contains("Not enough blocks in partition 0 on DUT4 \n"));
   EXPECT_EQ(Translate(s, 7)[1], 8u);
   Release(s);
+}
+
+// A host whose hardware swaps the bytes of 16-bit parts (or not).
+class SwapHost : public sim::SimHost {
+ public:
+  uint32_t swap = 0;
+  uint32_t HWFeatureGet(uint32_t id) override { return id == HWFEATURE_BYTE_SWAP ? swap : 0; }
+};
+
+TEST_F(NfcBbt, SixteenBitPartsSwapThePageUnlessTheHardwareDoes) {
+  for (uint32_t hwSwap : {0u, 1u}) {
+    SCOPED_TRACE(hwSwap);
+    SwapHost h;
+    h.swap = hwSwap;
+    BadBlockMgr::BB_SCHEME_PARAMS p = params;
+    p.flashapi_p = &h;
+    p.data_width = 16;
+    p.page_size = 1024;
+    p.spare_size = 32;
+    for (uint32_t n = 0; n < 16; ++n) {
+      const Part q = n < kTwo.size() ? kTwo[n] : Part{kNo, kNo, 0};
+      const std::string k = "QMP Partition " + std::to_string(n + 1);
+      h.SettingSet(k + " Start", q.start);
+      h.SettingSet(k + " End", q.end);
+      h.SettingSet(k + " Length", q.length);
+    }
+    BadBlockMgr* s = BadBlockMgr::New<BBMgr_GMPF_NFC_IMX35_BBT>(&p);
+    s->Initialize();
+    s->NewDevicesNotify();
+    s->ReportBadBlock(0x1, 9);
+    s->BadBlocksReadNotify();
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    const uint8_t* pg = Page(s, 4095, 0, &mode)[0];
+    std::vector<uint8_t> bytes(pg, pg + kPageBytes);
+    if (hwSwap == 0) BBMgr_GMPF_NFC_IMX35_BBT::SwapEndianBuff(bytes.data(), kPageBytes);
+    const Table t = Read(bytes.data(), kN);
+    EXPECT_EQ(t.pattern, "Bbt0");
+    EXPECT_TRUE(t.coded);
+    EXPECT_EQ(t.bad, std::set<uint32_t>{9});
+    s->DeleteObj();
+  }
 }
 
 // Read-back: page 0 of blocks N - 4 .. N - 1 as the engine hands it over, one 16-bit
