@@ -9,9 +9,30 @@ constexpr uint8_t kMainCode[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7
 constexpr uint8_t kMirrorCode[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
 
 constexpr NfcBbtPolicy kImx35{
+    {
+        "Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x",
+        "Added BB-TABLE in image.bin %d %d %x %x",
+        "GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
+        "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x",
+        "BB-Signature found in device: %d  block: %d  index: %d",
+        "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.",
+        nullptr,
+        nullptr,
+        nullptr,
+    },
     "BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d",
     "BBMgr_GMPF_NFC_IMX35_BBT: dtor\n",
-    "GMPF_NFC_BBT_ECC",
+    true,  // settings
+    NfcBbtPolicy::Placement::kLengthFromEnd,
+    NfcBbtPolicy::Marks::kTrio,
+    true,  // pre-programs N - 1
+    true,  // prints the partition tables
+    true,  // image data in pages 1 .. of the table blocks
+    true,  // x16: swapped unless the hardware does
+    "Partition length exceeds partition size.",
+    "Not enough blocks in partition %d on DUT%d \n",
+    "device data width specified nither 16 nor 8!?",
+    "assert failed: endPart<m_dev_blocks",
     512,                         // sector data
     ImxNfcRsEcc::kSectorBytes,   // sector stride
     4,                           // sectors

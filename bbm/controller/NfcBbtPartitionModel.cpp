@@ -1,5 +1,7 @@
 #include "bbm/controller/NfcBbtPartitionModel.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "AlgImagePaging.h"
@@ -73,15 +75,29 @@ uint8_t* NfcBbtPartitionModel::Alloc(uint32_t bytes, uint16_t line) {
   return p;
 }
 
+void NfcBbtPartitionModel::Diag(const char* fmt, ...) const {
+  char line[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  if (m_policy.settings)
+    m_flashapi_p->EventLogPost(line);
+  else
+    platform::kernel::DebugPrintf("%s", line);
+}
+
 int NfcBbtPartitionModel::Initialize() {
   FlashProgAPI* api = m_flashapi_p;
   // An absent "BBT Enabled" keeps the table on.
   m_dwBbtEnabled = 0;
-  api->SFValueGet("BBT Enabled", &m_dwBbtEnabled);
   m_dwDebugLevel = 1;
-  api->SFValueGet("Debug Messages in Eventlog", &m_dwDebugLevel);
-  if (m_dwDebugLevel == 0) m_dwDebugLevel = 1;
-  EventLogF(m_policy.builtLine, __DATE__, __TIME__, m_dwBbtEnabled, m_dwDebugLevel);
+  if (m_policy.settings) {
+    api->SFValueGet("BBT Enabled", &m_dwBbtEnabled);
+    api->SFValueGet("Debug Messages in Eventlog", &m_dwDebugLevel);
+    if (m_dwDebugLevel == 0) m_dwDebugLevel = 1;
+  }
+  if (m_policy.builtLine != nullptr) EventLogF(m_policy.builtLine, __DATE__, __TIME__, m_dwBbtEnabled, m_dwDebugLevel);
   BadBlockMgr::Initialize();
 
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -117,7 +133,7 @@ void NfcBbtPartitionModel::ReadPartitions() {
     if (m_dwPartEnd[n] >= N) ErrorF(TC_JOB_SETUP, __LINE__, "Partition End Address exceeds device size.");
     if (m_dwPartEnd[n] < m_dwPartStart[n])
       ErrorF(TC_JOB_SETUP, __LINE__, "Partition Start address exceeds end address.");
-    if (m_dwPartSize[n] < m_dwPartLength[n]) ErrorF(TC_JOB_SETUP, __LINE__, "Partition length exceeds partition size.");
+    if (m_dwPartSize[n] < m_dwPartLength[n]) ErrorF(TC_JOB_SETUP, __LINE__, m_policy.lengthText);
     if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(TC_JOB_SETUP, __LINE__, "Partition overlap.");
   }
   m_num_partitions = 0;
@@ -141,9 +157,11 @@ void NfcBbtPartitionModel::CheckTableArea() {
   }
   if (m_num_partitions == 0) return;
   const uint32_t last = m_num_partitions - 1;
-  if (m_dwPartEnd[last] != m_dev_blocks - 1 || m_dwPartLength[last] < 2) {
+  const bool four = m_policy.placement == NfcBbtPolicy::Placement::kFourFromEnd;
+  if (m_dwPartEnd[last] != m_dev_blocks - 1 || (four ? m_dwPartSize[last] < 4 : m_dwPartLength[last] < 2)) {
     ErrorF(TC_JOB_SETUP, __LINE__,
-           "Partition table not supported: QMP Partition %u must end at block %u and hold the two table blocks.",
+           four ? "Partition table not supported: QMP Partition %u must end at block %u and span the four table blocks."
+                : "Partition table not supported: QMP Partition %u must end at block %u and hold the two table blocks.",
            last + 1, m_dev_blocks - 1);
   }
 }
@@ -158,7 +176,8 @@ void NfcBbtPartitionModel::SelectBlocks() {
   }
   if (skipParts != m_num_partitions) {
     const uint32_t last = m_num_partitions - 1;
-    for (uint32_t k = 0; k < m_dwPartLength[last]; ++k) api->SectorSelectSet(SECTOR_MAP_PROG, m_dwPartEnd[last] - k, 1);
+    const uint32_t top = m_policy.placement == NfcBbtPolicy::Placement::kFourFromEnd ? 4 : m_dwPartLength[last];
+    for (uint32_t k = 0; k < top; ++k) api->SectorSelectSet(SECTOR_MAP_PROG, m_dwPartEnd[last] - k, 1);
   }
   api->SectorMapCommit();
 }
@@ -172,17 +191,31 @@ void NfcBbtPartitionModel::BuildMarkTable() {
   uint32_t valid = 0;
   uint32_t offset = 0;
   uint32_t masks = 0;
-  api->SFValueGet("Special BB Mark Valid", &valid);
-  api->SFValueGet("Bad Block Marker Offset", &offset);
-  api->SFValueGet("Bad Block Mark Masks", &masks);
   const char* const outside = "Bad Block Marker Offset outside the mark table.";
   auto put = [&](uint32_t item, int16_t code) {
     bbmcore::MarkTablePut(api, UnitFile(), m_pSpecialBBmark, kEnd, item, code, outside);
   };
-  if (m_dev_word_size == 1) {
+  if (m_dev_word_size != 1 && m_dev_word_size != 2) {
+    ErrorF(TC_JOB_SETUP, __LINE__, m_policy.widthText);
+    return;
+  }
+  const bool x8 = m_dev_word_size == 1;
+  if (m_policy.marks == NfcBbtPolicy::Marks::kOffsetOnly) {
+    const uint32_t item = x8 && m_page_size == 512 ? 5 : 0;
+    offset = item;
+    api->SFValueGet("Bad Block Marker Offset", &offset);
+    const int16_t code = x8 ? BBMARK_CODE_LOW_GOOD : BBMARK_CODE_WORD_GOOD;
+    put(item, code);
+    put(x8 ? offset : offset / 2, code);
+    return;
+  }
+  api->SFValueGet("Special BB Mark Valid", &valid);
+  api->SFValueGet("Bad Block Marker Offset", &offset);
+  api->SFValueGet("Bad Block Mark Masks", &masks);
+  if (x8) {
     put(m_page_size == 512 ? 5 : 0, BBMARK_CODE_LOW_GOOD);
     if (valid != 0) put(offset, BBMARK_CODE_LOW_GOOD);
-  } else if (m_dev_word_size == 2) {
+  } else {
     const bool small = m_page_size == 256;
     int16_t code = BBMARK_CODE_WORD_GOOD;
     if (valid != 0 && masks == 1) code = BBMARK_CODE_LOW_GOOD;
@@ -190,8 +223,6 @@ void NfcBbtPartitionModel::BuildMarkTable() {
     put(0, code);
     if (small) put(5, code);
     if (valid != 0) put(offset, code);
-  } else {
-    ErrorF(TC_JOB_SETUP, __LINE__, "device data width specified nither 16 nor 8!?");
   }
 }
 
@@ -223,8 +254,7 @@ void NfcBbtPartitionModel::MapBlocks() {
       }
       if (m_dwPartBadCnt[d][j] > m_dwPartSize[j] - m_dwPartLength[j]) {
         // The host's answer does not stop the mapping: the other sockets go on.
-        FailSocket(d, 0, "Not enough blocks in partition %d on DUT%d \n", static_cast<int>(j),
-                   static_cast<int>(SocketNumChange(d + 1)));
+        FailSocket(d, 0, m_policy.overflowText, static_cast<int>(j), static_cast<int>(SocketNumChange(d + 1)));
       }
     }
     for (uint32_t j = 0; j < m_num_partitions; ++j) {
@@ -232,7 +262,7 @@ void NfcBbtPartitionModel::MapBlocks() {
       const uint32_t start = m_dwPartStart[j];
       const uint32_t end = m_dwPartEnd[j];
       if (end >= N) {
-        ErrorF(TC_ASSERT, __LINE__, "assert failed: endPart<m_dev_blocks");
+        ErrorF(TC_ASSERT, __LINE__, m_policy.endAssert);
         return;
       }
       if (static_cast<int32_t>(start) < 0) {
@@ -253,7 +283,8 @@ void NfcBbtPartitionModel::MapBlocks() {
         ++cursor;
       }
     }
-    if (table) {
+    if (table && m_policy.placement == NfcBbtPolicy::Placement::kFourFromEnd) PlaceFourFromEnd(d, last);
+    if (table && m_policy.placement == NfcBbtPolicy::Placement::kLengthFromEnd) {
       // Downward from End: the two table blocks first, then the data below them.
       const int64_t start = m_dwPartStart[last];
       int64_t p = m_dwPartEnd[last];
@@ -265,9 +296,40 @@ void NfcBbtPartitionModel::MapBlocks() {
   }
 }
 
+// The four table-area blocks from End down, each on the next good block below the one
+// before; a drift of more than four blocks, or fewer than four placed above Start,
+// fails the socket. The partition's other logical blocks continue the walk.
+void NfcBbtPartitionModel::PlaceFourFromEnd(uint32_t d, uint32_t last) {
+  uint32_t* map = m_dwBlockMap[d];
+  const int64_t start = m_dwPartStart[last];
+  int64_t p = m_dwPartEnd[last];
+  uint32_t i = 0;
+  uint32_t placed = 0;
+  bool drift = false;
+  for (uint32_t log = m_dwPartEnd[last] + 1; log-- > m_dwPartStart[last]; ++i) {
+    while (p >= start && IsListedBad(d, static_cast<uint32_t>(p))) --p;
+    const bool none = p < start;
+    map[log] = none ? kNoBlock : static_cast<uint32_t>(p);
+    if (i < 4 && !none) {
+      ++placed;
+      drift = drift || int64_t{log} - p > 4;
+      if (p != log && m_policy.texts.mapped != nullptr)
+        Diag(m_policy.texts.mapped, 4 - static_cast<int>(d), static_cast<int>(log), static_cast<int>(p));
+    }
+    if (!none) --p;
+  }
+  if (placed < 4 || drift) {
+    const uint32_t bad = m_dwPartBadCnt[d][last];
+    EventLogF(m_policy.texts.tooMany, static_cast<int>(bad), static_cast<int>(last),
+              static_cast<int>(SocketNumChange(d + 1)));
+    m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << d), bad, 0x4444);
+  }
+}
+
 bool NfcBbtPartitionModel::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   MapBlocks();
+  if (!m_policy.printsTables) return false;
   const uint16_t active = ::ActiveDUTMaskGet();
   for (int d = MAX_SOCKET_NUM - 1; d >= 0; --d) {
     if ((active & (1u << d)) == 0) continue;
@@ -300,7 +362,7 @@ void NfcBbtPartitionModel::PrintMappedBlocks(int dut) {
 
 int NfcBbtPartitionModel::HasSpecialBBmark() { return 1; }
 BadBlockMgr::SpecialBBmark* NfcBbtPartitionModel::GetSpecialBBmark() { return m_pSpecialBBmark; }
-int NfcBbtPartitionModel::GetNumBlocksPreProg() { return 1; }
+int NfcBbtPartitionModel::GetNumBlocksPreProg() { return m_policy.prePrograms ? 1 : 0; }
 
 int NfcBbtPartitionModel::GetPreProgBlock(uint32_t, uint32_t* phys) {
   const uint32_t blk = m_dev_blocks - 1;
@@ -311,15 +373,24 @@ int NfcBbtPartitionModel::GetPreProgBlock(uint32_t, uint32_t* phys) {
 
 void NfcBbtPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
                                        ImagePageInfo& ipi) {
-  BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  const NfcBbtPolicy& P = m_policy;
   const uint32_t N = m_dev_blocks;
-  const bool tablePage = TableOn() && page == 0 && (blk == N - 1 || blk == N - 2);
-  if (tablePage) {
+  const bool tableBlock = TableOn() && (blk == N - 1 || blk == N - 2);
+  if (tableBlock && page != 0 && !P.imageInTableBlocks) {
+    for (uint8_t* b : m_pTablePage) std::memset(b, 0xFF, m_page_sz_bytes);
+    mode = DATA_MODE_SHARED;
+    for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) ptr[d] = m_pTablePage[d];
+  } else {
+    BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  }
+  if (tableBlock && page == 0) {
+    if (P.texts.pageLine != nullptr)
+      Diag(P.texts.pageLine, static_cast<int>(blk), static_cast<int>(page), m_page_sz_bytes);
     uint8_t* shared = ptr[0];
     mode = DATA_MODE_PER_SOCKET;
     for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
-      ptr[d] = shared;
       std::memset(m_pTablePage[d], 0xFF, m_page_sz_bytes);
+      ptr[d] = P.imageInTableBlocks ? shared : m_pTablePage[d];
     }
     const uint16_t active = ::ActiveDUTMaskGet();
     for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
@@ -327,9 +398,9 @@ void NfcBbtPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E&
       BuildTablePage(d, blk);
       ptr[d] = m_pTablePage[d];
     }
-    if (m_dwDebugLevel >= 1 && ptr[0] != nullptr)
-      EventLogF("Added BB-TABLE in image.bin %d %d %x %x", static_cast<int>(blk), static_cast<int>(page),
-                ptr[0][m_policy.patternOffset], ptr[0][m_policy.patternOffset + 1]);
+    if (Level(1) && ptr[0] != nullptr)
+      Diag(P.texts.added, static_cast<int>(blk), static_cast<int>(page), ptr[0][P.patternOffset],
+           ptr[0][P.patternOffset + 1]);
   }
   // A socket without a block for this logical block is left out of the page.
   if (blk < N) {
@@ -358,7 +429,7 @@ void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
   // written with it.
   uint8_t code[16];
   P.sectorCode(pg, code, 0);
-  if (m_dwDebugLevel >= 1) {
+  if (P.settings && Level(1)) {
     EventLogF("ecc-SanityChk blk:%d  %X %X %X %X %X %X %X %X %X", static_cast<int>(blk), code[0], code[1], code[2],
               code[3], code[4], code[5], code[6], code[7], code[8]);
   }
@@ -376,25 +447,26 @@ void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
     if (b >= N) continue;
     const uint32_t at = TableOffset(b / 4);
     pg[at] = static_cast<uint8_t>(pg[at] & ~(3u << (2 * (b % 4))));
-    if (m_dwDebugLevel >= 2) {
-      EventLogF("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", 4 - d, N - blk, static_cast<int>(b), at,
-                pg[at], b % 4);
-    }
+    if (Level(2)) Diag(P.texts.adding, 4 - d, N - blk, static_cast<int>(b), at, pg[at], b % 4);
   }
+  const bool x16 = m_dev_word_size == 2;
+  if (x16 && !P.swapByHardware) SwapEndianBuff(pg, m_page_sz_bytes);
   static const char* const kCheck[4] = {
       "ecc-tbl0Check blk:%d  %X %X %X %X %X %X %X %X %X", "ecc-tbl1Check blk:%d  %X %X %X %X %X %X %X %X %X",
       "ecc-tbl2Check blk:%d  %X %X %X %X %X %X %X %X %X", "ecc-tbl3Check blk:%d  %X %X %X %X %X %X %X %X %X"};
   static const uint32_t kCheckLevel[4] = {1, 2, 3, 3};
-  for (uint32_t k = 0; k < P.sectors; ++k) {
+  const uint32_t sectors = P.sectors != 0 ? P.sectors : (N / 4 + P.sectorData - 1) / P.sectorData;
+  for (uint32_t k = 0; k < sectors; ++k) {
     const uint32_t at = k * P.sectorBytes;
     P.sectorCode(pg, code, static_cast<int>(at));
     std::memcpy(pg + at + P.codeOffset, code, P.codeBytes);
-    if (k < 4 && m_dwDebugLevel >= kCheckLevel[k]) {
+    if (P.settings && k < 4 && Level(kCheckLevel[k])) {
       EventLogF(kCheck[k], static_cast<int>(blk), code[0], code[1], code[2], code[3], code[4], code[5], code[6],
                 code[7], code[8]);
     }
   }
-  if (m_dev_word_size == 2 && m_flashapi_p->HWFeatureGet(HWFEATURE_BYTE_SWAP) == 0) SwapEndianBuff(pg, m_page_sz_bytes);
+  if (x16 && P.swapByHardware && m_flashapi_p->HWFeatureGet(HWFEATURE_BYTE_SWAP) == 0)
+    SwapEndianBuff(pg, m_page_sz_bytes);
 }
 
 void NfcBbtPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) {
@@ -445,9 +517,8 @@ int NfcBbtPartitionModel::BB_TableAnalyzeResult(int index, uint16_t** buffers) {
   const NfcBbtPolicy& P = m_policy;
   const uint32_t N = m_dev_blocks;
   const uint32_t blk = N - kTablePages + static_cast<uint32_t>(index);
-  if ((m_dwDebugLevel >= 1 && index == 0) || (m_dwDebugLevel >= 3 && index < 10)) {
-    EventLogF("%s- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", P.lineTag, index, blk, m_page_size);
-  }
+  if ((Level(1) && index == 0) || (P.settings && Level(3) && index < 10))
+    Diag(P.texts.searching, index, blk, m_page_size);
   if (index >= static_cast<int>(kTablePages) || index < 0) return 0;
   FlashProgAPI* api = m_flashapi_p;
   const uint16_t active = ::ActiveDUTMaskGet();
@@ -455,15 +526,12 @@ int NfcBbtPartitionModel::BB_TableAnalyzeResult(int index, uint16_t** buffers) {
     if ((active & (1u << d)) == 0 || buffers[d] == nullptr) continue;
     uint8_t* pg = m_pTablePage[d];
     Flexmemcpy(pg, reinterpret_cast<uint8_t*>(buffers[d]), 0, 0);
-    if (m_dwDebugLevel >= 2) {
-      EventLogF("%s- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", P.lineTag, d, blk, index,
-                m_page_size, active, d, pg[P.patternOffset], pg[P.patternOffset + 1]);
+    if (Level(2)) {
+      Diag(P.texts.hello, d, blk, index, m_page_size, active, d, pg[P.patternOffset], pg[P.patternOffset + 1]);
     }
     const uint8_t* at = pg + P.patternOffset;
     if (std::memcmp(at, kMainPattern, 4) != 0 || at[4] != kVersion || at[5] != 0xFF) continue;
-    if (m_dwDebugLevel >= 1) {
-      EventLogF("BB-Signature found in device: %d  block: %d  index: %d", 4 - d, static_cast<int>(blk), index);
-    }
+    if (Level(1)) Diag(P.texts.signature, 4 - d, static_cast<int>(blk), index);
     for (uint32_t k = 0; k < m_mainarea_sz_bytes && 8 * k < 2 * N; ++k) {
       const uint32_t off = TableOffset(k);
       if (off >= m_page_sz_bytes) break;
@@ -479,12 +547,12 @@ int NfcBbtPartitionModel::BB_TableAnalyzeResult(int index, uint16_t** buffers) {
         }
         // A table that lists its own block: that block may still be erased and
         // programmed, so the table can be rewritten there.
-        if (m_dwDebugLevel >= 2) {
-          EventLogF("BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.", 4 - d,
-                    static_cast<int>(blk), index, (P.sectorBytes - P.sectorData) * (k / P.sectorData));
+        if (Level(2)) {
+          Diag(P.texts.ownBlock, 4 - d, static_cast<int>(blk), index,
+               (P.sectorBytes - P.sectorData) * (k / P.sectorData));
         }
-        api->SectorSelectSet(SECTOR_MAP_ERASE, N - 1, 1);
-        api->SectorSelectSet(SECTOR_MAP_PROG, N - 1, 1);
+        api->SectorSelectSet(SECTOR_MAP_ERASE, P.settings ? N - 1 : blk, 1);
+        api->SectorSelectSet(SECTOR_MAP_PROG, P.settings ? N - 1 : blk, 1);
         api->SectorMapCommit();
       }
     }

@@ -6,11 +6,11 @@
 // MTD bad-block table in page 0 of logical blocks N - 1 (main, "Bbt0") and N - 2
 // (mirror, "1tbB"), which an earlier job's table can be read back from.
 //
-// With the table on, the last used partition must end at block N - 1 and hold at
-// least two data blocks; its selected logical blocks (End down to End - Length + 1)
-// take the socket's good blocks of the partition from End downwards, never below
-// Start, so the tables sit on the two topmost good blocks. Its other logical blocks
-// continue the same walk; a block without a good block left has none (kNoBlock).
+// With the table on, the last used partition must end at block N - 1 and hold the
+// table blocks (Length >= 2; Size >= 4 for the four-block placement); its logical
+// blocks take the socket's good blocks of the partition from End downwards, never below
+// Start, so the tables sit on the two topmost good blocks and no logical block shares a
+// physical one. A block without a good block left has none (kNoBlock).
 //
 // A scheme class is this model with an NfcBbtPolicy: its texts, the table page layout
 // and the sector code. The table map: 2 bits per block, block 4t + j in bits 2j, 2j+1 of
@@ -22,13 +22,53 @@
 #include "bbm/partition/BBMgr_Qualcomm.h"
 
 struct NfcBbtPolicy {
-  const char* builtLine;  // build date, time, "BBT Enabled", debug level
+  // Where the table partition's logical blocks go.
+  enum class Placement : uint8_t {
+    kLengthFromEnd,  // its Length top logical blocks are selected
+    kFourFromEnd,    // End .. End - 3 are selected, whatever its Length; a drift of more
+                     // than four blocks, or fewer than four placed, fails the socket
+  };
+  // Which spare item codes the special-mark table holds.
+  enum class Marks : uint8_t {
+    kTrio,        // x8 item 0 (5 on 512-byte pages) code 3; x16 item 0 (and 5 on 256-word
+                  // pages) code 1, or 3 / 5 by "Bad Block Mark Masks"; plus the
+                  // "Bad Block Marker Offset" item when "Special BB Mark Valid"
+    kOffsetOnly,  // the default item and the "Bad Block Marker Offset" item (bytes; x16
+                  // counts words): code 3 on x8, 1 on x16
+  };
+
+  // Diagnostic lines (formats; the arguments as the 220 forms take them).
+  struct Texts {
+    const char* adding;     // socket, N - block, bad block, byte offset, new value, b mod 4
+    const char* added;      // block, page, bytes 512 and 513 of pointer 0
+    const char* searching;  // index, block, main words
+    const char* hello;      // DUT, block, index, main words, active mask, DUT, bytes 512, 513
+    const char* signature;  // socket, block, index
+    const char* ownBlock;   // socket, block, index, sector offset of the entry
+    const char* pageLine;   // block, page, page bytes; null: none
+    const char* mapped;     // socket, logical, physical; null: none
+    const char* tooMany;    // bad count, partition index, socket number
+  };
+  Texts texts;
+  const char* builtLine;  // build date, time, "BBT Enabled", debug level; null: none
   const char* dtorLine;
-  const char* lineTag;  // "GMPF_NFC_BBT_ECC": the read-back lines' prefix
+  // "BBT Enabled" and "Debug Messages in Eventlog" are read; without them the table is
+  // always written and the diagnostics go to the debug output.
+  bool settings;
+  Placement placement;
+  Marks marks;
+  bool prePrograms;          // block N - 1 is pre-programmed
+  bool printsTables;         // partition tables and mapped blocks posted after mapping
+  bool imageInTableBlocks;   // pages 1 .. of the table blocks carry image data (else 0xFF)
+  bool swapByHardware;       // x16: swapped after the code unless HWFeatureGet(8); else before
+  const char* lengthText;    // Length above the partition's size
+  const char* overflowText;  // partition index from 0, socket number
+  const char* widthText;     // neither 8- nor 16-bit part
+  const char* endAssert;
   // Table page layout.
   uint32_t sectorData;     // data bytes per sector
   uint32_t sectorBytes;    // sector stride (data + spare)
-  uint32_t sectors;        // sectors coded per page
+  uint32_t sectors;        // sectors coded per page; 0: those the map reaches
   uint32_t patternOffset;  // "Bbt0" / "1tbB", the version and two 0xFF bytes
   uint32_t codeOffset;     // sector byte of the code
   uint32_t codeBytes;
@@ -108,6 +148,11 @@ class NfcBbtPartitionModel : public BBMgr_Qualcomm {
   void SelectBlocks();
   void BuildMarkTable();
   void BuildTablePage(uint32_t dut, uint32_t blk);
+  void PlaceFourFromEnd(uint32_t dut, uint32_t last);
+  // A diagnostic line: the event log for schemes with a debug level, else the debug output.
+  void Diag(const char* fmt, ...) const;
+  // Whether a line of this debug level is written.
+  bool Level(uint32_t n) const { return !m_policy.settings || m_dwDebugLevel >= n; }
   uint8_t* Alloc(uint32_t bytes, uint16_t line);
 
   const NfcBbtPolicy& m_policy;

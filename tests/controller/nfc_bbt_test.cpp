@@ -377,6 +377,91 @@ TEST_F(NfcBbt, SixteenBitPartsSwapThePageUnlessTheHardwareDoes) {
   }
 }
 
+// ---- 252: the i.MX25 member ------------------------------------------------------
+
+TEST_F(NfcBbt, Imx25ChecksAndRoom) {
+  struct Case {
+    std::vector<Part> parts;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{{0, 9, 11}}, "Partition length exceeds part size."},
+      {{{0, 99, 5}, {kNo, kNo, 0}, {200, 4095, 5}}, "Partition overlap."},
+      {{{0, 99, 5}, {100, 4094, 4}},
+       "Partition table not supported: QMP Partition 2 must end at block 4095 and span the four table blocks."},
+      {{{0, 4093, 5}, {4094, 4095, 1}},
+       "Partition table not supported: QMP Partition 2 must end at block 4095 and span the four table blocks."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Partitions(c.parts);
+    const sim::HostError e = Fails(252);
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.file, "..\\BBMgr_GMPF_NFC_IMX25_BBT");
+    EXPECT_EQ(e.text, c.text);
+  }
+  params.dev_blocks = 8192;
+  Partitions({{0, 8191, 10}});
+  EXPECT_EQ(Fails(252).text, "Bad block table does not fit: 8192 blocks, room for 4096.");
+  params.dev_blocks = kN;
+}
+
+TEST_F(NfcBbt, Imx25PlacesFourBlocksFromTheEnd) {
+  Partitions({{0, 99, 90}, {100, 4095, 1}});
+  Mark();
+  sim::kernel::DebugClear();
+  const Bad bad{{}, {4095}, {4091, 4092, 4093, 4094, 4095}, {4000}};
+  BadBlockMgr* s = Scanned(252, bad);
+  // End .. End - 3 are selected whatever the Length.
+  for (uint32_t b = 4090; b < kN; ++b) EXPECT_EQ(host.SectorSelectedGet(SECTOR_MAP_PROG, b), b >= 4092) << b;
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Translate(s, 4095 - i)[0], 4095 - i);
+    EXPECT_EQ(Translate(s, 4095 - i)[1], 4094 - i);
+    EXPECT_EQ(Translate(s, 4095 - i)[2], 4090 - i);
+  }
+  EXPECT_THAT(sim::kernel::DebugOutput(),
+              ::testing::HasSubstr("Mapped socket: 3  BB/PP-table 4095 blocks to: 4094 \n"));
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x4);
+  EXPECT_EQ(reports[0].address, 5u);
+  EXPECT_EQ(reports[0].data, 0x4444);
+  EXPECT_THAT(Events(), Contains("Too many bad (5) blocks in part 1 on DUT2"));
+  EXPECT_EQ(s->GetNumBlocksPreProg(), 0);
+  Release(s);
+}
+
+TEST_F(NfcBbt, Imx25TablePage) {
+  Partitions({{0, 99, 90}, {100, 4095, 8}});
+  const Bad bad{{2048, 7}, {}, {}, {4095}};
+  BadBlockMgr* s = Scanned(252, bad);
+  Mark();
+  sim::kernel::DebugClear();
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  const auto ptr = Page(s, 4095, 0, &mode);
+  EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+  for (unsigned d = 0; d < 4; ++d) {
+    const Table t = Read(ptr[d], kN);
+    EXPECT_EQ(t.pattern, "Bbt0");
+    EXPECT_EQ(t.bad, std::set<uint32_t>(bad[d].begin(), bad[d].end())) << d;
+    EXPECT_TRUE(SectorIsCodeWord(ptr[d]));
+    EXPECT_TRUE(SectorIsCodeWord(ptr[d] + 528));
+    for (uint32_t k = 1056; k < kPageBytes; ++k) ASSERT_EQ(ptr[d][k], 0xFF) << k;  // sectors 2, 3
+  }
+  EXPECT_EQ(ptr[0][528], 0xFC);
+  const std::string out = sim::kernel::DebugOutput();
+  EXPECT_THAT(out, ::testing::HasSubstr("PageDataGet Blk:4095 P:0 S:2112\n"));
+  EXPECT_THAT(out, ::testing::HasSubstr("ECC : C8 7C A1 AC F5 D9 62 B7 EB \n"));
+  EXPECT_THAT(out, ::testing::HasSubstr("skt: 4 Tbl:1: Adding B.Blk# 2048 loc: 210 dat:fc  0\n"));
+  EXPECT_THAT(out, ::testing::HasSubstr("Added BB-TABLE in image.bin 4095 0 42 62\n"));
+  EXPECT_TRUE(Events().empty());
+  // The other pages of the table blocks stay erased.
+  const auto rest = Page(s, 4094, 1, &mode);
+  ASSERT_NE(rest[0], nullptr);
+  EXPECT_TRUE(std::all_of(rest[0], rest[0] + kPageBytes, [](uint8_t v) { return v == 0xFF; }));
+  Release(s);
+}
+
 // Read-back: page 0 of blocks N - 4 .. N - 1 as the engine hands it over, one 16-bit
 // item per byte.
 class NfcBbtReadBack : public NfcBbt {
