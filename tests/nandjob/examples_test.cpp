@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <set>
 
+#include "bbm/BadBlockMgr.h"
 #include "nandjob_fixture.h"
 #include "tools/nandjob/Cli.h"
 #include "tools/nandjob/Report.h"
@@ -214,6 +216,38 @@ TEST(Cli, AReportThatCannotBeWrittenIsAToolFailureAndLeavesNoFile) {
   EXPECT_EQ(Cli(o, &err), kExitTool);
   EXPECT_NE(err.find("missing/report.json"), std::string::npos) << err;
   EXPECT_TRUE(dir.Files().empty());
+}
+
+// Every scheme the module registers has its ready job and its row in
+// docs/schemes.md (in id order), and every job and row names a registered
+// scheme, so a family that lands without either is caught here.
+TEST(Examples, EveryRegisteredSchemeHasAReadyJobAndADocsRow) {
+  std::set<uint32_t> registered;
+  for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
+    void* id = nullptr;
+    if (BadBlockMgr::BBQ_Ptrs[i] != nullptr && BadBlockMgr::BBQ_Ptrs[i](BadBlockMgr::BBQ_UNIQUE_ID, &id))
+      registered.insert(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(id)));
+  }
+  ASSERT_FALSE(registered.empty());
+  std::set<uint32_t> jobs;
+  for (const auto& e : std::filesystem::directory_iterator(Example("schemes"))) {
+    const std::string stem = e.path().stem().string();
+    if (e.path().extension() == ".json" && !stem.empty() &&
+        std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      jobs.insert(static_cast<uint32_t>(std::stoul(stem)));
+  }
+  EXPECT_EQ(jobs, registered);
+  std::set<uint32_t> rows;
+  std::istringstream docs(ReadText(Example("../docs/schemes.md")));
+  long last = -1;
+  for (std::string line; std::getline(docs, line);) {
+    if (line.size() < 3 || line.compare(0, 2, "| ") != 0 || line[2] < '0' || line[2] > '9') continue;
+    const long id = std::stol(line.substr(2));
+    EXPECT_GT(id, last) << "docs/schemes.md: row " << id << " out of id order";
+    last = id;
+    rows.insert(static_cast<uint32_t>(id));
+  }
+  EXPECT_EQ(rows, registered);
 }
 
 }  // namespace
