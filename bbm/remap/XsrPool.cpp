@@ -1,0 +1,89 @@
+#include "bbm/remap/XsrPool.h"
+
+#include <cstdio>
+
+#include "bbm/core/ReservePool.h"
+#include "frame/LM_Phapi.h"
+
+namespace xsr {
+
+uint32_t BadMaxFromRbaSize(const BadBlockMgr& s, uint32_t rbaSize, Version v) {
+  if (rbaSize < PoolControlBlocks(v))
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "RBA area: Number of blocks is below %u", PoolControlBlocks(v));
+  return rbaSize - PoolControlBlocks(v);
+}
+
+void CheckAreas(const BadBlockMgr& s, XsrPool& p) {
+  const uint64_t devBlocks = s.m_dev_blocks;
+  const uint64_t rbaEnd = uint64_t{p.rbaStart} + p.rbaSize;
+  if (s.m_img_blocks > s.m_dev_blocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "Image blks exceed device blks");
+  if (p.ubaStart >= devBlocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "UBA area exceeds device size.");
+  if (rbaEnd > devBlocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "RBA area exceeds device size.");
+  if (rbaEnd != devBlocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "RBA area is not at the end of the device");
+  if (p.rbaStart <= p.ubaStart && p.ubaStart <= rbaEnd)
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "UBA start block is in RBA area.");
+  if (p.unlockedStart < p.ubaStart) s.ErrorF(TC_JOB_SETUP, __LINE__, "Start of second partition is below UBA start");
+  if (p.unlockedStart >= p.rbaStart)
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "Start of second partition overlaps with RBA area");
+  if (uint64_t{p.rbaSize} + p.ubaStart > s.m_img_blocks)
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "Image blks do not reach past UBA start and RBA area");
+  p.dataBlocks = s.m_img_blocks - p.rbaSize - p.ubaStart;
+}
+
+bool FailDut(const BadBlockMgr& s, uint32_t dut, const char* line) {
+  if (((ActiveDUTMaskGet() >> dut) & 1u) == 0) {
+    s.EventLogF("%s", line);
+    return false;
+  }
+  return s.FailSocket(dut, 0, "%s", line) == 0;
+}
+
+void Unserve(BadBlockMgr& s, XsrPool& p, uint32_t dut) {
+  p.served[dut] = false;
+  for (uint32_t& b : p.sys[dut]) b = bbmcore::kNoBlock;
+  for (uint32_t j = 0; j < s.m_bad_blk_cnt[dut]; ++j) s.m_bad_blk_list_p[dut][j].repl_blk = bbmcore::kNoBlock;
+}
+
+bool CalculateReplacements(BadBlockMgr& s, XsrPool& p) {
+  bool stop = false;
+  const Areas areas{s.m_dev_blocks, p.unlockedStart, p.rbaStart};
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
+    p.served[i] = true;
+    if (s.m_bad_blk_cnt[i] > s.m_blk_bad_max) {
+      char line[96];
+      std::snprintf(line, sizeof(line), "Reserved block array too small, need:%u blocks on DUT%u \n",
+                    s.m_bad_blk_cnt[i], i + 1);
+      stop |= FailDut(s, i, line);
+      Unserve(s, p, i);
+      continue;
+    }
+    // The framework failed this socket and kept only part of its list.
+    if (s.m_bad_blk_found[i] > s.m_blk_bad_max) {
+      Unserve(s, p, i);
+      continue;
+    }
+    if (!AssignPool(s.m_bad_blk_list_p[i], s.m_bad_blk_cnt[i], areas, p.version, p.sys[i]))
+      s.ErrorF(TC_DEVICE_SETUP, __LINE__, "RBA table overflow");
+  }
+  return stop;
+}
+
+void TranslateData(const BadBlockMgr& s, const XsrPool& p, uint32_t log, uint32_t* phys) {
+  const uint64_t b = uint64_t{log} + p.ubaStart;
+  if (b >= s.m_dev_blocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "effective block number exceeds device size");
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
+    phys[i] = static_cast<uint32_t>(b);
+    if (!p.served[i]) {
+      phys[i] = bbmcore::kNoBlock;
+      continue;
+    }
+    const BadBlockMgr::BadBlkTable* e = bbmcore::BadSet::OfDut(s, i).Find(static_cast<uint32_t>(b));
+    if (e != nullptr) phys[i] = e->repl_blk;
+  }
+}
+
+void TranslateSystem(const XsrPool& p, uint32_t k, uint32_t* phys) {
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) phys[i] = p.served[i] ? p.sys[i][k] : bbmcore::kNoBlock;
+}
+
+}  // namespace xsr

@@ -1,0 +1,60 @@
+// What the XSR/GBBM schemes share beyond the on-flash format (bbm/format/
+// XsrPoolControlBlock.h): their area settings and checks, the per-socket pool
+// (system blocks, replacements, which sockets are served) and the block
+// translation. A scheme class holds an XsrPool and calls these from its own slots.
+//
+// A socket is served when its pool was built; a socket failed at set-up (by the
+// framework's count check or by the scheme) is not, and every block of it
+// translates to kNoBlock. A socket that is already off gets the scheme's line but no
+// second report.
+#pragma once
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+#include "bbm/format/XsrPoolControlBlock.h"
+
+namespace xsr {
+
+struct XsrPool {
+  Version version = Version::kV2;
+  uint32_t rbaStart = 0;       // m_usRBAStartNo
+  uint32_t rbaSize = 0;        // m_usRBABlkAmount
+  uint32_t ubaStart = 0;       // m_usUBAStartNo
+  uint32_t unlockedStart = 0;  // m_UnlockedAreaStartBlk
+  uint32_t dataBlocks = 0;     // D
+  uint32_t sys[BadBlockMgr::MAX_SOCKET_NUM][6] = {};
+  bool served[BadBlockMgr::MAX_SOCKET_NUM] = {};
+};
+
+// The pool-control blocks the pool must hold besides replacements.
+constexpr uint32_t PoolControlBlocks(Version v) { return v == Version::kV2 ? 3 : 6; }
+
+// "RBA area: Number of blocks" as read before BadBlockMgr::Initialize: the maximum
+// of listed bad blocks, RBA size - the pool-control blocks; a smaller RBA is 553.
+uint32_t BadMaxFromRbaSize(const BadBlockMgr& s, uint32_t rbaSize, Version v);
+
+// The seven area checks of the XSR schemes, in order (553 with each check's text),
+// then D = image blocks - RBA size - UBA start (553 when the image does not reach
+// past the UBA start and the RBA size).
+void CheckAreas(const BadBlockMgr& s, XsrPool& p);
+
+// Posts `line`; reports DUT `dut` unless it is already off. True when the host
+// answered 0 (stop).
+bool FailDut(const BadBlockMgr& s, uint32_t dut, const char* line);
+
+// Marks DUT `dut` unserved: no system blocks, its listed blocks kNoBlock.
+void Unserve(BadBlockMgr& s, XsrPool& p, uint32_t dut);
+
+// CalculateReplacementBlks: per DUT, the too-many test ("Reserved block array too
+// small, need:%d blocks on DUT%d \n"), then the system blocks and replacements; 552
+// "RBA table overflow" when the two allocations meet. True when a report answered 0.
+bool CalculateReplacements(BadBlockMgr& s, XsrPool& p);
+
+// Logical data block `log` (< D): device block log + UBA start, per DUT its
+// replacement where listed; 553 "effective block number exceeds device size" past
+// the device.
+void TranslateData(const BadBlockMgr& s, const XsrPool& p, uint32_t log, uint32_t* phys);
+// System block k of every DUT.
+void TranslateSystem(const XsrPool& p, uint32_t k, uint32_t* phys);
+
+}  // namespace xsr

@@ -1,0 +1,5 @@
+# Reserved-area remapping schemes. Source order is registration order.
+target_sources(nand_module PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/XsrPool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GBBM2.cpp
+)

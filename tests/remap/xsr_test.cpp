@@ -1,0 +1,349 @@
+// The XSR/GBBM pool schemes: settings and checks, system blocks and replacements per
+// socket, and the pool-control pages read back by a reader written from the format's
+// tables (headers, maps, spares with their own 3-byte code).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AlgImagePaging.h"
+#include "AlgorithmTypes.h"
+#include "tests/bbm/bbm_rig.h"
+
+namespace {
+
+using bbmtest::HostErrorOf;
+using Bytes = std::vector<uint8_t>;
+using Bad = std::vector<std::vector<uint32_t>>;
+constexpr uint32_t kNo = 0xFFFFFFFFu;
+
+// ---- reader of the pool-control pages ---------------------------------------------
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+struct Header {
+  std::string signature;
+  uint16_t one, partner;
+  bool zeros;
+};
+Header ReadHeader(const uint8_t* p) {
+  Header h{std::string(reinterpret_cast<const char*>(p), 8), Le16(p + 8), Le16(p + 10), true};
+  for (int k = 12; k < 20; ++k) h.zeros &= p[k] == 0;
+  return h;
+}
+
+struct MapEntry {
+  uint16_t bad, offset;
+  bool operator==(const MapEntry& o) const { return bad == o.bad && offset == o.offset; }
+};
+// One segment: header, entries up to the first FF FF FF FF, all 0xFF after them.
+std::vector<MapEntry> ReadSegment(const uint8_t* p, const Bytes& header, bool* clean) {
+  std::vector<MapEntry> out;
+  *clean = Bytes(p, p + 4) == header;
+  int k = 0;
+  for (; k < 127; ++k) {
+    const uint8_t* e = p + 4 + 4 * k;
+    if (e[0] == 0xFF && e[1] == 0xFF && e[2] == 0xFF && e[3] == 0xFF) break;
+    out.push_back({Le16(e), Le16(e + 2)});
+  }
+  for (int b = 4 + 4 * k; b < 512; ++b) *clean &= p[b] == 0xFF;
+  return out;
+}
+
+// The 3-byte code of 512 bytes from its definition: LP(2k)/LP(2k+1) parity of the bytes
+// whose offset bit k is 0/1, CP0..CP5 column parities; byte 0 LP07..LP00, byte 1
+// LP15..LP08, byte 2 CP5..CP0 LP17 LP16.
+Bytes Code3(const uint8_t* d) {
+  unsigned lp[18] = {}, cp[6] = {};
+  static const uint8_t kCols[6] = {0x55, 0xAA, 0x33, 0xCC, 0x0F, 0xF0};
+  for (int i = 0; i < 512; ++i)
+    for (int b = 0; b < 8; ++b) {
+      if (((d[i] >> b) & 1) == 0) continue;
+      for (int k = 0; k < 9; ++k) lp[2 * k + ((i >> k) & 1)] ^= 1;
+      for (int c = 0; c < 6; ++c) cp[c] ^= (kCols[c] >> b) & 1;
+    }
+  unsigned b0 = 0, b1 = 0, b2 = 0;
+  for (int k = 7; k >= 0; --k) b0 = b0 << 1 | lp[k];
+  for (int k = 15; k >= 8; --k) b1 = b1 << 1 | lp[k];
+  for (int c = 5; c >= 0; --c) b2 = b2 << 1 | cp[c];
+  b2 = b2 << 2 | lp[17] << 1 | lp[16];
+  return {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1), static_cast<uint8_t>(b2)};
+}
+
+// Spare of a 512-byte page: optional u24 page number, FE FF FF, the code, 00 00, FF.
+void ExpectSmallSpare(const uint8_t* page, int pageNo) {
+  const uint8_t* s = page + 512;
+  Bytes expect;
+  if (pageNo >= 0) expect = {uint8_t(pageNo), uint8_t(pageNo >> 8), uint8_t(pageNo >> 16)};
+  for (uint8_t b : {0xFE, 0xFF, 0xFF}) expect.push_back(b);
+  for (uint8_t b : Code3(page)) expect.push_back(b);
+  for (uint8_t b : {0x00, 0x00}) expect.push_back(b);
+  expect.resize(16, 0xFF);
+  EXPECT_EQ(Bytes(s, s + 16), expect);
+}
+
+// ---- rig --------------------------------------------------------------------------
+
+struct Areas {
+  uint32_t uba, unlocked, rbaStart, rbaSize;
+};
+
+class XsrTest : public bbmtest::Rig {
+ protected:
+  void Settings(const Areas& a) {
+    host.SettingSet("UBA area: Start block", a.uba);
+    host.SettingSet("Unlocked area: Start block", a.unlocked);
+    host.SettingSet("RBA area: Start block", a.rbaStart);
+    host.SettingSet("RBA area: Number of blocks", a.rbaSize);
+    host.SettingSet("OS: Start block", 0);
+    host.SettingSet("OS: Number of blocks", 0);
+  }
+  // 512 + 16 bytes, 32 pages, x8.
+  void SmallPages() {
+    params.page_size = 512;
+    params.spare_size = 16;
+    params.pages_per_blk = 32;
+  }
+  BadBlockMgr* Scan(uint32_t id, const Bad& bad, bool expectStop = false) {
+    BadBlockMgr* s = Build(id);
+    Report(s, bad);
+    EXPECT_EQ(s->BadBlocksReadNotify(), expectStop);
+    return s;
+  }
+  std::vector<uint32_t> Phys(BadBlockMgr* s, uint32_t log) {
+    uint32_t p[4] = {};
+    s->BlockNumTranslate(log, p);
+    return {p[0], p[1], p[2], p[3]};
+  }
+  // Pages handed for (blk, page); `image` backs the window of image pages.
+  struct Served {
+    BadBlockMgr::DATA_MODE_E mode;
+    std::vector<const uint8_t*> ptr;
+  };
+  Served Page(BadBlockMgr* s, uint32_t blk, uint32_t page) {
+    const uint32_t pageBytes = s->m_page_sz_bytes;
+    m_window.assign(pageBytes, 0x5A);
+    ImagePageInfo ipi{};
+    ipi.beg_data_p = m_window.data();
+    ipi.end_data_p = m_window.data() + m_window.size() - 1;
+    ipi.beg_addr = (blk * s->m_pages_per_blk + page) * pageBytes;
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    uint8_t* ptr[4] = {};
+    s->PageDataGet(blk, page, mode, ptr, ipi);
+    return {mode, {ptr[0], ptr[1], ptr[2], ptr[3]}};
+  }
+  Bytes m_window;
+};
+
+const Bytes kMapHdr = {0xFE, 0xFC, 0x01, 0x00};
+
+// ---- id 33 ------------------------------------------------------------------------
+
+TEST_F(XsrTest, Gbbm2PoolAndPagesOnSmallPages) {
+  SmallPages();
+  Settings({0, 100, 4000, 96});
+  // DUT 0 the worked example; DUT 1 a bad RBA start; DUT 2 a bad last block; DUT 3
+  // locked-area bad blocks, one below the UBA start's image area.
+  BadBlockMgr* s = Scan(33, {{300, 500, 4002}, {4000, 700}, {50, 4095}, {10, 20, 3000}});
+  EXPECT_EQ(s->m_blk_bad_max, 93u);
+  const uint32_t d = 4096 - 96;
+  EXPECT_EQ(s->NumBlocksReadGet(), d);
+  EXPECT_EQ(s->NumBlocksProgGet(), d + 3);
+  EXPECT_EQ(Phys(s, d), (std::vector<uint32_t>{4000, 4001, 4000, 4000}));
+  EXPECT_EQ(Phys(s, d + 1), (std::vector<uint32_t>{4001, 4002, 4001, 4001}));
+  EXPECT_EQ(Phys(s, d + 2), (std::vector<uint32_t>{4095, 4095, 4094, 4095}));
+  EXPECT_EQ(Phys(s, 300), (std::vector<uint32_t>{4003, 300, 300, 300}));
+  EXPECT_EQ(Phys(s, 500), (std::vector<uint32_t>{4004, 500, 500, 500}));
+  EXPECT_EQ(Phys(s, 700), (std::vector<uint32_t>{700, 4003, 700, 700}));
+  EXPECT_EQ(Phys(s, 50), (std::vector<uint32_t>{50, 50, 4093, 50}));
+  EXPECT_EQ(Phys(s, 10), (std::vector<uint32_t>{10, 10, 10, 4094}));
+  EXPECT_EQ(Phys(s, 20), (std::vector<uint32_t>{20, 20, 20, 4093}));
+  EXPECT_EQ(Phys(s, 3000), (std::vector<uint32_t>{3000, 3000, 3000, 4002}));
+
+  struct Want {
+    uint32_t partner;
+    std::vector<MapEntry> unlocked, locked;
+  };
+  const Want want[4] = {{4001, {{300, 3}, {500, 4}}, {}},
+                        {4002, {{700, 3}}, {}},
+                        {4001, {}, {{50, 93}}},
+                        {4001, {{3000, 2}}, {{10, 94}, {20, 93}}}};
+  const uint32_t lpcb[4] = {4095, 4095, 4094, 4095};
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("DUT " + std::to_string(i));
+    for (uint32_t page : {0u, 1u}) {
+      const Served up = Page(s, d, page);
+      ASSERT_EQ(up.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+      const Header h = ReadHeader(up.ptr[i]);
+      EXPECT_EQ(h.signature, "ULOCKPCH");
+      EXPECT_EQ(h.one, 1);
+      EXPECT_EQ(h.partner, want[i].partner);
+      EXPECT_TRUE(h.zeros);
+      ExpectSmallSpare(up.ptr[i], 4000 * 32);
+      const Header l = ReadHeader(Page(s, d + 2, page).ptr[i]);
+      EXPECT_EQ(l.signature, "LOCKPCHD");
+      EXPECT_EQ(l.partner, lpcb[i]);  // the LPCB itself
+      ExpectSmallSpare(Page(s, d + 2, page).ptr[i], 4095 * 32);
+    }
+    for (uint32_t page : {4u, 31u}) {
+      bool clean = false;
+      const uint8_t* um = Page(s, d, page).ptr[i];
+      EXPECT_EQ(ReadSegment(um, kMapHdr, &clean), want[i].unlocked);
+      EXPECT_TRUE(clean);
+      ExpectSmallSpare(um, 4000 * 32 + 2);
+      const uint8_t* lm = Page(s, d + 2, page).ptr[i];
+      EXPECT_EQ(ReadSegment(lm, kMapHdr, &clean), want[i].locked);
+      EXPECT_TRUE(clean);
+      ExpectSmallSpare(lm, -1);
+    }
+    for (uint32_t page : {2u, 3u}) EXPECT_EQ(Page(s, d, page).ptr[i], Page(s, d + 1, 0).ptr[i]);
+    for (uint32_t page : {0u, 5u, 31u}) {
+      const uint8_t* ff = Page(s, d + 1, page).ptr[i];
+      EXPECT_EQ(Bytes(ff, ff + 528), Bytes(528, 0xFF));
+    }
+  }
+  // The LPCB's pages 2 and 3 are the image's, shared.
+  const Served img = Page(s, d + 2, 2);
+  EXPECT_EQ(img.mode, BadBlockMgr::DATA_MODE_SHARED);
+  EXPECT_EQ(img.ptr[0], m_window.data());
+  // The worked example's bytes.
+  const uint8_t* um0 = Page(s, d, 4).ptr[0];
+  EXPECT_EQ(Bytes(um0, um0 + 12), (Bytes{0xFE, 0xFC, 0x01, 0x00, 0x2C, 0x01, 0x03, 0x00, 0xF4, 0x01, 0x04, 0x00}));
+  const uint8_t* uh0 = Page(s, d, 0).ptr[0];
+  EXPECT_EQ(Bytes(uh0 + 10, uh0 + 12), (Bytes{0xA1, 0x0F}));
+}
+
+TEST_F(XsrTest, Gbbm2CountsAndHostMapsOnThisPart) {
+  Settings({0, 2, 4016, 80});
+  for (uint32_t b = 4010; b < 4026; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  host.SectorMapCommit();
+  BadBlockMgr* s = Build(33);
+  EXPECT_EQ(s->m_blk_bad_max, 77u);
+  EXPECT_EQ(s->NumBlocksReadGet(), 4016u);
+  EXPECT_EQ(s->NumBlocksProgGet(), 4019u);
+  for (uint32_t b : {4015u, 4016u, 4018u, 4019u}) {
+    const bool sys = b >= 4016 && b <= 4018;
+    EXPECT_EQ(host.SectorSelectedGet(SECTOR_MAP_PROG, b), sys) << b;
+  }
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_ERASE, 4017));
+  Report(s, {{}, {1000}, {}, {}});
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  EXPECT_EQ(Phys(s, 1000), (std::vector<uint32_t>{1000, 4018, 1000, 1000}));
+  // 2,048-byte pages: the data blocks are served, the first system page is refused.
+  EXPECT_EQ(Page(s, 1000, 0).mode, BadBlockMgr::DATA_MODE_SHARED);
+  const sim::HostError e = HostErrorOf([&] { Page(s, 4016, 0); });
+  EXPECT_EQ(e.code, 552u);
+  EXPECT_EQ(e.text, "Under development.");
+  EXPECT_EQ(e.file, "..\\BBMgr_GBBM2");
+}
+
+TEST_F(XsrTest, Gbbm2UbaStartShiftsTheData) {
+  Settings({16, 100, 4016, 80});
+  BadBlockMgr* s = Scan(33, {{}, {}, {}, {}});
+  EXPECT_EQ(s->NumBlocksReadGet(), 4000u);
+  EXPECT_EQ(Phys(s, 0), (std::vector<uint32_t>{16, 16, 16, 16}));
+  EXPECT_EQ(Phys(s, 3999), (std::vector<uint32_t>{4015, 4015, 4015, 4015}));
+  EXPECT_EQ(HostErrorOf([&] { Phys(s, 4003); }).code, 40u);
+}
+
+TEST_F(XsrTest, Gbbm2RefusesBadAreasInOrder) {
+  struct Case {
+    Areas a;
+    uint32_t imgBlocks;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{0, 100, 4016, 80}, 4097, "Image blks exceed device blks"},
+      {{4096, 100, 4016, 80}, 4096, "UBA area exceeds device size."},
+      {{0, 100, 4020, 80}, 4096, "RBA area exceeds device size."},
+      {{0, 100, 4000, 80}, 4096, "RBA area is not at the end of the device"},
+      {{4016, 100, 4016, 80}, 4096, "UBA start block is in RBA area."},
+      {{20, 10, 4016, 80}, 4096, "Start of second partition is below UBA start"},
+      {{0, 4016, 4016, 80}, 4096, "Start of second partition overlaps with RBA area"},
+      {{100, 200, 4016, 80}, 150, "Image blks do not reach past UBA start and RBA area"},
+      {{0, 1, 4094, 2}, 4096, "RBA area: Number of blocks is below 3"},
+  };
+  for (const Case& c : cases) {
+    Settings(c.a);
+    params.img_blocks = c.imgBlocks;
+    host.SettingSet("Bad block handling type", 33);
+    BadBlockMgr* s = nullptr;
+    const sim::HostError e = HostErrorOf([&] {
+      s = BadBlockMgr::Construct(&params, nullptr);
+      s->Initialize();
+    });
+    EXPECT_EQ(e.code, 553u) << c.text;
+    EXPECT_EQ(e.text, c.text);
+    if (s != nullptr) s->DeleteObj();
+  }
+  host.SettingErase("OS: Number of blocks");
+  Settings({0, 100, 4016, 80});
+  host.SettingErase("OS: Number of blocks");
+  params.img_blocks = 4096;
+  host.SettingSet("Bad block handling type", 33);
+  BadBlockMgr* s = nullptr;
+  const sim::HostError e = HostErrorOf([&] {
+    s = BadBlockMgr::Construct(&params, nullptr);
+    s->Initialize();
+  });
+  EXPECT_EQ(e.text, "Missing parameter: OS: Number of blocks");
+  if (s != nullptr) s->DeleteObj();
+}
+
+// A socket whose map cannot hold its list fails alone, with no block of its own.
+TEST_F(XsrTest, Gbbm2MapOverflowFailsOneSocket) {
+  SmallPages();
+  Settings({0, 100, 3796, 300});
+  std::vector<uint32_t> many;
+  for (uint32_t b = 200; b < 200 + 128; ++b) many.push_back(b);
+  host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  Mark();
+  BadBlockMgr* s = Scan(33, {{}, many, {}, {}});
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].mask, 2u);
+  EXPECT_EQ(Events().back(), "Map table is too small for 128 blocks on DUT2 \n");
+  EXPECT_EQ(Phys(s, 4096 - 300), (std::vector<uint32_t>{3796, kNo, 3796, 3796}));
+  EXPECT_EQ(Phys(s, 250), (std::vector<uint32_t>{250, kNo, 250, 250}));
+  EXPECT_EQ(Page(s, 4096 - 300, 0).ptr[1], nullptr);
+}
+
+// 1,024 main words on a 16-bit part, without the programmer's byte swap.
+TEST_F(XsrTest, Gbbm2ComposedPagesOnWidePages) {
+  params.page_size = 1024;
+  params.spare_size = 32;
+  params.data_width = 16;
+  Settings({0, 100, 4016, 80});
+  BadBlockMgr* s = Scan(33, {{300}, {}, {}, {}});
+  const uint32_t d = 4016;
+  auto unswap = [](const uint8_t* p, size_t n) {
+    Bytes b(p, p + n);
+    for (size_t k = 0; k + 1 < n; k += 2) std::swap(b[k], b[k + 1]);
+    return b;
+  };
+  const Bytes p0 = unswap(Page(s, d, 0).ptr[0], 2112);
+  for (int sec = 0; sec < 2; ++sec) {
+    const Header h = ReadHeader(p0.data() + 512 * sec);
+    EXPECT_EQ(h.signature, "ULOCKPCH");
+    EXPECT_EQ(h.partner, 4017);
+    const Bytes seg(p0.begin() + 2048 + 16 * sec, p0.begin() + 2064 + 16 * sec);
+    EXPECT_EQ(seg,
+              (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  }
+  EXPECT_EQ(Bytes(p0.begin() + 1024, p0.begin() + 2048), Bytes(1024, 0xFF));
+  const Bytes p1 = unswap(Page(s, d, 1).ptr[0], 2112);
+  for (int sec = 0; sec < 4; ++sec) {
+    bool clean = false;
+    const auto entries = ReadSegment(p1.data() + 512 * sec, kMapHdr, &clean);
+    EXPECT_TRUE(clean) << sec;
+    const std::vector<MapEntry> want = sec < 2 ? std::vector<MapEntry>{{300, 2}} : std::vector<MapEntry>{};
+    EXPECT_EQ(entries, want) << sec;
+  }
+  // The LPCB's page 0 keeps the image's sectors 2 and 3.
+  const Bytes l0 = unswap(Page(s, d + 2, 0).ptr[0], 2112);
+  EXPECT_EQ(ReadHeader(l0.data() + 512).signature, "LOCKPCHD");
+  EXPECT_EQ(Bytes(l0.begin() + 1024, l0.begin() + 2048), Bytes(1024, 0x5A));
+  EXPECT_EQ(Bytes(Page(s, d, 2).ptr[0], Page(s, d, 2).ptr[0] + 2112), Bytes(2112, 0xFF));
+}
+
+}  // namespace
