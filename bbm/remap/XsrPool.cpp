@@ -68,6 +68,41 @@ bool CalculateReplacements(BadBlockMgr& s, XsrPool& p) {
   return stop;
 }
 
+namespace {
+
+bool CaughtRead(BadBlockMgr& s, const char* key, uint32_t* value) {
+  try {
+    s.SFValueGetPrivate(key, value, __LINE__, s.UnitFile());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+uint32_t ScanPartitions(BadBlockMgr& s, uint32_t* id, uint32_t* attribute, uint32_t* start, uint32_t* length) {
+  static const char* const kFields[4] = {"ID", "Attribute", "Start", "Length"};
+  uint32_t* const arrays[4] = {id, attribute, start, length};
+  uint32_t n = 0;
+  for (; n < kMaxPartitions; ++n) {
+    bool ok = true;
+    for (int f = 0; f < 4 && ok; ++f) {
+      char key[48];
+      std::snprintf(key, sizeof(key), "Partition %u %s", n + 1, kFields[f]);
+      ok = CaughtRead(s, key, &arrays[f][n]);
+    }
+    if (!ok) break;
+  }
+  if (n < kMaxPartitions) {
+    s.EventLogF("Partition info number is %d \n", static_cast<int>(n));
+    if (n > 0)
+      s.EventLogF("Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n",
+                  static_cast<int>(n), id[n - 1], attribute[n - 1], start[n - 1], length[n - 1]);
+  }
+  return n;
+}
+
 void TranslateData(const BadBlockMgr& s, const XsrPool& p, uint32_t log, uint32_t* phys) {
   const uint64_t b = uint64_t{log} + p.ubaStart;
   if (b >= s.m_dev_blocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "effective block number exceeds device size");

@@ -50,6 +50,14 @@ void Unserve(BadBlockMgr& s, XsrPool& p, uint32_t dut);
 // "RBA table overflow" when the two allocations meet. True when a report answered 0.
 bool CalculateReplacements(BadBlockMgr& s, XsrPool& p);
 
+// The numbered partition settings "Partition N ID", "... Attribute", "... Start",
+// "... Length" (N = 1 .. 31), each read as a required setting inside a handler that
+// takes the first missing key as the end of the table (the host keeps its record of
+// the error). Returns the number of entries wholly read; when the scan ended early it
+// posts "Partition info number is %d \n" and, after at least one entry, the last
+// entry's line.
+uint32_t ScanPartitions(BadBlockMgr& s, uint32_t* id, uint32_t* attribute, uint32_t* start, uint32_t* length);
+
 // Logical data block `log` (< D): device block log + UBA start, per DUT its
 // replacement where listed; 553 "effective block number exceeds device size" past
 // the device.

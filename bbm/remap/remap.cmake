@@ -2,4 +2,5 @@
 target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/XsrPool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GBBM2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GBBM2_PIA_RFS121.cpp
 )

@@ -3,6 +3,7 @@
 // tables (headers, maps, spares with their own 3-byte code).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -347,3 +348,162 @@ TEST_F(XsrTest, Gbbm2ComposedPagesOnWidePages) {
 }
 
 }  // namespace
+
+// ---- id 77 ------------------------------------------------------------------------
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
+
+// The 4-byte code of a sector: the 3-byte code complemented, then 0xA0 when the
+// parity of all its bits is 1, 0xF0 when it is 0.
+Bytes Code4(const uint8_t* d) {
+  Bytes c = Code3(d);
+  for (auto& b : c) b = static_cast<uint8_t>(~b);
+  unsigned all = 0;
+  for (int i = 0; i < 512; ++i)
+    for (int b = 0; b < 8; ++b) all ^= (d[i] >> b) & 1;
+  c.push_back(all ? 0xA0 : 0xF0);
+  return c;
+}
+
+// Sector s of a 2,112-byte page and its spare segment: FF FF FF FF FF FE FF FF, the
+// sector's 4-byte code, FF; an erased sector an erased segment.
+void ExpectSegment(const uint8_t* page, int s) {
+  const uint8_t* sec = page + 512 * s;
+  const Bytes seg(page + 2048 + 16 * s, page + 2064 + 16 * s);
+  if (Bytes(sec, sec + 512) == Bytes(512, 0xFF)) {
+    EXPECT_EQ(seg, Bytes(16, 0xFF)) << "segment " << s;
+    return;
+  }
+  Bytes expect = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
+  for (uint8_t b : Code4(sec)) expect.push_back(b);
+  expect.resize(16, 0xFF);
+  EXPECT_EQ(seg, expect) << "segment " << s;
+}
+
+}  // namespace
+
+class PiaTest : public XsrTest {
+ protected:
+  void Partitions(const std::vector<std::vector<uint32_t>>& parts) {
+    for (size_t n = 0; n < parts.size(); ++n) {
+      const std::string k = "Partition " + std::to_string(n + 1) + " ";
+      host.SettingSet(k + "ID", parts[n][0]);
+      host.SettingSet(k + "Attribute", parts[n][1]);
+      host.SettingSet(k + "Start", parts[n][2]);
+      host.SettingSet(k + "Length", parts[n][3]);
+    }
+    host.SettingSet("Partition Table Format start size", 0);
+  }
+};
+
+TEST_F(PiaTest, PoolPagesAndPartitionTableOnThisPart) {
+  Settings({0, 100, 4016, 80});
+  Partitions({{0x10, 1, 0, 100}, {0x20, 2, 100, 800}, {0x30, 3, 900, 3116}});
+  Mark();
+  BadBlockMgr* s = Scan(77, {{}, {4016, 4095}, {50, 300}, {}});
+  const std::vector<std::string> ev = Events();
+  EXPECT_NE(std::find(ev.begin(), ev.end(), "Partition info number is 3 \n"), ev.end());
+  EXPECT_NE(std::find(ev.begin(), ev.end(),
+                      "Last partition info = 3, ID =   30, Attribute =    3, Start =  384, m_Length =  C2C, \n"),
+            ev.end());
+  EXPECT_EQ(s->m_blk_bad_max, 74u);
+  const uint32_t d = 4096 - 80;
+  EXPECT_EQ(s->NumBlocksProgGet(), d + 6);
+  // R0, R1, UPCB#1, UPCB#2, LPCB#1, LPCB#2.
+  const uint32_t sys[4][6] = {{4016, 4017, 4018, 4019, 4095, 4094},
+                              {4017, 4018, 4019, 4020, 4094, 4093},
+                              {4016, 4017, 4018, 4019, 4095, 4094},
+                              {4016, 4017, 4018, 4019, 4095, 4094}};
+  for (uint32_t k = 0; k < 6; ++k) {
+    const auto p = Phys(s, d + k);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(p[i], sys[i][k]) << "k " << k << " DUT " << i;
+  }
+  EXPECT_EQ(Phys(s, 50)[2], 4093u);
+  EXPECT_EQ(Phys(s, 300)[2], 4020u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("DUT " + std::to_string(i));
+    const uint8_t* up0 = Page(s, d + 2, 0).ptr[i];
+    for (int sec = 0; sec < 2; ++sec) {
+      const Header h = ReadHeader(up0 + 512 * sec);
+      EXPECT_EQ(h.signature, "ULOCKPCH");
+      EXPECT_EQ(h.partner, sys[i][3]);
+    }
+    EXPECT_EQ(Bytes(up0 + 1024, up0 + 2048), Bytes(1024, 0xFF));
+    for (int sec = 0; sec < 4; ++sec) ExpectSegment(up0, sec);
+    const uint8_t* lp0 = Page(s, d + 4, 0).ptr[i];
+    EXPECT_EQ(ReadHeader(lp0).signature, "LOCKPCHD");
+    EXPECT_EQ(ReadHeader(lp0).partner, sys[i][4]);  // LPCB#1 itself
+    for (int sec = 2; sec < 4; ++sec) {
+      const uint8_t* pp = lp0 + 512 * sec;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(pp), 8), "XSRPARTI");
+      EXPECT_EQ(Bytes(pp + 8, pp + 12), (Bytes{0x00, 0x10, 0x01, 0x00}));
+      EXPECT_EQ(Le32(pp + 12), 3u);
+      EXPECT_EQ(Le32(pp + 16 + 32), 0x30u);
+      EXPECT_EQ(Le32(pp + 16 + 32 + 8), 900u);
+      EXPECT_EQ(Bytes(pp + 64, pp + 512), Bytes(448, 0xFF));
+    }
+    for (int sec = 0; sec < 4; ++sec) ExpectSegment(lp0, sec);
+    for (uint32_t k : {2u, 4u}) {
+      const uint8_t* m = Page(s, d + k, 1).ptr[i];
+      bool clean = false;
+      std::vector<MapEntry> want;
+      if (i == 2) want = k == 2 ? std::vector<MapEntry>{{300, 4}} : std::vector<MapEntry>{{50, 77}};
+      for (int sec = 0; sec < 4; ++sec) {
+        const auto got = ReadSegment(m + 512 * sec, kMapHdr, &clean);
+        EXPECT_TRUE(clean);
+        EXPECT_EQ(got, sec < 2 ? want : std::vector<MapEntry>{});
+        ExpectSegment(m, sec < 2 ? sec : 0);
+        EXPECT_EQ(Bytes(m + 2048 + 16 * sec, m + 2064 + 16 * sec), Bytes(m + 2048, m + 2064));
+      }
+    }
+    for (uint32_t k : {3u, 5u})
+      EXPECT_EQ(Bytes(Page(s, d + k, 0).ptr[i], Page(s, d + k, 0).ptr[i] + 2112), Bytes(2112, 0xFF));
+  }
+  EXPECT_EQ(Page(s, d, 0).mode, BadBlockMgr::DATA_MODE_SHARED);
+  EXPECT_EQ(Bytes(Page(s, d, 0).ptr[0], Page(s, d, 0).ptr[0] + 2112), Bytes(2112, 0xFF));
+}
+
+TEST_F(PiaTest, PartitionScanLimitsAndByteSizes) {
+  Settings({0, 100, 4016, 80});
+  // No partition at all: no entry to show, an empty table.
+  Mark();
+  BadBlockMgr* s = Scan(77, {{}, {}, {}, {}});
+  const std::vector<std::string> ev = Events();
+  EXPECT_NE(std::find(ev.begin(), ev.end(), "Partition info number is 0 \n"), ev.end());
+  for (const auto& e : ev) EXPECT_EQ(e.find("Last partition info"), std::string::npos);
+  const uint8_t* lp0 = Page(s, 4016 + 4, 0).ptr[0];
+  EXPECT_EQ(Le32(lp0 + 1024 + 12), 0u);
+  Release(s);
+  // 31 entries with nonzero starts: 31 on the page, not 32; start and length in bytes.
+  std::vector<std::vector<uint32_t>> parts;
+  for (uint32_t n = 0; n < 31; ++n) parts.push_back({n, 0, 262144 * (n + 1), 131072});
+  Partitions(parts);
+  host.SettingSet("Partition Table Format start size", 1);
+  s = Scan(77, {{}, {}, {}, {}});
+  const uint8_t* pp = Page(s, 4016 + 4, 0).ptr[0] + 1024;
+  EXPECT_EQ(Le32(pp + 12), 31u);
+  EXPECT_EQ(Le32(pp + 16 + 8), 2u);
+  EXPECT_EQ(Le32(pp + 16 + 12), 1u);
+  EXPECT_EQ(Le32(pp + 16 + 30 * 16 + 8), 62u);
+}
+
+TEST_F(PiaTest, MapTableOf127Passes128Fails) {
+  Settings({0, 100, 3896, 200});
+  std::vector<uint32_t> b127, b128;
+  for (uint32_t b = 1000; b < 1127; ++b) b127.push_back(b);
+  b128 = b127;
+  b128.push_back(1127);
+  host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  Mark();
+  BadBlockMgr* s = Scan(77, {b127, b128, {}, {}});
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].mask, 2u);
+  EXPECT_EQ(Events().back(), "Map table is too small for 128 blocks on DUT2 \n");
+  const uint8_t* m = Page(s, 4096 - 200 + 2, 1).ptr[0];
+  bool clean = false;
+  EXPECT_EQ(ReadSegment(m, kMapHdr, &clean).size(), 127u);
+  EXPECT_EQ(Page(s, 4096 - 200 + 2, 1).ptr[1], nullptr);
+  EXPECT_EQ(Phys(s, 1000)[1], kNo);
+}

@@ -1,0 +1,264 @@
+#include "bbm/remap/BBMgr_GBBM2_PIA_RFS121.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bbm/codec/ReservedAreaEcc.h"
+#include "bbm/core/ReservePool.h"
+#include "platform/kernel.h"
+
+using namespace xsr;
+
+namespace {
+
+constexpr uint32_t kSystemBlocks = 6;
+// System block k: R0, R1, UPCB#1, UPCB#2, LPCB#1, LPCB#2.
+constexpr uint32_t kUpcb1 = 2, kUpcb2 = 3, kLpcb1 = 4;
+constexpr uint32_t kPartitionVersion = 0x00011000;
+
+}  // namespace
+
+void BBMgr_GBBM2_PIA_RFS121::InitializePartInfo() {
+  const uint32_t read = ScanPartitions(*this, m_dwDevicePartitionID, m_dwDevicePartitionAttribute,
+                                       m_dwDevicePartitionStart, m_dwDevicePartitionLength);
+  uint32_t num = 1;
+  for (uint32_t n = 0; n < read; ++n)
+    if (m_dwDevicePartitionStart[n] != 0) ++num;
+  // Only entries wholly read reach the page.
+  if (num > read) num = read;
+  m_partition_num = static_cast<uint8_t>(num);
+  platform::kernel::DebugPrintf("m_partition_num = %d\n", m_partition_num);
+}
+
+int BBMgr_GBBM2_PIA_RFS121::Initialize() {
+  InitializePartInfo();
+  SFValueGetPrivate("Unlocked area: Start block", &m_pool.unlockedStart, __LINE__, UnitFile());
+  uint32_t size = 0;
+  SFValueGetPrivate(m_spec_func_RBA_size, &size, __LINE__, UnitFile());
+  m_pool.version = Version::kV22;
+  m_blk_bad_max = BadMaxFromRbaSize(*this, size, Version::kV22);
+  if (BadBlockMgr::Initialize() != 0) return 1;
+
+  m_page_bytes = m_dev_word_size * (m_page_size + m_spare_sz_words);
+  for (auto& images : m_images) SocketPagesAlloc(images, m_page_bytes, __LINE__);
+  SocketPagesAlloc(m_compose, m_page_bytes, __LINE__);
+  SocketPagesAlloc(m_blank, m_page_bytes, __LINE__);
+
+  SFValueGetPrivate(m_spec_func_RBA_start, &m_pool.rbaStart, __LINE__, UnitFile());
+  SFValueGetPrivate(m_spec_func_RBA_size, &m_pool.rbaSize, __LINE__, UnitFile());
+  EventLogF("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", m_pool.rbaStart, m_pool.rbaSize);
+  SFValueGetPrivate(m_spec_func_UBA_start, &m_pool.ubaStart, __LINE__, UnitFile());
+  EventLogF("m_usUBAStartNo=%d", m_pool.ubaStart);
+  EventLogF("m_UnlockedAreaStartBlk=%d", m_pool.unlockedStart);
+  if (m_pool.rbaSize != size) m_blk_bad_max = BadMaxFromRbaSize(*this, m_pool.rbaSize, Version::kV22);
+
+  CheckAreas(*this, m_pool);
+  for (bool& s : m_pool.served) s = true;
+  // The system blocks as the engine numbers them: logical D .. D + 5.
+  for (uint32_t b = m_pool.dataBlocks; b < NumBlocksProgGet(); ++b) {
+    m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 1);
+    m_flashapi_p->SectorSelectSet(SECTOR_MAP_ERASE, b, 1);
+  }
+  m_flashapi_p->SectorMapCommit();
+  return 0;
+}
+
+BBMgr_GBBM2_PIA_RFS121::~BBMgr_GBBM2_PIA_RFS121() {
+  for (auto& images : m_images) SocketPagesFree(images);
+  SocketPagesFree(m_compose);
+  SocketPagesFree(m_blank);
+}
+
+uint32_t BBMgr_GBBM2_PIA_RFS121::NumWordsProgPerPageGet(uint32_t blk, uint32_t) {
+  return m_page_size + (m_spare_in_page || blk >= m_pool.dataBlocks ? m_spare_sz_words : 0);
+}
+
+uint32_t BBMgr_GBBM2_PIA_RFS121::NumWordsReadPerPageGet(uint32_t, uint32_t) {
+  return m_page_size + (m_spare_in_page == 1 ? m_spare_sz_words : 0);
+}
+
+void BBMgr_GBBM2_PIA_RFS121::BlockNumTranslate(uint32_t log, uint32_t* phys) {
+  if (log > NumBlocksProgGet()) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  if (log >= m_pool.dataBlocks) {
+    const uint32_t k = log - m_pool.dataBlocks;
+    if (k >= kSystemBlocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+    TranslateSystem(m_pool, k, phys);
+    return;
+  }
+  TranslateData(*this, m_pool, log, phys);
+}
+
+bool BBMgr_GBBM2_PIA_RFS121::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  return PCBBufferGenerate();
+}
+
+bool BBMgr_GBBM2_PIA_RFS121::CalculateReplacementBlks() {
+  const bool stop = CalculateReplacements(*this, m_pool);
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i)
+    platform::kernel::DebugPrintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", static_cast<int>(i),
+                                  static_cast<int>(m_pool.sys[i][kUpcb1]), static_cast<int>(i),
+                                  static_cast<int>(m_pool.sys[i][kLpcb1]));
+  return stop;
+}
+
+bool BBMgr_GBBM2_PIA_RFS121::PCBBufferGenerate() {
+  const uint32_t blockBytes = m_pages_per_blk * m_page_size * m_dev_word_size;
+  for (uint32_t n = 0; n < m_partition_num; ++n) {
+    uint32_t bytes = 0;
+    SFValueGetPrivate("Partition Table Format start size", &bytes, __LINE__, UnitFile());
+    m_table[n] = {m_dwDevicePartitionID[n], m_dwDevicePartitionAttribute[n], m_dwDevicePartitionStart[n],
+                  m_dwDevicePartitionLength[n]};
+    if (bytes != 0) {
+      m_table[n].start /= blockBytes;
+      m_table[n].length /= blockBytes;
+    }
+  }
+  if (CalculateReplacementBlks()) return true;
+  bool stop = false;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    for (auto& images : m_images) std::memset(images[i], 0xFF, m_page_bytes);
+    if (!m_pool.served[i]) continue;
+    const uint32_t listed = m_bad_blk_cnt[i];
+    if (listed > kSegmentEntries) {
+      char line[96];
+      std::snprintf(line, sizeof(line), "Map table is too small for %u blocks on DUT%u \n", listed, i + 1);
+      stop |= FailDut(*this, i, line);
+      Unserve(*this, m_pool, i);
+      continue;
+    }
+    const uint32_t* sys = m_pool.sys[i];
+    PcbHeader(m_images[kUnlockedHeader][i], "ULOCKPCH", sys[kUpcb2]);
+    PartitionPage(m_images[kPartitionPage][i], kPartitionVersion, m_table, m_partition_num);
+    PcbHeader(m_images[kLockedHeader][i], "LOCKPCHD", sys[kLpcb1]);
+    BlockMap(m_images[kUnlockedMap][i], 1, kMapHeader, m_bad_blk_list_p[i], listed, m_pool.unlockedStart,
+             m_pool.rbaStart, m_pool.rbaStart);
+    BlockMap(m_images[kLockedMap][i], 1, kMapHeader, m_bad_blk_list_p[i], listed, 0, m_pool.unlockedStart,
+             m_pool.rbaStart);
+    for (uint8_t special = 0; special < 5; ++special) BuildSpare(m_images[special][i], special);
+  }
+  return stop;
+}
+
+void BBMgr_GBBM2_PIA_RFS121::SpareSizeError(uint16_t line) {
+  platform::kernel::DebugPrintf("m_page_size = %d\n", static_cast<int>(m_page_size));
+  ErrorF(TC_DEVICE_SETUP, line, "Not defined spare area.");
+}
+
+void BBMgr_GBBM2_PIA_RFS121::BuildSpare(uint8_t* image, uint8_t special) {
+  uint8_t* spare = image + m_mainarea_sz_bytes;
+  if (m_page_size == 512) {
+    if (m_data_width == 8) {
+      SetSpareAreaValues(image, spare, special);
+    } else if (m_data_width == 16) {
+      if (m_spare_sz_bytes < 22) SpareSizeError(__LINE__);
+      spare[5] = 0xFE;
+      spare[21] = 0xFE;
+    }
+  } else if (m_page_size == 1024 || m_page_size == 2048) {
+    SetSpareAreaValuesLargeDW(image, spare, special);
+  } else if (m_page_size == 256) {
+    ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
+  } else {
+    SpareSizeError(__LINE__);
+  }
+  if (m_dev_word_size == 2 && m_flashapi_p->HWFeatureGet(8) == 0) Swap16(image, m_page_bytes);
+}
+
+void BBMgr_GBBM2_PIA_RFS121::SetSpareAreaValues(uint8_t* image, uint8_t* spare, uint8_t special) {
+  if (m_spare_sz_bytes < 16) SpareSizeError(__LINE__);
+  xsr::SetSpareAreaValues(image, spare, special, {m_pool.rbaStart, m_dev_blocks, m_pages_per_blk});
+}
+
+void BBMgr_GBBM2_PIA_RFS121::GetECC(const uint8_t* data, uint8_t* code) { ReservedAreaEcc::XsrPiaGetECC(data, code); }
+
+void BBMgr_GBBM2_PIA_RFS121::SetSpareAreaValuesLargeDW(uint8_t* image, uint8_t* spare, uint8_t special) {
+  if (special > kLockedMap) {
+    platform::kernel::DebugPrintf("special_block = %d\n", special);
+    ErrorF(TC_DEVICE_SETUP, __LINE__, "Not a special block.");
+  }
+  if (m_spare_sz_bytes < 64) SpareSizeError(__LINE__);
+  xsr::SetSpareAreaValuesLargeDW(spare);
+  GetECC(image, spare + 8);
+}
+
+// Pages of 512 words on a 16-bit part: the image whole, its first 512 bytes again at 512.
+uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeWide(uint32_t dut, uint32_t k, uint32_t page) {
+  int special = -1;
+  if (k == kUpcb1) special = page == 0 ? kUnlockedHeader : page == 2 || page == 3 ? kUnlockedMap : -1;
+  if (k == kLpcb1)
+    special = page == 0 ? kLockedHeader : page == 1 ? kPartitionPage : page == 2 || page == 3 ? kLockedMap : -1;
+  if (special < 0) return m_blank[0];
+  uint8_t* out = m_compose[dut];
+  std::memcpy(out, m_images[special][dut], m_page_bytes);
+  std::memcpy(out + kSectorBytes, m_images[special][dut], kSectorBytes);
+  return out;
+}
+
+// Pages of 2,048 main bytes or more: four sectors and, at byte 2,048, four segments,
+// each the first 16 spare bytes of the image that gave its sector; a map-header-only
+// sector is the map's header on 0xFF. The rest of the page is 0xFF.
+uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeLarge(uint32_t dut, uint32_t k, uint32_t page) {
+  if ((k != kUpcb1 && k != kLpcb1) || page > 1) return m_blank[0];
+  const uint32_t mainBytes = m_mainarea_sz_bytes;
+  const uint8_t* img[4] = {};
+  bool headerOnly = false;
+  if (page == 0) {
+    const uint8_t* hdr = m_images[k == kUpcb1 ? kUnlockedHeader : kLockedHeader][dut];
+    const uint8_t* part = k == kLpcb1 ? m_images[kPartitionPage][dut] : nullptr;
+    img[0] = img[1] = hdr;
+    img[2] = img[3] = part;
+  } else {
+    const uint8_t* map = m_images[k == kUpcb1 ? kUnlockedMap : kLockedMap][dut];
+    img[0] = img[1] = img[2] = img[3] = map;
+    headerOnly = true;
+  }
+  const uint8_t* segs[4];
+  for (int s = 0; s < 4; ++s) segs[s] = img[s] != nullptr ? img[s] + mainBytes : nullptr;
+  uint8_t* out = m_compose[dut];
+  std::memset(out, 0xFF, m_page_bytes);
+  ComposeSectors(out, 4 * kSectorBytes, img, segs);
+  if (headerOnly) {
+    for (int s = 2; s < 4; ++s) {
+      std::memset(out + kSectorBytes * s + 4, 0xFF, kSectorBytes - 4);
+    }
+  }
+  return out;
+}
+
+void BBMgr_GBBM2_PIA_RFS121::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
+                                         ImagePageInfo& ipi) {
+  if (blk > NumBlocksProgGet() || page >= m_pages_per_blk) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  if (blk < m_pool.dataBlocks) {
+    BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+    return;
+  }
+  const uint32_t k = blk - m_pool.dataBlocks;
+  if (k >= kSystemBlocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  const bool large = (m_page_size == 1024 || m_page_size == 2048) && m_mainarea_sz_bytes >= 4 * kSectorBytes;
+  if (m_page_size == 256) ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
+  if (!large && !(m_page_size == 512 && (m_data_width == 8 || m_data_width == 16))) SpareSizeError(__LINE__);
+
+  // R0 and R1 are the one 0xFF page of every socket.
+  if (k < kUpcb1) {
+    mode = DATA_MODE_SHARED;
+    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = m_blank[0];
+    return;
+  }
+  mode = DATA_MODE_PER_SOCKET;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    uint8_t* out = m_blank[0];
+    if (large) {
+      out = ComposeLarge(i, k, page);
+    } else if (m_data_width == 16) {
+      out = ComposeWide(i, k, page);
+    } else if (k == kUpcb1) {
+      out = page < 2 ? m_images[kUnlockedHeader][i] : page < 4 ? m_blank[0] : m_images[kUnlockedMap][i];
+    } else if (k == kLpcb1) {
+      out = page < 2 ? m_images[kLockedHeader][i] : page < 4 ? m_images[kPartitionPage][i] : m_images[kLockedMap][i];
+    }
+    ptr[i] = m_pool.served[i] ? out : nullptr;
+  }
+}
+
+BBM_REGISTER_CLASS(77, "BBMgr_GBBM2_PIA_RFS121", BBMgr_GBBM2_PIA_RFS121)
