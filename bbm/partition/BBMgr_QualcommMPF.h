@@ -5,7 +5,7 @@
 #include "bbm/partition/BBMgr_Qualcomm.h"
 #include "bbm/partition/MpfCore.h"
 
-class BBMgr_QualcommMPF : public mpf::MpfScheme<BBMgr_QualcommMPF, BBMgr_Qualcomm> {
+class BBMgr_QualcommMPF : public mpf::MpfScheme<BBMgr_QualcommMPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
   static const mpf::MpfSpec& kSpec;
 
@@ -14,20 +14,4 @@ class BBMgr_QualcommMPF : public mpf::MpfScheme<BBMgr_QualcommMPF, BBMgr_Qualcom
 
   int Initialize() override;
   ~BBMgr_QualcommMPF() override;
-
-  void MapBlocks();
-  bool IsPartitionUsed(uint32_t n) const { return m_dwPartStart[n] != mpf::kUnused; }
-  mpf::PartitionView View();
-
-  uint32_t m_dwPartStart[16];
-  uint32_t m_dwPartEnd[16];
-  uint32_t m_dwPartLength[16];
-  uint32_t m_dwPartSize[16];
-  uint32_t m_dwPartBadCnt[MAX_SOCKET_NUM][16];
-  uint32_t m_dwPartGap[16];
-  uint32_t* m_dwBlockMap[MAX_SOCKET_NUM];
-  SpecialBBmark* m_pSpecialBBmark;
-  const char* m_pszStartKey[16];
-  const char* m_pszEndKey[16];
-  const char* m_pszLengthKey[16];
 };

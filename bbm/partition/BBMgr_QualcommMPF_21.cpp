@@ -93,8 +93,6 @@ int BBMgr_QualcommMPF_21::Initialize() {
   return 0;
 }
 
-void BBMgr_QualcommMPF_21::MapBlocks() { mpf::MapBlocks(*this, kSpec, View()); }
-
 BBMgr_QualcommMPF_21::~BBMgr_QualcommMPF_21() {
   platform::kernel::DebugPrintf("BBMgr_QualcommMPF_21: dtor\n");
   FreeArrays();

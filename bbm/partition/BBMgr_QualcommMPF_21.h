@@ -14,7 +14,6 @@ class BBMgr_QualcommMPF_21 : public mpf::MpfScheme<BBMgr_QualcommMPF_21, BBMgr_Q
   int Initialize() override;
   ~BBMgr_QualcommMPF_21() override;
 
-  void MapBlocks();
   bool IsPartitionUsed(uint32_t n) const { return m_pdwPartStart[n] != mpf::kUnused; }
   mpf::PartitionView View();
 

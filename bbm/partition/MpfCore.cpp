@@ -7,17 +7,25 @@
 
 namespace mpf {
 
-#define MPF_KEYS(what)                                                                                         \
-  {                                                                                                            \
-    "QMP Partition 1 " what, "QMP Partition 2 " what, "QMP Partition 3 " what, "QMP Partition 4 " what,        \
-        "QMP Partition 5 " what, "QMP Partition 6 " what, "QMP Partition 7 " what, "QMP Partition 8 " what,    \
-        "QMP Partition 9 " what, "QMP Partition 10 " what, "QMP Partition 11 " what, "QMP Partition 12 " what, \
-        "QMP Partition 13 " what, "QMP Partition 14 " what, "QMP Partition 15 " what, "QMP Partition 16 " what \
+namespace {
+#define MPF_KEYS(p, what)                                                                                  \
+  {                                                                                                        \
+    p " Partition 1 " what, p " Partition 2 " what, p " Partition 3 " what, p " Partition 4 " what,        \
+        p " Partition 5 " what, p " Partition 6 " what, p " Partition 7 " what, p " Partition 8 " what,    \
+        p " Partition 9 " what, p " Partition 10 " what, p " Partition 11 " what, p " Partition 12 " what, \
+        p " Partition 13 " what, p " Partition 14 " what, p " Partition 15 " what, p " Partition 16 " what \
   }
-const char* const kQmpStartKeys[16] = MPF_KEYS("Start");
-const char* const kQmpEndKeys[16] = MPF_KEYS("End");
-const char* const kQmpLengthKeys[16] = MPF_KEYS("Length");
+const char* const kQmpStart[16] = MPF_KEYS("QMP", "Start");
+const char* const kQmpEnd[16] = MPF_KEYS("QMP", "End");
+const char* const kQmpLength[16] = MPF_KEYS("QMP", "Length");
+const char* const kImpStart[16] = MPF_KEYS("IMP", "Start");
+const char* const kImpEnd[16] = MPF_KEYS("IMP", "End");
+const char* const kImpLength[16] = MPF_KEYS("IMP", "Length");
 #undef MPF_KEYS
+}  // namespace
+
+const KeyNames kQmpKeys{kQmpStart, kQmpEnd, kQmpLength};
+const KeyNames kImpKeys{kImpStart, kImpEnd, kImpLength};
 
 namespace {
 
@@ -37,6 +45,34 @@ void RefuseTable(BadBlockMgr& s, const MpfSpec& spec, uint16_t line, uint32_t n,
 void Deselect(BadBlockMgr& s, uint32_t b) { s.m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0); }
 
 }  // namespace
+
+PartitionView Mpf16Members::View() {
+  return {16,           m_dwPartStart,
+          m_dwPartEnd,  m_dwPartLength,
+          m_dwPartSize, {m_dwPartBadCnt[0], m_dwPartBadCnt[1], m_dwPartBadCnt[2], m_dwPartBadCnt[3]},
+          m_dwBlockMap, 0};
+}
+
+void ReadTable16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m) {
+  for (uint32_t n = 0; n < 16; ++n) {
+    m.m_pszStartKey[n] = spec.keys->start[n];
+    m.m_pszEndKey[n] = spec.keys->end[n];
+    m.m_pszLengthKey[n] = spec.keys->length[n];
+  }
+  ReadTable(s, spec, m.View(), m.m_pszStartKey, m.m_pszEndKey, m.m_pszLengthKey);
+}
+
+void Prepare16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m) {
+  const PartitionView v = m.View();
+  Validate(s, spec, v);
+  ApplyProgramMap(s, spec, v, m.m_dwPartGap);
+  AllocMaps(s, v);
+}
+
+void Release16(BadBlockMgr& s, Mpf16Members& m) {
+  FreeMaps(s, m.View());
+  bbmcore::MarkTableFree(s.m_flashapi_p, m.m_pSpecialBBmark);
+}
 
 void ReadTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, const char* const* startKeys,
                const char* const* endKeys, const char* const* lengthKeys) {
@@ -119,7 +155,8 @@ void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v
         } else {
           const uint32_t dataEnd = v.start[n] + v.length[n];
           if (n == last) {
-            for (uint32_t b = blocks; b-- > dataEnd;) Deselect(s, b);
+            const uint32_t above = spec.tail == Tail::kAfterData ? dataEnd : v.end[n] + 1;
+            for (uint32_t b = blocks; b-- > above;) Deselect(s, b);
           }
           g = n == 0 ? v.start[0] : v.start[n] - (v.start[n - 1] + v.length[n - 1]);
           for (uint32_t k = 1; k <= g; ++k) Deselect(s, v.start[n] - k);
@@ -172,53 +209,80 @@ void FreeMaps(BadBlockMgr& s, const PartitionView& v) {
   }
 }
 
-void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v) {
-  const uint32_t blocks = s.m_dev_blocks;
-  for (uint32_t i = 0; i < kSockets; ++i) {
-    uint32_t* map = v.blockMap[i];
-    if (map == nullptr) continue;
-    for (uint32_t b = 0; b < blocks; ++b) map[b] = kNoBlock;
-    for (uint32_t n = 0; n < v.count; ++n) v.badCnt[i][n] = 0;
-    const BadBlockMgr::BadBlkTable* list = s.m_bad_blk_list_p[i];
-    const uint32_t listed = list != nullptr ? s.m_bad_blk_cnt[i] : 0;
+namespace {
 
-    for (uint32_t n = 0; n < v.count; ++n) {
-      if (!IsUsed(v, n)) continue;
-      const uint32_t start = v.start[n];
-      const uint32_t end = v.end[n];
-      uint32_t bad = 0;
-      for (uint32_t j = 0; j < listed; ++j) {
-        if (list[j].bad_blk >= start && list[j].bad_blk <= end) ++bad;
-      }
-      v.badCnt[i][n] = bad;
-      const bool over = spec.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
-                                                           : bad > v.size[n] - v.length[n];
-      if (over) {
-        // The host's answer does not stop the walk: the map is built for a failed socket too.
-        s.FailSocket(i, 0, spec.overflowText, static_cast<int>(n),
-                     static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
-      }
-      if (end >= blocks) {
-        s.ErrorF(TC_ASSERT, __LINE__, "assert failed: endPart<m_dev_blocks");
-        return;
-      }
-      if (static_cast<int32_t>(start) < 0) {
-        s.ErrorF(TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
-        return;
-      }
-      // The walk stays inside the partition: an entry whose good block
-      // would lie past End gets no block rather than another partition's.
-      uint32_t p = start;
-      uint32_t j = 0;
-      for (uint64_t log = uint64_t{start} + v.dataOffset; log < blocks && p <= end; ++log) {
-        while (j < listed && list[j].bad_blk <= p) {
-          if (list[j].bad_blk == p) ++p;
-          ++j;
-        }
-        if (p > end) break;
-        map[log] = p++;
-      }
+// DUT i's bad blocks as the walk sees them: the framework's list, or a
+// renumbered one.
+struct BadOf {
+  const BadBlockMgr::BadBlkTable* table;
+  const uint32_t* renumbered;
+  uint32_t count;
+  uint32_t operator[](uint32_t j) const { return table != nullptr ? table[j].bad_blk : renumbered[j]; }
+};
+
+uint32_t SameBlock(const BadBlockMgr&, uint32_t block) { return block; }
+
+void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t i, const BadOf& list,
+          ToDevice toDevice) {
+  const uint32_t blocks = s.m_dev_blocks;
+  uint32_t* map = v.blockMap[i];
+  for (uint32_t b = 0; b < blocks; ++b) map[b] = kNoBlock;
+  for (uint32_t n = 0; n < v.count; ++n) v.badCnt[i][n] = 0;
+  const uint32_t listed = list.count;
+
+  for (uint32_t n = 0; n < v.count; ++n) {
+    if (!IsUsed(v, n)) continue;
+    const uint32_t start = v.start[n];
+    const uint32_t end = v.end[n];
+    uint32_t bad = 0;
+    for (uint32_t j = 0; j < listed; ++j) {
+      if (list[j] >= start && list[j] <= end) ++bad;
     }
+    v.badCnt[i][n] = bad;
+    const bool over = spec.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
+                                                         : bad > v.size[n] - v.length[n];
+    if (over) {
+      // The host's answer does not stop the walk: the map is built for a failed socket too.
+      s.FailSocket(i, 0, spec.overflowText, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
+    }
+    if (end >= blocks) {
+      s.ErrorF(TC_ASSERT, __LINE__, "assert failed: endPart<m_dev_blocks");
+      return;
+    }
+    if (static_cast<int32_t>(start) < 0) {
+      s.ErrorF(TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
+      return;
+    }
+    // The walk stays inside the partition: an entry whose good block
+    // would lie past End gets no block rather than another partition's.
+    uint32_t p = start;
+    uint32_t j = 0;
+    for (uint64_t log = uint64_t{start} + v.dataOffset; log < blocks && p <= end; ++log) {
+      while (j < listed && list[j] <= p) {
+        if (list[j] == p) ++p;
+        ++j;
+      }
+      if (p > end) break;
+      map[log] = toDevice(s, p++);
+    }
+  }
+}
+
+}  // namespace
+
+void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v) {
+  for (uint32_t i = 0; i < kSockets; ++i) {
+    if (v.blockMap[i] == nullptr) continue;
+    const BadBlockMgr::BadBlkTable* table = s.m_bad_blk_list_p[i];
+    Walk(s, spec, v, i, BadOf{table, nullptr, table != nullptr ? s.m_bad_blk_cnt[i] : 0}, SameBlock);
+  }
+}
+
+void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, const uint32_t* const* lists,
+               const uint32_t* counts, ToDevice toDevice) {
+  for (uint32_t i = 0; i < kSockets; ++i) {
+    if (v.blockMap[i] == nullptr) continue;
+    Walk(s, spec, v, i, BadOf{nullptr, lists[i], lists[i] != nullptr ? counts[i] : 0}, toDevice);
   }
 }
 
@@ -251,9 +315,9 @@ BadBlockMgr::SpecialBBmark CodeByWidth(BadBlockMgr& s) {
 
 }  // namespace
 
-void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t) {
+void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, uint32_t entries) {
   if (t != nullptr) return;
-  const uint32_t entries = s.m_spare_sz_words * s.m_dev_word_size;
+  if (entries == 0) entries = s.m_spare_sz_words * s.m_dev_word_size;
   FlashProgAPI* api = s.m_flashapi_p;
   t = bbmcore::MarkTableNew(api, s.UnitFile(), entries, entries - 1);
   uint32_t valid = 0;
@@ -274,13 +338,13 @@ void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t) {
   if (valid != 0) bbmcore::MarkTablePut(api, s.UnitFile(), t, entries - 1, offset, code);
 }
 
-void BuildFixedTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t) {
+void BuildListTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, const MarkList& x8, const MarkList& x16) {
   if (t != nullptr) return;
-  // Nine codes, the end code from item 6 on.
-  t = bbmcore::MarkTableNew(s.m_flashapi_p, s.UnitFile(), 9, 6);
   const BadBlockMgr::SpecialBBmark code = CodeByWidth(s);
-  bbmcore::MarkTablePut(s.m_flashapi_p, s.UnitFile(), t, 6, 0, code);
-  bbmcore::MarkTablePut(s.m_flashapi_p, s.UnitFile(), t, 6, 5, code);
+  const MarkList& l = s.m_dev_word_size == 2 ? x16 : x8;
+  t = bbmcore::MarkTableNew(s.m_flashapi_p, s.UnitFile(), l.entries, l.endAt);
+  for (uint32_t k = 0; k < l.count; ++k)
+    bbmcore::MarkTablePut(s.m_flashapi_p, s.UnitFile(), t, l.endAt, l.items[k], code);
 }
 
 void BuildPositionTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t) {

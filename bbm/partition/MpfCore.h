@@ -29,6 +29,21 @@ enum class Overflow : uint8_t {
   kSigned,    // count > Size - Length as signed numbers: Length > Size fails every socket
 };
 
+// What a used last partition of kGaps deselects above its data.
+enum class Tail : uint8_t {
+  kAfterData,  // Start + Length ... the device's end: its reserve too
+  kAfterEnd,   // End + 1 ... the device's end: its reserve stays selected
+};
+
+// The constant key names of a sixteen-partition family, by partition index.
+struct KeyNames {
+  const char* const* start;
+  const char* const* end;
+  const char* const* length;
+};
+extern const KeyNames kQmpKeys;  // "QMP Partition 1 Start" ... "QMP Partition 16 Length"
+extern const KeyNames kImpKeys;  // "IMP Partition 1 Start" ... "IMP Partition 16 Length"
+
 struct MpfSpec {
   const char* keyPrefix;  // "QMP Partition %u"; the keys append " Start", " End", " Length"
   uint32_t firstKey;      // number of the first partition in its keys (1 or 0)
@@ -36,6 +51,8 @@ struct MpfSpec {
   bool checkStartLength;  // the generic family's Start and Start + Length checks
   Overflow overflow;
   const char* overflowText;  // partition index from 0, then the socket number
+  Tail tail = Tail::kAfterData;
+  const KeyNames* keys = &kQmpKeys;  // sixteen-partition classes: the names their key tables hold
 };
 
 // The members that hold one scheme's table and maps.
@@ -52,10 +69,38 @@ struct PartitionView {
 
 inline bool IsUsed(const PartitionView& v, uint32_t n) { return v.start[n] != kUnused; }
 
-// The constant key names of the sixteen-partition family.
-extern const char* const kQmpStartKeys[16];
-extern const char* const kQmpEndKeys[16];
-extern const char* const kQmpLengthKeys[16];
+// The members of the sixteen-partition classes, by the family's names
+// (m_dwPartGap unused outside the gap map, m_pSpecialBBmark outside classes
+// with a mark table).
+struct Mpf16Members {
+  uint32_t m_dwPartStart[16]{};
+  uint32_t m_dwPartEnd[16]{};
+  uint32_t m_dwPartLength[16]{};
+  uint32_t m_dwPartSize[16]{};
+  uint32_t m_dwPartBadCnt[BadBlockMgr::MAX_SOCKET_NUM][16]{};
+  uint32_t m_dwPartGap[16]{};
+  uint32_t* m_dwBlockMap[BadBlockMgr::MAX_SOCKET_NUM]{};
+  BadBlockMgr::SpecialBBmark* m_pSpecialBBmark = nullptr;
+  const char* m_pszStartKey[16]{};
+  const char* m_pszEndKey[16]{};
+  const char* m_pszLengthKey[16]{};
+
+  bool IsPartitionUsed(uint32_t n) const { return m_dwPartStart[n] != kUnused; }
+  PartitionView View();
+};
+
+// Initialize of a sixteen-partition class after BadBlockMgr::Initialize:
+// ReadTable16 (key-name tables, ReadTable), then Prepare16 (Validate,
+// ApplyProgramMap, AllocMaps). A class that reads more keys between the two
+// calls them apart.
+void ReadTable16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m);
+void Prepare16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m);
+inline void SetUp16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m) {
+  ReadTable16(s, spec, m);
+  Prepare16(s, spec, m);
+}
+// The destructor's part: maps and mark table back to the host.
+void Release16(BadBlockMgr& s, Mpf16Members& m);
 
 // Reads Start, End and Length of every partition (required keys, in that
 // order per partition), sets Size, and refuses an End beyond the device
@@ -80,6 +125,12 @@ void FreeMaps(BadBlockMgr& s, const PartitionView& v);
 // lies within the partition, and to kNoBlock otherwise. A socket with more
 // bad blocks in a partition than its reserve is reported and failed alone.
 void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v);
+// The same walk for partitions numbered in another block space: lists[i]
+// holds DUT i's bad blocks renumbered into it (counts[i], ascending), and
+// every placed block goes through toDevice.
+using ToDevice = uint32_t (*)(const BadBlockMgr& s, uint32_t block);
+void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, const uint32_t* const* lists,
+               const uint32_t* counts, ToDevice toDevice);
 
 // phys[i] = socket i's map entry; a block outside the device raises 40.
 void Translate(BadBlockMgr& s, const PartitionView& v, uint32_t log, uint32_t* phys);
@@ -96,15 +147,28 @@ void NullNoBlockPages(const BadBlockMgr& s, const PartitionView& v, uint32_t log
 // One code per spare byte; main areas of 512, 2048, 4096 or 8192 bytes
 // (checked by the caller); "Special BB Mark Valid", "Bad Block Marker
 // Offset" and "Bad Block Mark Masks" add a code.
-void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table);
+// `entries` 0: one per spare byte.
+void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table, uint32_t entries = 0);
+// A fixed list of proving items per data width, ended at `endAt`.
+struct MarkList {
+  uint32_t entries;
+  uint32_t endAt;
+  uint32_t count;
+  uint32_t items[3];
+};
+void BuildListTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table, const MarkList& x8, const MarkList& x16);
 // Nine codes: items 0 and 5 prove the block good.
-void BuildFixedTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table);
+inline void BuildFixedTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table) {
+  constexpr MarkList kFixed{9, 6, 2, {0, 5}};
+  BuildListTable(s, table, kFixed, kFixed);
+}
 // 64 codes: item 0 (5 on small x8 pages) and "BB Mark position".
 void BuildPositionTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table);
 
 // The scheme operations every configuration shares. Derived provides
-// View(), MapBlocks() and m_pSpecialBBmark; nothing here is virtual beyond
-// the slots the base classes already have.
+// kSpec, View() and m_pSpecialBBmark (Mpf16Members has both); nothing here
+// is virtual beyond the slots the base classes already have. MapBlocks is
+// the family's non-virtual member; a class that renumbers hides it.
 template <class Derived, class Base>
 class MpfScheme : public Base {
  public:
@@ -125,6 +189,7 @@ class MpfScheme : public Base {
   }
   int HasSpecialBBmark() override { return 1; }
   BadBlockMgr::SpecialBBmark* GetSpecialBBmark() override { return Self().m_pSpecialBBmark; }
+  void MapBlocks() { mpf::MapBlocks(*this, Derived::kSpec, Self().View()); }
 
  private:
   Derived& Self() { return static_cast<Derived&>(*this); }
