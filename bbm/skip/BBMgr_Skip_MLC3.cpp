@@ -1,5 +1,7 @@
 #include "bbm/skip/BBMgr_Skip_MLC3.h"
 
+#include "bbm/core/BlankPageSkip.h"
+
 #include <cstring>
 #include <new>
 
@@ -17,12 +19,7 @@ BBMgr_Skip_MLC3::~BBMgr_Skip_MLC3() { delete[] m_pRefPage; }
 void BBMgr_Skip_MLC3::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
   mode = DATA_MODE_SHARED;
-  const JOB_INFO* job = m_flashapi_p->JobInfoGet();
-  if (job == nullptr || job->host_op != HOST_OP_PROGRAM || ptr[0] == nullptr) return;
-  // The whole page, x16 parts included.
-  if (std::memcmp(ptr[0], m_pRefPage, m_page_sz_bytes) != 0) return;
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = nullptr;
-  platform::kernel::DebugPrintf("Page Skip on Blk = %d, Page = %d\n", static_cast<int>(blk), static_cast<int>(page));
+  bbmcore::SkipBlankProgramPage(*this, m_pRefPage, blk, page, ptr);
 }
 
 BBM_REGISTER_CLASS(139, "BBMgr_Skip_MLC3", BBMgr_Skip_MLC3)
