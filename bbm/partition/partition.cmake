@@ -18,4 +18,13 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMPF_21.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMPF_21_Enhance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QMP_with_Partial_OOB_Region.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QX710_Broadcom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Marvell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_InfinionMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SkipMPF_MLC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VarnelMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MPF_OMAP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QMPwithSpecialBBM.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VarnelMPF_V2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QMPBRCMECC.cpp
 )
