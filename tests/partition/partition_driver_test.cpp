@@ -1,0 +1,137 @@
+// The partition schemes on the contract driver over the geometries this part
+// does not have: small and large pages, x16, 128 and 256 pages per block,
+// 1,024-block parts. Each socket's data is found by a reader of the
+// placement rule written here, in the numbering the table uses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/SchemeDriver.h"
+
+namespace {
+
+using testsupport::Geometry;
+using testsupport::SchemeDriver;
+
+constexpr uint32_t kNo = 0xFFFFFFFFu;
+
+struct Part {
+  uint32_t start, end, length;
+};
+
+struct Case {
+  const char* what;
+  uint32_t id;
+  Geometry geo;
+  std::vector<Part> parts;
+  uint32_t header;                         // image blocks before the data (id 115)
+  std::vector<std::vector<uint32_t>> bad;  // per DUT, device blocks
+  std::vector<uint32_t> marks;             // spare items of the scheme's table besides item 0
+};
+
+Geometry G(uint32_t blocks, uint32_t pages, uint32_t mainWords, uint32_t spareWords, uint8_t width = 8) {
+  Geometry g = Geometry::Of(blocks, pages, mainWords, spareWords, width);
+  g.badMax = 20;
+  return g;
+}
+
+uint8_t ImageByte(uint32_t blk, uint64_t k) { return uint8_t((k * 5 + blk * 29 + (k >> 8)) & 0xFF); }
+
+// Block conversion of id 86 on a 128 MiB part (start offset 0x18000000).
+uint32_t XorDevice(const Geometry& g, uint32_t system) {
+  const uint32_t b = g.mainWords * g.WordBytes() * g.pages;
+  return ((system * b + 0x18000000u) ^ 0x1FC00000u) / b;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"26 small pages", 26, G(1024, 32, 512, 16), {{0, 9, 8}, {10, 19, 7}}, 0, {{}, {3}, {9, 10}, {1, 15}}, {5}},
+      {"26 x16 large pages", 26, G(2048, 64, 1024, 32, 16), {{0, 9, 8}, {10, 19, 7}}, 0, {{4}, {}, {11}, {}}, {}},
+      {"116 small pages", 116, G(1024, 32, 512, 16), {{10, 19, 7}, {0, 9, 8}}, 0, {{1}, {12}, {}, {6, 19}}, {5}},
+      {"114 x16 small pages", 114, G(1024, 32, 256, 8, 16), {{0, 9, 8}}, 0, {{}, {2}, {}, {9}}, {5}},
+      {"129 x16", 129, G(2048, 64, 1024, 32, 16), {{0, 9, 8}}, 0, {{5}, {}, {}, {1}}, {5}},
+      {"129 x8, 128 pages", 129, G(2048, 128, 2048, 128), {{0, 5, 4}}, 0, {{1}, {}, {5}, {}}, {53}},
+      {"115 128 pages, header 1", 115, G(2048, 128, 2048, 128), {{0, 5, 4}, {6, 9, 2}}, 1, {{2}, {}, {7}, {}}, {}},
+      {"115 small pages, header 2", 115, G(1024, 32, 512, 16), {{0, 9, 6}}, 2, {{}, {4}, {}, {9}}, {5}},
+      {"136 256 pages", 136, G(1024, 256, 4096, 224), {{0, 3, 2}, {4, 6, 2}}, 0, {{1}, {}, {4}, {}}, {52, 53}},
+      {"105 small pages", 105, G(1024, 32, 512, 16), {{0, 9, 8}}, 0, {{}, {3}, {}, {8}}, {5}},
+      {"190 x16 small pages", 190, G(1024, 32, 256, 8, 16), {{0, 9, 8}}, 0, {{2}, {}, {}, {}}, {5}},
+      {"217 256 pages", 217, G(1024, 256, 4096, 224), {{0, 3, 2}}, 0, {{}, {1}, {}, {3}}, {}},
+      {"86 on 128 MiB", 86, G(1024, 64, 2048, 64), {{0, 9, 8}}, 0, {{993}, {}, {1000}, {}}, {}},
+  };
+  return cases;
+}
+
+TEST(PartitionDriver, EachSocketsDataLandsOnItsPartitionsGoodBlocksInEveryGeometry) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    Geometry geo = c.geo;
+    uint32_t top = 0;
+    for (const Part& p : c.parts) top = std::max(top, p.start + c.header + p.length);
+    geo.imgBlocks = top;
+    SchemeDriver d(geo);
+    const uint32_t wb = geo.WordBytes();
+    const uint32_t marks[] = {0, 5, 52, 53};
+    d.ImageFill([&](uint32_t blk, uint8_t* b) {
+      for (uint64_t k = 0; k < geo.BlockBytes(); ++k) b[k] = ImageByte(blk, k);
+      for (uint32_t pg = 0; pg < geo.pages; ++pg) {
+        for (uint32_t item : marks) {
+          for (uint32_t w = 0; w < wb && item < geo.spareWords; ++w)
+            b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes() + item * wb + w] = 0xFF;
+        }
+      }
+    });
+    for (uint32_t dut = 0; dut < 4; ++dut) {
+      for (uint32_t b : c.bad[dut]) {
+        d.FactoryBad(dut, b);
+        for (uint32_t item : c.marks) {
+          for (uint32_t pg = 0; pg < 2; ++pg) d.RawWrite(dut, b, pg, geo.MainBytes() + item * wb, {0, 0});
+        }
+      }
+    }
+    d.host.SettingSet("Bad block handling type", c.id);
+    if (c.id == 115) {
+      d.host.SettingSet("QMP Max Partitions", static_cast<uint32_t>(c.parts.size()));
+      d.host.SettingSet("QMP Data Offset", c.header * geo.pages * (geo.mainWords + geo.spareWords));
+    }
+    for (uint32_t n = 0; n < (c.id == 115 ? c.parts.size() : 16u); ++n) {
+      const Part p = n < c.parts.size() ? c.parts[n] : Part{kNo, kNo, 0};
+      const std::string k =
+          std::string(c.id == 136 ? "IMP" : "QMP") + " Partition " + std::to_string(c.id == 115 ? n : n + 1);
+      d.host.SettingSet(k + " Start", p.start);
+      d.host.SettingSet(k + " End", p.end);
+      d.host.SettingSet(k + " Length", p.length);
+    }
+    const auto toDevice = [&](uint32_t b) { return c.id == 86 ? XorDevice(geo, b) : b; };
+    ASSERT_NE(d.Start(c.id), nullptr);
+    ASSERT_TRUE(d.DeviceSet());
+    d.Erase();
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    const uint64_t at = uint64_t(geo.pages - 1) * geo.PageBytes() + 7;
+    for (uint32_t dut = 0; dut < 4; ++dut) {
+      for (uint32_t b : c.bad[dut]) ASSERT_TRUE(d.BadMask(b) & (1u << dut)) << "block " << b << " DUT " << dut;
+      for (const Part& p : c.parts) {
+        // The partition's good blocks in its own numbering; the first
+        // Length take its image blocks in order, the rest stay erased.
+        uint32_t t = 0;
+        for (uint32_t b = p.start; b <= p.end; ++b) {
+          const uint32_t dev = toDevice(b);
+          if (std::find(c.bad[dut].begin(), c.bad[dut].end(), dev) != c.bad[dut].end()) continue;
+          if (t < p.length) {
+            ASSERT_EQ(d.Page(dut, dev, geo.pages - 1)[7], ImageByte(p.start + c.header + t, at))
+                << "DUT " << dut << " block " << dev << " image block " << p.start + c.header + t;
+          } else {
+            ASSERT_EQ(d.ProgramCount(dut, dev, 0), 0u) << "DUT " << dut << " reserve block " << dev;
+          }
+          ++t;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
