@@ -7,4 +7,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/NfcBbtPartitionModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GMPF_NFC_IMX25_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MPF_Uboot.cpp
 )

@@ -462,6 +462,96 @@ TEST_F(NfcBbt, Imx25TablePage) {
   Release(s);
 }
 
+// ---- 184: U-Boot table on the generic partitions ---------------------------------
+
+const std::vector<Part> kUboot = {{0, 99, 90}, {100, 4091, 3000}};
+
+TEST_F(NfcBbt, UbootTablePages) {
+  Partitions(kUboot);
+  const Bad bad{{}, {5}, {}, {}};
+  BadBlockMgr* s = Scanned(184, bad);
+  EXPECT_EQ(Translate(s, 4095), (std::array<uint32_t, 4>{4095, 4095, 4095, 4095}));
+  EXPECT_EQ(Translate(s, 4094), (std::array<uint32_t, 4>{4094, 4094, 4094, 4094}));
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4094));
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4095));
+  const uint8_t mainCode[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
+  const uint8_t mirrorCode[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
+  for (uint32_t blk : {4095u, 4094u}) {
+    SCOPED_TRACE(blk);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    const auto ptr = Page(s, blk, 0, &mode);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    for (unsigned d = 0; d < 4; ++d) {
+      const Table t = Read(ptr[d], kN);
+      EXPECT_EQ(t.pattern, blk == 4095 ? "Bbt0" : "1tbB");
+      EXPECT_EQ(t.version, 1);
+      EXPECT_TRUE(t.fill);
+      EXPECT_TRUE(t.coded);
+      EXPECT_EQ(t.bad, std::set<uint32_t>(bad[d].begin(), bad[d].end())) << d;
+    }
+    // A clean page: erased but for the pattern and the codes; sectors 1 .. 3 all 0xFF.
+    const uint8_t* clean = ptr[0];
+    EXPECT_TRUE(std::equal(clean + 519, clean + 528, blk == 4095 ? mainCode : mirrorCode));
+    for (uint32_t k = 0; k < kPageBytes; ++k) {
+      if (k >= 512 && k < 528) continue;
+      ASSERT_EQ(clean[k], 0xFF) << k;
+    }
+    // Bad block 5 on DUT 1 only: table byte 1, bits 2..3.
+    EXPECT_EQ(ptr[1][1], 0xF3);
+    EXPECT_EQ(ptr[0][1], 0xFF);
+    const auto rest = Page(s, blk, 1, &mode);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+    EXPECT_TRUE(std::all_of(rest[0], rest[0] + kPageBytes, [](uint8_t v) { return v == 0xFF; }));
+  }
+  Release(s);
+}
+
+TEST_F(NfcBbt, UbootPageCheckAndTableArea) {
+  Partitions(kUboot);
+  BadBlockMgr* s = Build(184);
+  EXPECT_EQ(s->BB_QueryStyle(), BadBlockMgr::BBMARK_PAGECHECK);
+  EXPECT_EQ(s->BB_InitialHandleBBMark(), 1);
+  EXPECT_EQ(s->BB_MarkGetNumPages(7), 1);
+  std::vector<uint16_t> data(kPageBytes, 0), mask(kPageBytes, 0xAAAA);
+  int page = -1;
+  EXPECT_EQ(s->BB_MarkQueryPage(0, 7, page, data.data(), mask.data()), 1);
+  EXPECT_EQ(page, 0);
+  for (uint32_t k = 0; k < kPageBytes; ++k) {
+    ASSERT_EQ(data[k], 0x00FF) << k;
+    ASSERT_EQ(mask[k], (k == 512 || k == 517 || k == 2048) ? 0 : 0x00FF) << k;
+  }
+  // Mismatch bits per socket: bad only where all three bytes differ.
+  std::vector<uint16_t> r(kPageBytes, 0);
+  r[512] = 0x3;
+  r[517] = 0x3;
+  EXPECT_EQ(s->BB_MarkAnalyzePageResult(0, 7, r.data()), 0);
+  r[2048] = 0x6;
+  EXPECT_EQ(s->BB_MarkAnalyzePageResult(0, 9, r.data()), 0);
+  std::vector<uint8_t> info(kN, 0xEE);
+  EXPECT_EQ(s->BB_GetBadBlockInfo(info.data()), 1);
+  EXPECT_EQ(info[7], 0);
+  EXPECT_EQ(info[9], 0x2);
+  EXPECT_EQ(std::count(info.begin(), info.end(), 0), static_cast<long>(kN) - 1);
+
+  // A bad block among the four top blocks fails that socket alone.
+  Mark();
+  Report(s, {{}, {}, {4092}, {}});
+  s->BadBlocksReadNotify();
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].op, AlgorithmTypes::BAD_BLOCK_CHECK);
+  EXPECT_EQ(reports[0].mask, 0x4);
+  EXPECT_THAT(Events(), Contains("Device failed due to bad block in table area: skt:2 blkNum:4092"));
+  Release(s);
+
+  // Partitions may not reach the table blocks.
+  Partitions({{0, 4094, 10}});
+  const sim::HostError e = Fails(184);
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.file, "..\\BBMgr_MPF_Uboot");
+  EXPECT_EQ(e.text, "Partition table not supported: QMP Partition 1 reaches the table blocks.");
+}
+
 // Read-back: page 0 of blocks N - 4 .. N - 1 as the engine hands it over, one 16-bit
 // item per byte.
 class NfcBbtReadBack : public NfcBbt {
