@@ -1,4 +1,6 @@
-# On-flash formats the scheme families share.
+# On-flash formats the scheme families share: pure build and parse functions on byte buffers.
 target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/XsrPoolControlBlock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlockMap2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinuxMtdBbt.cpp
 )

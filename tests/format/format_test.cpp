@@ -1,0 +1,112 @@
+// The shared on-flash formats, read back by readers written from their
+// descriptions, with parity from a bit-serial encoder of the code.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bbm/format/BlockMap2.h"
+#include "bbm/format/LinuxMtdBbt.h"
+#include "bch4_reference.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace bbmformat;
+
+// Reader of the two-bit map: entry of block b, 3 good, 0 bad.
+unsigned EntryOf(const Bytes& map, uint32_t b) { return (map[b / 4] >> (2 * (b % 4))) & 3u; }
+
+TEST(BlockMap2, TwoBitsPerBlockLowBitsFirst) {
+  const uint8_t masks[4] = {0xFC, 0xF3, 0xCF, 0x3F};
+  for (uint32_t b = 0; b < 8; ++b) {
+    uint32_t byte = 99;
+    uint8_t mask = 0;
+    ParseBlockNum(b, byte, mask);
+    EXPECT_EQ(byte, b / 4);
+    EXPECT_EQ(mask, masks[b % 4]);
+  }
+  Bytes map(BlockMap2Bytes(4096));
+  ASSERT_EQ(map.size(), 1024u);
+  BlockMap2Clear(map.data(), 4096);
+  for (uint32_t b : {4u, 5u, 6u, 4095u, 4096u}) BlockMap2Mark(map.data(), 4096, b);  // 4096: past the map
+  EXPECT_EQ(map[1], 0xC0);
+  EXPECT_EQ(map[1023], 0x3F);
+  for (uint32_t b = 0; b < 4096; ++b) {
+    const bool bad = b == 4 || b == 5 || b == 6 || b == 4095;
+    ASSERT_EQ(EntryOf(map, b), bad ? 0u : 3u) << b;
+    ASSERT_EQ(BlockMap2Entry(map.data(), b), bad ? kMap2Bad : kMap2Good) << b;
+  }
+  EXPECT_EQ(BlockMap2Bytes(4097), 1025u);
+}
+
+// The i.MX51 placement read from its description: chunk c = bytes 528c ..
+// 528c + 527, data 520 bytes then parity; map bytes 0-511 in chunk 0, the
+// rest in the data areas of chunks 1, 2, ...; pattern at 512.
+struct Imx51Page {
+  Bytes map;
+  Bytes pattern;  // bytes 512-519
+  bool parityOk = true;
+};
+Imx51Page ReadImx51(const Bytes& page, uint32_t mapBytes) {
+  Imx51Page r;
+  for (uint32_t k = 0; k < mapBytes; ++k) {
+    const uint32_t at = k < 512 ? k : 528 * (1 + (k - 512) / 520) + (k - 512) % 520;
+    r.map.push_back(page[at]);
+  }
+  r.pattern.assign(page.begin() + 512, page.begin() + 520);
+  for (uint32_t c = 0; c + 528 <= page.size(); c += 528) {
+    const std::array<uint8_t, 8> p = bch4ref::Parity(page.data() + c);
+    if (!std::equal(p.begin(), p.end(), page.begin() + c + 520)) r.parityOk = false;
+  }
+  return r;
+}
+
+TEST(LinuxMtdBbt, Imx51PageOfACleanPartIsErasedButPatternAndParity) {
+  Bytes map(1024);
+  BlockMap2Clear(map.data(), 4096);
+  for (bool mirror : {false, true}) {
+    SCOPED_TRACE(mirror);
+    Bytes page(2112, 0x00);
+    ASSERT_TRUE(MtdBbtImx51PageBuild(page.data(), 2112, map.data(), 1024, mirror));
+    const Bytes pattern = mirror ? Bytes{'1', 't', 'b', 'B', 1, 0xFF, 0xFF, 0xFF} : Bytes{'B', 'b', 't', '0', 1, 0xFF, 0xFF, 0xFF};
+    const Imx51Page r = ReadImx51(page, 1024);
+    EXPECT_EQ(r.pattern, pattern);
+    EXPECT_TRUE(r.parityOk);
+    for (uint32_t k = 0; k < 2112; ++k) {
+      if (k >= 512 && k < 528) continue;
+      ASSERT_EQ(page[k], 0xFF) << k;
+    }
+    EXPECT_TRUE(MtdBbtPatternIs(page.data() + 512, mirror));
+    EXPECT_FALSE(MtdBbtPatternIs(page.data() + 512, !mirror));
+  }
+}
+
+TEST(LinuxMtdBbt, Imx51MapBeyondTwoThousandBlocksGoesToTheNextChunks) {
+  const uint32_t blocks = 4096;
+  Bytes map(BlockMap2Bytes(blocks));
+  BlockMap2Clear(map.data(), blocks);
+  const uint32_t bad[] = {1, 2047, 2048, 2075, 2111, 3000, 4095};
+  for (uint32_t b : bad) BlockMap2Mark(map.data(), blocks, b);
+  Bytes page(2112);
+  ASSERT_TRUE(MtdBbtImx51PageBuild(page.data(), 2112, map.data(), static_cast<uint32_t>(map.size()), false));
+  const Imx51Page r = ReadImx51(page, static_cast<uint32_t>(map.size()));
+  EXPECT_EQ(r.map, map);
+  EXPECT_EQ(r.pattern, (Bytes{'B', 'b', 't', '0', 1, 0xFF, 0xFF, 0xFF}));
+  EXPECT_TRUE(r.parityOk);
+  EXPECT_EQ(page[528], 0xFC);  // block 2048
+  // Chunks 2 and 3 carry nothing: erased with erased parity.
+  for (uint32_t k = 1056; k < 2112; ++k) ASSERT_EQ(page[k], 0xFF) << k;
+  Bytes back(map.size());
+  ASSERT_TRUE(MtdBbtImx51PageMap(page.data(), 2112, back.data(), static_cast<uint32_t>(back.size())));
+  EXPECT_EQ(back, map);
+
+  // The capacity: 512 + 3 x 520 bytes, 8,288 blocks.
+  EXPECT_EQ(MtdBbtImx51Capacity(2112), 2072u);
+  Bytes big(2073, 0xFF);
+  Bytes untouched(2112, 0x5A);
+  EXPECT_FALSE(MtdBbtImx51PageBuild(untouched.data(), 2112, big.data(), 2073, false));
+  EXPECT_EQ(untouched, Bytes(2112, 0x5A));
+}
+
+}  // namespace

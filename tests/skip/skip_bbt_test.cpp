@@ -1,0 +1,218 @@
+// Skip schemes that write a bad-block table on every socket, at scheme level:
+// partitions and the program map, the table pages read back by a reader of
+// the format, the fixed table blocks and the room below them.
+#include "skip_fixture.h"
+#include "tests/format/bch4_reference.h"
+
+namespace skiptest {
+namespace {
+
+using ::testing::ElementsAre;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kBlockBytes = 64u * 2048u;  // partition addresses count main bytes
+
+class MtdBbtSkip : public SkipRig {
+ protected:
+  void Partitions(std::vector<std::array<uint64_t, 3>> parts) {  // start, end, length in bytes
+    host.SettingSet("SMP Partition Number", static_cast<uint32_t>(parts.size()));
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const std::string n = "SMP Partition " + std::to_string(i + 1) + " ";
+      host.SettingSet(n + "Start", static_cast<uint32_t>(parts[i][0]));
+      host.SettingSet(n + "End", static_cast<uint32_t>(parts[i][1]));
+      host.SettingSet(n + "Length", static_cast<uint32_t>(parts[i][2]));
+    }
+  }
+  // Page 0 of logical block `blk` as the scheme hands it to each socket.
+  std::array<Bytes, 4> TablePages(BadBlockMgr* s, uint32_t blk) {
+    Bytes window(2 * 64 * 2112, 0x77);
+    ImagePageInfo w{};
+    w.beg_data_p = window.data();
+    w.end_data_p = window.data() + window.size() - 1;
+    w.beg_addr = 4094u * 64u * 2112u;
+    w.beg_sector = 4094;
+    w.num_sectors = 2;
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    uint8_t* ptr[4] = {};
+    s->PageDataGet(blk, 0, mode, ptr, w);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    std::array<Bytes, 4> out;
+    for (unsigned i = 0; i < 4; ++i) {
+      EXPECT_NE(ptr[i], nullptr);
+      if (ptr[i] != nullptr) out[i].assign(ptr[i], ptr[i] + 2112);
+    }
+    // Other pages of the table blocks are the image's.
+    s->PageDataGet(blk, 1, mode, ptr, w);
+    EXPECT_EQ(ptr[0], window.data() + ((blk - 4094) * 64 + 1) * 2112);
+    return out;
+  }
+};
+
+// The table read from the format's description: blocks marked 00 in the
+// two-bit map (map bytes 0-511 in page bytes 0-511, the rest in the data
+// areas of the following 528-byte chunks), the pattern, and each chunk's
+// parity against the bit-serial encoder.
+struct Table {
+  std::vector<uint32_t> bad;
+  std::string pattern;
+  uint8_t version = 0;
+  bool parityOk = true;
+  bool restErased = true;  // bytes 517-519 and the unused data bytes
+};
+Table Read(const Bytes& page, uint32_t blocks) {
+  Table t;
+  const uint32_t mapBytes = blocks / 4;
+  std::vector<bool> used(2112, false);
+  for (uint32_t k = 0; k < mapBytes; ++k) {
+    const uint32_t at = k < 512 ? k : 528 * (1 + (k - 512) / 520) + (k - 512) % 520;
+    used[at] = true;
+    for (uint32_t j = 0; j < 4; ++j) {
+      if (((page[at] >> (2 * j)) & 3u) == 0) t.bad.push_back(4 * k + j);
+    }
+  }
+  t.pattern.assign(page.begin() + 512, page.begin() + 516);
+  t.version = page[516];
+  for (uint32_t c = 0; c < 2112; c += 528) {
+    const std::array<uint8_t, 8> p = bch4ref::Parity(page.data() + c);
+    if (!std::equal(p.begin(), p.end(), page.begin() + c + 520)) t.parityOk = false;
+    for (uint32_t k = c; k < c + 520; ++k) {
+      if (!used[k] && (k < 512 || k > 516) && page[k] != 0xFF) t.restErased = false;
+    }
+  }
+  return t;
+}
+
+TEST_F(MtdBbtSkip, EachSocketsTableMarksItsOwnBadBlocks) {
+  Partitions({{0, 8ull * kBlockBytes - 1, 8ull * kBlockBytes}});
+  BadBlockMgr* s = Build(197);
+  ASSERT_NE(s, nullptr);
+  Report(s, {{}, {4, 5, 6}, {2050, 3999}, {}});
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  const std::array<Bytes, 4> mirror = TablePages(s, 4094);
+  const std::array<Bytes, 4> main = TablePages(s, 4095);
+  const std::vector<uint32_t> want[4] = {{}, {4, 5, 6}, {2050, 3999}, {}};
+  for (unsigned i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    for (const auto& [page, pattern] : {std::pair<const Bytes&, const char*>{mirror[i], "1tbB"}, {main[i], "Bbt0"}}) {
+      const Table t = Read(page, 4096);
+      EXPECT_EQ(t.bad, want[i]);
+      EXPECT_EQ(t.pattern, pattern);
+      EXPECT_EQ(t.version, 1);
+      EXPECT_TRUE(t.parityOk);
+      EXPECT_TRUE(t.restErased);
+    }
+    EXPECT_EQ(mirror[i][1], i == 1 ? 0xC0 : 0xFF);
+  }
+  // A clean socket: 0xFF but bytes 512-527.
+  for (uint32_t k = 0; k < 2112; ++k) {
+    if (k >= 512 && k < 528) continue;
+    ASSERT_EQ(main[0][k], 0xFF) << k;
+  }
+
+  // The next device set's tables show only its own bad blocks.
+  s->NewDevicesNotify();
+  Report(s, {{7}, {}, {}, {}});
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  EXPECT_EQ(Read(TablePages(s, 4095)[0], 4096).bad, (std::vector<uint32_t>{7}));
+  EXPECT_TRUE(Read(TablePages(s, 4095)[1], 4096).bad.empty());
+}
+
+TEST_F(MtdBbtSkip, PartitionsSelectTheProgramMapAndTheTablesAlways) {
+  struct Case {
+    std::vector<std::array<uint64_t, 3>> parts;
+    std::vector<std::pair<uint32_t, bool>> selected;  // block, selected
+  };
+  const Case cases[] = {
+      {{}, {{0, false}, {4093, false}, {4094, true}, {4095, true}}},
+      {{{0, 4ull * kBlockBytes - 1, 3ull * kBlockBytes - 100}},
+       {{0, true}, {2, true}, {3, false}, {4, false}, {4093, false}, {4094, true}}},
+      {{{10ull * kBlockBytes, 20ull * kBlockBytes - 1, 2ull * kBlockBytes},
+        {4094ull * kBlockBytes, 4096ull * kBlockBytes - 1, 2ull * kBlockBytes}},
+       // Blocks outside the partitions' walks keep the host's selection.
+       {{9, true}, {10, true}, {11, true}, {12, false}, {19, false}, {20, true}, {4094, true}, {4095, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parts.size());
+    for (uint32_t b = 0; b < 4096; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, 1);
+    host.SectorMapCommit();
+    const uint32_t commits = host.SectorCommitCount();
+    Partitions(c.parts);
+    BadBlockMgr* s = Scanned(197, {});
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(host.SectorCommitCount(), commits + 1);
+    for (const auto& [b, on] : c.selected) EXPECT_EQ(host.SectorSelectedGet(SECTOR_MAP_PROG, b), on) << b;
+    EXPECT_EQ(s->NumBlocksProgGet(), 4096u);
+    Release(s);
+  }
+}
+
+TEST_F(MtdBbtSkip, SetUpErrors) {
+  struct Case {
+    std::vector<std::array<uint64_t, 3>> parts;
+    int count;  // "SMP Partition Number" when not the parts' count; -2: absent
+    uint32_t image;
+    uint32_t page;
+    uint32_t code;
+    const char* text;  // nullptr: accepted
+  };
+  const uint64_t end = 4096ull * kBlockBytes;
+  const Case cases[] = {
+      {{{0, end - 1, kBlockBytes}}, -1, 4096, 2048, 0, nullptr},
+      {{{0, end + kBlockBytes - 1, kBlockBytes}}, -1, 4096, 2048, 553, "Partition End Address exceeds device size."},
+      {{}, -2, 4096, 2048, 553, "Missing parameter: SMP Partition Number"},
+      {{}, 17, 4096, 2048, 553, "SMP Partition Number 17 is above 16."},
+      {{{4000ull * kBlockBytes, end - 1, 20ull * kBlockBytes}}, -1, 4096, 2048, 553,
+       "SMP Partition 1 programs logical blocks 4016 ~ 4019, which have no physical block."},
+      {{}, -1, 4000, 2048, 553, "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
+      {{}, -1, 4096, 4096, 40, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text == nullptr ? "accepted" : c.text);
+    host.SettingErase("SMP Partition Number");
+    Partitions(c.parts);
+    if (c.count == -2) host.SettingErase("SMP Partition Number");
+    if (c.count >= 0) host.SettingSet("SMP Partition Number", static_cast<uint32_t>(c.count));
+    params.img_blocks = c.image;
+    params.page_size = c.page;
+    params.spare_size = c.page / 32;
+    host.SettingSet("Bad block handling type", 197);
+    BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
+    ASSERT_NE(s, nullptr);
+    if (c.text == nullptr) {
+      EXPECT_EQ(s->Initialize(), 0);
+    } else {
+      const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
+      EXPECT_EQ(e.code, c.code);
+      EXPECT_EQ(e.text, c.text);
+      EXPECT_EQ(e.file, "..\\BBMgr_Skip_iMX51_2Kpage");
+    }
+    s->DeleteObj();
+    EXPECT_EQ(host.MemLiveCount(), 0u);
+  }
+}
+
+TEST_F(MtdBbtSkip, NoDataBlockLandsOnATableBlock) {
+  // Partition 1 programs logical 0 .. 4015, the last the skip can place.
+  Partitions({{0, 4016ull * kBlockBytes - 1, 4016ull * kBlockBytes}});
+  BadBlockMgr* s = Build(197);
+  ASSERT_NE(s, nullptr);
+  std::vector<uint32_t> many, fewer;
+  for (uint32_t b = 100; b < 179; ++b) many.push_back(b);  // 79 = max - 1
+  for (uint32_t b = 100; b < 178; ++b) fewer.push_back(b);  // 78
+  Report(s, {fewer, many, {4095}, {}});
+  Mark();
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  EXPECT_THAT(Events(), ElementsAre("Not enough good blocks on Skt3 for logical block 4015 below the bad block tables",
+                                    "Bad block table block 4094 or 4095 is bad on Skt2"));
+  ASSERT_EQ(Reports().size(), 2u);
+  EXPECT_EQ(Reports()[0].mask, 0x2);
+  EXPECT_EQ(Reports()[1].mask, 0x4);
+  // DUT 0 fits exactly; DUT 1's last block has no place there.
+  EXPECT_EQ(Translate(s, 4015), (Phys{4093, BadBlockMgr::kNoBlock, 4015, 4015}));
+  EXPECT_EQ(Translate(s, 4094), (Phys{4094, 4094, 4094, 4094}));
+  EXPECT_EQ(Translate(s, 4016)[3], BadBlockMgr::kNoBlock);
+  Release(s);
+}
+
+}  // namespace
+}  // namespace skiptest
