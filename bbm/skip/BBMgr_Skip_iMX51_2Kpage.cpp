@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bbm/codec/Bch4M13.h"
+#include "bbm/core/ImageReach.h"
 #include "bbm/format/BlockMap2.h"
 #include "bbm/format/LinuxMtdBbt.h"
 #include "frame/LM_Phapi.h"
@@ -70,8 +71,9 @@ void BBMgr_Skip_iMX51_2Kpage::ReadPartitions() {
       const uint64_t hi = last < uint64_t{m_dev_blocks} - 3 ? last : uint64_t{m_dev_blocks} - 3;
       if (last >= m_dev_blocks) ErrorF(TC_JOB_SETUP, __LINE__, "SMP Partition %u programs beyond the device.", i);
       if (m_dev_blocks >= 3 && lo <= hi) {
-        ErrorF(TC_JOB_SETUP, __LINE__, "SMP Partition %u programs logical blocks %u ~ %u, which have no physical block.",
-               i, static_cast<unsigned>(lo), static_cast<unsigned>(hi));
+        ErrorF(TC_JOB_SETUP, __LINE__,
+               "SMP Partition %u programs logical blocks %u ~ %u, which have no physical block.", i,
+               static_cast<unsigned>(lo), static_cast<unsigned>(hi));
       }
     }
     m_PartitionCount = i;
@@ -84,7 +86,8 @@ void BBMgr_Skip_iMX51_2Kpage::SelectBlocks() {
   for (uint32_t i = 0; i < m_PartitionCount; ++i) {
     const Partition& part = m_Partitions[i];
     const uint64_t on = uint64_t{part.start} + part.length;
-    for (uint64_t b = part.start; b < on && b < m_dev_blocks; ++b) api->SectorSelectSet(SECTOR_MAP_PROG, uint32_t(b), 1);
+    for (uint64_t b = part.start; b < on && b < m_dev_blocks; ++b)
+      api->SectorSelectSet(SECTOR_MAP_PROG, uint32_t(b), 1);
     const uint64_t end = part.end == kNoBlock ? 0 : uint64_t{part.end} + 1;
     for (uint64_t b = on; b < end; ++b) api->SectorSelectSet(SECTOR_MAP_PROG, uint32_t(b), 0);
     next = end > on ? end : on;
@@ -106,8 +109,10 @@ int BBMgr_Skip_iMX51_2Kpage::Initialize() {
   if (bbmformat::BlockMap2Bytes(m_dev_blocks) > bbmformat::MtdBbtImx51Capacity(m_page_sz_bytes)) {
     ErrorF(TC_JOB_SETUP, __LINE__, "The bad block table of %u blocks does not fit in one page.", m_dev_blocks);
   }
-  // The tables are written with the image's page 0 of the two top blocks.
-  if (m_img_blocks < m_dev_blocks) {
+  // The tables are written with the image's page 0 of the two top blocks:
+  // an image must reach them (a job without one programs nothing).
+  const uint32_t image = bbmcore::HostImageBlocks(*this);
+  if (image != 0 && image < m_dev_blocks) {
     ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.",
            m_dev_blocks - 2, m_dev_blocks - 1);
   }
@@ -127,8 +132,8 @@ void BBMgr_Skip_iMX51_2Kpage::BuildTables() {
     bbmformat::BlockMap2Clear(map.data(), m_dev_blocks);
     for (const BadBlkTable& e : BadList(i)) bbmformat::BlockMap2Mark(map.data(), m_dev_blocks, e.bad_blk);
     for (bool mirror : {true, false}) {
-      bbmformat::MtdBbtImx51PageBuild(Table(i, mirror), m_page_sz_bytes, map.data(),
-                                      static_cast<uint32_t>(map.size()), mirror);
+      bbmformat::MtdBbtImx51PageBuild(Table(i, mirror), m_page_sz_bytes, map.data(), static_cast<uint32_t>(map.size()),
+                                      mirror);
     }
   }
 }
@@ -162,8 +167,8 @@ bool BBMgr_Skip_iMX51_2Kpage::BadBlocksReadNotify() {
     if (IsListedBad(i, n - 1) || IsListedBad(i, n - 2)) {
       answer = FailSocket(i, 0, "Bad block table block %u or %u is bad on Skt%u", n - 2, n - 1, skt);
     } else if (highest != kNoBlock && map[highest] == kNoBlock) {
-      answer = FailSocket(i, 0, "Not enough good blocks on Skt%u for logical block %u below the bad block tables",
-                          skt, highest);
+      answer = FailSocket(i, 0, "Not enough good blocks on Skt%u for logical block %u below the bad block tables", skt,
+                          highest);
     }
     if (answer == 0) stop = true;
   }

@@ -26,19 +26,17 @@ class BBMgr_Skip_iMX51_2Kpage : public BBMgr_Skip {
   static void ECC_Skip_iMX51_8BYTE(const unsigned char* data, unsigned char* parity);
 
   struct Partition {
-    uint32_t start;  // first block
-    uint32_t end;    // last block; kNoBlock when the partition ends inside block 0
+    uint32_t start;   // first block
+    uint32_t end;     // last block; kNoBlock when the partition ends inside block 0
     uint32_t length;  // blocks programmed from start
   };
   uint32_t m_PartitionCount = 0;
   Partition m_Partitions[kMaxPartitions] = {};
   uint32_t* m_pMap[MAX_SOCKET_NUM] = {};  // physical block of each logical block, host memory
-  uint8_t* m_pTables = nullptr;          // per socket: mirror page, then main page
+  uint8_t* m_pTables = nullptr;           // per socket: mirror page, then main page
 
  private:
-  uint8_t* Table(uint32_t dut, bool mirror) const {
-    return m_pTables + (2 * dut + (mirror ? 0 : 1)) * m_page_sz_bytes;
-  }
+  uint8_t* Table(uint32_t dut, bool mirror) const { return m_pTables + (2 * dut + (mirror ? 0 : 1)) * m_page_sz_bytes; }
   void ReadPartitions();
   void SelectBlocks();
   void BuildTables();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,6 +107,17 @@ class Job {
   void Start(std::vector<uint8_t> image, const std::function<void(StdNand&)>& afterInit = nullptr) {
     m_image = std::move(image);
     Host().ImageSet(m_image);
+    Begin(afterInit);
+  }
+  // As Start, for an image of `bytes` the host knows only the size of (its
+  // pages read erased): the test hands the engine windows of its own, so a
+  // job can reach the part's last blocks without a full-size image.
+  void StartSized(uint64_t bytes, const std::function<void(StdNand&)>& afterInit = nullptr) {
+    m_image.clear();
+    Host().ImageSourceSet(bytes, [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
+    Begin(afterInit);
+  }
+  void Begin(const std::function<void(StdNand&)>& afterInit) {
     m_session.reset(new nanddrv::Session(Host()));
     std::string why;
     ASSERT_TRUE(m_session->Start(&why)) << why;

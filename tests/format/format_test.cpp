@@ -69,7 +69,8 @@ TEST(LinuxMtdBbt, Imx51PageOfACleanPartIsErasedButPatternAndParity) {
     SCOPED_TRACE(mirror);
     Bytes page(2112, 0x00);
     ASSERT_TRUE(MtdBbtImx51PageBuild(page.data(), 2112, map.data(), 1024, mirror));
-    const Bytes pattern = mirror ? Bytes{'1', 't', 'b', 'B', 1, 0xFF, 0xFF, 0xFF} : Bytes{'B', 'b', 't', '0', 1, 0xFF, 0xFF, 0xFF};
+    const Bytes pattern =
+        mirror ? Bytes{'1', 't', 'b', 'B', 1, 0xFF, 0xFF, 0xFF} : Bytes{'B', 'b', 't', '0', 1, 0xFF, 0xFF, 0xFF};
     const Imx51Page r = ReadImx51(page, 1024);
     EXPECT_EQ(r.pattern, pattern);
     EXPECT_TRUE(r.parityOk);

@@ -1,14 +1,18 @@
 // Skip schemes that write a bad-block table on every socket, at scheme level:
 // partitions and the program map, the table pages read back by a reader of
 // the format, the fixed table blocks and the room below them.
+#include <cstring>
+
 #include "skip_fixture.h"
-#include "tests/format/bch4_reference.h"
+#include "mtd_bbt_reader.h"
 
 namespace skiptest {
 namespace {
 
 using ::testing::ElementsAre;
 using Bytes = std::vector<uint8_t>;
+using mtdbbt::Read;
+using mtdbbt::Table;
 
 constexpr uint32_t kBlockBytes = 64u * 2048u;  // partition addresses count main bytes
 
@@ -47,40 +51,6 @@ class MtdBbtSkip : public SkipRig {
     return out;
   }
 };
-
-// The table read from the format's description: blocks marked 00 in the
-// two-bit map (map bytes 0-511 in page bytes 0-511, the rest in the data
-// areas of the following 528-byte chunks), the pattern, and each chunk's
-// parity against the bit-serial encoder.
-struct Table {
-  std::vector<uint32_t> bad;
-  std::string pattern;
-  uint8_t version = 0;
-  bool parityOk = true;
-  bool restErased = true;  // bytes 517-519 and the unused data bytes
-};
-Table Read(const Bytes& page, uint32_t blocks) {
-  Table t;
-  const uint32_t mapBytes = blocks / 4;
-  std::vector<bool> used(2112, false);
-  for (uint32_t k = 0; k < mapBytes; ++k) {
-    const uint32_t at = k < 512 ? k : 528 * (1 + (k - 512) / 520) + (k - 512) % 520;
-    used[at] = true;
-    for (uint32_t j = 0; j < 4; ++j) {
-      if (((page[at] >> (2 * j)) & 3u) == 0) t.bad.push_back(4 * k + j);
-    }
-  }
-  t.pattern.assign(page.begin() + 512, page.begin() + 516);
-  t.version = page[516];
-  for (uint32_t c = 0; c < 2112; c += 528) {
-    const std::array<uint8_t, 8> p = bch4ref::Parity(page.data() + c);
-    if (!std::equal(p.begin(), p.end(), page.begin() + c + 520)) t.parityOk = false;
-    for (uint32_t k = c; k < c + 520; ++k) {
-      if (!used[k] && (k < 512 || k > 516) && page[k] != 0xFF) t.restErased = false;
-    }
-  }
-  return t;
-}
 
 TEST_F(MtdBbtSkip, EachSocketsTableMarksItsOwnBadBlocks) {
   Partitions({{0, 8ull * kBlockBytes - 1, 8ull * kBlockBytes}});
@@ -161,7 +131,11 @@ TEST_F(MtdBbtSkip, SetUpErrors) {
       {{{0, end + kBlockBytes - 1, kBlockBytes}}, -1, 4096, 2048, 553, "Partition End Address exceeds device size."},
       {{}, -2, 4096, 2048, 553, "Missing parameter: SMP Partition Number"},
       {{}, 17, 4096, 2048, 553, "SMP Partition Number 17 is above 16."},
-      {{{4000ull * kBlockBytes, end - 1, 20ull * kBlockBytes}}, -1, 4096, 2048, 553,
+      {{{4000ull * kBlockBytes, end - 1, 20ull * kBlockBytes}},
+       -1,
+       4096,
+       2048,
+       553,
        "SMP Partition 1 programs logical blocks 4016 ~ 4019, which have no physical block."},
       {{}, -1, 4000, 2048, 553, "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
       {{}, -1, 4096, 4096, 40, ""},
@@ -172,7 +146,8 @@ TEST_F(MtdBbtSkip, SetUpErrors) {
     Partitions(c.parts);
     if (c.count == -2) host.SettingErase("SMP Partition Number");
     if (c.count >= 0) host.SettingSet("SMP Partition Number", static_cast<uint32_t>(c.count));
-    params.img_blocks = c.image;
+    host.ImageSourceSet(uint64_t{c.image} * 64 * 2112,
+                        [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
     params.page_size = c.page;
     params.spare_size = c.page / 32;
     host.SettingSet("Bad block handling type", 197);
@@ -197,7 +172,7 @@ TEST_F(MtdBbtSkip, NoDataBlockLandsOnATableBlock) {
   BadBlockMgr* s = Build(197);
   ASSERT_NE(s, nullptr);
   std::vector<uint32_t> many, fewer;
-  for (uint32_t b = 100; b < 179; ++b) many.push_back(b);  // 79 = max - 1
+  for (uint32_t b = 100; b < 179; ++b) many.push_back(b);   // 79 = max - 1
   for (uint32_t b = 100; b < 178; ++b) fewer.push_back(b);  // 78
   Report(s, {fewer, many, {4095}, {}});
   Mark();

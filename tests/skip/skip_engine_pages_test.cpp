@@ -2,6 +2,7 @@
 // judge their own marks, run through the engine on the stand-ins with four
 // sockets of different bad blocks, on the processor and state-machine paths.
 #include "ecc256_reference.h"
+#include "mtd_bbt_reader.h"
 #include "skip_engine.h"
 
 namespace skiptest {
@@ -231,6 +232,58 @@ TEST_P(SkipEngineMore, StorageLayerCodesLandInBlockZerosSpareOnEverySocket) {
       const std::vector<uint8_t> got = job.Nand(dut).RawPage(place(dut, log, 0).phys, 7);
       EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(job.Image(), log, 7))) << dut << " " << log;
     }
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineMore, MtdTablesInTheTopBlocksOfEverySocket) {
+  Job job(GetParam(), {2}, {4094}, {}, {1, 3});
+  job.Set("Bad block handling type", 197);
+  job.Set("SMP Partition Number", 1);
+  job.Set("SMP Partition 1 Start", 0);
+  job.Set("SMP Partition 1 End", 8 * kPages * kMain - 1);
+  job.Set("SMP Partition 1 Length", 6 * kPages * kMain);
+  const uint32_t n = sim::SimHost::kBlocks;
+  job.StartSized(uint64_t{n} * kBlockBytes);
+  // Socket 3 (DUT 1) has a table block bad: failed at set-up.
+  const auto setUp = job.Reports(AlgorithmTypes::READ);
+  ASSERT_EQ(setUp.size(), 1u);
+  EXPECT_EQ(setUp[0].mask, 0x2);
+  // The image: data in blocks 0-7 and in the two top blocks, erased between.
+  std::vector<uint8_t> low = MakeImage(8, 197), top = MakeImage(2, 198);
+  const auto run = [&](bool program) {
+    job.Host().HostOpSet(program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
+    for (const auto& [buf, first] : {std::pair<std::vector<uint8_t>*, uint32_t>{&low, 0}, {&top, n - 2}}) {
+      ImagePageInfo w = nanddrv::MakeWindow(buf->data(), buf->size(), uint64_t{first} * kBlockBytes, first,
+                                            static_cast<uint32_t>(buf->size() / kBlockBytes));
+      const int r = program ? job.Session().Program(w) : job.Session().Verify(w);
+      if (r != OP_OK) return r;
+    }
+    return int{OP_OK};
+  };
+  ASSERT_EQ(run(true), OP_OK);
+  ASSERT_EQ(run(false), OP_OK);
+  EXPECT_EQ(job.Host().MisCompares().size(), 1u);
+  const std::vector<uint32_t> bad[4] = {{2}, {4094}, {}, {1, 3}};
+  for (unsigned dut : {0u, 2u, 3u}) {
+    SCOPED_TRACE(dut);
+    for (const auto& [blk, pattern] : {std::pair<uint32_t, const char*>{n - 2, "1tbB"}, {n - 1, "Bbt0"}}) {
+      const mtdbbt::Table t = mtdbbt::Read(job.Nand(dut).RawPage(blk, 0), n);
+      EXPECT_EQ(t.bad, bad[dut]);
+      EXPECT_EQ(t.pattern, pattern);
+      EXPECT_TRUE(t.parityOk);
+      EXPECT_TRUE(t.restErased);
+      // The other pages of the table blocks hold the image.
+      const std::vector<uint8_t> p5 = job.Nand(dut).RawPage(blk, 5);
+      EXPECT_TRUE(std::equal(p5.begin(), p5.end(), PagePtr(top, blk - (n - 2), 5)));
+    }
+    for (uint32_t log = 0; log < 6; ++log) {
+      const std::vector<uint8_t> got = job.Nand(dut).RawPage(SkipPhys(bad[dut], log), 9);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(low, log, 9))) << log;
+    }
+    // Logical 6 and 7 lie outside the partition's programmed length.
+    EXPECT_FALSE(job.Nand(dut).PageStored(SkipPhys(bad[dut], 6), 9));
   }
   job.End();
   EXPECT_EQ(job.Rig().Faults(), "");

@@ -1,0 +1,17 @@
+#include "bbm/core/ImageReach.h"
+
+#include <cstdlib>
+
+namespace bbmcore {
+
+uint32_t HostImageBlocks(const BadBlockMgr& s) {
+  const char* text = s.m_flashapi_p->JobInfoStringGet(JOBINFO_IMAGE_SIZE);
+  if (text == nullptr || *text == '\0') return s.m_img_blocks;
+  const uint64_t bytes = std::strtoull(text, nullptr, 10);
+  const uint64_t block = uint64_t{s.m_pages_per_blk} * s.m_page_sz_bytes;
+  if (block == 0) return 0;
+  const uint64_t blocks = (bytes + block - 1) / block;
+  return blocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(blocks);
+}
+
+}  // namespace bbmcore
