@@ -7,6 +7,7 @@
 #include "AlgImagePaging.h"
 #include "AlgorithmTypes.h"
 #include "bbm/core/MarkTable.h"
+#include "bbm/partition/MpfCore.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
@@ -19,18 +20,6 @@ constexpr uint8_t kMainPattern[4] = {0x42, 0x62, 0x74, 0x30};    // "Bbt0"
 constexpr uint8_t kMirrorPattern[4] = {0x31, 0x74, 0x62, 0x42};  // "1tbB"
 constexpr uint8_t kVersion = 0x01;
 constexpr const char* kMalloc = "Malloc is not successful.";
-
-#define NFC_KEYS(what)                                                                                         \
-  {                                                                                                            \
-    "QMP Partition 1 " what, "QMP Partition 2 " what, "QMP Partition 3 " what, "QMP Partition 4 " what,        \
-        "QMP Partition 5 " what, "QMP Partition 6 " what, "QMP Partition 7 " what, "QMP Partition 8 " what,    \
-        "QMP Partition 9 " what, "QMP Partition 10 " what, "QMP Partition 11 " what, "QMP Partition 12 " what, \
-        "QMP Partition 13 " what, "QMP Partition 14 " what, "QMP Partition 15 " what, "QMP Partition 16 " what \
-  }
-const char* const kStartKeys[16] = NFC_KEYS("Start");
-const char* const kEndKeys[16] = NFC_KEYS("End");
-const char* const kLengthKeys[16] = NFC_KEYS("Length");
-#undef NFC_KEYS
 
 }  // namespace
 
@@ -105,9 +94,9 @@ int NfcBbtPartitionModel::Initialize() {
   }
   if (m_pTableBadInfo == nullptr && (m_pTableBadInfo = Alloc(m_dev_blocks, __LINE__)) == nullptr) return 1;
   for (uint32_t n = 0; n < kParts; ++n) {
-    m_pszStartKey[n] = kStartKeys[n];
-    m_pszEndKey[n] = kEndKeys[n];
-    m_pszLengthKey[n] = kLengthKeys[n];
+    m_pszStartKey[n] = mpf::kQmpKeys.start[n];
+    m_pszEndKey[n] = mpf::kQmpKeys.end[n];
+    m_pszLengthKey[n] = mpf::kQmpKeys.length[n];
   }
 
   ReadPartitions();

@@ -552,6 +552,92 @@ TEST_F(NfcBbt, UbootPageCheckAndTableArea) {
   EXPECT_EQ(e.text, "Partition table not supported: QMP Partition 1 reaches the table blocks.");
 }
 
+// ---- 160: one-sector table in every block of the last partition ------------------
+
+class LinBbt : public NfcBbt {
+ protected:
+  LinBbt() {
+    params.dev_blocks = 1024;
+    params.img_blocks = 1024;
+  }
+};
+
+TEST_F(LinBbt, TablePagesOfTheLastPartition) {
+  Partitions({{0, 99, 90}, {100, 499, 300}, {500, 1023, 400}});
+  const uint32_t commits = host.SectorCommitCount();
+  const Bad bad{{}, {6, 9}, {}, {1000}};
+  BadBlockMgr* s = Scanned(160, bad);
+  EXPECT_GT(host.SectorCommitCount(), commits);
+  EXPECT_EQ(s->FillBadBlocksWithZeros(), 1);
+  for (uint32_t blk : {500u, 899u}) {
+    SCOPED_TRACE(blk);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    const auto ptr = Page(s, blk, 0, &mode);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    for (unsigned d = 0; d < 4; ++d) {
+      const uint8_t* pg = ptr[d];
+      ASSERT_NE(pg, nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(pg + 512), 4), "Bbt0");
+      EXPECT_EQ(pg[516], 0x01);
+      EXPECT_EQ(pg[517], 0xFF);
+      EXPECT_EQ(pg[518], 0xFF);
+      EXPECT_TRUE(SectorIsCodeWord(pg));
+      std::set<uint32_t> listed;
+      for (uint32_t b = 0; b < 1024; ++b)
+        if (((pg[b / 4] >> (2 * (b % 4))) & 3u) == 0) listed.insert(b);
+      EXPECT_EQ(listed, std::set<uint32_t>(bad[d].begin(), bad[d].end())) << d;
+      for (uint32_t k = 528; k < kPageBytes; ++k) ASSERT_EQ(pg[k], 0xFF) << k;
+    }
+    EXPECT_EQ(ptr[1][1], 0xCF);
+    EXPECT_EQ(ptr[1][2], 0xF3);
+    const auto data = Page(s, blk, 1, &mode);
+    EXPECT_EQ(data[0], Image().data() + (size_t{blk} * kPages + 1) * kPageBytes);
+  }
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  EXPECT_EQ(Page(s, 499, 0, &mode)[0], Image().data() + size_t{499} * kPages * kPageBytes);
+  EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+  // Marks at spare bytes 0 and 53.
+  const BadBlockMgr::SpecialBBmark* t = s->GetSpecialBBmark();
+  ASSERT_NE(t, nullptr);
+  for (int k = 0; k < 54; ++k) EXPECT_EQ(t[k], (k == 0 || k == 53) ? 3 : 0) << k;
+  EXPECT_EQ(t[54], 15);
+  Release(s);
+
+  // Only partition 1: no block carries a table.
+  Partitions({{0, 99, 90}});
+  s = Scanned(160, bad);
+  EXPECT_EQ(Page(s, 50, 0, &mode)[0], Image().data() + size_t{50} * kPages * kPageBytes);
+  EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+  Release(s);
+}
+
+TEST_F(LinBbt, EachDeviceSetGetsItsOwnTables) {
+  Partitions({{0, 99, 90}, {100, 1023, 300}});
+  BadBlockMgr* s = Scanned(160, {{}, {6}});
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  EXPECT_EQ(Page(s, 100, 0, &mode)[1][1], 0xCF);
+  s->NewDevicesNotify();
+  Report(s, {{}, {}, {7}});
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  const auto ptr = Page(s, 100, 0, &mode);
+  EXPECT_EQ(ptr[1][1], 0xFF);
+  EXPECT_EQ(ptr[2][1], 0x3F);
+  Release(s);
+}
+
+TEST_F(NfcBbt, LinBbtRefusesATableBeyondOneSector) {
+  Partitions({{0, 99, 90}, {100, 4095, 300}});
+  const sim::HostError e = Fails(160);
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.file, "..\\BBMgr_NFC_GMPF_LinBBT");
+  EXPECT_EQ(e.text, "Bad block table does not fit: 4096 blocks, room for 2048.");
+  // Without a table partition the device size does not matter.
+  Partitions({{0, 4095, 300}});
+  BadBlockMgr* s = Scanned(160, {});
+  EXPECT_EQ(Translate(s, 10)[0], 10u);
+  Release(s);
+}
+
 // Read-back: page 0 of blocks N - 4 .. N - 1 as the engine hands it over, one 16-bit
 // item per byte.
 class NfcBbtReadBack : public NfcBbt {
