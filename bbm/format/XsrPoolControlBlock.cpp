@@ -111,20 +111,24 @@ void Swap16(uint8_t* p, uint32_t bytes) {
   }
 }
 
-void ComposeSectors(uint8_t* page, uint32_t mainBytes, const uint8_t* const sectors[4],
-                    const uint8_t* const segments[4]) {
+void ComposePage(uint8_t* out, uint32_t pageBytes, uint32_t imageMainBytes, const SectorSource src[4], bool codes) {
+  std::memset(out, 0xFF, pageBytes);
   for (int s = 0; s < 4; ++s) {
-    uint8_t* sec = page + kSectorBytes * s;
-    if (sectors[s] != nullptr)
-      std::memcpy(sec, sectors[s], kSectorBytes);
+    if (src[s].image == nullptr) continue;
+    uint8_t* sec = out + kSectorBytes * s;
+    uint8_t* seg = out + 4 * kSectorBytes + 16 * s;
+    if (src[s].segment == kHeaderOnly)
+      std::memcpy(sec, src[s].image, 4);
     else
-      std::memset(sec, 0xFF, kSectorBytes);
-    uint8_t* seg = page + mainBytes + 16 * s;
-    if (segments[s] != nullptr)
-      std::memcpy(seg, segments[s], 16);
-    else
-      std::memset(seg, 0xFF, 16);
+      std::memcpy(sec, src[s].image + kSectorBytes * static_cast<uint32_t>(src[s].segment), kSectorBytes);
+    std::memcpy(seg, src[s].image + imageMainBytes, 16);
+    if (codes) EccGen_S(sec, seg + 8);
   }
+}
+
+void ComposeDoubled(uint8_t* out, const uint8_t* image, uint32_t pageBytes) {
+  std::memcpy(out, image, pageBytes);
+  std::memcpy(out + kSectorBytes, image, kSectorBytes);
 }
 
 }  // namespace xsr

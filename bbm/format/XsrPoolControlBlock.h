@@ -99,10 +99,22 @@ void SetSpareAreaValuesLargeDW(uint8_t* spare);
 // Exchanges the two bytes of every 16-bit word.
 void Swap16(uint8_t* p, uint32_t bytes);
 
-// A page of four 512-byte sectors and four 16-byte spare segments (spare at
-// mainBytes): sector s from sectors[s] (null: 0xFF), segment s from segments[s]
-// (null: 0xFF). The rest of the page is left as it is.
-void ComposeSectors(uint8_t* page, uint32_t mainBytes, const uint8_t* const sectors[4],
-                    const uint8_t* const segments[4]);
+// A composed page of four 512-byte sectors, their four 16-byte spare segments at
+// byte 2,048, and 0xFF in the rest of its pageBytes. Sector s is segment
+// src[s].segment of page image src[s].image (null: a 0xFF sector with a 0xFF spare
+// segment; kHeaderOnly: the image's first four bytes, the map header, on 0xFF), its
+// spare segment the image's first 16 spare bytes (at imageMainBytes). With `codes`,
+// bytes 8..10 of the segment of every sector that is not 0xFF carry its complemented
+// 3-byte code.
+constexpr int kHeaderOnly = -1;
+struct SectorSource {
+  const uint8_t* image;
+  int segment;
+};
+void ComposePage(uint8_t* out, uint32_t pageBytes, uint32_t imageMainBytes, const SectorSource src[4], bool codes);
+
+// A page of 512 words on a 16-bit part: the image whole, its first 512 bytes again at
+// byte 512.
+void ComposeDoubled(uint8_t* out, const uint8_t* image, uint32_t pageBytes);
 
 }  // namespace xsr

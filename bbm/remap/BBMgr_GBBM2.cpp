@@ -9,6 +9,10 @@
 
 using namespace xsr;
 
+namespace {
+constexpr SpareRules kSpare{false, false, kLockedMap};
+}  // namespace
+
 int BBMgr_GBBM2::Initialize() {
   SFValueGetPrivate("Unlocked area: Start block", &m_pool.unlockedStart, __LINE__, UnitFile());
   uint32_t size = 0;
@@ -21,25 +25,16 @@ int BBMgr_GBBM2::Initialize() {
        {&m_unlocked_hdr, &m_locked_hdr, &m_unlocked_map, &m_locked_map, &m_compose, &m_blank})
     SocketPagesAlloc(*pages, m_page_bytes, __LINE__);
 
-  SFValueGetPrivate(m_spec_func_RBA_start, &m_pool.rbaStart, __LINE__, UnitFile());
-  SFValueGetPrivate(m_spec_func_RBA_size, &m_pool.rbaSize, __LINE__, UnitFile());
-  EventLogF("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", m_pool.rbaStart, m_pool.rbaSize);
-  SFValueGetPrivate(m_spec_func_UBA_start, &m_pool.ubaStart, __LINE__, UnitFile());
-  EventLogF("m_usUBAStartNo=%d", m_pool.ubaStart);
+  ReadAreaSettings(*this, m_pool);
   uint32_t unused = 0;
   SFValueGetPrivate("OS: Start block", &unused, __LINE__, UnitFile());
   SFValueGetPrivate("OS: Number of blocks", &unused, __LINE__, UnitFile());
   EventLogF("m_UnlockedAreaStartBlk=%d", m_pool.unlockedStart);
   // The second read is the one the pool uses; it must agree with the first.
-  if (m_pool.rbaSize != size) m_blk_bad_max = BadMaxFromRbaSize(*this, m_pool.rbaSize, Version::kV2);
 
   CheckAreas(*this, m_pool);
   for (bool& s : m_pool.served) s = true;
-  for (uint32_t b = NumBlocksReadGet(); b < NumBlocksProgGet(); ++b) {
-    m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 1);
-    m_flashapi_p->SectorSelectSet(SECTOR_MAP_ERASE, b, 1);
-  }
-  m_flashapi_p->SectorMapCommit();
+  SelectBlocks(*this, NumBlocksReadGet(), NumBlocksProgGet());
   return 0;
 }
 
@@ -85,51 +80,16 @@ bool BBMgr_GBBM2::PCBBufferGenerate() {
     }
     const uint32_t* sys = m_pool.sys[i];
     PcbHeader(m_unlocked_hdr[i], "ULOCKPCH", sys[1]);
-    BuildSpare(m_unlocked_hdr[i], kUnlockedHeader);
+    xsr::BuildSpare(*this, m_pool, m_unlocked_hdr[i], m_page_bytes, kUnlockedHeader, m_data_width, kSpare);
     PcbHeader(m_locked_hdr[i], "LOCKPCHD", sys[2]);
-    BuildSpare(m_locked_hdr[i], kLockedHeader);
+    xsr::BuildSpare(*this, m_pool, m_locked_hdr[i], m_page_bytes, kLockedHeader, m_data_width, kSpare);
     BlockMap(m_unlocked_map[i], 1, kMapHeader, m_bad_blk_list_p[i], listed, m_pool.unlockedStart, m_pool.rbaStart,
              m_pool.rbaStart);
-    BuildSpare(m_unlocked_map[i], kUnlockedMap);
+    xsr::BuildSpare(*this, m_pool, m_unlocked_map[i], m_page_bytes, kUnlockedMap, m_data_width, kSpare);
     BlockMap(m_locked_map[i], 1, kMapHeader, m_bad_blk_list_p[i], listed, 0, m_pool.unlockedStart, m_pool.rbaStart);
-    BuildSpare(m_locked_map[i], kLockedMap);
+    xsr::BuildSpare(*this, m_pool, m_locked_map[i], m_page_bytes, kLockedMap, m_data_width, kSpare);
   }
   return stop;
-}
-
-void BBMgr_GBBM2::SpareSizeError(uint16_t line) {
-  platform::kernel::DebugPrintf("m_page_size = %d\n", static_cast<int>(m_page_size));
-  ErrorF(TC_DEVICE_SETUP, line, "Not defined spare area.");
-}
-
-void BBMgr_GBBM2::BuildSpare(uint8_t* image, uint8_t special) {
-  uint8_t* spare = image + m_mainarea_sz_bytes;
-  if (m_page_size == 512) {
-    if (m_data_width == 8) SetSpareAreaValues(image, spare, special);
-  } else if (m_page_size == 1024 || m_page_size == 2048) {
-    SetSpareAreaValuesLargeDW(image, spare, special);
-  } else if (m_page_size == 256) {
-    ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
-  } else {
-    SpareSizeError(__LINE__);
-  }
-  if (m_dev_word_size == 2 && m_flashapi_p->HWFeatureGet(8) == 0) Swap16(image, m_page_bytes);
-}
-
-void BBMgr_GBBM2::SetSpareAreaValues(uint8_t* image, uint8_t* spare, uint8_t special) {
-  // The 16 spare bytes of the code must lie in the page.
-  if (m_spare_sz_bytes < 16) SpareSizeError(__LINE__);
-  xsr::SetSpareAreaValues(image, spare, special, {m_pool.rbaStart, m_dev_blocks, m_pages_per_blk});
-}
-
-void BBMgr_GBBM2::SetSpareAreaValuesLargeDW(uint8_t* image, uint8_t* spare, uint8_t special) {
-  (void)image;
-  if (special != kUnlockedHeader && special != kLockedHeader && special != kUnlockedMap && special != kLockedMap) {
-    platform::kernel::DebugPrintf("special_block = %d\n", special);
-    ErrorF(TC_DEVICE_SETUP, __LINE__, "Not a special block.");
-  }
-  if (m_spare_sz_bytes < 64) SpareSizeError(__LINE__);
-  xsr::SetSpareAreaValuesLargeDW(spare);
 }
 
 void BBMgr_GBBM2::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
@@ -143,7 +103,7 @@ void BBMgr_GBBM2::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
   // 1,024 main words compose 2,048 main bytes: a 16-bit part only.
   const bool composed = m_page_size == 1024 && m_dev_word_size == 2;
   if (m_page_size == 2048 || m_page_size == 256) ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
-  if (m_page_size != 512 && !composed) SpareSizeError(__LINE__);
+  if (m_page_size != 512 && !composed) xsr::SpareSizeError(*this, __LINE__);
 
   uint8_t* image = nullptr;
   if (k == 2 && (composed ? page == 0 : page == 2 || page == 3)) {

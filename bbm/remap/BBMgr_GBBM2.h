@@ -35,9 +35,6 @@ class BBMgr_GBBM2 : public BadBlockMgr {
   virtual bool PCBBufferGenerate();
   virtual bool CalculateReplacementBlks();
 
-  void SetSpareAreaValues(uint8_t* image, uint8_t* spare, uint8_t special);
-  void SetSpareAreaValuesLargeDW(uint8_t* image, uint8_t* spare, uint8_t special);
-
   uint8_t m_data_width = 0;
   xsr::XsrPool m_pool;
   uint32_t m_page_bytes = 0;
@@ -49,6 +46,4 @@ class BBMgr_GBBM2 : public BadBlockMgr {
   uint8_t* m_blank[MAX_SOCKET_NUM] = {};  // [0] only: the 0xFF page of every socket
 
  private:
-  void BuildSpare(uint8_t* image, uint8_t special);
-  void SpareSizeError(uint16_t line);
 };

@@ -10,6 +10,10 @@
 using namespace xsr;
 
 namespace {
+constexpr SpareRules kSpare{true, true, kLockedMap};
+}  // namespace
+
+namespace {
 
 constexpr uint32_t kSystemBlocks = 6;
 // System block k: R0, R1, UPCB#1, UPCB#2, LPCB#1, LPCB#2.
@@ -44,22 +48,13 @@ int BBMgr_GBBM2_PIA_RFS121::Initialize() {
   SocketPagesAlloc(m_compose, m_page_bytes, __LINE__);
   SocketPagesAlloc(m_blank, m_page_bytes, __LINE__);
 
-  SFValueGetPrivate(m_spec_func_RBA_start, &m_pool.rbaStart, __LINE__, UnitFile());
-  SFValueGetPrivate(m_spec_func_RBA_size, &m_pool.rbaSize, __LINE__, UnitFile());
-  EventLogF("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", m_pool.rbaStart, m_pool.rbaSize);
-  SFValueGetPrivate(m_spec_func_UBA_start, &m_pool.ubaStart, __LINE__, UnitFile());
-  EventLogF("m_usUBAStartNo=%d", m_pool.ubaStart);
+  ReadAreaSettings(*this, m_pool);
   EventLogF("m_UnlockedAreaStartBlk=%d", m_pool.unlockedStart);
-  if (m_pool.rbaSize != size) m_blk_bad_max = BadMaxFromRbaSize(*this, m_pool.rbaSize, Version::kV22);
 
   CheckAreas(*this, m_pool);
   for (bool& s : m_pool.served) s = true;
   // The system blocks as the engine numbers them: logical D .. D + 5.
-  for (uint32_t b = m_pool.dataBlocks; b < NumBlocksProgGet(); ++b) {
-    m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 1);
-    m_flashapi_p->SectorSelectSet(SECTOR_MAP_ERASE, b, 1);
-  }
-  m_flashapi_p->SectorMapCommit();
+  SelectBlocks(*this, m_pool.dataBlocks, NumBlocksProgGet());
   return 0;
 }
 
@@ -135,95 +130,42 @@ bool BBMgr_GBBM2_PIA_RFS121::PCBBufferGenerate() {
              m_pool.rbaStart, m_pool.rbaStart);
     BlockMap(m_images[kLockedMap][i], 1, kMapHeader, m_bad_blk_list_p[i], listed, 0, m_pool.unlockedStart,
              m_pool.rbaStart);
-    for (uint8_t special = 0; special < 5; ++special) BuildSpare(m_images[special][i], special);
+    for (uint8_t special = 0; special < 5; ++special)
+      xsr::BuildSpare(*this, m_pool, m_images[special][i], m_page_bytes, special, m_data_width, kSpare);
   }
   return stop;
 }
 
-void BBMgr_GBBM2_PIA_RFS121::SpareSizeError(uint16_t line) {
-  platform::kernel::DebugPrintf("m_page_size = %d\n", static_cast<int>(m_page_size));
-  ErrorF(TC_DEVICE_SETUP, line, "Not defined spare area.");
-}
-
-void BBMgr_GBBM2_PIA_RFS121::BuildSpare(uint8_t* image, uint8_t special) {
-  uint8_t* spare = image + m_mainarea_sz_bytes;
-  if (m_page_size == 512) {
-    if (m_data_width == 8) {
-      SetSpareAreaValues(image, spare, special);
-    } else if (m_data_width == 16) {
-      if (m_spare_sz_bytes < 22) SpareSizeError(__LINE__);
-      spare[5] = 0xFE;
-      spare[21] = 0xFE;
-    }
-  } else if (m_page_size == 1024 || m_page_size == 2048) {
-    SetSpareAreaValuesLargeDW(image, spare, special);
-  } else if (m_page_size == 256) {
-    ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
-  } else {
-    SpareSizeError(__LINE__);
-  }
-  if (m_dev_word_size == 2 && m_flashapi_p->HWFeatureGet(8) == 0) Swap16(image, m_page_bytes);
-}
-
-void BBMgr_GBBM2_PIA_RFS121::SetSpareAreaValues(uint8_t* image, uint8_t* spare, uint8_t special) {
-  if (m_spare_sz_bytes < 16) SpareSizeError(__LINE__);
-  xsr::SetSpareAreaValues(image, spare, special, {m_pool.rbaStart, m_dev_blocks, m_pages_per_blk});
-}
-
 void BBMgr_GBBM2_PIA_RFS121::GetECC(const uint8_t* data, uint8_t* code) { ReservedAreaEcc::XsrPiaGetECC(data, code); }
 
-void BBMgr_GBBM2_PIA_RFS121::SetSpareAreaValuesLargeDW(uint8_t* image, uint8_t* spare, uint8_t special) {
-  if (special > kLockedMap) {
-    platform::kernel::DebugPrintf("special_block = %d\n", special);
-    ErrorF(TC_DEVICE_SETUP, __LINE__, "Not a special block.");
-  }
-  if (m_spare_sz_bytes < 64) SpareSizeError(__LINE__);
-  xsr::SetSpareAreaValuesLargeDW(spare);
-  GetECC(image, spare + 8);
-}
-
-// Pages of 512 words on a 16-bit part: the image whole, its first 512 bytes again at 512.
+// Pages of 512 words on a 16-bit part.
 uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeWide(uint32_t dut, uint32_t k, uint32_t page) {
   int special = -1;
   if (k == kUpcb1) special = page == 0 ? kUnlockedHeader : page == 2 || page == 3 ? kUnlockedMap : -1;
   if (k == kLpcb1)
     special = page == 0 ? kLockedHeader : page == 1 ? kPartitionPage : page == 2 || page == 3 ? kLockedMap : -1;
   if (special < 0) return m_blank[0];
-  uint8_t* out = m_compose[dut];
-  std::memcpy(out, m_images[special][dut], m_page_bytes);
-  std::memcpy(out + kSectorBytes, m_images[special][dut], kSectorBytes);
-  return out;
+  ComposeDoubled(m_compose[dut], m_images[special][dut], m_page_bytes);
+  return m_compose[dut];
 }
 
-// Pages of 2,048 main bytes or more: four sectors and, at byte 2,048, four segments,
-// each the first 16 spare bytes of the image that gave its sector; a map-header-only
-// sector is the map's header on 0xFF. The rest of the page is 0xFF.
+// Pages of 2,048 main bytes or more; the sector codes are in the images' spares.
 uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeLarge(uint32_t dut, uint32_t k, uint32_t page) {
   if ((k != kUpcb1 && k != kLpcb1) || page > 1) return m_blank[0];
-  const uint32_t mainBytes = m_mainarea_sz_bytes;
-  const uint8_t* img[4] = {};
-  bool headerOnly = false;
+  const bool up = k == kUpcb1;
+  SectorSource src[4] = {};
   if (page == 0) {
-    const uint8_t* hdr = m_images[k == kUpcb1 ? kUnlockedHeader : kLockedHeader][dut];
-    const uint8_t* part = k == kLpcb1 ? m_images[kPartitionPage][dut] : nullptr;
-    img[0] = img[1] = hdr;
-    img[2] = img[3] = part;
+    const uint8_t* hdr = m_images[up ? kUnlockedHeader : kLockedHeader][dut];
+    const uint8_t* part = up ? nullptr : m_images[kPartitionPage][dut];
+    src[0] = src[1] = {hdr, 0};
+    src[2] = src[3] = {part, 0};
   } else {
-    const uint8_t* map = m_images[k == kUpcb1 ? kUnlockedMap : kLockedMap][dut];
-    img[0] = img[1] = img[2] = img[3] = map;
-    headerOnly = true;
+    const uint8_t* map = m_images[up ? kUnlockedMap : kLockedMap][dut];
+    src[0] = src[1] = {map, 0};
+    src[2] = src[3] = {map, kHeaderOnly};
   }
-  const uint8_t* segs[4];
-  for (int s = 0; s < 4; ++s) segs[s] = img[s] != nullptr ? img[s] + mainBytes : nullptr;
-  uint8_t* out = m_compose[dut];
-  std::memset(out, 0xFF, m_page_bytes);
-  ComposeSectors(out, 4 * kSectorBytes, img, segs);
-  if (headerOnly) {
-    for (int s = 2; s < 4; ++s) {
-      std::memset(out + kSectorBytes * s + 4, 0xFF, kSectorBytes - 4);
-    }
-  }
-  return out;
+  ComposePage(m_compose[dut], m_page_bytes, m_mainarea_sz_bytes, src, false);
+  return m_compose[dut];
 }
 
 void BBMgr_GBBM2_PIA_RFS121::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
@@ -237,7 +179,8 @@ void BBMgr_GBBM2_PIA_RFS121::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_
   if (k >= kSystemBlocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
   const bool large = (m_page_size == 1024 || m_page_size == 2048) && m_mainarea_sz_bytes >= 4 * kSectorBytes;
   if (m_page_size == 256) ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
-  if (!large && !(m_page_size == 512 && (m_data_width == 8 || m_data_width == 16))) SpareSizeError(__LINE__);
+  if (!large && !(m_page_size == 512 && (m_data_width == 8 || m_data_width == 16)))
+    xsr::SpareSizeError(*this, __LINE__);
 
   // R0 and R1 are the one 0xFF page of every socket.
   if (k < kUpcb1) {

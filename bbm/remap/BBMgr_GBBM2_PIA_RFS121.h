@@ -37,8 +37,6 @@ class BBMgr_GBBM2_PIA_RFS121 : public BadBlockMgr {
 
   void InitializePartInfo();
   void GetECC(const uint8_t* data, uint8_t* code);
-  void SetSpareAreaValues(uint8_t* image, uint8_t* spare, uint8_t special);
-  void SetSpareAreaValuesLargeDW(uint8_t* image, uint8_t* spare, uint8_t special);
 
   uint8_t m_data_width = 0;
   xsr::XsrPool m_pool;
@@ -55,8 +53,6 @@ class BBMgr_GBBM2_PIA_RFS121 : public BadBlockMgr {
   uint8_t* m_blank[MAX_SOCKET_NUM] = {};  // [0] only: the 0xFF page of every socket
 
  private:
-  void BuildSpare(uint8_t* image, uint8_t special);
-  void SpareSizeError(uint16_t line);
   uint8_t* ComposeLarge(uint32_t dut, uint32_t k, uint32_t page);
   uint8_t* ComposeWide(uint32_t dut, uint32_t k, uint32_t page);
 };

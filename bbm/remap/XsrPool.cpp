@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "bbm/core/ReservePool.h"
+#include "bbm/codec/ReservedAreaEcc.h"
 #include "frame/LM_Phapi.h"
+#include "platform/kernel.h"
 
 namespace xsr {
 
@@ -11,6 +13,59 @@ uint32_t BadMaxFromRbaSize(const BadBlockMgr& s, uint32_t rbaSize, Version v) {
   if (rbaSize < PoolControlBlocks(v))
     s.ErrorF(TC_JOB_SETUP, __LINE__, "RBA area: Number of blocks is below %u", PoolControlBlocks(v));
   return rbaSize - PoolControlBlocks(v);
+}
+
+void SpareSizeError(const BadBlockMgr& s, uint16_t line) {
+  platform::kernel::DebugPrintf("m_page_size = %d\n", static_cast<int>(s.m_page_size));
+  s.ErrorF(TC_DEVICE_SETUP, line, "Not defined spare area.");
+}
+
+void BuildSpare(const BadBlockMgr& s, const XsrPool& p, uint8_t* image, uint32_t pageBytes, uint8_t special,
+                uint32_t dataWidth, const SpareRules& r) {
+  uint8_t* spare = image + s.m_mainarea_sz_bytes;
+  if (s.m_page_size == 512) {
+    if (dataWidth == 8) {
+      if (s.m_spare_sz_bytes < 16) SpareSizeError(s, __LINE__);
+      SetSpareAreaValues(image, spare, special, {p.rbaStart, s.m_dev_blocks, s.m_pages_per_blk});
+    } else if (dataWidth == 16 && r.wideMarks) {
+      if (s.m_spare_sz_bytes < 22) SpareSizeError(s, __LINE__);
+      spare[5] = 0xFE;
+      spare[21] = 0xFE;
+    }
+  } else if (s.m_page_size == 1024 || s.m_page_size == 2048) {
+    if (special > r.maxSpecial) {
+      platform::kernel::DebugPrintf("special_block = %d\n", special);
+      s.ErrorF(TC_DEVICE_SETUP, __LINE__, "Not a special block.");
+    }
+    if (s.m_spare_sz_bytes < 64) SpareSizeError(s, __LINE__);
+    SetSpareAreaValuesLargeDW(spare);
+    if (r.largeCode) ReservedAreaEcc::XsrPiaGetECC(image, spare + 8);
+  } else if (s.m_page_size == 256) {
+    s.ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
+  } else {
+    SpareSizeError(s, __LINE__);
+  }
+  if (s.m_dev_word_size == 2 && s.m_flashapi_p->HWFeatureGet(8) == 0) Swap16(image, pageBytes);
+}
+
+void ReadAreaSettings(BadBlockMgr& s, XsrPool& p) {
+  s.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_start, &p.rbaStart, __LINE__, s.UnitFile());
+  s.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_size, &p.rbaSize, __LINE__, s.UnitFile());
+  s.EventLogF("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", p.rbaStart, p.rbaSize);
+  s.SFValueGetPrivate(BadBlockMgr::m_spec_func_UBA_start, &p.ubaStart, __LINE__, s.UnitFile());
+  s.EventLogF("m_usUBAStartNo=%d", p.ubaStart);
+  // The pool uses this read; the lists were sized by the first, so it may only lower
+  // the maximum.
+  const uint32_t max = BadMaxFromRbaSize(s, p.rbaSize, p.version);
+  if (max < s.m_blk_bad_max) s.m_blk_bad_max = max;
+}
+
+void SelectBlocks(BadBlockMgr& s, uint32_t first, uint32_t end) {
+  for (uint32_t b = first; b < end; ++b) {
+    s.m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 1);
+    s.m_flashapi_p->SectorSelectSet(SECTOR_MAP_ERASE, b, 1);
+  }
+  s.m_flashapi_p->SectorMapCommit();
 }
 
 void CheckAreas(const BadBlockMgr& s, XsrPool& p) {
@@ -48,6 +103,7 @@ bool CalculateReplacements(BadBlockMgr& s, XsrPool& p) {
   bool stop = false;
   const Areas areas{s.m_dev_blocks, p.unlockedStart, p.rbaStart};
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
+    if (p.rebuilding && !p.served[i]) continue;
     p.served[i] = true;
     if (s.m_bad_blk_cnt[i] > s.m_blk_bad_max) {
       char line[96];

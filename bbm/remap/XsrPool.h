@@ -24,7 +24,26 @@ struct XsrPool {
   uint32_t dataBlocks = 0;     // D
   uint32_t sys[BadBlockMgr::MAX_SOCKET_NUM][6] = {};
   bool served[BadBlockMgr::MAX_SOCKET_NUM] = {};
+  // A rebuild after the scan: the sockets served at the scan only, nothing posted.
+  bool rebuilding = false;
 };
+
+// How a scheme fills the spare of its page images.
+struct SpareRules {
+  bool wideMarks;      // 512 words on a 16-bit part: FE at spare bytes 5 and 21 (else all 0xFF)
+  bool largeCode;      // 1,024 / 2,048 words: the 4-byte code of the image's first sector at 8
+  uint8_t maxSpecial;  // highest special_block the large-page spare accepts
+};
+
+// The spare of page image `image` (spare at main bytes) by main size and data width,
+// then the 16-bit swap when the part is 16 bits wide and the programmer does not swap
+// (HWFeatureGet(8) = 0). 256 words: 552 "Under development."; a size it does not
+// serve (or a spare too small for it): "m_page_size = %d\n" to the debug output and
+// 552 "Not defined spare area."; an unknown special_block on large pages:
+// "special_block = %d\n" and 552 "Not a special block.".
+void BuildSpare(const BadBlockMgr& s, const XsrPool& p, uint8_t* image, uint32_t pageBytes, uint8_t special,
+                uint32_t dataWidth, const SpareRules& r);
+void SpareSizeError(const BadBlockMgr& s, uint16_t line);
 
 // The pool-control blocks the pool must hold besides replacements.
 constexpr uint32_t PoolControlBlocks(Version v) { return v == Version::kV2 ? 3 : 6; }
@@ -32,6 +51,14 @@ constexpr uint32_t PoolControlBlocks(Version v) { return v == Version::kV2 ? 3 :
 // "RBA area: Number of blocks" as read before BadBlockMgr::Initialize: the maximum
 // of listed bad blocks, RBA size - the pool-control blocks; a smaller RBA is 553.
 uint32_t BadMaxFromRbaSize(const BadBlockMgr& s, uint32_t rbaSize, Version v);
+
+// Reads "RBA area: Start block" and "RBA area: Number of blocks" (posting
+// "m_usRBAStartNo=%d, m_usRBABlkAmount=%d"), then "UBA area: Start block" (posting
+// "m_usUBAStartNo=%d"). A second RBA size other than the first sets the maximum again.
+void ReadAreaSettings(BadBlockMgr& s, XsrPool& p);
+
+// Selects logical blocks first .. end - 1 in the program and erase maps and commits.
+void SelectBlocks(BadBlockMgr& s, uint32_t first, uint32_t end);
 
 // The seven area checks of the XSR schemes, in order (553 with each check's text),
 // then D = image blocks - RBA size - UBA start (553 when the image does not reach
