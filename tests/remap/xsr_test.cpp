@@ -507,3 +507,180 @@ TEST_F(PiaTest, MapTableOf127Passes128Fails) {
   EXPECT_EQ(Page(s, 4096 - 200 + 2, 1).ptr[1], nullptr);
   EXPECT_EQ(Phys(s, 1000)[1], kNo);
 }
+
+// ---- ids 95 and 112 ---------------------------------------------------------------
+
+class Gbbm22Test : public XsrTest {
+ protected:
+  void Epia(const char* inf1, const char* inf2) {
+    host.SettingSet("EPIAID", 0x11223344);
+    host.SettingSet("EPIASize", 0x200);
+    if (inf1) host.SettingSet("EPIAInf1", std::string(inf1));
+    if (inf2) host.SettingSet("EPIAInf2", std::string(inf2));
+  }
+  sim::HostError InitError(uint32_t id) {
+    host.SettingSet("Bad block handling type", id);
+    BadBlockMgr* s = nullptr;
+    const sim::HostError e = HostErrorOf([&] {
+      s = BadBlockMgr::Construct(&params, nullptr);
+      s->Initialize();
+    });
+    if (s != nullptr) s->DeleteObj();
+    return e;
+  }
+};
+
+// Sector s of a composed 2,112-byte page and its segment: FF FF FF FF FF FE FF FF with
+// the complemented 3-byte code at 8..10; an erased sector an erased segment.
+void ExpectCodedSegment(const uint8_t* page, int s) {
+  const uint8_t* sec = page + 512 * s;
+  const Bytes seg(page + 2048 + 16 * s, page + 2064 + 16 * s);
+  if (Bytes(sec, sec + 512) == Bytes(512, 0xFF)) {
+    EXPECT_EQ(seg, Bytes(16, 0xFF)) << "segment " << s;
+    return;
+  }
+  Bytes expect = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
+  for (uint8_t b : Code3(sec)) expect.push_back(static_cast<uint8_t>(~b));
+  expect.resize(16, 0xFF);
+  EXPECT_EQ(seg, expect) << "segment " << s;
+}
+
+TEST_F(Gbbm22Test, PoolPagesOnThisPart) {
+  Settings({0, 100, 4016, 80});
+  host.SettingSet("NumOfPartEntry", 1);
+  host.SettingSet("Partition 1 ID", 7);
+  host.SettingSet("Partition 1 Attribute", 8);
+  host.SettingSet("Partition 1 Start", 9);
+  host.SettingSet("Partition 1 Length", 10);
+  Epia("boot", nullptr);
+  for (uint32_t b = 4010; b < 4030; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  host.SectorMapCommit();
+  BadBlockMgr* s = Scan(95, {{}, {4016, 200}, {}, {}});
+  EXPECT_EQ(s->m_blk_bad_max, 74u);
+  const uint32_t d = 4016;
+  EXPECT_EQ(s->NumBlocksReadGet(), d);
+  EXPECT_EQ(s->NumBlocksProgGet(), d + 6);
+  for (uint32_t b = 4015; b < 4023; ++b) EXPECT_EQ(host.SectorSelectedGet(SECTOR_MAP_PROG, b), b >= d && b < d + 6);
+  const std::vector<uint32_t> clean = {4016, 4017, 4018, 4019, 4095, 4094};
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(Phys(s, d + k)[0], clean[k]) << k;
+  EXPECT_EQ(Phys(s, d)[1], 4017u);
+  EXPECT_EQ(Phys(s, 200)[1], 4021u);
+
+  const uint8_t* up0 = Page(s, d + 2, 0).ptr[0];
+  EXPECT_EQ(ReadHeader(up0).signature, "ULOCKPCH");
+  EXPECT_EQ(ReadHeader(up0 + 512).partner, 4019);  // UPCB#2
+  for (int sec = 2; sec < 4; ++sec) {
+    const uint8_t* e = up0 + 512 * sec;
+    EXPECT_EQ(Le32(e), 0x11223344u);
+    EXPECT_EQ(Le32(e + 4), 0x200u);
+    EXPECT_EQ(Bytes(e + 8, e + 12), (Bytes{'b', 'o', 'o', 't'}));
+    EXPECT_EQ(Bytes(e + 12, e + 512), Bytes(500, 0xFF));  // rest of text 1, text 2 missing
+  }
+  for (int sec = 0; sec < 4; ++sec) ExpectCodedSegment(up0, sec);
+  const uint8_t* up2 = Page(s, d + 3, 0).ptr[0];
+  EXPECT_EQ(ReadHeader(up2).partner, 4018);  // UPCB#1
+  EXPECT_EQ(Bytes(up2 + 1024, up2 + 2112), Bytes(up0 + 1024, up0 + 2112));
+  const uint8_t* lp0 = Page(s, d + 4, 0).ptr[0];
+  EXPECT_EQ(ReadHeader(lp0).signature, "LOCKPCHD");
+  EXPECT_EQ(ReadHeader(lp0).partner, 4094);  // LPCB#2
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(lp0 + 1024), 8), "XSRPARTI");
+  EXPECT_EQ(Le32(lp0 + 1024 + 12), 1u);
+  EXPECT_EQ(Le32(lp0 + 1024 + 16), 7u);
+  for (int sec = 0; sec < 4; ++sec) ExpectCodedSegment(lp0, sec);
+  const uint8_t* um = Page(s, d + 2, 1).ptr[1];
+  for (int sec = 0; sec < 4; ++sec) {
+    bool ok = false;
+    const auto got = ReadSegment(um + 512 * sec, kMapHdr, &ok);
+    EXPECT_TRUE(ok);
+    const std::vector<MapEntry> want = sec < 2 ? std::vector<MapEntry>{{200, 5}} : std::vector<MapEntry>{};
+    EXPECT_EQ(got, want);
+    ExpectCodedSegment(um, sec);
+  }
+  for (uint32_t k : {0u, 1u, 5u})
+    EXPECT_EQ(Bytes(Page(s, d + k, 0).ptr[0], Page(s, d + k, 0).ptr[0] + 2112), Bytes(2112, 0xFF));
+  EXPECT_EQ(Bytes(Page(s, d + 2, 2).ptr[0], Page(s, d + 2, 2).ptr[0] + 2112), Bytes(2112, 0xFF));
+}
+
+TEST_F(Gbbm22Test, MapOf128FillsTwoSegments) {
+  Settings({0, 100, 3896, 200});
+  host.SettingSet("NumOfPartEntry", 0);
+  Epia(nullptr, nullptr);
+  std::vector<uint32_t> bad;
+  for (uint32_t b = 1000; b < 1128; ++b) bad.push_back(b);
+  BadBlockMgr* s = Scan(95, {bad, {}, {}, {}});
+  const uint32_t d = 4096 - 200;
+  const uint8_t* um = Page(s, d + 2, 1).ptr[0];
+  bool ok = false;
+  EXPECT_EQ(ReadSegment(um, kMapHdr, &ok).size(), 127u);
+  EXPECT_EQ(ReadSegment(um + 1024, kMapHdr, &ok), (std::vector<MapEntry>{{1127, 131}}));
+  for (int sec = 0; sec < 4; ++sec) ExpectCodedSegment(um, sec);
+  // No partitions: count 0 and 0xFF from 16; no EPIA text: both fields 0xFF.
+  const uint8_t* pp = Page(s, d + 4, 0).ptr[0] + 1024;
+  EXPECT_EQ(Le32(pp + 12), 0u);
+  EXPECT_EQ(Bytes(pp + 16, pp + 512), Bytes(496, 0xFF));
+  const uint8_t* e = Page(s, d + 2, 0).ptr[0] + 1024;
+  EXPECT_EQ(Bytes(e + 8, e + 512), Bytes(504, 0xFF));
+}
+
+TEST_F(Gbbm22Test, SettingsAndWorkSpace) {
+  Settings({0, 100, 4016, 80});
+  Epia(std::string(300, 'x').c_str(), "y");
+  host.SettingSet("NumOfPartEntry", 2);
+  for (const char* k : {"Partition 1 ID", "Partition 1 Attribute", "Partition 1 Start", "Partition 1 Length",
+                        "Partition 2 ID", "Partition 2 Attribute", "Partition 2 Start"})
+    host.SettingSet(k, 1);
+  EXPECT_EQ(InitError(95).text, "Missing parameter: Partition 2 Length");
+  host.SettingSet("NumOfPartEntry", 32);
+  const sim::HostError over = InitError(112);
+  EXPECT_EQ(over.code, 553u);
+  EXPECT_EQ(over.text, "NumOfPartEntry is above 31");
+  EXPECT_EQ(over.file, "..\\BBMgr_GBBM22_ZELV");
+  host.SettingSet("NumOfPartEntry", 0);
+  params.page_size = 4096;
+  params.spare_size = 128;
+  const sim::HostError small = InitError(95);
+  EXPECT_EQ(small.code, 545u);
+  EXPECT_EQ(small.text, "Work space too small for the page images");
+  params.page_size = 2048;
+  params.spare_size = 64;
+  Settings({8, 100, 4016, 80});
+  for (uint32_t b = 4000; b < 4030; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  host.SectorMapCommit();
+  BadBlockMgr* s = Scan(95, {{}, {}, {}, {}});
+  EXPECT_EQ(s->NumBlocksReadGet(), 4008u);
+  for (uint32_t b = 4007; b < 4022; ++b) EXPECT_EQ(host.SectorSelectedGet(SECTOR_MAP_PROG, b), b >= 4008 && b < 4014);
+  const uint8_t* e = Page(s, 4008 + 2, 0).ptr[0] + 1024;
+  EXPECT_EQ(Bytes(e + 8, e + 260), Bytes(252, 'x'));
+  EXPECT_EQ(e[260], 'y');
+  EXPECT_EQ(e[261], 0xFF);
+}
+
+// Id 112 rebuilds at logical block 0, page 0: the same pages, no second report or line.
+TEST_F(Gbbm22Test, ZelvRebuildsQuietly) {
+  Settings({0, 100, 3796, 300});
+  host.SettingSet("NumOfPartEntry", 0);
+  Epia("z", "z");
+  std::vector<uint32_t> many;
+  for (uint32_t b = 1000; b < 1255; ++b) many.push_back(b);
+  host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  Mark();
+  BadBlockMgr* s = Scan(112, {{300, 4000}, many, {}, {}});
+  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Events().back(), "Map table is too small for 255 blocks on DUT2 \n");
+  const uint32_t d = 4096 - 300;
+  std::vector<Bytes> before;
+  for (uint32_t k = 2; k < 5; ++k)
+    for (uint32_t page = 0; page < 2; ++page)
+      before.push_back(Bytes(Page(s, d + k, page).ptr[0], Page(s, d + k, page).ptr[0] + 2112));
+  Mark();
+  Page(s, 0, 0);
+  Page(s, 0, 0);
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(Events().empty());
+  size_t n = 0;
+  for (uint32_t k = 2; k < 5; ++k)
+    for (uint32_t page = 0; page < 2; ++page)
+      EXPECT_EQ(Bytes(Page(s, d + k, page).ptr[0], Page(s, d + k, page).ptr[0] + 2112), before[n++]);
+  EXPECT_EQ(Phys(s, 300), (std::vector<uint32_t>{3800, kNo, 300, 300}));
+  EXPECT_EQ(Phys(s, d)[1], kNo);
+}
