@@ -306,6 +306,8 @@ void StdNand::CtorInit() {
     m_DefaultCompMask = 0;
   }
   m_BBMarkCompMask = m_DefaultCompMask;
+  m_RecordBlkBadMax = m_BlkBadMax;
+  m_RecordBBmarkOffset = m_BadBlkmarkOffset;
   m_bResetBeforeProgCmd = (dp.reserved3 & DevOpt::R3_RESET_BEFORE_PROG) != 0;
   m_bResetBeforeReadCmd = (dp.reserved3 & DevOpt::R3_RESET_BEFORE_READ) != 0;
   m_bLegacyPins = IsLegacyAdapter(dp.adapter_id);
@@ -415,6 +417,33 @@ void StdNand::InitAPIParams() {
 // ---------------------------------------------------------------------------
 // Initialize
 
+// What a job without any of the catalogue's settings gets: every Initialize
+// starts here, so a setting absent from a later job is its default and not
+// the last job's value.
+void StdNand::SettingsDefaultsLoad() {
+  m_BlkBadMax = m_RecordBlkBadMax;
+  m_BadBlkmarkOffset = m_RecordBBmarkOffset;
+  m_BBMarkCompMask = m_DefaultCompMask;
+  std::memcpy(default_BBmark_16bitsmallpage, kDefaultBBmarkInit, sizeof kDefaultBBmarkInit);
+  m_bCheckBBMarkInData = true;
+  m_ErrBitsAllowedInPage = 0;
+  m_ErrBitsAllowedInPageSF = 0;
+  m_ErrBitsAllowedPerChip = 0x0FFFFFFF;
+  m_bForceOtpBlankCheck = false;
+  m_bFill00InitialBB = false;
+  m_bVerifyAfterProg = false;
+  m_VerifyLevelDiv = 1;
+  m_bSkipFreePages = false;
+  m_bSkipLastFreeSpace = false;
+  m_BBDetection = 0;
+  m_BBMarkStyle = BadBlockMgr::BBMARK_DEFAULT;
+  m_bNoSafetyIDCheck = false;
+  m_bHardwareECC = false;
+  m_ExtraIDCount = 0;
+  std::memset(m_ExtraID, 0xFF, sizeof m_ExtraID);
+  bDisable_RG = 0;
+}
+
 void StdNand::Initialize() {
   DebugPrintf("StdNand::Initialize() built %s %s\n", __DATE__, __TIME__);
   FlashProgAPI* api = m_pProgAPI;
@@ -442,6 +471,7 @@ void StdNand::Initialize() {
 
   // 2. Base initialisation and the "SFSPCFY: " overrides.
   FlashAlg::Initialize();
+  SettingsDefaultsLoad();
 
   // 3. Hardware layer.
   if (m_nand_api_p == nullptr) {
@@ -502,8 +532,22 @@ void StdNand::Initialize() {
   }
   m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
 
-  // 8.-10. The job's scheme, built once.
+  // 8.-10. The job's scheme, built once: a later job that selects another
+  // one cannot have it, or its erase and its translation would follow
+  // different schemes.
   BadBlockMgr::GetAllBBSchemes();
+  const char* schemeKey = m_pszBBMSettingName != nullptr ? m_pszBBMSettingName : "Bad block handling type";
+  uint32_t schemeId = 0;
+  const bool schemeGiven = api->SFValueGet(schemeKey, &schemeId);
+  if (m_bb_mgr_p != nullptr && (!schemeGiven || schemeId != m_SchemeId)) {
+    if (schemeGiven)
+      ThrowF(TC_JOB_SETUP, __LINE__, kFile, "%s ID=0x%X cannot replace ID=0x%X of this load", schemeKey,
+             static_cast<unsigned>(schemeId), static_cast<unsigned>(m_SchemeId));
+    else
+      ThrowF(TC_JOB_SETUP, __LINE__, kFile, "Missing parameter: %s (ID=0x%X in this load)", schemeKey,
+             static_cast<unsigned>(m_SchemeId));
+    return;
+  }
   if (m_bb_mgr_p == nullptr) {
     BadBlockMgr::BB_SCHEME_PARAMS params{};
     params.dev_blocks = m_DevBlocks;
@@ -521,12 +565,15 @@ void StdNand::Initialize() {
     params.dev_data_max = static_cast<uint32_t>(m_DevDataLimit);
     m_bb_mgr_p = BadBlockMgr::Construct(&params, m_pszBBMSettingName);
     if (m_bb_mgr_p != nullptr) {
-      const uint32_t off = m_bb_mgr_p->GetBadBlockMarkOffset();
-      if (off != 0) m_BadBlkmarkOffset = off & 0xFF;
+      m_SchemeId = schemeId;
       m_bb_mgr_p->Initialize();
       m_bb_mgr_p->NewImageDataNotify();
       m_bSchemeReady = true;
     }
+  }
+  if (m_bb_mgr_p != nullptr) {
+    const uint32_t off = m_bb_mgr_p->GetBadBlockMarkOffset();
+    if (off != 0) m_BadBlkmarkOffset = off & 0xFF;
   }
   if (!m_bSchemeReady) {
     Throw(TC_JOB_SETUP, __LINE__, kFile, "Initialization failed");
@@ -625,15 +672,16 @@ void StdNand::Initialize() {
     DebugPrintf(
         "Within a block, The last Free spaces which all pages are filled with all 0xFF will skip programming\n");
   }
+  // The tables describe this job's image: a later job starts them afresh.
+  const uint32_t freeBytes = (m_ImgBlocks * m_PagesPerBlk + 7) / 8;
+  m_FreePagesHighWater = 0;
   if (m_bSkipFreePages || m_bSkipLastFreeSpace) {
     if (m_pPageFreeStatus == nullptr) {
-      const uint32_t bytes = (m_ImgBlocks * m_PagesPerBlk + 7) / 8;
-      m_pPageFreeStatus = static_cast<uint8_t*>(api->MemAlloc(bytes));
+      m_pPageFreeStatus = static_cast<uint8_t*>(api->MemAlloc(freeBytes));
       if (m_pPageFreeStatus == nullptr) {
         Throw(TC_JOB_SETUP, __LINE__, kFile, "No enough space for m_pPageFreeStatus");
         return;
       }
-      std::memset(m_pPageFreeStatus, 0, bytes);
     }
     if (m_pBlockLastFreeSpaceBgnPage == nullptr) {
       m_pBlockLastFreeSpaceBgnPage = static_cast<uint16_t*>(api->MemAlloc(m_ImgBlocks * 2));
@@ -641,9 +689,10 @@ void StdNand::Initialize() {
         Throw(TC_JOB_SETUP, __LINE__, kFile, "No enough space for m_pBlockLastFreeSpaceBgnPage");
         return;
       }
-      std::memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, m_ImgBlocks * 2);
     }
   }
+  if (m_pPageFreeStatus != nullptr) std::memset(m_pPageFreeStatus, 0, freeBytes);
+  if (m_pBlockLastFreeSpaceBgnPage != nullptr) std::memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, m_ImgBlocks * 2);
 
   // 19. Mark style.
   if (api->SFValueGet("bad block detection", &v)) m_BBDetection = v;

@@ -306,9 +306,13 @@ class StdNand : public FlashAlg64 {
   NandDieInfo m_OwnDieInfo;  // the one-die table built when the record has none
   int m_BBMarkPageCnt;       // mark pages, worked out on first use (-1: not yet)
   int m_BBMarkPage[kMaxBBMarkPages];
-  NAND_API_PARMS m_ApiParms;      // loaded into the state machine
-  uint32_t m_FreePagesHighWater;  // CheckBlockFreePages
-  bool m_bCtorFailed = false;     // the records cannot serve this object
+  NAND_API_PARMS m_ApiParms;          // loaded into the state machine
+  uint32_t m_FreePagesHighWater;      // CheckBlockFreePages
+  bool m_bCtorFailed = false;         // the records cannot serve this object
+  uint32_t m_RecordBlkBadMax = 0;     // the record's, before "BB: max allowed"
+  uint32_t m_RecordBBmarkOffset = 0;  // CtorInit's, before settings and scheme
+  uint32_t m_SchemeId = 0;            // the id the scheme of this load was built for
+  void SettingsDefaultsLoad();
   // The device set's set-up ran to its end: the scan table and the mark
   // lists are this set's. Without it no operation touches the parts.
   bool m_bSetUpDone = false;

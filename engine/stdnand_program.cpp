@@ -185,7 +185,12 @@ void StdNand::ImageMarkCheck(uint32_t words, uint8_t** data, DATA_MODE_E mode, u
 
 uint8_t StdNand::ProgPageFetch(ImagePageInfo& window, uint32_t blk, uint32_t page, uint32_t* len, DATA_MODE_E* mode,
                                uint8_t** data) {
-  if (PageSkippedAsFree(blk, page)) return 0;
+  if (PageSkippedAsFree(blk, page)) {
+    // The state machine compares only the pages it programs: a part that
+    // holds something else there is for the separate verify to find.
+    if (m_bSmInterleavedVerify) m_bProgVerifiedInterleaved = false;
+    return 0;
+  }
   const uint8_t duts = PageDataFetch(window, blk, page, len, mode, data);
   if (duts != 0) ImageMarkCheck(*len, data, *mode, blk, page);
   return duts;

@@ -47,6 +47,24 @@ TEST_F(SettingsTest, InitializeBuildsHardwareLayerAndSchemeInTheHeapAndSignalFou
   EXPECT_LT(dbg.find("StdNand dtor\n"), dbg.find("BBMgr_Skip: dtor\n"));
 }
 
+// The scheme is built once per load: a later job that selects another one
+// is refused, since its erase would follow the new selection while every
+// translation follows the scheme that was built.
+TEST_F(SettingsTest, LaterJobSelectingAnotherSchemeIsRefused) {
+  MakeAndInit();
+  BadBlockMgr* scheme = nand->m_bb_mgr_p;
+  host().SettingSet("Bad block handling type", 0);
+  const auto e = HostErrorOf([&] { nand->Initialize(); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.text, "Bad block handling type ID=0x0 cannot replace ID=0x1 of this load");
+  host().SettingErase("Bad block handling type");
+  EXPECT_EQ(HostErrorOf([&] { nand->Initialize(); }).text,
+            "Missing parameter: Bad block handling type (ID=0x1 in this load)");
+  host().SettingSet("Bad block handling type", 1);
+  nand->Initialize();
+  EXPECT_EQ(nand->m_bb_mgr_p, scheme);
+}
+
 TEST_F(SettingsTest, HardwareFaultWhileDestroyingIsReportedAndEverythingIsStillReleased) {
   sim::RigConfig cfg;
   cfg.board = sim::RigConfig::FpgaAccelerated();

@@ -1,6 +1,8 @@
 // State that must not outlive its call, its job or its device set: a set-up
 // that ended early, a second job in the same load, an operation that ended
 // with a host error.
+#include <cstring>
+
 #include "paths_fixture.h"
 
 namespace paths_test {
@@ -66,6 +68,101 @@ TEST_P(States, SetUpThatEndedEarlyLeavesEveryOperationRefused) {
   EXPECT_EQ(job.Verify(), OP_OK);
   EXPECT_EQ(job.ArrayMismatch(), "");
   EXPECT_EQ(job.Nand(0).ProgramCount(5, 0), 0u) << "the factory-bad block was programmed";
+}
+
+// ---- a second job in the same load ----
+
+// The next job of the load: its settings and image, on a set of blank parts.
+void NextJob(Job& job, std::vector<uint8_t> image, const std::function<void()>& settings) {
+  job.Session().PowerDown();
+  settings();
+  job.Image() = std::move(image);
+  job.Host().ImageSet(job.Image());
+  for (unsigned d = 0; d < 4; ++d) {
+    for (uint32_t b = 0; b < 8; ++b) job.Nand(d).RawErase(b);
+  }
+  job.Session().Initialize();
+  job.Session().PowerUp();
+}
+
+// Job 1's image has a free trailing run in block 1, job 2's has data there:
+// job 2 must program it, whatever job 1 found.
+TEST_P(States, FreePagesAreWorkedOutForEachJobsImage) {
+  for (const char* setting : {"Skip Free Pages", "Skip Last Free Space"}) {
+    SCOPED_TRACE(setting);
+    Job job(GetParam(), {1});
+    job.Set(setting, 1);
+    job.Set("Verify After Programming", 1);
+    std::vector<uint8_t> first = MakeImage(3, 11);
+    for (uint32_t p = 60; p < kPages; ++p) std::memset(PagePtr(first, 1, p), 0xFF, kPageBytes);
+    job.Start(first);
+    ASSERT_EQ(job.Program(), OP_OK);
+    NextJob(job, MakeImage(3, 12), [] {});
+    EXPECT_EQ(job.Program(), OP_OK);
+    EXPECT_EQ(job.Verify(), OP_OK);
+    EXPECT_EQ(job.ArrayMismatch(), "");
+    EXPECT_TRUE(job.Reports(AlgorithmTypes::VERIFY).empty());
+  }
+}
+
+// A page left unprogrammed as free is still compared: a part that holds
+// something there fails, also when the pages were compared while programming.
+TEST_P(States, SkippedFreePageIsStillCompared) {
+  Job job(GetParam(), {}, {3});
+  job.Set("Skip Free Pages", 1);
+  job.Set("Verify After Programming", 1);
+  std::vector<uint8_t> img = MakeImage(3, 11);
+  std::memset(PagePtr(img, 2, 9), 0xFF, kPageBytes);
+  const uint8_t old = 0x00;
+  job.Nand(1).RawWrite(SkipPhys(job.Bad(1), 2), 9, &old, 100, 1);
+  job.Start(img);
+  ASSERT_EQ(job.Program(), OP_OK);
+  EXPECT_EQ(job.Verify(), OP_OK);  // the default host policy goes on with the others
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0].mask, 0x2);
+  EXPECT_EQ(reports[0].address & ~0xFFFu, StdNand::DeviceAddrCompute(2, 0));
+}
+
+// Job 1 sets flags job 2 does not give: job 2 runs with their defaults.
+// With "Hardware ECC" left on, an error in the spare area would pass.
+TEST(SecondJob, FlagsAJobDoesNotGiveAreTheirDefaults) {
+  Job job(Fpga::kAccelRecords);
+  const char* flags[] = {"Hardware ECC", "Skip Free Pages", "Skip Last Free Space", "forcely close safety ID check",
+                         "Force OTP Blank Check"};
+  for (const char* f : flags) job.Set(f, 1);
+  job.Set("Error bits allowed per chip", 5);
+  job.Start(MakeImage(3, 11));
+  ASSERT_EQ(job.Program(), OP_OK);
+  NextJob(job, MakeImage(3, 12), [&] {
+    for (const char* f : flags) job.Host().SettingErase(f);
+    job.Host().SettingErase("Error bits allowed per chip");
+  });
+  const StdNand& e = job.Engine();
+  EXPECT_FALSE(e.m_bHardwareECC);
+  EXPECT_FALSE(e.m_bSkipFreePages);
+  EXPECT_FALSE(e.m_bSkipLastFreeSpace);
+  EXPECT_FALSE(e.m_bNoSafetyIDCheck);
+  EXPECT_FALSE(e.m_bForceOtpBlankCheck);
+  EXPECT_EQ(e.m_ErrBitsAllowedPerChip, 0x0FFFFFFFu);
+  EXPECT_EQ(bDisable_RG, 0);
+  ASSERT_EQ(job.Program(), OP_OK);
+  job.Nand(0).ReadFlipInject(1, 4, 1, 8 * (kMain + 20));
+  EXPECT_EQ(job.Verify(), OP_OK);
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x1);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 4));
+}
+
+TEST(SecondJob, FillZeroOfTheFirstJobIsNotTheSecondsToo) {
+  Job job(Fpga::kStandard, {2});
+  job.Set("Fill00 to Initial BB", 1);
+  job.Start(MakeImage(3, 11));
+  EXPECT_GT(job.Nand(0).ProgramCount(2, 0), 0u);
+  NextJob(job, MakeImage(3, 12), [&] { job.Host().SettingErase("Fill00 to Initial BB"); });
+  EXPECT_FALSE(job.Engine().m_bFill00InitialBB);
+  EXPECT_EQ(job.Nand(0).ProgramCount(2, 0), 0u) << "the second job zero-filled the bad block";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, States, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords, Fpga::kStreamed),
