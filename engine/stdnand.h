@@ -182,7 +182,8 @@ class StdNand : public FlashAlg64 {
   // ---- program path ----
   int Program_Std(ImagePageInfo& window);
   int Program_SM(ImagePageInfo& window);
-  // One page on DUT `dut` alone: 0, 1 aborted, 2 command/address failed.
+  // One page on DUT `dut` alone: 0, 1 aborted, 2 command/address failed, 6
+  // failed status the host answered with stop.
   int PageProgramDut(int dut, uint32_t logBlock, uint32_t* phys, uint32_t page, const uint8_t* data, uint32_t len);
   void GenerateDevAddr(const uint32_t* phys, uint32_t page, uint32_t* addr);
 
@@ -372,6 +373,9 @@ class StdNand : public FlashAlg64 {
   void PageDataWrite(DATA_MODE_E mode, uint8_t* const* data, uint32_t words);
   // CPU status poll after a program: 0 passed, else the failing DUT mask.
   uint16_t ProgStatusPoll(bool issueStatusCmd);
+  // Status of a page programmed outside the page loops (marks, fills): a
+  // failure is reported at once; 0, or 6 when the host stopped.
+  int DutProgStatusCheck(uint32_t blk, uint32_t page);
   // Reports a failed status of the pending page (or `blk`/`page` when none);
   // `smMask`: the mask is the state machine's.
   int ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page, bool smMask = false);

@@ -22,7 +22,8 @@ constexpr uint8_t kCmdEraseConfirm = 0xD0;
 constexpr uint32_t kMarkBytes[] = {2053, 2069, 2085, 2101};
 
 // Each block the set-up scan found bad on a socket, die by die:
-// f(block, die-relative blocks, mask of the DUTs it is bad on).
+// f(block, die-relative blocks, mask of the DUTs it is bad on), false when
+// the host stopped the work.
 template <typename F>
 void ForEachScannedBadBlock(StdNand& e, F f) {
   const uint32_t dies = e.DieCount();
@@ -34,7 +35,7 @@ void ForEachScannedBadBlock(StdNand& e, F f) {
       if (bad == 0) continue;
       uint32_t dieBlocks[StdNand::MAX_SOCKET_NUM];
       e.BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
-      f(b, dieBlocks, bad);
+      if (!f(b, dieBlocks, bad)) return;
     }
   }
 }
@@ -86,8 +87,8 @@ int StdNand::WriteNewBadBlocks() {
             PageProgramGang(m_pMarkPageBuf, m_PageWords);
             hw.CmdWrite(kCmdProgramConfirm);
             Spin(10);
-            stopped = BusyWait(static_cast<int>(polls), AlgorithmTypes::PROGRAM,
-                               static_cast<int>(DeviceAddrCompute(b, p)), true) != 0;
+            // Ready alone would pass a mark that did not take.
+            stopped = DutProgStatusCheck(b, p) != OP_OK;
           }
           hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
           for (unsigned k = 0; k < MAX_SOCKET_NUM; ++k) {
@@ -119,11 +120,13 @@ void StdNand::FillBadBlock() {
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
       if (!(bad & (1u << i))) continue;
       for (uint32_t p = 0; p < 2 && p < m_PagesPerBlk; ++p) {
-        PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
+        const int r = PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
         hw.PinSet(m_pinCE, PIN_LEVEL_HIGH);
         hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+        if (r == OP_PROGRAM_FAIL) return false;
       }
     }
+    return true;
   });
   m_pProgAPI->MemFree(buf);
 }
@@ -143,10 +146,13 @@ void StdNand::MarkBadBlock() {
   ForEachScannedBadBlock(*this, [&](uint32_t b, uint32_t* dieBlocks, uint8_t bad) {
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
       if (!(bad & (1u << i))) continue;
-      for (uint32_t p = 0; p < m_PagesPerBlk; ++p)
-        PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
+      int r = OP_OK;
+      for (uint32_t p = 0; p < m_PagesPerBlk && r != OP_PROGRAM_FAIL; ++p)
+        r = PageProgramDut(static_cast<int>(i), b, dieBlocks, p, buf, m_PageWords);
       hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
+      if (r == OP_PROGRAM_FAIL) return false;
     }
+    return true;
   });
   m_pProgAPI->MemFree(buf);
   ResetDevice();

@@ -327,6 +327,15 @@ int StdNand::SocketPageProgram(uint32_t blk, uint32_t* phys, uint32_t page, uint
   return mask != 0 ? ProgStatusFail(mask, blk, page) : OP_OK;
 }
 
+int StdNand::DutProgStatusCheck(uint32_t blk, uint32_t page) {
+  const uint16_t mask = ProgStatusPoll(true);
+  if (mask == 0) return OP_OK;
+  const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
+  const int goOn =
+      MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(mask & 0xFF), DeviceAddrCompute(blk, page), expect);
+  return goOn ? OP_OK : OP_PROGRAM_FAIL;
+}
+
 int StdNand::ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page, bool smMask) {
   if (m_bProgPending) {
     blk = m_ProgPendingBlk;
@@ -428,8 +437,7 @@ int StdNand::PageProgramDut(int dut, uint32_t logBlock, uint32_t* phys, uint32_t
     PageProgramGang(data, len);
     hw.CmdWrite(kCmdProgramConfirm);
     Spin(10);
-    BusyWait(static_cast<int>(m_pDevParms->program_poll_count), AlgorithmTypes::PROGRAM,
-             static_cast<int>(DeviceAddrCompute(logBlock, page)), false);
+    result = DutProgStatusCheck(logBlock, page);
   }
 
   for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {

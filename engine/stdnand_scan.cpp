@@ -276,7 +276,9 @@ void StdNand::FillMarkPagesWithZero(uint32_t blk, uint32_t* phys, uint8_t badMas
     if (!(badMask & (1u << dut))) continue;
     for (int i = 0; i < pages; ++i) {
       const int page = GetRealBBMarkPage(static_cast<int>(blk), i);
-      PageProgramDut(static_cast<int>(dut), blk, phys, static_cast<uint32_t>(page), zeros.As<uint8_t>(), m_PageWords);
+      if (PageProgramDut(static_cast<int>(dut), blk, phys, static_cast<uint32_t>(page), zeros.As<uint8_t>(),
+                         m_PageWords) == OP_PROGRAM_FAIL)
+        return;
     }
   }
 }

@@ -279,6 +279,24 @@ TEST_P(ZeroFill, BadBlocksGetZeroMarkPagesOnTheirSocketOnly) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+// A zero fill the part did not take is reported where it failed, for the
+// fill of the first Program and the one of the set-up scan alike.
+TEST_P(ZeroFill, FillThatDidNotTakeIsReported) {
+  for (const char* setting : {"Fill bad block with zero", "Fill00 to Initial BB"}) {
+    SCOPED_TRACE(setting);
+    Job job(GetParam(), {}, {}, {}, {3});
+    job.Set(setting, 1);
+    job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+    job.Nand(3).ProgramFailInject(3, 1);
+    job.Start(MakeImage(4, 9));
+    ASSERT_EQ(job.Program(), OP_OK);
+    const auto reports = job.Reports(AlgorithmTypes::PROGRAM);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].mask, 0x8);
+    EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(3, 1));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ZeroFill, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords),
                          [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
 

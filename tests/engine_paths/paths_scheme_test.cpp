@@ -232,6 +232,24 @@ TEST(NewMarks, HostStopOnAMarkWriteFailsTheProgram) {
   EXPECT_TRUE((job.Engine().m_FirstOpFlags & 1) != 0);
 }
 
+// The part takes the mark page but sets FAIL: the host hears of it at once,
+// not only from the re-scan at power-down.
+TEST(NewMarks, MarkThatDidNotTakeIsReportedAtOnce) {
+  SchemeJob job(Fpga::kStandard);
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  job.Nand(1).ProgramFailInject(2, 1);
+  job.Start(MakeImage(2, 13), [](TestScheme& s) {
+    s.markResult = 0;
+    s.markPages = 2;
+    s.markBlocks[1] = {2};
+  });
+  EXPECT_EQ(job.Program(), OP_OK);
+  const auto reports = job.Reports(AlgorithmTypes::PROGRAM);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x2);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(2, 1));
+}
+
 // ---- per-socket pages and pages left out ----
 
 class PerSocket : public ::testing::TestWithParam<Fpga> {
