@@ -804,6 +804,18 @@ uint8_t NANDHardwareAPI::SmFailResult(uint32_t ctrl, const char* who) {
   return 0xFF;
 }
 
+void NANDHardwareAPI::SM_Release() {
+  const BusAddr reg = m_SM_CTRL_REG;
+  bool done = false;
+  for (uint32_t i = 0; i < kProgPolls && !done; ++i) done = (BusRead32(reg) & SM_CTRL_BUSY) == 0;
+  if (!done) {
+    BusWrite32(reg, BusRead32(reg) | SM_CTRL_RESET);
+    BusWrite32(reg, BusRead32(reg) & ~SM_CTRL_RESET);
+  }
+  SM_SetInterleavedVerify(false);
+  SM_ResetSwitchMask();
+}
+
 uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
   const BusAddr reg = m_SM_CTRL_REG;
   uint32_t ctrl = 0;

@@ -159,6 +159,9 @@ class NANDHardwareAPI {
   void SM_SetInterleavedVerify(bool on);
   void SM_SetSwitchMask(int mux, int input);
   void SM_ResetSwitchMask();
+  // Ends what an interrupted operation left running: the op in progress
+  // finishes (or is reset when it hangs), the bus goes back to the processor.
+  void SM_Release();
   // Copies a page into the first or second page buffer; returns the bus
   // address just past the copy.
   BusAddr CopyData2BRAM(const uint8_t* src, bool second, uint32_t bytes);

@@ -314,6 +314,24 @@ class StdNand : public FlashAlg64 {
   uint32_t m_RecordBBmarkOffset = 0;  // CtorInit's, before settings and scheme
   uint32_t m_SchemeId = 0;            // the id the scheme of this load was built for
   void SettingsDefaultsLoad();
+  // An operation began and has not returned: a host error ended it where
+  // it stood, with the hardware as it was then.
+  bool m_bOpOpen = false;
+  // Entry of an operation: what an operation cut off by a host error left
+  // behind is settled first.
+  void OpBegin();
+  int OpEnd(int result) {
+    m_bOpOpen = false;
+    return result;
+  }
+  // The state machine stopped and the bus back with the processor, the
+  // sockets a block walk left out switched on, the parts no longer busy.
+  void HardwareRelease();
+  int ProgramRun(ImagePageInfo& window);
+  int VerifyRun(ImagePageInfo& window);
+  int ReadRun(ImagePageInfo& window);
+  int BlankCheckRun();
+  int EraseRun();
   // The device set's set-up ran to its end: the scan table and the mark
   // lists are this set's. Without it no operation touches the parts.
   bool m_bSetUpDone = false;

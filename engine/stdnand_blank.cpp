@@ -55,6 +55,11 @@ bool BlockSocketsSelect(StdNand& e, ImagePageInfo& pw, uint32_t blk, uint32_t bl
 }  // namespace
 
 int StdNand::BlankCheck() {
+  OpBegin();
+  return OpEnd(BlankCheckRun());
+}
+
+int StdNand::BlankCheckRun() {
   const int ready = SetUpDoneCheck(AlgorithmTypes::BLANK_CHECK, OP_BLANK_FAIL);
   if (ready != OP_OK) return ready;
   SwitchToDie(0, nullptr);

@@ -13,6 +13,11 @@ using platform::kernel::DebugPrintf;
 }  // namespace
 
 int StdNand::Erase() {
+  OpBegin();
+  return OpEnd(EraseRun());
+}
+
+int StdNand::EraseRun() {
   const int ready = SetUpDoneCheck(AlgorithmTypes::ERASE, OP_ERASE_FAIL);
   if (ready != OP_OK) return ready;
   SwitchToDie(0, nullptr);

@@ -31,6 +31,7 @@ bool Pin179Free(uint32_t adapter) { return adapter != kPin179Adapters[0] && adap
 void StdNand::PowerUp() {
   DebugPrintf("StdNand::PowerUp()\n");
   if (!SchemeReady(__LINE__, kFile)) return;
+  OpBegin();
   SetUpPrePowerUp();
   const DEVPARMS& dp = *m_pDevParms;
   if (dp.reserved4 & DevOpt::R4_VIH_BEFORE_VCC) {
@@ -43,6 +44,7 @@ void StdNand::PowerUp() {
   m_pProgAPI->VppSet(dp.voltage_vpp, 1);
   SetUpPostPowerUp();
   m_RGStreamPos = ~uint64_t{0};
+  OpEnd(0);
 }
 
 void StdNand::SetUpPrePowerUp() {
@@ -130,6 +132,31 @@ void StdNand::SetUpPostPowerUp() {
   m_bSetUpDone = true;
 }
 
+void StdNand::OpBegin() {
+  if (m_bOpOpen) HardwareRelease();
+  m_bOpOpen = true;
+}
+
+void StdNand::HardwareRelease() {
+  m_bOpOpen = false;
+  if (m_nand_api_p == nullptr) return;
+  DebugPrintf("StdNand: releasing what an interrupted operation left behind\n");
+  if (m_nand_api_p->SpeedUpInstalled()) m_nand_api_p->SM_Release();
+  m_bSmInterleavedVerify = false;
+  m_bProgPending = false;
+  if (m_BlockOutDuts != 0) {
+    m_BlockOutDuts = 0;
+    SetDutsState(0xFF);
+  }
+  // A page or block the error cut off finishes before any reset reaches it.
+  const uint32_t polls = m_pDevParms->erase_poll_count > m_pDevParms->program_poll_count
+                             ? m_pDevParms->erase_poll_count
+                             : m_pDevParms->program_poll_count;
+  m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
+  BusyWait(static_cast<int>(polls), AlgorithmTypes::READ, 0, false);
+  m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_HIGH);
+}
+
 // The scheme has taken its lists back (or never handed any out): nothing of
 // them may reach the next set's parts.
 void StdNand::MarkListsForget() {
@@ -151,6 +178,7 @@ int StdNand::SetUpDoneCheck(DEV_OP_E op, int failCode) {
 void StdNand::PowerDown() {
   DebugPrintf("StdNand::PowerDown()\n");
   if (!SchemeReady(__LINE__, kFile)) return;
+  if (m_bOpOpen) HardwareRelease();
   FlashProgAPI* api = m_pProgAPI;
   uint32_t v = 0;
   if (api->SFValueGet("Debug Messages in Eventlog", &v) && v != 0) {

@@ -27,6 +27,11 @@ constexpr uint32_t kMarkBadBlockSchemeId = 88;
 // Program
 
 int StdNand::Program(ImagePageInfo& window) {
+  OpBegin();
+  return OpEnd(ProgramRun(window));
+}
+
+int StdNand::ProgramRun(ImagePageInfo& window) {
   const int ready = SetUpDoneCheck(AlgorithmTypes::PROGRAM, OP_PROGRAM_FAIL);
   if (ready != OP_OK) return ready;
   SwitchToDie(0, nullptr);

@@ -316,6 +316,11 @@ int StdNand::PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expect
 // Verify
 
 int StdNand::Verify(ImagePageInfo& window) {
+  OpBegin();
+  return OpEnd(VerifyRun(window));
+}
+
+int StdNand::VerifyRun(ImagePageInfo& window) {
   const int ready = SetUpDoneCheck(AlgorithmTypes::VERIFY, OP_VERIFY_FAIL);
   if (ready != OP_OK) return ready;
   SwitchToDie(0, nullptr);
@@ -500,6 +505,11 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
 // Read
 
 int StdNand::Read(ImagePageInfo& window) {
+  OpBegin();
+  return OpEnd(ReadRun(window));
+}
+
+int StdNand::ReadRun(ImagePageInfo& window) {
   const int ready = SetUpDoneCheck(AlgorithmTypes::READ, OP_READ_FAIL);
   if (ready != OP_OK) return ready;
   NANDHardwareAPI& hw = *m_nand_api_p;

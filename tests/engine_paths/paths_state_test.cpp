@@ -165,6 +165,39 @@ TEST(SecondJob, FillZeroOfTheFirstJobIsNotTheSecondsToo) {
   EXPECT_EQ(job.Nand(0).ProgramCount(2, 0), 0u) << "the second job zero-filled the bad block";
 }
 
+// ---- after a host error inside an operation ----
+
+// The image marks a good block bad: Program ends with 553 in the middle of
+// its pages. The hardware is left so that the power-down that follows runs
+// cleanly: no cycle while the state machine owns the bus, no reset of a busy
+// part, no failure report.
+TEST_P(States, HostErrorInsideAnOperationLeavesTheHardwareUsable) {
+  if (GetParam() == Fpga::kStreamed) GTEST_SKIP() << "the stream does not check image marks";
+  Job job(GetParam(), {}, {}, {4});
+  std::vector<uint8_t> img = MakeImage(3, 8);
+  PagePtr(img, 1, 1)[kMain] = 0x00;
+  job.Start(img);
+  try {
+    job.Program();
+    FAIL() << "no host error";
+  } catch (const sim::HostError& e) {
+    EXPECT_EQ(e.code, 553u);
+  }
+  job.Session().PowerDown();
+  EXPECT_EQ(job.Rig().Faults(), "");
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  // The next set's parts are served again.
+  job.Host().CallsClear();
+  job.Session().PowerUp();
+  PagePtr(job.Image(), 1, 1)[kMain] = 0xFF;
+  for (unsigned d = 0; d < 4; ++d) {
+    for (uint32_t b = 0; b < 4; ++b) job.Nand(d).RawErase(b);
+  }
+  EXPECT_EQ(job.Program(), OP_OK);
+  EXPECT_EQ(job.ArrayMismatch(), "");
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, States, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords, Fpga::kStreamed),
                          [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
 
