@@ -100,6 +100,12 @@ void DebugClear();
 // variable NANDALG_DEBUG_ECHO is set).
 void DebugEchoSet(bool on);
 
+// Build stamp (platform/build.h): fixed texts for tests that compare lines
+// carrying it, until BuildStampReset brings back this build's own. A text
+// the module holds stays valid until the next BuildStampSet.
+void BuildStampSet(const std::string& date, const std::string& time);
+void BuildStampReset();
+
 // Interrupt mask (CpuIrqDisable/CpuIrqRestore): maskings counted since the
 // last Reset, current nesting depth, and restores that did not match a
 // masking (a restore at depth 0).

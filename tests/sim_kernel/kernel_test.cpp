@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/build.h"
 #include "platform/cpu.h"
 #include "platform/kernel.h"
 #include "sim/kernel/SimKernel.h"
@@ -284,6 +285,24 @@ TEST_F(SimKernel, DebugOutputAndDelaysAreCaptured) {
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[0].ms, 10u);
   EXPECT_EQ(d[1].pid, host.Id());
+}
+
+TEST_F(SimKernel, BuildStampIsTheBuildsOwnUnlessATestFixesIt) {
+  // The compiler's forms: "Mmm dd yyyy" with a blank-padded day, "hh:mm:ss".
+  const std::string date = platform::BuildDate(), time = platform::BuildTime();
+  ASSERT_EQ(date.size(), 11u);
+  EXPECT_EQ(date[3], ' ');
+  EXPECT_EQ(date[6], ' ');
+  ASSERT_EQ(time.size(), 8u);
+  EXPECT_EQ(time[2], ':');
+  EXPECT_EQ(time[5], ':');
+
+  sim::kernel::BuildStampSet("Jan 26 2018", "09:09:03");
+  EXPECT_STREQ(platform::BuildDate(), "Jan 26 2018");
+  EXPECT_STREQ(platform::BuildTime(), "09:09:03");
+  sim::kernel::BuildStampReset();
+  EXPECT_EQ(platform::BuildDate(), date);
+  EXPECT_EQ(platform::BuildTime(), time);
 }
 
 TEST_F(SimKernel, InterruptMaskNestsAndBalances) {
