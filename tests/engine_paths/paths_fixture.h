@@ -15,6 +15,7 @@
 #include "engine/stdnand.h"
 #include "sim/kernel/SimKernel.h"
 #include "sim/rig/Rig.h"
+#include "tests/support/host_check.h"
 #include "tools/driver/Session.h"
 
 namespace paths_test {
@@ -155,6 +156,7 @@ class Job {
     m_session.reset();
     // The next session finds lm_alg_main by name: none of this one's may stay.
     sim::kernel::Reset();
+    testsupport::ExpectHostClean(Host());
   }
 
   // Every logical block of the image on every socket, where the skip scheme

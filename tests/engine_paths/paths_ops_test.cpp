@@ -184,6 +184,7 @@ TEST_P(Blank, TheHostsSelectionIsReadWithTheSectorOffset) {
   job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
   job.Start(MakeImage(1, 1));
   job.Engine().m_SectorOffset = 100;
+  job.Host().SectorCountSet(sim::SimHost::kBlocks + 100);  // the host's maps cover the offset
   const uint8_t zero = 0xFE;
   job.Nand(0).RawWrite(9, 3, &zero, 2048 + 17, 1);
   job.SelectOnly(109, 1);
