@@ -108,4 +108,30 @@ TEST(NfcBbtEngine, TablesOnTheTopGoodBlocksThenReadBackWithAFreshPart) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+// Scheme 184's page check: a block is bad on a socket only where page 0 reads
+// non-erased at bytes 512, 517 and 2048 together.
+TEST(NfcBbtEngine, UbootPageCheckWantsAllThreeMarkBytes) {
+  Job job(Fpga::kAccelRecords);
+  job.Set("Bad block handling type", 184);
+  job.Set("bad block detection", 1);
+  for (uint32_t n = 0; n < 16; ++n) {
+    const std::string k = "QMP Partition " + std::to_string(n + 1);
+    job.Set(k + " Start", n == 0 ? 0 : kNo);
+    job.Set(k + " End", n == 0 ? 99 : kNo);
+    job.Set(k + " Length", n == 0 ? 10 : 0);
+  }
+  const uint8_t zero = 0;
+  for (uint32_t at : {512u, 517u, 2048u}) job.Nand(1).RawWrite(7, 0, &zero, at, 1);
+  job.Nand(1).RawWrite(8, 0, &zero, 2048, 1);
+  job.Nand(2).RawWrite(9, 0, &zero, 512, 1);
+  job.Nand(2).RawWrite(9, 0, &zero, 517, 1);
+  job.StartSized(uint64_t{kN} * kBlockBytes);
+  const std::vector<std::string> log = job.Host().EventLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Skt3 bad blocks= < 1> 7,"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "Skt2 bad blocks= < 0>"), log.end());
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 }  // namespace
