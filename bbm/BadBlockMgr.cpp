@@ -9,6 +9,7 @@
 
 #include "AlgImagePaging.h"
 #include "bbm/core/SkipRule.h"
+#include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
 
@@ -454,13 +455,22 @@ int BadBlockMgr::BBMDisturbBlankCheck() { return 0; }
 void BadBlockMgr::BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t n, uint8_t width) {
   if (width == 0) width = static_cast<uint8_t>(m_dev_word_size * 8);
   if (n == 0) n = m_page_size + m_spare_sz_words;
-  if (width == 16) {
-    std::memmove(dst, src, size_t{n} * 2);
-  } else if (width == 8) {
-    // Low-order byte of each big-endian 16-bit item.
-    for (uint32_t k = 0; k < n; ++k) dst[k] = src[2 * size_t{k} + 1];
-  } else {
+  if (width != 8 && width != 16) {
     Error(TC_JOB_SETUP, __LINE__, "BBTable_Flexmemcpy Error\n");
+    return;
+  }
+  // The source is the engine's read-back: one 16-bit item per bus cycle, in
+  // the host's own order. The bytes come from the items' values, so a table
+  // reads the same on every host; items are read with memcpy because the
+  // buffer need not be aligned for uint16_t.
+  for (uint32_t k = 0; k < n; ++k) {
+    uint16_t item;
+    std::memcpy(&item, src + 2 * size_t{k}, sizeof item);
+    if (width == 8) {
+      dst[k] = static_cast<uint8_t>(item);
+    } else {
+      PutBE16(dst + 2 * size_t{k}, item);
+    }
   }
 }
 

@@ -124,6 +124,8 @@ class BadBlockMgr {
   virtual void BlockNumTranslate_Skip(uint32_t log, uint32_t* phys, uint32_t start);
   virtual void BBMgr_SwapEndian(uint8_t* src, uint32_t count, uint8_t* dst, uint8_t width);
   virtual int BBMDisturbBlankCheck();
+  // Packs the engine's read-back (16-bit items in host order): width 8 takes
+  // each item's low-order byte, width 16 lays the items out big-endian.
   virtual void BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t n, uint8_t width);
   virtual BBMARK_STYLE_E BB_QueryStyle();
   virtual int BB_InitialHandleBBMark();

@@ -495,12 +495,14 @@ TEST_F(BbmTest, ByteOrderAndCopyHelpers) {
     EXPECT_EQ(he.text, e.second);
   }
 
-  std::vector<uint8_t> words = {0x00, 0x11, 0x00, 0x22}, bytes(2, 0);
-  s->BBTable_Flexmemcpy(bytes.data(), words.data(), 2, 8);
+  // The engine's read-back holds 16-bit items in the host's order.
+  const uint16_t items[2] = {0x0011, 0xAB22};
+  std::vector<uint8_t> bytes(2, 0);
+  s->BBTable_Flexmemcpy(bytes.data(), reinterpret_cast<uint8_t*>(const_cast<uint16_t*>(items)), 2, 8);
   EXPECT_THAT(bytes, ElementsAre(0x11, 0x22));
   std::vector<uint8_t> copy(4, 0);
-  s->BBTable_Flexmemcpy(copy.data(), words.data(), 2, 16);
-  EXPECT_EQ(copy, words);
+  s->BBTable_Flexmemcpy(copy.data(), reinterpret_cast<uint8_t*>(const_cast<uint16_t*>(items)), 2, 16);
+  EXPECT_THAT(copy, ElementsAre(0x00, 0x11, 0xAB, 0x22));
 }
 
 TEST_F(BbmTest, RequiredSettingAndImageSizeChecks) {
