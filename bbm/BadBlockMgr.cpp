@@ -91,7 +91,8 @@ BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t page
       m_bad_blk_found{},
       m_bb_mark_offset(bb_mark_offset),
       m_post_cnt(0),
-      m_unit_file(kFile) {}
+      m_unit_file(kFile),
+      m_list_entries(0) {}
 
 BadBlockMgr::BadBlockMgr(const BB_SCHEME_PARAMS& p, const char* unitFile)
     : BadBlockMgr(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.blk_bad_max, p.page_size, p.spare_size, p.flashapi_p,
@@ -159,7 +160,7 @@ BadBlockMgr::BadListView BadBlockMgr::BadList(uint32_t dut) const {
   if (dut >= MAX_SOCKET_NUM || m_bad_blk_list_p[dut] == nullptr) return BadListView{nullptr, 0};
   // The count may stand one past the limit until BadBlocksReadNotify clips it;
   // the list holds that entry too.
-  const uint32_t cnt = m_bad_blk_cnt[dut] <= m_blk_bad_max ? m_bad_blk_cnt[dut] : m_blk_bad_max + 1;
+  const uint32_t cnt = m_bad_blk_cnt[dut] < m_list_entries ? m_bad_blk_cnt[dut] : m_list_entries;
   return BadListView{m_bad_blk_list_p[dut], cnt};
 }
 
@@ -202,6 +203,44 @@ void BadBlockMgr::SocketPagesFree(uint8_t* (&pages)[MAX_SOCKET_NUM]) {
   }
 }
 
+uint32_t BadBlockMgr::ListEntriesNeeded() const {
+  // One entry past the limit marks an overflow; a device never reports more
+  // bad blocks than it has, so a larger limit needs no longer lists.
+  const uint32_t limit = m_blk_bad_max < m_dev_blocks ? m_blk_bad_max : m_dev_blocks;
+  return limit < 0xFFFFFFFFu ? limit + 1u : limit;
+}
+
+bool BadBlockMgr::ListsFit(uint16_t line) {
+  const uint32_t need = ListEntriesNeeded();
+  if (need <= m_list_entries && m_bad_blk_table_p != nullptr) return true;
+  // A limit raised after the lists were made: grow them, keeping the entries.
+  BadBlkTable* lists[MAX_SOCKET_NUM] = {};
+  const bool sizable = need <= SIZE_MAX / sizeof(BadBlkTable);  // a 32-bit size_t must not wrap
+  uint32_t* table = sizable ? new (std::nothrow) uint32_t[need]() : nullptr;
+  bool ok = table != nullptr;
+  for (BadBlkTable*& list : lists) {
+    if (ok) list = new (std::nothrow) BadBlkTable[need]();
+    ok = ok && list != nullptr;
+  }
+  if (!ok) {
+    for (BadBlkTable* list : lists) delete[] list;
+    delete[] table;
+    Error(TC_JOB_SETUP, line, "Malloc is not successful.");
+    return false;
+  }
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (m_bad_blk_list_p[i] != nullptr) {
+      std::memcpy(lists[i], m_bad_blk_list_p[i], size_t{m_list_entries} * sizeof(BadBlkTable));
+    }
+    delete[] m_bad_blk_list_p[i];
+    m_bad_blk_list_p[i] = lists[i];
+  }
+  delete[] m_bad_blk_table_p;
+  m_bad_blk_table_p = table;
+  m_list_entries = need;
+  return true;
+}
+
 int BadBlockMgr::Initialize() {
   m_flashapi_p->SFValueGet("Required good block area: Start block", &m_req_good_blk_start);
   m_flashapi_p->SFValueGet("Required good block area: Number of blocks", &m_req_good_blk_num);
@@ -224,23 +263,9 @@ int BadBlockMgr::Initialize() {
   }
   platform::kernel::DebugPrintf("BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n");
 
-  // A limit of all ones would make the entry count wrap to zero.
-  const uint64_t entries = uint64_t{m_blk_bad_max} + 1;
-  if (entries > SIZE_MAX / sizeof(BadBlkTable)) {
-    Error(TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
-    return 1;
-  }
-  for (BadBlkTable*& list : m_bad_blk_list_p) {
-    delete[] list;
-    list = new (std::nothrow) BadBlkTable[static_cast<size_t>(entries)]();
-  }
-  delete[] m_bad_blk_table_p;
-  m_bad_blk_table_p = new (std::nothrow) uint32_t[static_cast<size_t>(entries)]();
+  if (!ListsFit(__LINE__)) return 1;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (m_bad_blk_list_p[i] == nullptr || m_bad_blk_table_p == nullptr) {
-      Error(TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
-      return 1;
-    }
+    std::memset(m_bad_blk_list_p[i], 0, size_t{m_list_entries} * sizeof(BadBlkTable));
     m_bad_blk_cnt[i] = 0;
     m_bad_blk_found[i] = 0;
   }
@@ -299,10 +324,11 @@ int BadBlockMgr::ReportBadBlock(uint16_t dutMask, uint32_t blk) {
     Error(TC_ASSERT, __LINE__, "not intialized");
     return 1;
   }
+  if (!ListsFit(__LINE__)) return 1;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     if ((dutMask & (1u << i)) == 0) continue;
     // One entry past the limit is kept to mark the overflow.
-    if (m_bad_blk_cnt[i] <= m_blk_bad_max) {
+    if (m_bad_blk_cnt[i] <= m_blk_bad_max && m_bad_blk_cnt[i] < m_list_entries) {
       m_bad_blk_list_p[i][m_bad_blk_cnt[i]].bad_blk = blk;
       m_bad_blk_list_p[i][m_bad_blk_cnt[i]].repl_blk = 0;
       ++m_bad_blk_cnt[i];
@@ -319,8 +345,9 @@ void BadBlockMgr::NewDevicesNotify() {
     Error(TC_ASSERT, __LINE__, "not intialized");
     return;
   }
+  if (!ListsFit(__LINE__)) return;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    std::memset(m_bad_blk_list_p[i], 0, (size_t{m_blk_bad_max} + 1) * sizeof(BadBlkTable));
+    std::memset(m_bad_blk_list_p[i], 0, size_t{m_list_entries} * sizeof(BadBlkTable));
     m_bad_blk_cnt[i] = 0;
     m_bad_blk_found[i] = 0;
   }
@@ -539,10 +566,15 @@ uint32_t BadBlockMgr::GetBadBlockTable(uint32_t dut, uint32_t** out) {
     Error(TC_ASSERT, __LINE__, "assert failed: nDUT < MAX_SOCKET_NUM");
     return 0;
   }
+  if (m_bad_blk_table_p == nullptr || m_bad_blk_list_p[dut] == nullptr) {
+    *out = m_bad_blk_table_p;
+    return 0;
+  }
+  if (!ListsFit(__LINE__)) return 0;
   *out = m_bad_blk_table_p;
-  if (m_bad_blk_table_p == nullptr || m_bad_blk_list_p[dut] == nullptr) return 0;
-  for (uint32_t j = 0; j < m_bad_blk_cnt[dut]; ++j) m_bad_blk_table_p[j] = m_bad_blk_list_p[dut][j].bad_blk;
-  return m_bad_blk_cnt[dut];
+  const uint32_t cnt = m_bad_blk_cnt[dut] < m_list_entries ? m_bad_blk_cnt[dut] : m_list_entries;
+  for (uint32_t j = 0; j < cnt; ++j) m_bad_blk_table_p[j] = m_bad_blk_list_p[dut][j].bad_blk;
+  return cnt;
 }
 
 void* BadBlockMgr::operator new(size_t size, ALIGNED_BUF_E) {

@@ -251,13 +251,16 @@ class BadBlockMgr {
   uint32_t m_req_good_blk_num;
   uint8_t m_initialized;
   FlashProgAPI* m_flashapi_p;
-  BadBlkTable* m_bad_blk_list_p[MAX_SOCKET_NUM];  // m_blk_bad_max + 1 entries each
-  uint32_t* m_bad_blk_table_p;                    // m_blk_bad_max + 1, GetBadBlockTable scratch
+  BadBlkTable* m_bad_blk_list_p[MAX_SOCKET_NUM];  // m_list_entries each
+  uint32_t* m_bad_blk_table_p;                    // m_list_entries, GetBadBlockTable scratch
   uint32_t m_bad_blk_cnt[MAX_SOCKET_NUM];         // listed, at most m_blk_bad_max + 1
   uint32_t m_bad_blk_found[MAX_SOCKET_NUM];       // reported, not limited
   uint32_t m_bb_mark_offset;
   uint32_t m_post_cnt;
   const char* m_unit_file;  // see UnitFile()
+  // Entries the lists and the scratch table hold: the limit (at most the
+  // device's blocks) + 1 when made; a limit raised later grows them.
+  uint32_t m_list_entries;
 
  protected:
   // Raises a host error naming the base's own file; does not return.
@@ -265,6 +268,12 @@ class BadBlockMgr {
   // The skip rule on one DUT's list: `log` plus that DUT's listed bad blocks
   // from `start` up to the result (64-bit: never wraps).
   uint64_t SkipTranslate(uint32_t dut, uint32_t log, uint32_t start) const;
+
+ private:
+  uint32_t ListEntriesNeeded() const;
+  // Makes the lists hold ListEntriesNeeded() entries, keeping what they
+  // hold; false after raising 553 when memory is short.
+  bool ListsFit(uint16_t line);
 };
 
 // Source-file argument of host errors and registry answers: "..\<stem>".

@@ -239,6 +239,40 @@ TEST_F(BbmTest, ListKeepsOneEntryPastTheLimitAndTheCheckClipsIt) {
   for (uint32_t d = 0; d < 4; ++d) EXPECT_EQ(s->m_bad_blk_cnt[d] + s->m_bad_blk_found[d], 0u);
 }
 
+TEST_F(BbmTest, LimitRaisedAfterInitializeGrowsTheListsKeepingTheirEntries) {
+  BadBlockMgr* s = Build(1);  // lists made for 80
+  ASSERT_NE(s, nullptr);
+  std::vector<uint32_t> first, more, all;
+  for (uint32_t b = 10; b < 50; ++b) first.push_back(b);
+  for (uint32_t b = 1000; b < 1200; ++b) more.push_back(b);
+  Report(s, {first});
+  s->m_blk_bad_max = 300;
+  Report(s, {more, more, {}, {4095}});
+  all = first;
+  all.insert(all.end(), more.begin(), more.end());
+  EXPECT_EQ(s->m_bad_blk_cnt[0], 240u);
+  uint32_t* table = nullptr;
+  ASSERT_EQ(s->GetBadBlockTable(0, &table), 240u);
+  EXPECT_EQ(std::vector<uint32_t>(table, table + 240), all);
+  ASSERT_EQ(s->GetBadBlockTable(1, &table), 200u);
+  EXPECT_EQ(std::vector<uint32_t>(table, table + 200), more);
+
+  // A limit beyond the device needs no more than one entry per block.
+  s->m_blk_bad_max = 0xFFFFFFFFu;
+  s->NewDevicesNotify();
+  std::vector<uint32_t> every(4096);
+  for (uint32_t b = 0; b < 4096; ++b) every[b] = b;
+  Report(s, {{}, {}, every});
+  ASSERT_EQ(s->GetBadBlockTable(2, &table), 4096u);
+  EXPECT_EQ(table[4095], 4095u);
+  uint32_t phys[4] = {};
+  s->m_blk_bad_max = 80;
+  s->NewDevicesNotify();
+  Report(s, {{0, 1}});
+  s->BlockNumTranslate(0, phys);
+  EXPECT_EQ(phys[0], 2u);
+}
+
 TEST_F(BbmTest, BlockZeroAndRequiredAreaFailOnlyTheirSocket) {
   host.SettingSet("Required good block area: Start block", 10);
   host.SettingSet("Required good block area: Number of blocks", 5);
