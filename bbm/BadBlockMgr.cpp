@@ -56,6 +56,8 @@ const char* const BadBlockMgr::m_spec_func_UBA_start = "UBA area: Start block";
 
 BadBlockMgr::BBSchemeQuery BadBlockMgr::BBQ_Ptrs[BadBlockMgr::MAX_BB_SCHEMES];
 int BadBlockMgr::iNumBBQEntries = 0;
+BadBlockMgr::BBSchemeQuery BadBlockMgr::BBQ_Refused[BadBlockMgr::kMaxRefused];
+int BadBlockMgr::iNumRefused = 0;
 
 BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                          uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
@@ -620,9 +622,24 @@ BadBlockMgr::BBSchemeQuery FindById(uint32_t id) {
   return nullptr;
 }
 
+const char* FileOf(BadBlockMgr::BBSchemeQuery query) {
+  void* v = nullptr;
+  return Ask(query, BadBlockMgr::BBQ_FILE_NAME, &v) && v != nullptr ? static_cast<const char*>(v) : "?";
+}
+
 }  // namespace
 
 int BadBlockMgr::AddBBScheme(BBSchemeQuery query) {
+  // A second unit under a taken id would never be reached, and a job naming
+  // that id could not tell which scheme it gets: refuse it, and keep it so
+  // that selecting the id names both units.
+  uint32_t id = 0;
+  if (AskId(query, &id) && FindById(id) != nullptr) {
+    platform::kernel::DebugPrintf("BadBlockMgr::AddBBScheme ID=0x%2X registered twice: %s and %s\n", id,
+                                  FileOf(FindById(id)), FileOf(query));
+    if (iNumRefused < kMaxRefused) BBQ_Refused[iNumRefused++] = query;
+    return -1;
+  }
   if (iNumBBQEntries >= MAX_BB_SCHEMES) {
     platform::kernel::DebugPrintf("BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #%d\n", iNumBBQEntries);
     return -1;
@@ -652,6 +669,15 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* key) {
     std::snprintf(text, sizeof(text), "Unsupported %s ID=0x%2X", name, id);
     Raise(api, TC_JOB_SETUP, __LINE__, kFile, text);
     return nullptr;
+  }
+  for (int i = 0; i < iNumRefused; ++i) {
+    uint32_t other = 0;
+    if (AskId(BBQ_Refused[i], &other) && other == id) {
+      std::snprintf(text, sizeof(text), "%s ID=0x%2X registered twice: %s and %s", name, id, FileOf(query),
+                    FileOf(BBQ_Refused[i]));
+      Raise(api, TC_JOB_SETUP, __LINE__, kFile, text);
+      return nullptr;
+    }
   }
   void* schemeName = nullptr;
   if (!query(BBQ_SCHEME_NAME, &schemeName) || schemeName == nullptr) {

@@ -225,6 +225,11 @@ class BadBlockMgr {
 
   static BBSchemeQuery BBQ_Ptrs[MAX_BB_SCHEMES];  // zero-initialised before any static initialiser
   static int iNumBBQEntries;
+  // Registrations refused because their id was taken (AddBBScheme answered
+  // -1); Construct of that id raises 553 naming both units' files.
+  static constexpr int kMaxRefused = 16;
+  static BBSchemeQuery BBQ_Refused[kMaxRefused];
+  static int iNumRefused;
 
   // ---- data, in order ----
   uint32_t m_dev_blocks;

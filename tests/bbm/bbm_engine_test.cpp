@@ -174,6 +174,7 @@ TEST_F(EngineBesideTest, EveryRegisteredSchemeIsKnownOnceAndFitsBesideTheEngine)
     EXPECT_EQ(LM_Phapi::pPSCurPtrNum, engineBlocks);
   }
   EXPECT_GE(seen.size(), 2u);
+  EXPECT_EQ(BadBlockMgr::iNumRefused, 0) << "a unit's id was taken by another";
 }
 
 }  // namespace

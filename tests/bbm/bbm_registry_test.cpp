@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <string>
 
 #include "bbm/BBMgr_Skip.h"
@@ -87,19 +89,50 @@ TEST_F(RegistryTest, BrokenAnswersAreJobSetupErrors) {
   EXPECT_THAT(out, HasSubstr("    Fake scheme                   \tID=0x7003  FileName=..\\BBMgr_Fake       \n"));
 }
 
-TEST_F(RegistryTest, FirstEntryWithAnIdWins) {
-  BadBlockMgr::AddBBScheme(&FakeQuery<0, kNoCtr>);  // a second "None"
+// A second unit under a taken id is refused at registration; selecting
+// the id then names both units instead of building either one.
+bool SecondNone(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+  if (q == BadBlockMgr::BBQ_FILE_NAME) {
+    *out = const_cast<char*>("..\\BBMgr_NoneAgain");
+    return true;
+  }
+  return FakeQuery<0, 0>(q, out);
+}
+
+TEST_F(RegistryTest, SecondRegistrationOfAnIdIsRefusedAndNamesBothFiles) {
+  const int before = BadBlockMgr::iNumBBQEntries;
+  sim::kernel::DebugClear();
+  EXPECT_EQ(BadBlockMgr::AddBBScheme(&SecondNone), -1);
+  EXPECT_EQ(BadBlockMgr::iNumBBQEntries, before);
+  EXPECT_EQ(sim::kernel::DebugOutput(),
+            "BadBlockMgr::AddBBScheme ID=0x 0 registered twice: ..\\BBMgr_None and ..\\BBMgr_NoneAgain\n");
+
   host.SettingSet("Bad block handling type", 0);
+  const int heap = LM_Phapi::pPSCurPtrNum;
+  sim::HostError e = HostErrorOf([&] { BadBlockMgr::Construct(&params, nullptr); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.text, "Bad block handling type ID=0x 0 registered twice: ..\\BBMgr_None and ..\\BBMgr_NoneAgain");
+  EXPECT_EQ(e.file, "..\\BadBlockMgr");
+  EXPECT_EQ(LM_Phapi::pPSCurPtrNum, heap);
+  EXPECT_TRUE(Events().empty());
+  // Other ids are untouched.
+  host.SettingSet("Bad block handling type", 1);
   BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
   ASSERT_NE(s, nullptr);
-  EXPECT_THAT(Events(), ElementsAre("Bad blocking scheme = None"));
   s->DeleteObj();
 }
 
+// Distinct fake ids 0x7100 + i.
+template <size_t... I>
+constexpr std::array<BadBlockMgr::BBSchemeQuery, sizeof...(I)> FakeRange(std::index_sequence<I...>) {
+  return {&FakeQuery<0x7100 + I, 0>...};
+}
+
 TEST_F(RegistryTest, TableHolds256EntriesAndRefusesMore) {
+  static constexpr auto kFakes = FakeRange(std::make_index_sequence<BadBlockMgr::MAX_BB_SCHEMES>());
   int n = BadBlockMgr::iNumBBQEntries;
-  while (n < BadBlockMgr::MAX_BB_SCHEMES - 1) {
-    ASSERT_EQ(BadBlockMgr::AddBBScheme(&FakeQuery<0x7100, 0>), n + 1);
+  for (size_t i = 0; n < BadBlockMgr::MAX_BB_SCHEMES - 1; ++i) {
+    ASSERT_EQ(BadBlockMgr::AddBBScheme(kFakes[i]), n + 1);
     ++n;
   }
   ASSERT_EQ(BadBlockMgr::AddBBScheme(&FakeQuery<0x7FFF, 0>), 256);  // the last place
