@@ -36,12 +36,14 @@ void Raise(FlashProgAPI* api, uint32_t code, uint16_t line, const char* file, co
 
 uint16_t ActiveDuts() { return ::ActiveDUTMaskGet(); }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Decimal text of the host to a number; saturates rather than wraps so that
 // an oversized image can never pass a size check.
 uint32_t DecimalGet(const char* text) {
   uint64_t v = 0;
   if (text == nullptr) return 0;
-  for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
+  for (const char* p = text; IsDigit(*p); ++p) {
     v = v * 10 + static_cast<uint64_t>(*p - '0');
     if (v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
   }
@@ -291,7 +293,7 @@ void BadBlockMgr::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
   const uint64_t pageBytes = m_page_sz_bytes;
   const uint64_t offset = (uint64_t{blk} * m_pages_per_blk + page) * pageBytes;
   const uint64_t imageBytes = uint64_t{m_img_blocks} * m_pages_per_blk * pageBytes;
-  if (offset >= imageBytes || (blk > NumBlocksProgGet() && blk > NumBlocksReadGet()) || page >= m_pages_per_blk) {
+  if (offset >= imageBytes || (blk >= NumBlocksProgGet() && blk >= NumBlocksReadGet()) || page >= m_pages_per_blk) {
     Error(TC_ADDR_RANGE, __LINE__, nullptr);
     return;
   }
@@ -527,7 +529,16 @@ void BadBlockMgr::SFValueGetPrivate(const char* key, uint32_t* value, uint16_t l
 }
 
 uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t maxBytes) {
-  const uint32_t size = DecimalGet(m_flashapi_p->JobInfoStringGet(JOBINFO_IMAGE_SIZE));
+  const char* sizeText = m_flashapi_p->JobInfoStringGet(JOBINFO_IMAGE_SIZE);
+  // A text that does not start with a digit would read as 0 and pass every
+  // check below whatever the image holds.
+  if (sizeText == nullptr || !IsDigit(sizeText[0])) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "Image size \"%.40s\" is not a decimal number", sizeText ? sizeText : "");
+    Error(TC_USER_DATA_SIZE, __LINE__, text);
+    return 0;
+  }
+  const uint32_t size = DecimalGet(sizeText);
   const char* reason = nullptr;
   uint32_t have = 0;
   uint32_t max = 0;

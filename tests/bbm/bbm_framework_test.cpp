@@ -413,6 +413,7 @@ TEST_F(PageDataTest, PagesOutsideImageCountsOrWindowAreAddressErrors) {
       {"block before the window", 10, 9, 63, 0},
       {"last byte past the window's end", 10, 11, 63, 1},
       {"page beyond the block", 10, 10, 64, 0},
+      {"block at the programmed and read counts", 4016, 4016, 0, 0},
       {"block beyond the programmed and read counts", 4016, 4017, 0, 0},
       {"block beyond the image", 4095, 4096, 0, 0},
   };
@@ -429,12 +430,12 @@ TEST_F(PageDataTest, PagesOutsideImageCountsOrWindowAreAddressErrors) {
     uint8_t* readPtr = At(0);
     EXPECT_EQ(HostErrorOf([&] { s->PageDataGetRead(c.blk, c.page, readPtr, ipi); }).code, 40u);
   }
-  // The edge that is still inside: block 4016 page 0 of a window at 4016.
-  WindowAt(4016);
+  // The edge that is still inside: the last page of block 4015.
+  WindowAt(4015);
   BadBlockMgr::DATA_MODE_E mode;
   uint8_t* ptr[4] = {};
-  s->PageDataGet(4016, 0, mode, ptr, ipi);
-  EXPECT_EQ(ptr[0], At(0));
+  s->PageDataGet(4015, 63, mode, ptr, ipi);
+  EXPECT_EQ(ptr[0], At(63 * kPageBytes));
 }
 
 // A scheme on Skip that overrides the hooks the base's forwarders must reach
@@ -557,6 +558,22 @@ TEST_F(BbmTest, RequiredSettingAndImageSizeChecks) {
   e = HostErrorOf([&] { s->UserDataSizeCheck(999); });
   EXPECT_EQ(e.code, 41u);
   EXPECT_EQ(e.text, "User data image size exceeds maximum available size (1000 bytes provided, 999 bytes max)");
+  // A size text that is no number must not read as an empty image.
+  struct SizeTextHost : sim::SimHost {
+    const char* JobInfoStringGet(uint32_t id) override {
+      return id == JOBINFO_IMAGE_SIZE ? sizeText : sim::SimHost::JobInfoStringGet(id);
+    }
+    const char* sizeText = "";
+  } odd;
+  s->m_flashapi_p = &odd;
+  for (const char* text : {" 1000", "", "x12"}) {
+    SCOPED_TRACE(text);
+    odd.sizeText = text;
+    e = HostErrorOf([&] { s->UserDataSizeCheck(5000); });
+    EXPECT_EQ(e.code, 41u);
+    EXPECT_EQ(e.text, std::string("Image size \"") + text + "\" is not a decimal number");
+  }
+  s->m_flashapi_p = &host;
 
   // With a die split.
   s->m_dev_data_max = 900;
