@@ -18,6 +18,7 @@ class ProbeScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<ProbeScheme>(p); }
+  using BBMgr_Skip::BlockNumTranslate;
 
   void BlockNumTranslate(uint32_t log, uint32_t* phys) override {
     BBMgr_Skip::BlockNumTranslate(log, phys);
