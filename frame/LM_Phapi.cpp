@@ -193,7 +193,18 @@ void* LM_Phapi::AlignedBufGet(uint32_t size) {
   return PsHeapBuff + start;
 }
 
-void LM_Phapi::AlignedBufFree(void* /*p*/) {
+void LM_Phapi::AlignedBufFree(void* p) {
+#ifndef NDEBUG
+  // The newest block goes whatever `p` is; a composite holding several
+  // schemes that releases them out of order would free a live one.
+  const uint8_t* newest = pPSCurPtrNum > 0 ? PsHeapBuff + pPsElements[pPSCurPtrNum - 1] : nullptr;
+  if (p != newest) {
+    platform::kernel::DebugPrintf("LM_Phapi::AlignedBufFree: release of a block that is not the newest (%d live)\n",
+                                  pPSCurPtrNum);
+  }
+#else
+  (void)p;
+#endif
   if (pPSCurPtrNum > 0) --pPSCurPtrNum;
 }
 

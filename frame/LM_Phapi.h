@@ -70,7 +70,8 @@ class LM_Phapi {
   // Host ErrorThrow (does not return); without a host only the debug output.
   void ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* text);
 
-  // LIFO heap: AlignedBufFree releases the newest block whatever p is.
+  // LIFO heap: AlignedBufFree releases the newest block whatever p is; a
+  // debug build writes a line to the debug output when p is not that block.
   void* AlignedBufGet(uint32_t size);
   void AlignedBufFree(void* p);
 

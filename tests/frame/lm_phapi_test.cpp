@@ -276,6 +276,26 @@ TEST_F(LmPhapiTest, HeapBlocksAreConsecutiveAlignedAndReleasedNewestFirst) {
   EXPECT_EQ(theLM_Phapi.AlignedBufGet(1), a);
 }
 
+TEST_F(LmPhapiTest, DebugBuildReportsAReleaseThatIsNotOfTheNewestBlock) {
+  void* a = theLM_Phapi.AlignedBufGet(64);
+  void* b = theLM_Phapi.AlignedBufGet(64);
+  sim::kernel::DebugClear();
+  theLM_Phapi.AlignedBufFree(b);
+  EXPECT_EQ(sim::kernel::DebugOutput(), "") << "the newest block: nothing to report";
+  b = theLM_Phapi.AlignedBufGet(64);
+  theLM_Phapi.AlignedBufFree(a);  // b is freed in its place
+#ifndef NDEBUG
+  EXPECT_EQ(sim::kernel::DebugOutput(),
+            "LM_Phapi::AlignedBufFree: release of a block that is not the newest (2 live)\n");
+#else
+  EXPECT_EQ(sim::kernel::DebugOutput(), "");
+#endif
+  EXPECT_EQ(LM_Phapi::pPSCurPtrNum, 1);
+  sim::kernel::DebugClear();
+  theLM_Phapi.AlignedBufFree(a);
+  EXPECT_EQ(sim::kernel::DebugOutput(), "");
+}
+
 TEST_F(LmPhapiTest, HeapAllowsFourteenBlocks) {
   testsupport::StrictHost h;
   LM_Phapi::m_flashapi_p = &h;
