@@ -89,13 +89,15 @@ void QZAlgorithm::AlgorithmDestruct(QZAlgorithm* algo) {
     case AlgorithmTypes::ALGO_TYPE10:
       if (algo->m_AlgoType & ALGO_IN_ALIGNED_HEAP) {
         platform::kernel::DebugPrintf("QZAlg Destruct: manual delete from LM_Phapi buffer\n");
+        // The block starts at the complete object, not necessarily at this part.
+        void* const block = dynamic_cast<void*>(algo);
         if (AlgImagePaging* p = PagingPart(algo))
           p->~AlgImagePaging();
         else if (Alg64* a = Alg64Part(algo))
           a->~Alg64();
         else
           return;  // cannot be destroyed: keep its block rather than free a live object
-        theLM_Phapi.AlignedBufFree(algo);
+        theLM_Phapi.AlignedBufFree(block);
       } else {
         DeleteComplete(algo);
       }
