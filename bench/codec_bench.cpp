@@ -8,6 +8,7 @@
 #include "bbm/BBMgr_ECC.h"
 #include "bbm/Monahans_BCH.h"
 #include "bbm/codec/Bch4M13.h"
+#include "bbm/codec/BchCode.h"
 #include "bbm/codec/Crc32.h"
 #include "bbm/codec/HammingEcc6Byte.h"
 #include "bbm/codec/ImxNfcHammingEcc.h"
@@ -120,3 +121,17 @@ BENCHMARK(BM_Bch8M13_4x524);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// The shared BCH engine alone: one 512-byte sector, GF(2^13), t = 4 and 8.
+void BM_BchCode_M13_512(benchmark::State& state) {
+  static const codec::GaloisField gf(13, 0x201B);
+  const codec::BchCode code(gf, static_cast<int>(state.range(0)));
+  const auto p = Page(512);
+  unsigned char par[16];
+  for (auto _ : state) {
+    code.Encode(p.data(), p.size(), codec::BchFeed::MsbFirst(), par);
+    benchmark::DoNotOptimize(par);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 512);
+}
+BENCHMARK(BM_BchCode_M13_512)->Arg(4)->Arg(8);

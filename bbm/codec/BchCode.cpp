@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace codec {
 
@@ -34,37 +35,86 @@ const std::uint8_t* MapFor(BchFeed feed) {
   return kMaps.map[static_cast<std::size_t>(reversed + (feed.invert ? 2 : 0))].data();
 }
 
-void ShiftLeft1(std::uint64_t* w, int words) {
-  for (int i = 0; i + 1 < words; ++i) w[i] = (w[i] << 1) | (w[i + 1] >> 63);
+using Limb = BchLimb;
+constexpr int kBits = kBchLimbBits;
+
+void ShiftLeft1(Limb* w, int words) {
+  for (int i = 0; i + 1 < words; ++i) w[i] = (w[i] << 1) | (w[i + 1] >> (kBits - 1));
   w[words - 1] <<= 1;
 }
 
-// The byte loop, unrolled per register width so that the common codes stay in registers.
+// One byte into a W-limb register: shift up 8 bits, reduce with table 0.
 template <int W>
-void Run(std::uint64_t* rem, const std::uint64_t* table, const std::uint8_t* map, const std::uint8_t* d, std::size_t n,
-         bool le16) {
-  std::uint64_t r[W];
-  for (int i = 0; i < W; ++i) r[i] = rem[i];
-  auto step = [&r, table](std::uint8_t byte) {
-    const std::uint64_t* t = table + static_cast<std::size_t>((r[0] >> 56) ^ byte) * W;
-    for (int i = 0; i + 1 < W; ++i) r[i] = ((r[i] << 8) | (r[i + 1] >> 56)) ^ t[i];
-    r[W - 1] = (r[W - 1] << 8) ^ t[W - 1];
-  };
-  if (le16) {
-    for (std::size_t i = 0; i < n; i += 2) {
-      step(map[d[i + 1]]);
-      step(map[d[i]]);
-    }
-  } else {
-    for (std::size_t i = 0; i < n; ++i) step(map[d[i]]);
-  }
-  for (int i = 0; i < W; ++i) rem[i] = r[i];
+inline void ByteStep(Limb* r, const Limb* t0, unsigned v) {
+  const Limb* t = t0 + ((r[0] >> (kBits - 8)) ^ v) * W;
+  for (int i = 0; i + 1 < W; ++i) r[i] = ((r[i] << 8) | (r[i + 1] >> (kBits - 8))) ^ t[i];
+  r[W - 1] = (r[W - 1] << 8) ^ t[W - 1];
 }
 
-using RunFn = void (*)(std::uint64_t*, const std::uint64_t*, const std::uint8_t*, const std::uint8_t*, std::size_t,
-                       bool);
-constexpr RunFn kRun[kMaxParityWords] = {Run<1>, Run<2>, Run<3>, Run<4>, Run<5>,
-                                         Run<6>, Run<7>, Run<8>, Run<9>, Run<10>};
+// The message loop, unrolled per register width so that the common codes stay
+// in registers. A step of 32 bits: X = the remainder's top 32 bits plus the
+// next four stream bytes; the remainder moves up 32 bits and takes
+// x^r * X mod g, the sum of the four byte tables' entries for X's bytes.
+// `Plain`: the stream bytes are the data bytes (bit 7 first), complemented by
+// `inv`; otherwise each byte goes through `map`.
+template <int W, bool Plain>
+void Run(Limb* rem, const Limb* table, const std::uint8_t* map, std::uint32_t inv, const std::uint8_t* d, std::size_t n,
+         bool le16) {
+  const Limb* t0 = table;
+  const Limb* t1 = table + 256 * W;
+  const Limb* t2 = table + 512 * W;
+  const Limb* t3 = table + 768 * W;
+  Limb r[W];
+  for (int i = 0; i < W; ++i) r[i] = rem[i];
+  auto word = [&r, t0, t1, t2, t3](std::uint32_t x) {
+    x ^= static_cast<std::uint32_t>(r[0] >> (kBits - 32));
+    const Limb* a = t3 + (x >> 24) * W;
+    const Limb* b = t2 + ((x >> 16) & 0xFFu) * W;
+    const Limb* c = t1 + ((x >> 8) & 0xFFu) * W;
+    const Limb* e = t0 + (x & 0xFFu) * W;
+    for (int i = 0; i + 1 < W; ++i) {
+      Limb up;
+      if constexpr (kBits == 32) {
+        up = r[i + 1];
+      } else {
+        up = (r[i] << 32) | (r[i + 1] >> (kBits - 32));
+      }
+      r[i] = ((a[i] ^ b[i]) ^ (c[i] ^ e[i])) ^ up;
+    }
+    Limb last = 0;
+    if constexpr (kBits > 32) last = r[W - 1] << 32;
+    r[W - 1] = ((a[W - 1] ^ b[W - 1]) ^ (c[W - 1] ^ e[W - 1])) ^ last;
+  };
+  auto in = [map, inv](std::uint8_t v) -> std::uint32_t { return Plain ? (v ^ inv) & 0xFFu : map[v]; };
+  const std::size_t whole = n & ~std::size_t{3};
+  std::size_t i = 0;
+  if (le16) {
+    for (; i < whole; i += 4) word(in(d[i + 1]) << 24 | in(d[i]) << 16 | in(d[i + 3]) << 8 | in(d[i + 2]));
+    for (; i < n; i += 2) {
+      ByteStep<W>(r, t0, in(d[i + 1]));
+      ByteStep<W>(r, t0, in(d[i]));
+    }
+  } else {
+    for (; i < whole; i += 4) {
+      if (Plain) {
+        word((std::uint32_t{d[i]} << 24 | std::uint32_t{d[i + 1]} << 16 | std::uint32_t{d[i + 2]} << 8 | d[i + 3]) ^
+             inv);
+      } else {
+        word(in(d[i]) << 24 | in(d[i + 1]) << 16 | in(d[i + 2]) << 8 | in(d[i + 3]));
+      }
+    }
+    for (; i < n; ++i) ByteStep<W>(r, t0, in(d[i]));
+  }
+  for (int k = 0; k < W; ++k) rem[k] = r[k];
+}
+
+using RunFn = void (*)(Limb*, const Limb*, const std::uint8_t*, std::uint32_t, const std::uint8_t*, std::size_t, bool);
+template <bool Plain, std::size_t... I>
+constexpr std::array<RunFn, sizeof...(I)> Runs(std::index_sequence<I...>) {
+  return {&Run<static_cast<int>(I) + 1, Plain>...};
+}
+constexpr std::array<RunFn, kMaxParityWords> kRunPlain = Runs<true>(std::make_index_sequence<kMaxParityWords>());
+constexpr std::array<RunFn, kMaxParityWords> kRunMapped = Runs<false>(std::make_index_sequence<kMaxParityWords>());
 
 }  // namespace
 
@@ -134,21 +184,32 @@ void BchCode::Build(const std::vector<std::uint8_t>& coeffs) {
   if (r < 8 || r > kMaxParityBits || coeffs[0] != 1 || coeffs[static_cast<std::size_t>(r)] != 1) return;
   m_g = coeffs;
   m_r = r;
-  m_words = (r + 63) / 64;
+  m_words = (r + kBits - 1) / kBits;
   for (int i = 0; i < r; ++i) {
     if (!coeffs[static_cast<std::size_t>(i)]) continue;
     const int pos = r - 1 - i;
-    m_gLow[pos / 64] |= std::uint64_t{1} << (63 - pos % 64);
+    m_gLow[pos / kBits] |= Limb{1} << (kBits - 1 - pos % kBits);
   }
-  m_table.assign(256u * static_cast<std::size_t>(m_words), 0);
+  const std::size_t w = static_cast<std::size_t>(m_words);
+  m_table.assign(4 * 256 * w, 0);
+  // Table 0 bit by bit; table k entry b is table k-1's entry moved up one
+  // byte (x^8) and reduced with table 0.
   for (unsigned b = 0; b < 256; ++b) {
-    std::uint64_t e[kMaxParityWords] = {};
+    Limb* e = &m_table[b * w];
     for (int k = 7; k >= 0; --k) {
-      const std::uint64_t feedback = 0 - (((b >> k) ^ (e[0] >> 63)) & 1u);
+      const Limb feedback = 0 - static_cast<Limb>(((b >> k) ^ (e[0] >> (kBits - 1))) & 1u);
       ShiftLeft1(e, m_words);
-      for (int i = 0; i < m_words; ++i) e[i] ^= m_gLow[i] & feedback;
+      for (std::size_t i = 0; i < w; ++i) e[i] ^= m_gLow[i] & feedback;
     }
-    std::copy(e, e + m_words, &m_table[b * static_cast<std::size_t>(m_words)]);
+  }
+  for (std::size_t k = 1; k < 4; ++k) {
+    for (unsigned b = 0; b < 256; ++b) {
+      const Limb* prev = &m_table[((k - 1) * 256 + b) * w];
+      Limb* e = &m_table[(k * 256 + b) * w];
+      const Limb* t = &m_table[static_cast<std::size_t>(prev[0] >> (kBits - 8)) * w];
+      for (std::size_t i = 0; i + 1 < w; ++i) e[i] = ((prev[i] << 8) | (prev[i + 1] >> (kBits - 8))) ^ t[i];
+      e[w - 1] = (prev[w - 1] << 8) ^ t[w - 1];
+    }
   }
   m_valid = true;
 }
@@ -200,14 +261,18 @@ void BchCode::Reset(BchRemainder& rem) const {
 bool BchCode::Update(BchRemainder& rem, const std::uint8_t* data, std::size_t n, BchFeed feed) const {
   const bool le16 = feed.order == BchFeed::kLe16MsbFirst;
   if (!m_valid || (le16 && (n & 1u))) return false;
-  kRun[m_words - 1](rem.w, m_table.data(), MapFor(feed), data, n, le16);
+  // Bit-7-first feeds need no byte map: the complement is a mask.
+  const bool plain = feed.order != BchFeed::kLsbFirst;
+  const std::uint32_t inv = feed.invert ? 0xFFFFFFFFu : 0u;
+  const RunFn run = (plain ? kRunPlain : kRunMapped)[static_cast<std::size_t>(m_words - 1)];
+  run(rem.w, m_table.data(), MapFor(feed), inv, data, n, le16);
   return true;
 }
 
 void BchCode::UpdateBits(BchRemainder& rem, std::uint32_t bits, int nbits) const {
   if (!m_valid) return;
   for (int k = nbits - 1; k >= 0; --k) {
-    const std::uint64_t feedback = 0 - (((bits >> k) ^ (rem.w[0] >> 63)) & 1u);
+    const Limb feedback = 0 - static_cast<Limb>(((bits >> k) ^ (rem.w[0] >> (kBits - 1))) & 1u);
     ShiftLeft1(rem.w, m_words);
     for (int i = 0; i < m_words; ++i) rem.w[i] ^= m_gLow[i] & feedback;
   }
@@ -215,7 +280,10 @@ void BchCode::UpdateBits(BchRemainder& rem, std::uint32_t bits, int nbits) const
 
 void BchCode::Final(const BchRemainder& rem, std::uint8_t* out) const {
   const int bytes = ParityBytes();
-  for (int j = 0; j < bytes; ++j) out[j] = static_cast<std::uint8_t>(rem.w[j / 8] >> (56 - 8 * (j % 8)));
+  constexpr int kPerLimb = kBits / 8;
+  for (int j = 0; j < bytes; ++j) {
+    out[j] = static_cast<std::uint8_t>(rem.w[j / kPerLimb] >> (kBits - 8 - 8 * (j % kPerLimb)));
+  }
 }
 
 bool BchCode::IsZero(const BchRemainder& rem) const {
@@ -245,7 +313,7 @@ void BchCode::Syndromes(const BchRemainder& rem, std::uint32_t* s) const {
     std::uint32_t acc = 0;
     for (int i = 0; i < m_r; ++i) {
       const int pos = m_r - 1 - i;
-      if ((rem.w[pos / 64] >> (63 - pos % 64)) & 1u)
+      if ((rem.w[pos / kBits] >> (kBits - 1 - pos % kBits)) & 1u)
         acc ^= gf.Exp(static_cast<std::uint32_t>((static_cast<std::uint64_t>(i) * j) % n));
     }
     if (acc) {

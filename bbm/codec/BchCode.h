@@ -4,10 +4,13 @@
 // BchCode      a systematic binary BCH code: generator g(x) of degree r (8 <= r <=
 //              kMaxParityBits), either the least common multiple of the minimal
 //              polynomials of alpha^1 .. alpha^2t (narrow sense) or given directly.
-//              Encoding is the remainder of x^r * m(x) by g(x), computed a byte at a
-//              time with a 256-entry remainder table; the running remainder lives in
-//              a small caller-owned BchRemainder, so one code object serves any number
-//              of concurrent encodings and nothing is allocated per page.
+//              Encoding is the remainder of x^r * m(x) by g(x), computed 32 message
+//              bits at a time with four 256-entry remainder tables (a byte at a
+//              time for a tail), on limbs of the host's register width (32 bits on
+//              the target), so every build takes as few loads per step as it can;
+//              the running remainder lives in a small caller-owned BchRemainder, so
+//              one code object serves any number of concurrent encodings and
+//              nothing is allocated per page.
 //
 // The engine sees the message as one bit stream, highest-degree coefficient first.
 // A BchFeed says how bytes become that stream (bit 7 or bit 0 of each byte first,
@@ -40,6 +43,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace codec {
@@ -80,11 +84,15 @@ struct BchFeed {
 };
 
 constexpr int kMaxParityBits = 640;
-constexpr int kMaxParityWords = kMaxParityBits / 64;
+// Remainder limb: the host's register width. Only speed depends on it; every
+// output is the same on every build.
+using BchLimb = std::conditional_t<(sizeof(void*) >= 8), std::uint64_t, std::uint32_t>;
+constexpr int kBchLimbBits = static_cast<int>(8 * sizeof(BchLimb));
+constexpr int kMaxParityWords = kMaxParityBits / kBchLimbBits;
 
 struct BchRemainder {
-  // Left-aligned: bit 63 of w[0] is the coefficient of x^(r-1).
-  std::uint64_t w[kMaxParityWords];
+  // Left-aligned: the top bit of w[0] is the coefficient of x^(r-1).
+  BchLimb w[kMaxParityWords];
 };
 
 class BchCode {
@@ -133,9 +141,10 @@ class BchCode {
   int m_r;
   int m_words;
   bool m_valid;
-  std::vector<std::uint8_t> m_g;          // coefficients of g, index = degree
-  std::uint64_t m_gLow[kMaxParityWords];  // g(x) - x^r, left-aligned like the remainder
-  std::vector<std::uint64_t> m_table;     // 256 x m_words: x^r * b(x) mod g(x)
+  std::vector<std::uint8_t> m_g;    // coefficients of g, index = degree
+  BchLimb m_gLow[kMaxParityWords];  // g(x) - x^r, left-aligned like the remainder
+  // Four tables of 256 x m_words: table k, entry b = x^(r + 8k) * b(x) mod g(x).
+  std::vector<BchLimb> m_table;
 };
 
 // Bit-reversed byte (bit 0 <-> bit 7).

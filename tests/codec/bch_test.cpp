@@ -87,33 +87,44 @@ TEST(BchCode, RejectsMalformedGenerators) {
   EXPECT_FALSE(BchCode(GaloisField(16, 0x1100B), 50).Valid());  // 800 parity bits: too many
 }
 
-// The byte table against the bit-serial division, for every feed and for register
-// widths of one, two, four and more words.
+// The table-driven encoder (32-bit steps, byte steps for a tail) against the
+// bit-serial division, for every feed, for remainders shorter than a step and
+// around every limb boundary, and for message lengths and start offsets that
+// leave each possible tail.
 TEST(BchCode, TableDrivenEncoderMatchesBitSerialDivision) {
   const GaloisField f13(13, 0x201B), f14(14, 0x402B), f15(15, 0x8003);
-  const BchCode codes[] = {BchCode(f13, 4), BchCode(f13, 8), BchCode(f14, 18), BchCode(f15, 16), BchCode(f14, 40)};
+  const BchCode codes[] = {BchCode(f13, 1), BchCode(f13, 2),  BchCode(f13, 3),  BchCode(f13, 4),  BchCode(f13, 5),
+                           BchCode(f13, 8), BchCode(f13, 10), BchCode(f14, 18), BchCode(f15, 16), BchCode(f14, 40)};
   const BchFeed feeds[] = {BchFeed::MsbFirst(),     BchFeed::LsbFirst(),     BchFeed::Le16MsbFirst(),
                            BchFeed::MsbFirst(true), BchFeed::LsbFirst(true), BchFeed::Le16MsbFirst(true)};
+  const std::size_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 130, 131};
   std::mt19937 rng(21);
+  const Bytes buf = Random(rng, 140);
   for (const BchCode& code : codes) {
     ASSERT_TRUE(code.Valid());
     for (const BchFeed& feed : feeds) {
-      const Bytes msg = Random(rng, 130);
-      BchRemainder fast, slow;
-      code.Reset(fast);
-      code.Reset(slow);
-      ASSERT_TRUE(code.Update(fast, msg.data(), msg.size(), feed));
-      for (std::size_t i = 0; i < msg.size(); ++i) {
-        const std::size_t at = feed.order == BchFeed::kLe16MsbFirst ? (i ^ 1u) : i;
-        std::uint8_t b = msg[at];
-        if (feed.order == BchFeed::kLsbFirst) b = codec::BchReverseBits(b);
-        if (feed.invert) b = static_cast<std::uint8_t>(~b);
-        code.UpdateBits(slow, b, 8);
+      for (const std::size_t len : lengths) {
+        if (feed.order == BchFeed::kLe16MsbFirst && (len & 1u)) continue;
+        for (std::size_t at = 0; at < 4; ++at) {
+          const std::uint8_t* msg = buf.data() + at;
+          BchRemainder fast, slow;
+          code.Reset(fast);
+          code.Reset(slow);
+          ASSERT_TRUE(code.Update(fast, msg, len, feed));
+          for (std::size_t i = 0; i < len; ++i) {
+            const std::size_t k = feed.order == BchFeed::kLe16MsbFirst ? (i ^ 1u) : i;
+            std::uint8_t b = msg[k];
+            if (feed.order == BchFeed::kLsbFirst) b = codec::BchReverseBits(b);
+            if (feed.invert) b = static_cast<std::uint8_t>(~b);
+            code.UpdateBits(slow, b, 8);
+          }
+          Bytes pf(static_cast<std::size_t>(code.ParityBytes())), ps(pf.size());
+          code.Final(fast, pf.data());
+          code.Final(slow, ps.data());
+          ASSERT_EQ(pf, ps) << code.ParityBits() << " bits, feed " << int(feed.order) << int(feed.invert) << ", " << len
+                            << " bytes at +" << at;
+        }
       }
-      Bytes pf(static_cast<std::size_t>(code.ParityBytes())), ps(pf.size());
-      code.Final(fast, pf.data());
-      code.Final(slow, ps.data());
-      EXPECT_EQ(pf, ps) << code.ParityBits() << " bits, feed " << int(feed.order) << int(feed.invert);
     }
   }
 }
