@@ -15,6 +15,7 @@ class SeggerSkip : public BBMgr_Skip {
   ~SeggerSkip() override;
 
   int Initialize() override;
+  using BBMgr_Skip::BlockNumTranslate;
   void BlockNumTranslate(uint32_t log, uint32_t* phys) override { BlockNumTranslate_Skip(log, phys, 0); }
   int QueryExpOnChipECCState(int flag) override { return flag != 0 ? 15 : 0; }
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override {
