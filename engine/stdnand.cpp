@@ -47,6 +47,7 @@ const char* const strSFVerfiyLevel = "Verify Level";
 // Host services
 
 void StdNand::Throw(uint32_t code, int line, const char* file, const char* text) {
+  m_bRaised = true;
   if (m_pProgAPI != nullptr)
     m_pProgAPI->ErrorThrow(code, static_cast<uint16_t>(line), file, text);
   else

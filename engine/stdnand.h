@@ -317,12 +317,15 @@ class StdNand : public FlashAlg64 {
   // An operation began and has not returned: a host error ended it where
   // it stood, with the hardware as it was then.
   bool m_bOpOpen = false;
+  // A host error was raised in this operation: on a host whose ErrorThrow
+  // returns, the operation ends at once and fails.
+  bool m_bRaised = false;
   // Entry of an operation: what an operation cut off by a host error left
   // behind is settled first.
   void OpBegin();
-  int OpEnd(int result) {
+  int OpEnd(int result, int failCode) {
     m_bOpOpen = false;
-    return result;
+    return m_bRaised ? failCode : result;
   }
   // The state machine stopped and the bus back with the processor, the
   // sockets a block walk left out switched on, the parts no longer busy.

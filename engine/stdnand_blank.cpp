@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/block_walk.h"
+#include "engine/host_buf.h"
 #include "engine/stdnand.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
@@ -14,11 +15,11 @@ namespace {
 const char kFile[] = "..\\stdnand";
 
 // The window a scheme that disturbs the blank check is asked through for
-// page 0 of each block: only which sockets it has data for matters. Null
+// page 0 of each block: only which sockets it has data for matters. False
 // when the host has no memory.
-uint8_t* PseudoWindowMake(FlashProgAPI* api, ImagePageInfo& w, uint32_t pageBytes) {
-  uint8_t* buf = static_cast<uint8_t*>(api->MemAlloc(pageBytes * 2));
-  if (buf == nullptr) return nullptr;
+bool PseudoWindowMake(const HostBuf& mem, ImagePageInfo& w, uint32_t pageBytes) {
+  uint8_t* buf = mem.As();
+  if (buf == nullptr) return false;
   std::memset(buf, 0xFF, pageBytes * 2);
   std::memset(&w, 0, sizeof(w));
   w.beg_data_p = buf;
@@ -27,7 +28,7 @@ uint8_t* PseudoWindowMake(FlashProgAPI* api, ImagePageInfo& w, uint32_t pageByte
   w.end_data_p = buf + pageBytes * 2 - 1;
   w.num_sectors = 1;
   w.stream_pos = ImagePageInfo::STREAM_POS_NONE;
-  return buf;
+  return true;
 }
 
 // The sockets of one block a scheme that disturbs the blank check has data
@@ -56,7 +57,7 @@ bool BlockSocketsSelect(StdNand& e, ImagePageInfo& pw, uint32_t blk, uint32_t bl
 
 int StdNand::BlankCheck() {
   OpBegin();
-  return OpEnd(BlankCheckRun());
+  return OpEnd(BlankCheckRun(), OP_BLANK_FAIL);
 }
 
 int StdNand::BlankCheckRun() {
@@ -76,11 +77,13 @@ int StdNand::BlankCheck_Std() {
   NANDHardwareAPI& hw = *m_nand_api_p;
   DebugPrintf("StdNand::BlankCheck_Std()\n");
   ImagePageInfo pw;
-  uint8_t* pseudo = nullptr;
-  if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
-    pseudo = PseudoWindowMake(m_pProgAPI, pw, m_PageBytes);
-    if (pseudo == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+  const bool disturbed = m_bb_mgr_p->BBMDisturbBlankCheck() != 0;
+  HostBuf pseudoMem(m_pProgAPI, disturbed ? m_PageBytes * 2 : 0);
+  if (disturbed && !PseudoWindowMake(pseudoMem, pw, m_PageBytes)) {
+    Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+    return OP_BLANK_FAIL;
   }
+  const bool pseudo = disturbed;
   const uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
   SwitchToDie(0, nullptr);
   hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
@@ -92,10 +95,10 @@ int StdNand::BlankCheck_Std() {
   while (result == OP_OK && walk.Next(&result)) {
     const uint32_t blk = walk.blk;
     bool selected = false;
-    if (pseudo != nullptr && !BlockSocketsSelect(*this, pw, blk, blockBytes, &selected)) continue;
+    if (pseudo && !BlockSocketsSelect(*this, pw, blk, blockBytes, &selected)) continue;
     uint32_t* dieBlocks = walk.dieBlocks;
     while (result == OP_OK && walk.NextDie()) {
-      for (uint32_t k = 0; k < m_PagesPerBlk && result == OP_OK; ++k) {
+      for (uint32_t k = 0; k < m_PagesPerBlk && result == OP_OK && !m_bRaised; ++k) {
         const uint32_t pageAddr = DeviceAddrCompute(blk, k);
         if (PageReadCmd(blk, dieBlocks, k, pageAddr, false, false)) {
           result = OP_BLANK_FAIL;
@@ -117,7 +120,6 @@ int StdNand::BlankCheck_Std() {
   }
   walk.Finish();
   const int resetFailed = ResetDevice();
-  if (pseudo != nullptr) m_pProgAPI->MemFree(pseudo);
   return resetFailed ? OP_BLANK_FAIL : result;
 }
 
@@ -126,11 +128,13 @@ int StdNand::BlankCheck_SM() {
   DebugPrintf("StdNand::BlankCheck_SM()\n");
   const uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
   ImagePageInfo pw;
-  uint8_t* pseudo = nullptr;
-  if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
-    pseudo = PseudoWindowMake(m_pProgAPI, pw, m_PageBytes);
-    if (pseudo == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+  const bool disturbed = m_bb_mgr_p->BBMDisturbBlankCheck() != 0;
+  HostBuf pseudoMem(m_pProgAPI, disturbed ? m_PageBytes * 2 : 0);
+  if (disturbed && !PseudoWindowMake(pseudoMem, pw, m_PageBytes)) {
+    Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+    return OP_BLANK_FAIL;
   }
+  const bool pseudo = disturbed;
   const uint32_t div = m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1;
   const uint32_t pages = m_PagesPerBlk / div;
   if (pages < m_PagesPerBlk) {
@@ -140,10 +144,7 @@ int StdNand::BlankCheck_SM() {
 
   const int resetFailed = ResetDevice();
   const int early = m_pProgAPI->AbortCheck() ? OP_ABORTED : (resetFailed ? OP_BLANK_FAIL : OP_OK);
-  if (early != OP_OK) {
-    if (pseudo != nullptr) m_pProgAPI->MemFree(pseudo);
-    return early;
-  }
+  if (early != OP_OK) return early;
 
   auto prepare = [&]() {
     hw.SM_ResetSwitchMask();            // the processor's cycles below need the bus
@@ -154,15 +155,15 @@ int StdNand::BlankCheck_SM() {
     CmpMaskSet(m_DefaultCompMask);
   };
   prepare();
-  uint8_t* ff = static_cast<uint8_t*>(m_pProgAPI->MemAlloc(m_PageBytes + 10));
-  if (ff == nullptr) {
-    if (pseudo != nullptr) m_pProgAPI->MemFree(pseudo);
-    Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
-    return OP_BLANK_FAIL;
+  {
+    HostBuf ff(m_pProgAPI, m_PageBytes + 10);
+    if (ff.As() == nullptr) {
+      Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+      return OP_BLANK_FAIL;
+    }
+    std::memset(ff.As(), 0xFF, m_PageBytes + 10);
+    hw.CopyData2BRAM(ff.As(), false, m_PageBytes);
   }
-  std::memset(ff, 0xFF, m_PageBytes + 10);
-  hw.CopyData2BRAM(ff, false, m_PageBytes);
-  m_pProgAPI->MemFree(ff);
   prepare();
 
   const uint32_t blockBytes = m_PagesPerBlk * m_PageBytes;
@@ -171,7 +172,7 @@ int StdNand::BlankCheck_SM() {
   while (result == OP_OK && walk.Next(&result)) {
     const uint32_t blk = walk.blk;
     bool selected = false;
-    if (pseudo != nullptr && !BlockSocketsSelect(*this, pw, blk, blockBytes, &selected)) continue;
+    if (pseudo && !BlockSocketsSelect(*this, pw, blk, blockBytes, &selected)) continue;
     uint32_t* dieBlocks = walk.dieBlocks;
     while (result == OP_OK && walk.NextDie()) {
       for (uint32_t p = 0; p < pages; ++p) {
@@ -194,6 +195,5 @@ int StdNand::BlankCheck_SM() {
   walk.Finish();
   hw.SM_ResetSwitchMask();
   const int endFailed = ResetDevice();
-  if (pseudo != nullptr) m_pProgAPI->MemFree(pseudo);
   return endFailed ? OP_BLANK_FAIL : result;
 }

@@ -14,7 +14,7 @@ using platform::kernel::DebugPrintf;
 
 int StdNand::Erase() {
   OpBegin();
-  return OpEnd(EraseRun());
+  return OpEnd(EraseRun(), OP_ERASE_FAIL);
 }
 
 int StdNand::EraseRun() {

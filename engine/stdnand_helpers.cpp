@@ -121,7 +121,7 @@ int StdNand::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t* dieBlocks
   for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
     if ((active & (1u << i)) && blocks[i] >= m_DevBlocks) {
       Throw(TC_ADDR_RANGE, __LINE__, kFile, nullptr);
-      return 1;
+      return 0;
     }
   }
   if (phys != nullptr) std::memcpy(phys, blocks, sizeof blocks);
@@ -179,6 +179,10 @@ bool BlockWalk::Selected(uint32_t b) const {
 bool BlockWalk::Next(int* result) {
   const bool abortFirst = (m_flags & kAbortFirst) != 0;
   while (m_next < m_end) {
+    if (m_e.m_bRaised) {
+      *result = OP_NOT_SUPPORTED;
+      return false;
+    }
     const uint32_t b = m_next++;
     if (abortFirst && m_e.m_pProgAPI->AbortCheck()) {
       *result = OP_ABORTED;
@@ -196,6 +200,10 @@ bool BlockWalk::Next(int* result) {
     if (!sel) return true;
     for (unsigned i = 0; i < StdNand::MAX_SOCKET_NUM; ++i) phys[i] = b;
     m_e.BlockNumTranslate(b, phys, dieBlocks, dieOfDut);
+    if (m_e.m_bRaised) {
+      *result = OP_NOT_SUPPORTED;
+      return false;
+    }
     const int r = SocketsFor();
     if (r != OP_OK) {
       *result = r;

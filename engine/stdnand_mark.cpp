@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/host_buf.h"
 #include "engine/stdnand.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
@@ -48,7 +49,10 @@ void StdNand::AddNewBadBlocksToTable(uint8_t* table) {
     if (!(active & (1u << i)) || m_pMarkBadBlks[i] == nullptr) continue;
     for (int j = 0; j < m_pMarkBadCnt[i]; ++j) {
       const uint32_t b = m_pMarkBadBlks[i][j];
-      if (b >= m_DevBlocks) Throw(TC_ASSERT, __LINE__, kFile, "assert failed: nBlockNum<m_DevBlocks");
+      if (b >= m_DevBlocks) {
+        Throw(TC_ASSERT, __LINE__, kFile, "assert failed: nBlockNum<m_DevBlocks");
+        return;
+      }
       table[b] = static_cast<uint8_t>(table[b] | (1u << i));
     }
   }
@@ -57,7 +61,10 @@ void StdNand::AddNewBadBlocksToTable(uint8_t* table) {
 int StdNand::WriteNewBadBlocks() {
   NANDHardwareAPI& hw = *m_nand_api_p;
   DebugPrintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
-  if (ResetDevice()) Throw(TC_JOB_SETUP, __LINE__, kFile, "Unknown error calling ResetDie");
+  if (ResetDevice()) {
+    Throw(TC_JOB_SETUP, __LINE__, kFile, "Unknown error calling ResetDie");
+    return OP_PROGRAM_FAIL;
+  }
   // A page count beyond the block would write the mark into the next block.
   const uint32_t pages =
       m_MarkPageCnt <= 0 ? 0 : (static_cast<uint32_t>(m_MarkPageCnt) < m_PagesPerBlk ? m_MarkPageCnt : m_PagesPerBlk);
@@ -69,7 +76,10 @@ int StdNand::WriteNewBadBlocks() {
     if (!(active & (1u << i)) || m_pMarkBadBlks[i] == nullptr) continue;
     for (int j = 0; j < m_pMarkBadCnt[i] && !stopped; ++j) {
       const uint32_t b = m_pMarkBadBlks[i][j];
-      if (b >= m_DevBlocks) Throw(TC_ASSERT, __LINE__, kFile, "assert failed: nBlockNum<m_DevBlocks");
+      if (b >= m_DevBlocks) {
+        Throw(TC_ASSERT, __LINE__, kFile, "assert failed: nBlockNum<m_DevBlocks");
+        return OP_PROGRAM_FAIL;
+      }
       if (m_pScanSnapshot != nullptr && (m_pScanSnapshot[b] & (1u << i))) continue;  // already bad there
       DebugPrintf("DUT%d-%d, ", static_cast<int>(i), static_cast<int>(b));
       uint32_t dieBlocks[MAX_SOCKET_NUM], dieOfDut[MAX_SOCKET_NUM];
@@ -101,14 +111,21 @@ int StdNand::WriteNewBadBlocks() {
     }
   }
   DebugPrintf("\n");
-  if (ResetDevice()) Throw(TC_JOB_SETUP, __LINE__, kFile, "Unknown error calling ResetDie");
+  if (ResetDevice()) {
+    Throw(TC_JOB_SETUP, __LINE__, kFile, "Unknown error calling ResetDie");
+    return OP_PROGRAM_FAIL;
+  }
   return stopped ? OP_PROGRAM_FAIL : OP_OK;
 }
 
 void StdNand::FillBadBlock() {
   NANDHardwareAPI& hw = *m_nand_api_p;
-  uint8_t* buf = static_cast<uint8_t*>(m_pProgAPI->MemAlloc(m_PageBytes));
-  if (buf == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+  HostBuf page(m_pProgAPI, m_PageBytes);
+  uint8_t* buf = page.As();
+  if (buf == nullptr) {
+    Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+    return;
+  }
   std::memset(buf, 0x00, m_PageBytes);
   const bool eraseFirst = m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1;
   ForEachScannedBadBlock(*this, [&](uint32_t b, uint32_t* dieBlocks, uint8_t bad) {
@@ -128,7 +145,6 @@ void StdNand::FillBadBlock() {
     }
     return true;
   });
-  m_pProgAPI->MemFree(buf);
 }
 
 void StdNand::MarkBadBlock() {
@@ -137,8 +153,12 @@ void StdNand::MarkBadBlock() {
     Throw(TC_DEVICE_SETUP, __LINE__, kFile, "MarkBadBlock() can only run with large page device!");
     return;
   }
-  uint8_t* buf = static_cast<uint8_t*>(m_pProgAPI->MemAlloc(m_PageBytes));
-  if (buf == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+  HostBuf page(m_pProgAPI, m_PageBytes);
+  uint8_t* buf = page.As();
+  if (buf == nullptr) {
+    Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+    return;
+  }
   std::memset(buf, 0xFF, m_PageBytes);
   for (uint32_t at : kMarkBytes) {
     if (at < m_PageBytes) buf[at] = 0x00;
@@ -154,7 +174,6 @@ void StdNand::MarkBadBlock() {
     }
     return true;
   });
-  m_pProgAPI->MemFree(buf);
   ResetDevice();
   hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
 }
@@ -184,7 +203,10 @@ int StdNand::PreProgVeriBlocks() {
   const uint32_t needed = static_cast<uint32_t>(n) + 5;
   if (m_pPreProgFlags == nullptr || m_PreProgFlagsCap < needed) {
     uint8_t* flags = static_cast<uint8_t*>(m_pProgAPI->MemAlloc(needed));
-    if (flags == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No enough memory m_pPreProgFlags");
+    if (flags == nullptr) {
+      Throw(TC_JOB_SETUP, __LINE__, kFile, "No enough memory m_pPreProgFlags");
+      return OP_PROGRAM_FAIL;
+    }
     std::memset(flags, 0, needed);
     if (m_pPreProgFlags != nullptr) {
       std::memcpy(flags, m_pPreProgFlags, m_PreProgFlagsCap);
@@ -194,8 +216,12 @@ int StdNand::PreProgVeriBlocks() {
     m_PreProgFlagsCap = needed;
   }
 
-  uint8_t* buf = static_cast<uint8_t*>(m_pProgAPI->MemAlloc(blockBytes));
-  if (buf == nullptr) Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+  HostBuf block(m_pProgAPI, blockBytes);
+  uint8_t* buf = block.As();
+  if (buf == nullptr) {
+    Throw(TC_JOB_SETUP, __LINE__, kFile, "No Enough Memory!");
+    return OP_PROGRAM_FAIL;
+  }
   ImagePageInfo window;
   std::memset(&window, 0, sizeof(window));
   window.beg_data_p = buf;
@@ -228,7 +254,10 @@ int StdNand::PreProgVeriBlocks() {
       if (length > blockBytes) length = blockBytes;
       void* dst = buf;
       const uint32_t got = m_pProgAPI->ImageBufGet(static_cast<uint32_t>(start * bytesPerWord), &dst, length);
-      if (got < length) Throw(TC_DEVICE_SETUP, __LINE__, kFile, "ImageBufGet Failed");
+      if (got < length) {
+        Throw(TC_DEVICE_SETUP, __LINE__, kFile, "ImageBufGet Failed");
+        return OP_PROGRAM_FAIL;
+      }
       if (!ours) {
         m_pProgAPI->SectorSelectSet(SECTOR_MAP_PROG, blk, 0);
         m_pProgAPI->SectorMapCommit();
@@ -259,8 +288,8 @@ int StdNand::PreProgVeriBlocks() {
       }
     }
   }
-  m_pProgAPI->MemFree(buf);
   if (result != OP_OK) return result;
+  if (m_bRaised) return OP_PROGRAM_FAIL;
   const int status = ProgStatusCheck();
   if (status != OP_OK) return status;
   SwitchToDie(0, nullptr);

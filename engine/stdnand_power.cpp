@@ -44,7 +44,7 @@ void StdNand::PowerUp() {
   m_pProgAPI->VppSet(dp.voltage_vpp, 1);
   SetUpPostPowerUp();
   m_RGStreamPos = ~uint64_t{0};
-  OpEnd(0);
+  OpEnd(OP_OK, OP_OK);
 }
 
 void StdNand::SetUpPrePowerUp() {
@@ -135,6 +135,7 @@ void StdNand::SetUpPostPowerUp() {
 void StdNand::OpBegin() {
   if (m_bOpOpen) HardwareRelease();
   m_bOpOpen = true;
+  m_bRaised = false;
 }
 
 void StdNand::HardwareRelease() {

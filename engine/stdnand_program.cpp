@@ -28,7 +28,7 @@ constexpr uint32_t kMarkBadBlockSchemeId = 88;
 
 int StdNand::Program(ImagePageInfo& window) {
   OpBegin();
-  return OpEnd(ProgramRun(window));
+  return OpEnd(ProgramRun(window), OP_PROGRAM_FAIL);
 }
 
 int StdNand::ProgramRun(ImagePageInfo& window) {
@@ -105,6 +105,10 @@ int StdNand::Program_Std(ImagePageInfo& window) {
     } else if (result == OP_ABORTED && m_bProgPending) {
       // The last page is still being programmed: the reset must not cut it.
       ProgStatusCheck();
+    } else if (m_bProgPending) {
+      // The pass already fails: the page only has to finish before the reset.
+      BusyWait(static_cast<int>(m_pDevParms->program_poll_count), AlgorithmTypes::PROGRAM, 0, false);
+      m_bProgPending = false;
     }
     walk.Finish();
   }
@@ -198,7 +202,7 @@ uint8_t StdNand::ProgPageFetch(ImagePageInfo& window, uint32_t blk, uint32_t pag
   }
   const uint8_t duts = PageDataFetch(window, blk, page, len, mode, data);
   if (duts != 0) ImageMarkCheck(*len, data, *mode, blk, page);
-  return duts;
+  return m_bRaised ? 0 : duts;
 }
 
 void StdNand::PageDataWrite(DATA_MODE_E mode, uint8_t* const* data, uint32_t words) {
@@ -227,7 +231,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t
   CheckBlockFreePages(window, logBlock);
   const uint32_t r2 = m_pDevParms->reserved2;
   int result = OP_OK;
-  for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK; ++p) {
+  for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK && !m_bRaised; ++p) {
     uint32_t len = 0;
     DATA_MODE_E mode;
     uint8_t* data[MAX_SOCKET_NUM];
@@ -262,7 +266,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t*
   hw.SM_SetSwitchMask(2, 1);
   bool second = false;
   int result = OP_OK;
-  for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK; ++p) {
+  for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK && !m_bRaised; ++p) {
     uint32_t len = 0;
     DATA_MODE_E mode;
     uint8_t* data[MAX_SOCKET_NUM];

@@ -118,7 +118,10 @@ void PullPages(RgPass& s, uint32_t from) {
   if (from >= e.m_PagesPerBlk) return;
   if (s.scratch == nullptr) {
     s.scratch = static_cast<uint8_t*>(s.api->MemAlloc(e.m_PageBytes));
-    if (s.scratch == nullptr) e.Throw(TC_JOB_SETUP, __LINE__, kFile, "Malloc is not successful.");
+    if (s.scratch == nullptr) {
+      e.Throw(TC_JOB_SETUP, __LINE__, kFile, "Malloc is not successful.");
+      return;
+    }
   }
   for (uint32_t q = from; q < e.m_PagesPerBlk; ++q) {
     if (q + 1 < e.m_PagesPerBlk) {
@@ -201,11 +204,12 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
     running = false;
     (void)hw.SM_VerData_GetResult();
   };
-  for (uint32_t p = 0; p < pages && result == OP_OK; ++p) {
+  for (uint32_t p = 0; p < pages && result == OP_OK && !e.m_bRaised; ++p) {
     const uint32_t n = bbm.NumWordsProgPerPageGet(blk, p);
     if (n != e.m_PageWords) {
       settle();
       e.Throw(TC_JOB_SETUP, __LINE__, kFile, "RG des not support  partial page yet\n");
+      return s.failCode;
     }
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
     uint8_t* data[StdNand::MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
@@ -226,6 +230,7 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
         settle();
         DebugPrintf("This special BBM might can't run with RG\n");
         e.Throw(TC_JOB_SETUP, __LINE__, kFile, "buf_p != data_pp[0]");
+        return s.failCode;
       }
     } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
       // The processor needs the bus for this page anyway.
@@ -234,7 +239,7 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
         result = Collect(s, blk, runningPage);
         if (result != OP_OK) break;
       }
-      e.CreatePseudoImagePageInfo(pseudo, static_cast<int>(blk), static_cast<int>(p));
+      if (!e.CreatePseudoImagePageInfo(pseudo, static_cast<int>(blk), static_cast<int>(p))) return s.failCode;
       BadBlockMgr::DATA_MODE_E own = BadBlockMgr::DATA_MODE_SHARED;
       uint8_t* ownData[StdNand::MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
       bbm.PageDataGet(blk, p, own, ownData, pseudo);
@@ -247,6 +252,7 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
     } else {
       settle();
       e.Throw(TC_JOB_SETUP, __LINE__, kFile, nullptr);
+      return s.failCode;
     }
 
     uint32_t addr[5] = {0, 0, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/host_buf.h"
 #include "engine/stdnand.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
@@ -41,25 +42,6 @@ class ScanStateScope {
  private:
   StdNand& m_nand;
   FlashProgAPI* m_api;
-};
-
-// Host memory released on every exit.
-class HostBuf {
- public:
-  HostBuf(FlashProgAPI* api, uint32_t bytes) : m_api(api), m_p(api->MemAlloc(bytes)) {}
-  ~HostBuf() {
-    if (m_p != nullptr) m_api->MemFree(m_p);
-  }
-  HostBuf(const HostBuf&) = delete;
-  HostBuf& operator=(const HostBuf&) = delete;
-  template <typename T>
-  T* As() const {
-    return static_cast<T*>(m_p);
-  }
-
- private:
-  FlashProgAPI* m_api;
-  void* m_p;
 };
 
 }  // namespace

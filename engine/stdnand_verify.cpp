@@ -317,7 +317,7 @@ int StdNand::PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expect
 
 int StdNand::Verify(ImagePageInfo& window) {
   OpBegin();
-  return OpEnd(VerifyRun(window));
+  return OpEnd(VerifyRun(window), OP_VERIFY_FAIL);
 }
 
 int StdNand::VerifyRun(ImagePageInfo& window) {
@@ -382,7 +382,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t*
   m_bProgPending = false;
 
   int result = OP_OK;
-  for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK; ++p) {
+  for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK && !m_bRaised; ++p) {
     uint32_t len = 0;
     DATA_MODE_E mode;
     uint8_t* data[MAX_SOCKET_NUM];
@@ -462,7 +462,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
   uint32_t runningPage = 0;
   bool second = false;
   int result = OP_OK;
-  for (uint32_t p = 0; p < pages && result == OP_OK; ++p) {
+  for (uint32_t p = 0; p < pages && result == OP_OK && !m_bRaised; ++p) {
     uint32_t len = 0;
     DATA_MODE_E mode;
     uint8_t* data[MAX_SOCKET_NUM];
@@ -506,7 +506,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
 
 int StdNand::Read(ImagePageInfo& window) {
   OpBegin();
-  return OpEnd(ReadRun(window));
+  return OpEnd(ReadRun(window), OP_READ_FAIL);
 }
 
 int StdNand::ReadRun(ImagePageInfo& window) {
@@ -537,7 +537,7 @@ int StdNand::ReadRun(ImagePageInfo& window) {
     // The scheme has no block for the socket read: its window stays erased.
     const bool none = ((m_NoBlockDuts >> readDut) & 1u) != 0;
     while (result == OP_OK && walk.NextDie()) {
-      for (uint32_t k = 0; k < m_PagesPerBlk && result == OP_OK; ++k) {
+      for (uint32_t k = 0; k < m_PagesPerBlk && result == OP_OK && !m_bRaised; ++k) {
         const uint32_t words = m_bb_mgr_p->NumWordsReadPerPageGet(blk, k);
         uint8_t* dest = nullptr;
         m_bb_mgr_p->PageDataGetRead(blk, k, dest, window);

@@ -526,6 +526,7 @@ void SimHost::ErrorThrow(uint32_t code, uint16_t line, const char* file, const c
     std::lock_guard<std::recursive_mutex> lk(m_mutex);
     Record("ErrorThrow", {code, line}, text);
     m_errors.push_back(ThrownError{code, line, file ? file : "", text ? text : ""});
+    if (m_throwReturns) return;
   }
   throw HostError(code, line, file ? file : "", text ? text : "");
 }

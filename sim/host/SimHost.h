@@ -134,6 +134,9 @@ class SimHost : public FlashProgAPI, public ImageStream {
   void HostOpSet(uint32_t op) { m_jobInfo.host_op = op; }       // HOST_OP_E
   void JobTypeSet(uint32_t type) { m_jobType = type; }
   void MisComparePolicySet(MisComparePolicy p) { m_policy = p; }
+  // ErrorThrow records the error and returns instead of throwing HostError,
+  // as a host that does not end the call would.
+  void ErrorThrowReturnsSet(bool on) { m_throwReturns = on; }
   void PinAvailableSet(uint32_t pin, bool available);
   // Blocks per sector map (default 4096); resets both maps to all selected.
   void SectorCountSet(uint32_t blocks);
@@ -263,6 +266,7 @@ class SimHost : public FlashProgAPI, public ImageStream {
   JOB_INFO m_jobInfo{};
   uint32_t m_jobType = 1;
   MisComparePolicy m_policy = MisComparePolicy::kSwitchOffFailed;
+  bool m_throwReturns = false;
   std::set<uint32_t> m_pinsUnavailable;
 
   uint32_t m_sectorCount = kBlocks;

@@ -185,6 +185,24 @@ TEST(PreProgram, FailureLeavesTheWorkForTheNextProgram) {
   EXPECT_TRUE((job.Engine().m_FirstOpFlags & 1) != 0);
 }
 
+// A host whose ErrorThrow returns: the failed copy ends the Program with
+// its failure code, the block is not programmed from a half-filled buffer,
+// and the block buffer comes back.
+TEST(PreProgram, ShortImageCopyEndsTheProgramOnAHostThatReturns) {
+  SchemeJob job(Fpga::kStandard);
+  job.Host().ErrorThrowReturnsSet(true);
+  job.Start(MakeImage(4, 21), [&](TestScheme& s) {
+    s.preProg = {2};
+    job.Host().ImageBufShortNth(1, 100);
+  });
+  EXPECT_EQ(job.Program(), OP_PROGRAM_FAIL);
+  ASSERT_EQ(job.Host().Errors().size(), 1u);
+  EXPECT_EQ(job.Host().Errors()[0].text, "ImageBufGet Failed");
+  for (unsigned dut = 0; dut < 4; ++dut) EXPECT_TRUE(job.Nand(dut).Ops().empty()) << "DUT " << dut;
+  job.End();
+  EXPECT_EQ(job.Host().MemLiveCount(), 0u);
+}
+
 // ---- new bad-block marks ----
 
 TEST(NewMarks, WrittenOnTheirSocketAndNeverBeyondTheBlock) {

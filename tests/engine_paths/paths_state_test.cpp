@@ -198,6 +198,43 @@ TEST_P(States, HostErrorInsideAnOperationLeavesTheHardwareUsable) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+// On a host whose ErrorThrow returns, nothing runs on after the error: the
+// marked page and everything after it stay unprogrammed and Program fails.
+TEST_P(States, NothingRunsOnAfterAHostErrorThatReturns) {
+  if (GetParam() == Fpga::kStreamed) GTEST_SKIP() << "the stream does not check image marks";
+  Job job(GetParam());
+  job.Host().ErrorThrowReturnsSet(true);
+  std::vector<uint8_t> img = MakeImage(3, 8);
+  PagePtr(img, 1, 1)[kMain] = 0x00;
+  job.Start(img);
+  EXPECT_EQ(job.Program(), OP_PROGRAM_FAIL);
+  ASSERT_EQ(job.Host().Errors().size(), 1u);
+  EXPECT_EQ(job.Host().Errors()[0].code, 553u);
+  for (unsigned d = 0; d < 4; ++d) {
+    for (const auto& op : job.Nand(d).Ops()) EXPECT_LT(op.row, 1 * kPages + 1) << "DUT " << d << " went on";
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+// Host memory of the fills comes back whatever ends them; a fill without
+// its buffer writes nothing.
+TEST_P(States, FillWithoutMemoryWritesNothingOnAHostThatReturns) {
+  if (GetParam() == Fpga::kStreamed) GTEST_SKIP() << "the fills are the same on every class";
+  Job job(GetParam(), {}, {3});
+  job.Set("Fill bad block with zero", 1);
+  job.Host().ErrorThrowReturnsSet(true);
+  job.Start(MakeImage(3, 8));
+  job.Host().MemFailNth(1);
+  EXPECT_EQ(job.Program(), OP_PROGRAM_FAIL);
+  ASSERT_EQ(job.Host().Errors().size(), 1u);
+  EXPECT_EQ(job.Host().Errors()[0].text, "No Enough Memory!");
+  EXPECT_EQ(job.Nand(1).ProgramCount(3, 0), 0u);
+  job.End();
+  EXPECT_EQ(job.Host().MemLiveCount(), 0u);
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, States, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords, Fpga::kStreamed),
                          [](const ::testing::TestParamInfo<Fpga>& i) { return std::string(FpgaName(i.param)); });
 
