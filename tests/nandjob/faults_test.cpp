@@ -205,6 +205,45 @@ TEST(Job, WhatTheStandInsFlagFailsAJobWhoseSocketsAllPassed) {
   }
 }
 
+// Socket 2's part writes its on-chip ECC on blocks 0-3: its check bytes
+// stand where the image has other spare bytes, so the verify passes there
+// only when the engine leaves the spare out ("Hardware ECC").
+TEST(Job, APartsOnChipEccFailsTheVerifyThatComparesTheSpare) {
+  for (const bool hardwareEcc : {false, true}) {
+    SCOPED_TRACE(hardwareEcc);
+    const std::string settings =
+        hardwareEcc ? R"({"Bad block handling type": 1, "Hardware ECC": 1})" : R"({"Bad block handling type": 1})";
+    auto run = RunJson(R"({"settings": )" + settings + R"(,
+      "image": {"pattern": "random", "blocks": 4, "seed": 3},
+      "sockets": {"1": {}, "2": {"on_chip_ecc": ["0:3"]}}, "operations": ["program", "verify"]})");
+    const JobResult& r = run->Result();
+    EXPECT_TRUE(r.sockets[0].passed);
+    if (hardwareEcc) {
+      EXPECT_TRUE(r.sockets[1].passed) << r.sockets[1].first.reason;
+    } else {
+      ASSERT_TRUE(r.sockets[1].failed);
+      EXPECT_EQ(r.sockets[1].first.step, "verify");
+      EXPECT_EQ(r.sockets[1].first.report, "VERIFY");
+    }
+  }
+}
+
+// The job sizes the host's work space and heap.
+TEST(Job, TheHostsWorkSpaceAndMemoryAreTheJobs) {
+  auto run = RunJson(R"({"settings": {"Bad block handling type": 1}, "host": {"work_space": 33791},
+      "sockets": {"1": {}}, "operations": ["erase"]})");
+  EXPECT_TRUE(run->Result().AllPassed());
+  EXPECT_EQ(run->Rig().Host().WorkSpaceSize(), 33791u);
+
+  // No heap at all: the module's first allocation fails with its own error.
+  auto none = RunJson(R"({"settings": {"Bad block handling type": 1}, "host": {"memory": 0},
+      "sockets": {"1": {}}, "operations": ["erase"]})");
+  const JobResult& r = none->Result();
+  ASSERT_FALSE(r.errors.empty());
+  EXPECT_EQ(r.errors[0].code, 553u);
+  EXPECT_FALSE(r.AllPassed());
+}
+
 // What JobInfoGet tells the module while each step runs.
 class HostOps : public Observer {
  public:

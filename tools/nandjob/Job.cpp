@@ -407,7 +407,7 @@ void ParseSocket(const json& v, unsigned n, JobSpec* job) {
   SocketSpec& s = job->sockets[n - 1];
   if (v.is_null()) return;  // empty socket
   const json& obj = Object(v, field);
-  OnlyKeys(obj, field, {"factory_bad_blocks", "faults", "extra_id", "array", "raw"});
+  OnlyKeys(obj, field, {"factory_bad_blocks", "faults", "extra_id", "array", "raw", "on_chip_ecc"});
   s.populated = true;
   if (obj.contains("factory_bad_blocks"))
     s.factoryBad = Blocks(obj["factory_bad_blocks"], Join(field, "factory_bad_blocks"), kBlocks);
@@ -431,6 +431,20 @@ void ParseSocket(const json& v, unsigned n, JobSpec* job) {
     s.arrayPath = Resolve(job->baseDir, p);
   }
   if (obj.contains("raw")) ParseRaw(obj["raw"], Join(field, "raw"), &s);
+  if (obj.contains("on_chip_ecc")) s.onChipEcc = Blocks(obj["on_chip_ecc"], Join(field, "on_chip_ecc"), kBlocks);
+}
+
+void ParseHost(const json& v, JobSpec* job) {
+  const json& obj = Object(v, "host");
+  OnlyKeys(obj, "host", {"work_space", "memory"});
+  if (obj.contains("work_space")) {
+    job->host.workSpaceGiven = true;
+    job->host.workSpace = Unsigned(obj["work_space"], "host.work_space", 0xFFFFFFFFu, "a size in bytes");
+  }
+  if (obj.contains("memory")) {
+    job->host.memoryGiven = true;
+    job->host.memory = Unsigned(obj["memory"], "host.memory", 0xFFFFFFFFu, "a size in bytes");
+  }
 }
 
 void ParseSockets(const json& v, JobSpec* job) {
@@ -768,7 +782,7 @@ JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir) {
   if (!paths.m_duplicate.empty()) Fail(paths.m_duplicate, "given twice");
   if (!doc.is_object()) Fail("", "a job file is a JSON object, found " + TypeName(doc));
   OnlyKeys(doc, "",
-           {"settings", "image", "fpga", "sockets", "operations", "failure_policy", "maps", "abort", "expect"});
+           {"settings", "image", "fpga", "sockets", "host", "operations", "failure_policy", "maps", "abort", "expect"});
 
   JobSpec job;
   job.baseDir = baseDir;
@@ -778,6 +792,7 @@ JobSpec ParseJob(const std::string& jsonText, const std::string& baseDir) {
   if (!doc.contains("sockets")) Fail("sockets", "missing (which sockets hold a part)");
   ParseSockets(doc["sockets"], &job);
   if (job.PopulatedDutMask() == 0) Fail("sockets", "no socket holds a part");
+  if (doc.contains("host")) ParseHost(doc["host"], &job);
   if (!doc.contains("operations")) Fail("operations", "missing (what the job does)");
   ParseOps(doc["operations"], &job);
   if (doc.contains("failure_policy")) ParsePolicy(doc["failure_policy"], &job);

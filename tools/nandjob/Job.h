@@ -104,7 +104,16 @@ struct SocketSpec {
   std::vector<uint8_t> extraId;  // bytes after the maker and device codes
   std::string arrayPath;         // raw dump loaded into the part before the job
   uint32_t arrayFirstBlock = 0;
-  std::vector<RawBytes> raw;  // written after the array
+  std::vector<RawBytes> raw;        // written after the array
+  std::vector<uint32_t> onChipEcc;  // blocks the part writes with its on-chip ECC
+};
+
+// The host's resources for the module.
+struct HostSpec {
+  bool workSpaceGiven = false;
+  uint32_t workSpace = 0;  // bytes of work space (WorkBufGet)
+  bool memoryGiven = false;
+  uint64_t memory = 0;  // bytes MemAlloc may have live at once
 };
 
 enum class Op { kErase, kBlankCheck, kProgram, kVerify, kRead, kIdCheck };
@@ -152,6 +161,7 @@ struct JobSpec {
   std::string fpgaName = "accelerated";
   sim::BoardConfig board{0xF116, 1, 3};
   SocketSpec sockets[kSockets];  // index: operator socket number - 1
+  HostSpec host;
   std::vector<Op> ops;
   Policy policy = Policy::kSwitchOff;
   bool programMapGiven = false;

@@ -253,6 +253,8 @@ void JobRun::SetUpRig() {
       host.SettingSet(s.name, s.value);
   }
   host.JobTypeSet(spec.Has(Op::kProgram) ? uint32_t{JOB_TYPE_PROGRAM} : 0u);
+  if (spec.host.workSpaceGiven) host.WorkSpaceSet(spec.host.workSpace);
+  if (spec.host.memoryGiven) host.MemCapacitySet(spec.host.memory);
   switch (spec.policy) {
     case Policy::kSwitchOff: host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kSwitchOffFailed); break;
     case Policy::kContinue: host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue); break;
@@ -281,6 +283,7 @@ void JobRun::SetUpRig() {
     if (s.stuckBusy) nand.StuckBusySet(true);
     if (!s.extraId.empty()) nand.ExtraIdSet(s.extraId);
     if (s.idGiven) nand.IdOverride(s.id);
+    for (uint32_t b : s.onChipEcc) nand.OnChipEccSet(b, 1);
   }
   // WP# follows the module's pin 12 on every part except those the job holds
   // protected, which stay protected whatever the module drives.
