@@ -4,7 +4,7 @@
 #include "bbm/partition/BBMgr_Qualcomm.h"
 #include "bbm/partition/MpfCore.h"
 
-class BBMgr_QualcommMPF_21 : public mpf::MpfScheme<BBMgr_QualcommMPF_21, BBMgr_Qualcomm> {
+class BBMgr_QualcommMPF_21 : public mpf::MpfScheme<BBMgr_QualcommMPF_21, BBMgr_Qualcomm>, public mpf::Mpf21Members {
  public:
   static const mpf::MpfSpec& kSpec;
 
@@ -13,21 +13,4 @@ class BBMgr_QualcommMPF_21 : public mpf::MpfScheme<BBMgr_QualcommMPF_21, BBMgr_Q
 
   int Initialize() override;
   ~BBMgr_QualcommMPF_21() override;
-
-  bool IsPartitionUsed(uint32_t n) const { return m_pdwPartStart[n] != mpf::kUnused; }
-  mpf::PartitionView View();
-
-  uint32_t m_num_partitions;
-  uint32_t m_dwDataOffset;
-  uint32_t m_dwDataOffsetBlks;
-  uint32_t* m_pdwPartStart;
-  uint32_t* m_pdwPartEnd;
-  uint32_t* m_pdwPartLength;
-  uint32_t* m_pdwPartSize;
-  uint32_t* m_pdwPartBadCnt[MAX_SOCKET_NUM];
-  uint32_t* m_dwBlockMap[MAX_SOCKET_NUM];
-  SpecialBBmark* m_pSpecialBBmark;
-
- private:
-  void FreeArrays();
 };

@@ -1,9 +1,11 @@
 #include "bbm/partition/MpfCore.h"
 
 #include <cstdio>
+#include <new>
 
 #include "AlgorithmTypes.h"
 #include "bbm/core/MarkTable.h"
+#include "frame/LM_Phapi.h"
 
 namespace mpf {
 
@@ -53,6 +55,78 @@ PartitionView Mpf16Members::View() {
           m_dwBlockMap, 0};
 }
 
+PartitionView Mpf21Members::View() {
+  return {m_pdwPartStart != nullptr ? m_num_partitions : 0,
+          m_pdwPartStart,
+          m_pdwPartEnd,
+          m_pdwPartLength,
+          m_pdwPartSize,
+          {m_pdwPartBadCnt[0], m_pdwPartBadCnt[1], m_pdwPartBadCnt[2], m_pdwPartBadCnt[3]},
+          m_dwBlockMap,
+          m_dwDataOffsetBlks};
+}
+
+void Mpf21Members::FreeArrays() {
+  uint32_t** arrays[] = {&m_pdwPartStart,     &m_pdwPartEnd,       &m_pdwPartLength,    &m_pdwPartSize,
+                         &m_pdwPartBadCnt[0], &m_pdwPartBadCnt[1], &m_pdwPartBadCnt[2], &m_pdwPartBadCnt[3]};
+  for (uint32_t** a : arrays) {
+    delete[] * a;
+    *a = nullptr;
+  }
+}
+
+void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m) {
+  s.SFValueGetPrivate("QMP Max Partitions", &m.m_num_partitions, __LINE__, s.UnitFile());
+  if (m.m_num_partitions == 0) s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: Number of Partitions set to 0.");
+  // More partitions than blocks cannot be a table of this device; refused
+  // before the arrays are sized by it.
+  if (m.m_num_partitions > s.m_dev_blocks) {
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Max Partitions exceeds the block count.");
+  }
+  s.SFValueGetPrivate("QMP Data Offset", &m.m_dwDataOffset, __LINE__, s.UnitFile());
+  m.FreeArrays();
+  uint32_t** arrays[] = {&m.m_pdwPartStart,     &m.m_pdwPartEnd,       &m.m_pdwPartLength,    &m.m_pdwPartSize,
+                         &m.m_pdwPartBadCnt[0], &m.m_pdwPartBadCnt[1], &m.m_pdwPartBadCnt[2], &m.m_pdwPartBadCnt[3]};
+  for (uint32_t** a : arrays) {
+    *a = new (std::nothrow) uint32_t[m.m_num_partitions]();
+    if (*a == nullptr) {
+      m.FreeArrays();
+      s.ErrorF(TC_NO_MEMORY, __LINE__, "No enough memory m_pdwPartStart");
+    }
+  }
+  const uint32_t blockUnits = s.m_pages_per_blk * (s.m_page_size + s.m_spare_sz_words);
+  if (blockUnits == 0 || m.m_dwDataOffset % blockUnits != 0) {
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "This algorithm only supports data beginning at a block offset.");
+  }
+  m.m_dwDataOffsetBlks = m.m_dwDataOffset / blockUnits;
+  SetUpTable(s, spec, m.View(), nullptr);
+}
+
+void Release21(BadBlockMgr& s, Mpf21Members& m) {
+  m.FreeArrays();
+  Release(s, m.m_dwBlockMap, m.m_pSpecialBBmark);
+}
+
+void ReadCount(BadBlockMgr& s, const char* key, uint32_t max, uint32_t& count) {
+  s.SFValueGetPrivate(key, &count, __LINE__, s.UnitFile());
+  if (count == 0 || count > max) {
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: %s must be 1 to %u.", key,
+             static_cast<unsigned>(max));
+  }
+}
+
+void SetUpTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t* gap) {
+  ReadTable(s, spec, v);
+  Validate(s, spec, v);
+  ApplyProgramMap(s, spec, v, gap);
+  AllocMaps(s, v);
+}
+
+void Release(BadBlockMgr& s, uint32_t** maps, BadBlockMgr::SpecialBBmark*& table) {
+  FreeMaps(s, PartitionView{0, nullptr, nullptr, nullptr, nullptr, {}, maps, 0});
+  bbmcore::MarkTableFree(s.m_flashapi_p, table);
+}
+
 void ReadTable16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m) {
   for (uint32_t n = 0; n < 16; ++n) {
     m.m_pszStartKey[n] = spec.keys->start[n];
@@ -69,10 +143,7 @@ void Prepare16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m) {
   AllocMaps(s, v);
 }
 
-void Release16(BadBlockMgr& s, Mpf16Members& m) {
-  FreeMaps(s, m.View());
-  bbmcore::MarkTableFree(s.m_flashapi_p, m.m_pSpecialBBmark);
-}
+void Release16(BadBlockMgr& s, Mpf16Members& m) { Release(s, m.m_dwBlockMap, m.m_pSpecialBBmark); }
 
 void ReadTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, const char* const* startKeys,
                const char* const* endKeys, const char* const* lengthKeys) {
@@ -86,6 +157,12 @@ void ReadTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, cons
     s.SFValueGetPrivate(endKeys != nullptr ? endKeys[n] : key, &v.end[n], __LINE__, s.UnitFile());
     std::snprintf(key, sizeof(key), "%s Length", name);
     s.SFValueGetPrivate(lengthKeys != nullptr ? lengthKeys[n] : key, &v.length[n], __LINE__, s.UnitFile());
+    if (spec.inPages) {
+      const uint32_t ppb = s.m_pages_per_blk;
+      v.start[n] /= ppb;
+      v.end[n] /= ppb;
+      v.length[n] = v.length[n] / ppb + (v.length[n] % ppb != 0 ? 1 : 0);
+    }
     v.size[n] = v.end[n] - v.start[n] + 1;
     if (v.end[n] >= s.m_dev_blocks && v.end[n] != 0xFFFFFFFFu) {
       s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition End Address exceeds device size.");
@@ -174,6 +251,22 @@ void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v
       }
       api->SectorMapCommit();
       return;
+    case ProgMap::kReserves: {
+      for (uint32_t n = 0; n < v.count; ++n) {
+        if (gap != nullptr) gap[n] = v.end[n] - (v.start[n] + v.length[n] - 1);
+      }
+      for (uint32_t b = 0; b < blocks; ++b) {
+        bool keep = false;
+        for (uint32_t n = 0; n < v.count && !keep; ++n) {
+          const uint64_t stop =
+              n == 0 && spec.keepFirstReserve ? uint64_t{v.end[0]} + 1 : uint64_t{v.start[n]} + v.length[n];
+          keep = IsUsed(v, n) && b >= v.start[n] && b < stop;
+        }
+        if (!keep) Deselect(s, b);
+      }
+      api->SectorMapCommit();
+      return;
+    }
     case ProgMap::kDataWindow: {
       const uint32_t d = v.dataOffset;
       for (uint32_t b = 0; b < d && b < blocks; ++b) Deselect(s, b);
@@ -222,6 +315,20 @@ struct BadOf {
 
 uint32_t SameBlock(const BadBlockMgr&, uint32_t block) { return block; }
 
+// The overflow line always; the report only for a socket still on (one
+// failed earlier in this set-up is off and its failure reported).
+void Overflow(BadBlockMgr& s, const MpfSpec& spec, uint32_t i, uint32_t n) {
+  s.EventLogF(spec.overflowText, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
+  if ((::ActiveDUTMaskGet() & (1u << i)) != 0) s.FailSocket(i, 0, nullptr);
+}
+
+bool Listed(const BadOf& list, uint32_t b) {
+  for (uint32_t j = 0; j < list.count; ++j) {
+    if (list[j] == b) return true;
+  }
+  return false;
+}
+
 void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t i, const BadOf& list,
           ToDevice toDevice) {
   const uint32_t blocks = s.m_dev_blocks;
@@ -234,17 +341,24 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
     if (!IsUsed(v, n)) continue;
     const uint32_t start = v.start[n];
     const uint32_t end = v.end[n];
+    if (n == 0 && spec.firstIdentity) {
+      // Block for block; a bad block simply has no block there.
+      for (uint64_t t = 0; start + t <= end && start + v.dataOffset + t < blocks; ++t) {
+        const uint32_t p = static_cast<uint32_t>(start + t);
+        map[start + v.dataOffset + t] = Listed(list, p) ? kNoBlock : toDevice(s, p);
+      }
+      continue;
+    }
     uint32_t bad = 0;
     for (uint32_t j = 0; j < listed; ++j) {
       if (list[j] >= start && list[j] <= end) ++bad;
     }
     v.badCnt[i][n] = bad;
-    const bool over = spec.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
-                                                         : bad > v.size[n] - v.length[n];
-    if (over) {
-      // The host's answer does not stop the walk: the map is built for a failed socket too.
-      s.FailSocket(i, 0, spec.overflowText, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
-    }
+    bool over = spec.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
+                                                   : bad > v.size[n] - v.length[n];
+    // The host's answer does not stop the walk: the map is built for a failed socket too.
+    if (over) Overflow(s, spec, i, n);
+    if (v.partitionCheck != nullptr) v.partitionCheck(s, i, n);
     if (end >= blocks) {
       s.ErrorF(TC_ASSERT, __LINE__, "assert failed: endPart<m_dev_blocks");
       return;
@@ -253,17 +367,42 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
       s.ErrorF(TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
       return;
     }
+    const bool pairs = v.pairStart != kNoBlock && start <= v.pairStart && v.pairEnd <= end;
     // The walk stays inside the partition: an entry whose good block
     // would lie past End gets no block rather than another partition's.
     uint32_t p = start;
     uint32_t j = 0;
-    for (uint64_t log = uint64_t{start} + v.dataOffset; log < blocks && p <= end; ++log) {
+    for (uint64_t log = uint64_t{start} + v.dataOffset; log < blocks && p <= end;) {
+      if (pairs && log >= v.pairStart && log + 1 <= v.pairEnd) {
+        // A pair with a bad block is passed as a whole, and with it every
+        // listed block below the new counter.
+        while (j < listed && list[j] < p) ++j;
+        while (j < listed && (list[j] == p || list[j] == p + 1)) {
+          p += 2;
+          while (j < listed && list[j] < p) ++j;
+        }
+        if (p >= end) break;
+        map[log] = toDevice(s, p);
+        map[log + 1] = toDevice(s, p + 1);
+        log += 2;
+        p += 2;
+        continue;
+      }
       while (j < listed && list[j] <= p) {
         if (list[j] == p) ++p;
         ++j;
       }
       if (p > end) break;
-      map[log] = toDevice(s, p++);
+      map[log++] = toDevice(s, p++);
+    }
+    // Pairs can cost more blocks than the bad blocks count for.
+    if (pairs && !over) {
+      for (uint64_t k = uint64_t{start} + v.dataOffset; k < uint64_t{start} + v.dataOffset + v.length[n] && k < blocks;
+           ++k) {
+        if (map[k] != kNoBlock) continue;
+        Overflow(s, spec, i, n);
+        break;
+      }
     }
   }
 }
@@ -347,7 +486,7 @@ void BuildListTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, const MarkLi
     bbmcore::MarkTablePut(s.m_flashapi_p, s.UnitFile(), t, l.endAt, l.items[k], code);
 }
 
-void BuildPositionTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t) {
+void BuildPositionTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, bool halveOnX16) {
   if (t != nullptr) return;
   constexpr uint32_t kEnd = 63;
   FlashProgAPI* api = s.m_flashapi_p;
@@ -357,7 +496,7 @@ void BuildPositionTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t) {
   api->SFValueGet("BB Mark position", &position);
   const BadBlockMgr::SpecialBBmark code = CodeByWidth(s);
   // The position counts bytes; an x16 table counts words.
-  const uint32_t item = s.m_dev_word_size == 2 ? position / 2 : position;
+  const uint32_t item = s.m_dev_word_size == 2 && halveOnX16 ? position / 2 : position;
   const char* const outside = "BB Mark position outside the mark table.";
   bbmcore::MarkTablePut(api, s.UnitFile(), t, kEnd, preset, code, outside);
   bbmcore::MarkTablePut(api, s.UnitFile(), t, kEnd, item, code, outside);

@@ -21,6 +21,7 @@ enum class ProgMap : uint8_t {
   kGaps,        // deselect the blocks between data runs, highest index first, a commit per index
   kSelectData,  // deselect everything, select each data run, one commit
   kDataWindow,  // deselect the header blocks and every block outside the offset data runs, one commit
+  kReserves,    // deselect every block outside the data runs (gap[n]: partition n's reserve), one commit
 };
 
 // How a partition's bad-block count is held against its reserve.
@@ -53,6 +54,9 @@ struct MpfSpec {
   const char* overflowText;  // partition index from 0, then the socket number
   Tail tail = Tail::kAfterData;
   const KeyNames* keys = &kQmpKeys;  // sixteen-partition classes: the names their key tables hold
+  bool inPages = false;              // Start, End and Length keys in pages (Length rounded up to blocks)
+  bool keepFirstReserve = false;     // kReserves: partition 0's reserve stays selected
+  bool firstIdentity = false;        // partition 0 one to one: a bad block there has no block, no overflow
 };
 
 // The members that hold one scheme's table and maps.
@@ -65,6 +69,13 @@ struct PartitionView {
   uint32_t* badCnt[BadBlockMgr::MAX_SOCKET_NUM];  // `count` each
   uint32_t** blockMap;                            // MAX_SOCKET_NUM maps of m_dev_blocks entries
   uint32_t dataOffset;                            // image blocks before the data (header)
+  // Logical blocks placed two at a time on two consecutive good blocks, in a
+  // partition that holds the whole range (kNoBlock: none).
+  uint32_t pairStart = kNoBlock;
+  uint32_t pairEnd = kNoBlock;
+  // Called per DUT and used partition after its overflow test (the skipping
+  // walk only), for a scheme's own per-partition socket checks.
+  void (*partitionCheck)(BadBlockMgr& s, uint32_t dut, uint32_t n) = nullptr;
 };
 
 inline bool IsUsed(const PartitionView& v, uint32_t n) { return v.start[n] != kUnused; }
@@ -88,6 +99,79 @@ struct Mpf16Members {
   bool IsPartitionUsed(uint32_t n) const { return m_dwPartStart[n] != kUnused; }
   PartitionView View();
 };
+
+// The page-given family's table: "SMP Partition N ..." in pages, from 1,
+// every block outside the data runs left out of the program map.
+inline constexpr MpfSpec kSmpPages{
+    "SMP Partition %u",  // keys
+    1,                   // first key number
+    ProgMap::kReserves,
+    false,  // Start and Start + Length checks
+    Overflow::kUnsigned,
+    "Not enough blocks in partition %d on DUT%d \n",
+    Tail::kAfterData,
+    &kQmpKeys,
+    true,  // keys in pages
+};
+
+// The members of the version 2.1 classes: P partitions from "QMP Max
+// Partitions", numbered from 0, behind "QMP Data Offset" (whole image blocks).
+struct Mpf21Members {
+  uint32_t m_num_partitions = 0;
+  uint32_t m_dwDataOffset = 0;
+  uint32_t m_dwDataOffsetBlks = 0;
+  uint32_t* m_pdwPartStart = nullptr;  // runtime heap, P entries each
+  uint32_t* m_pdwPartEnd = nullptr;
+  uint32_t* m_pdwPartLength = nullptr;
+  uint32_t* m_pdwPartSize = nullptr;
+  uint32_t* m_pdwPartBadCnt[BadBlockMgr::MAX_SOCKET_NUM]{};
+  uint32_t* m_dwBlockMap[BadBlockMgr::MAX_SOCKET_NUM]{};
+  BadBlockMgr::SpecialBBmark* m_pSpecialBBmark = nullptr;
+
+  bool IsPartitionUsed(uint32_t n) const { return m_pdwPartStart[n] != kUnused; }
+  PartitionView View();
+  void FreeArrays();
+};
+// Initialize after BadBlockMgr::Initialize: count, data offset, arrays,
+// ReadTable, Validate, ApplyProgramMap, AllocMaps. Release21: the dtor's part.
+void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m);
+void Release21(BadBlockMgr& s, Mpf21Members& m);
+
+// The members of the page-given classes: "SMP Partition Number" partitions
+// (at most N), every one in use, with the reserve sizes in m_dwPartGap.
+template <uint32_t N>
+struct MpfPageMembers {
+  static constexpr uint32_t kMax = N;
+  uint32_t m_num_partitions = 0;
+  uint32_t m_dwPartStart[N]{};
+  uint32_t m_dwPartEnd[N]{};
+  uint32_t m_dwPartLength[N]{};
+  uint32_t m_dwPartSize[N]{};
+  uint32_t m_dwPartGap[N]{};
+  uint32_t m_dwPartBadCnt[BadBlockMgr::MAX_SOCKET_NUM][N]{};
+  uint32_t* m_dwBlockMap[BadBlockMgr::MAX_SOCKET_NUM]{};
+  BadBlockMgr::SpecialBBmark* m_pSpecialBBmark = nullptr;
+
+  bool IsPartitionUsed(uint32_t n) const { return m_dwPartStart[n] != kUnused; }
+  PartitionView View() {
+    return {m_num_partitions, m_dwPartStart,
+            m_dwPartEnd,      m_dwPartLength,
+            m_dwPartSize,     {m_dwPartBadCnt[0], m_dwPartBadCnt[1], m_dwPartBadCnt[2], m_dwPartBadCnt[3]},
+            m_dwBlockMap,     0};
+  }
+};
+// Initialize after BadBlockMgr::Initialize: "SMP Partition Number" (553
+// outside 1 ... max), the page-given table, Validate, ApplyProgramMap (gap:
+// the reserves), AllocMaps. Release: maps and mark table.
+void ReadCount(BadBlockMgr& s, const char* key, uint32_t max, uint32_t& count);
+// ReadTable (formatted keys), Validate, ApplyProgramMap, AllocMaps.
+void SetUpTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t* gap);
+template <uint32_t N>
+void SetUpPages(BadBlockMgr& s, const MpfSpec& spec, MpfPageMembers<N>& m) {
+  ReadCount(s, "SMP Partition Number", N, m.m_num_partitions);
+  SetUpTable(s, spec, m.View(), m.m_dwPartGap);
+}
+void Release(BadBlockMgr& s, uint32_t** maps, BadBlockMgr::SpecialBBmark*& table);
 
 // Initialize of a sixteen-partition class after BadBlockMgr::Initialize:
 // ReadTable16 (key-name tables, ReadTable), then Prepare16 (Validate,
@@ -163,7 +247,8 @@ inline void BuildFixedTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table) 
   BuildListTable(s, table, kFixed, kFixed);
 }
 // 64 codes: item 0 (5 on small x8 pages) and "BB Mark position".
-void BuildPositionTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table);
+// `halveOnX16`: the position counts bytes and an x16 table words.
+void BuildPositionTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table, bool halveOnX16 = true);
 
 // The scheme operations every configuration shares. Derived provides
 // kSpec, View() and m_pSpecialBBmark (Mpf16Members has both); nothing here
