@@ -27,4 +27,8 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QMPwithSpecialBBM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VarnelMPF_V2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QMPBRCMECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Partition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Partition_V21.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VT_R470_04.cpp
 )
