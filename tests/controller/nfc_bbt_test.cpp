@@ -405,6 +405,24 @@ TEST_F(NfcBbt, Imx25TablePage) {
   Release(s);
 }
 
+// The x16 page is swapped before its code, whatever the hardware does: the stored
+// sector is the code word.
+TEST_F(NfcBbt, Imx25SixteenBitPageIsSwappedBeforeItsCode) {
+  params.data_width = 16;
+  params.page_size = 1024;
+  params.spare_size = 32;
+  Partitions({{0, 99, 90}, {100, 4095, 8}});
+  BadBlockMgr* s = Scanned(252, {{9}});
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  const uint8_t* pg = Page(s, 4095, 0, &mode)[0];
+  EXPECT_TRUE(std::equal(pg + 512, pg + 518, std::vector<uint8_t>{0x62, 0x42, 0x30, 0x74, 0xFF, 0x01}.begin()));
+  EXPECT_EQ(pg[3], 0xF3);  // table byte 2, block 9
+  EXPECT_EQ(pg[2], 0xFF);
+  EXPECT_TRUE(SectorIsCodeWord(pg));
+  EXPECT_TRUE(SectorIsCodeWord(pg + 528));
+  Release(s);
+}
+
 // ---- 184: U-Boot table on the generic partitions ---------------------------------
 
 const std::vector<Part> kUboot = {{0, 99, 90}, {100, 4091, 3000}};
