@@ -16,6 +16,21 @@ void Store3(const HammingLayout& l, const std::uint8_t* data, std::size_t n, std
 
 void FS__ECC256_Calc(const std::uint8_t* chunk, std::uint8_t* code) { Store3(kEcc256, chunk, 256, code); }
 
+void NAND_m_Ecc1Calculate(const std::uint8_t* data, std::uint8_t* out, std::uint32_t length) {
+  for (std::uint32_t at = 0; at + 256 <= length; at += 256, out += 2) {
+    std::uint32_t q = ValueOf(kKdEcc1, data + at, 256);
+    // Bit 15 is the parity of bits 1-10 and 13, which no single parity gives.
+    std::uint32_t x = q & 0x27FEu;
+    x ^= x >> 8;
+    x ^= x >> 4;
+    x ^= x >> 2;
+    x ^= x >> 1;
+    q |= (x & 1u) << 15;
+    out[0] = static_cast<std::uint8_t>(q);
+    out[1] = static_cast<std::uint8_t>(q >> 8);
+  }
+}
+
 void stm_ecc_gen(const std::uint8_t* chunk, std::uint8_t* code) { Store3(kStm, chunk, 512, code); }
 
 std::uint8_t stm_afm_lp1617(const std::uint8_t* code) { return static_cast<std::uint8_t>(code[2] & 0x03u); }

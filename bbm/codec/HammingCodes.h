@@ -24,6 +24,9 @@
 //                          set / clear: s0 = P1024 P1024' P512 P512' P256 P256' P128 P128'
 //                          (bits 10-7, bit 7 first), s1 = P64 P64' P32 P32' P16' P16 P8' P8,
 //                          s2 = P4 P4' P2 P2' P1 P1' 1 1
+//   NAND_m_Ecc1Calculate   256 bytes -> 16-bit Q, not inverted: bits 0-2 = CP1 CP3 CP5,
+//                          bits 3-10 = LP1 LP3 .. LP15, bit 12 = CP0, bit 13 = CP2,
+//                          bits 11 and 14 = 0, bit 15 = parity of bits 1-10 and 13
 #ifndef BBM_CODEC_HAMMINGCODES_H
 #define BBM_CODEC_HAMMINGCODES_H
 
@@ -90,8 +93,16 @@ constexpr L kEcc256 = {24,
                         Zero(),     Zero(),     Cp(0),      Cp(1),      Cp(2),      Cp(3),    Cp(4),      Cp(5)},
                        L::kAll};
 
+constexpr L kKdEcc1 = {16,
+                       {Cp(1), Cp(3), Cp(5), LpSet(0), LpSet(1), LpSet(2), LpSet(3), LpSet(4), LpSet(5), LpSet(6),
+                        LpSet(7), Zero(), Cp(0), Cp(2), Zero(), Zero()},
+                       L::kNone};
+
 }  // namespace hamming
 }  // namespace codec
+
+// data: length bytes; out: one Q per 256 bytes, low byte first (2 bytes each).
+void NAND_m_Ecc1Calculate(const std::uint8_t* data, std::uint8_t* out, std::uint32_t length);
 
 // chunk: 256 bytes; code: s0, s1, s2 out. An all-0xFF or all-0x00 chunk gives FF FF FF.
 void FS__ECC256_Calc(const std::uint8_t* chunk, std::uint8_t* code);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "bbm/codec/HammingCodes.h"
 #include "bbm/format/BlockMap2.h"
+#include "bbm/format/HeaderedBbt.h"
 #include "bbm/format/LinuxMtdBbt.h"
 #include "bch4_reference.h"
 
@@ -108,6 +110,84 @@ TEST(LinuxMtdBbt, Imx51MapBeyondTwoThousandBlocksGoesToTheNextChunks) {
   Bytes untouched(2112, 0x5A);
   EXPECT_FALSE(MtdBbtImx51PageBuild(untouched.data(), 2112, big.data(), 2073, false));
   EXPECT_EQ(untouched, Bytes(2112, 0x5A));
+}
+
+TEST(HeaderedBbt, HeaderAndMapPages) {
+  Bytes page(2112, 0x5A);
+  HeaderedBbtHeader(page.data(), 2112, 1, kHeaderedBbtSize, 0x01020304);
+  EXPECT_EQ(Bytes(page.begin(), page.begin() + 20),
+            (Bytes{'B', 'B', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x00, 0x02, 0, 0, 0x04, 0x03, 0x02, 0x01}));
+  for (uint32_t k = 20; k < 31; ++k) EXPECT_EQ(page[k], 0x00) << k;
+  for (uint32_t k = 31; k < 2112; ++k) ASSERT_EQ(page[k], 0xFF) << k;
+  uint32_t copy = 9, size = 9, count = 9;
+  ASSERT_TRUE(HeaderedBbtHeaderRead(page.data(), &copy, &size, &count));
+  EXPECT_EQ(copy, 1u);
+  EXPECT_EQ(size, 0x200u);
+  EXPECT_EQ(count, 0x01020304u);
+  page[2] = 'X';
+  EXPECT_FALSE(HeaderedBbtHeaderRead(page.data(), &copy, &size, &count));
+
+  Bytes map(1024, 0xFF);
+  map[1] = 0xF3;
+  ASSERT_TRUE(HeaderedBbtMapPage(page.data(), 2112, map.data(), 1024));
+  EXPECT_TRUE(std::equal(map.begin(), map.end(), page.begin()));
+  for (uint32_t k = 1024; k < 2112; ++k) ASSERT_EQ(page[k], 0xFF) << k;
+  EXPECT_FALSE(HeaderedBbtMapPage(page.data(), 512, map.data(), 1024));
+}
+
+// The 2-byte code from its definition, bit by bit.
+uint16_t Ecc1Reference(const uint8_t* run) {
+  const auto colParity = [run](std::initializer_list<int> bits) {
+    unsigned p = 0;
+    for (int j = 0; j < 256; ++j)
+      for (int b : bits) p ^= (run[j] >> b) & 1u;
+    return p;
+  };
+  unsigned q = 0;
+  q |= colParity({1, 3, 5, 7}) << 0;
+  q |= colParity({2, 3, 6, 7}) << 1;
+  q |= colParity({4, 5, 6, 7}) << 2;
+  for (int k = 0; k < 8; ++k) {
+    unsigned p = 0;
+    for (int j = 0; j < 256; ++j) {
+      if (((j >> k) & 1) == 0) continue;
+      for (int b = 0; b < 8; ++b) p ^= (run[j] >> b) & 1u;
+    }
+    q |= p << (3 + k);
+  }
+  q |= colParity({0, 2, 4, 6}) << 12;
+  q |= colParity({0, 1, 4, 5}) << 13;
+  unsigned top = 0;
+  for (int b : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13}) top ^= (q >> b) & 1u;
+  q |= top << 15;
+  return static_cast<uint16_t>(q);
+}
+
+TEST(HeaderedBbt, TwoByteCodeOfEachRun) {
+  Bytes data(512, 0x00);
+  uint8_t out[4] = {1, 1, 1, 1};
+  NAND_m_Ecc1Calculate(data.data(), out, 512);
+  EXPECT_EQ(Bytes(out, out + 4), (Bytes{0, 0, 0, 0}));
+  std::fill(data.begin(), data.end(), 0xFF);
+  NAND_m_Ecc1Calculate(data.data(), out, 512);
+  EXPECT_EQ(Bytes(out, out + 4), (Bytes{0, 0, 0, 0}));
+  uint32_t x = 227;
+  for (int k = 0; k < 300; ++k) {
+    for (uint8_t& b : data) {
+      x = x * 1103515245u + 12345u;
+      b = static_cast<uint8_t>(x >> 16);
+    }
+    if (k < 16) {  // single bits: every parity on its own
+      std::fill(data.begin(), data.end(), 0x00);
+      data[static_cast<size_t>(k) * 17 % 256] = static_cast<uint8_t>(1u << (k % 8));
+    }
+    NAND_m_Ecc1Calculate(data.data(), out, 512);
+    for (int r = 0; r < 2; ++r) {
+      const uint16_t q = Ecc1Reference(data.data() + 256 * r);
+      ASSERT_EQ(out[2 * r], q & 0xFF) << k;
+      ASSERT_EQ(out[2 * r + 1], q >> 8) << k;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "skip_fixture.h"
+#include "bbm/codec/HammingCodes.h"
+#include "kd_bbt_reader.h"
 #include "mtd_bbt_reader.h"
 
 namespace skiptest {
@@ -11,8 +13,16 @@ namespace {
 
 using ::testing::ElementsAre;
 using Bytes = std::vector<uint8_t>;
+using kdbbt::KdTable;
+using kdbbt::ReadKd;
 using mtdbbt::Read;
 using mtdbbt::Table;
+
+uint16_t Ecc1(const uint8_t* run) {
+  uint8_t q[2];
+  NAND_m_Ecc1Calculate(run, q, 256);
+  return static_cast<uint16_t>(q[0] | q[1] << 8);
+}
 
 constexpr uint32_t kBlockBytes = 64u * 2048u;  // partition addresses count main bytes
 
@@ -187,6 +197,137 @@ TEST_F(MtdBbtSkip, NoDataBlockLandsOnATableBlock) {
   EXPECT_EQ(Translate(s, 4094), (Phys{4094, 4094, 4094, 4094}));
   EXPECT_EQ(Translate(s, 4016)[3], BadBlockMgr::kNoBlock);
   Release(s);
+}
+
+class KdBbtSkip : public SkipRig {
+ protected:
+  KdBbtSkip() { host.SettingSet("Hardware ECC", 0); }
+  // Pages 0 and 1 of logical block `blk` for each socket.
+  std::array<std::pair<Bytes, Bytes>, 4> Copy(BadBlockMgr* s, uint32_t blk) {
+    Bytes window(2 * 64 * 2112, 0x77);
+    ImagePageInfo w{};
+    w.beg_data_p = window.data();
+    w.end_data_p = window.data() + window.size() - 1;
+    w.beg_addr = 4094u * 64u * 2112u;
+    w.beg_sector = 4094;
+    w.num_sectors = 2;
+    std::array<std::pair<Bytes, Bytes>, 4> out;
+    for (uint32_t page = 0; page < 2; ++page) {
+      BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+      uint8_t* ptr[4] = {};
+      s->PageDataGet(blk, page, mode, ptr, w);
+      EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+      for (unsigned i = 0; i < 4; ++i) (page == 0 ? out[i].first : out[i].second).assign(ptr[i], ptr[i] + 2112);
+    }
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    uint8_t* ptr[4] = {};
+    s->PageDataGet(blk, 2, mode, ptr, w);
+    EXPECT_EQ(ptr[0], window.data() + ((blk - 4094) * 64 + 2) * 2112);
+    return out;
+  }
+};
+
+TEST_F(KdBbtSkip, TwoCopiesOfEachSocketsTableInItsTopGoodBlocks) {
+  BadBlockMgr* s = Build(227);
+  ASSERT_NE(s, nullptr);
+  Report(s, {{}, {5}, {4095}, {}});
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  const auto main = Copy(s, 4095), second = Copy(s, 4094);
+  const std::vector<uint32_t> bad[4] = {{}, {5}, {4095}, {}};
+  for (unsigned i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    for (const auto& [pages, copy] :
+         {std::pair<const std::pair<Bytes, Bytes>&, uint32_t>{main[i], 0}, {second[i], 1}}) {
+      const KdTable t = ReadKd(pages.first, pages.second);
+      EXPECT_EQ(t.name, std::string("BBT\0", 4));
+      EXPECT_EQ(t.copy, copy);
+      EXPECT_EQ(t.size, 0x200u);
+      EXPECT_EQ(t.count, bad[i].size());
+      EXPECT_EQ(t.bad, bad[i]);
+      for (uint32_t k = 20; k < 31; ++k) EXPECT_EQ(pages.first[k], 0x00) << k;
+      for (uint32_t k = 31; k < 2048; ++k) ASSERT_EQ(pages.first[k], 0xFF) << k;
+      for (uint32_t l = 0; l < 8; ++l) {
+        EXPECT_EQ(t.headerCodes[l], Ecc1(pages.first.data() + 256 * l)) << l;
+        EXPECT_EQ(t.mapCodes[l], Ecc1(pages.second.data() + 256 * l)) << l;
+      }
+      for (uint32_t k = 2064; k < 2112; ++k) ASSERT_EQ(pages.second[k], 0xFF) << k;
+    }
+    EXPECT_EQ(main[i].second[1], i == 1 ? 0xF3 : 0xFF);
+  }
+  // A clean map page: every run's code 00 00.
+  EXPECT_EQ(ReadKd(main[0].first, main[0].second).mapCodes, std::vector<uint16_t>(8, 0));
+  // The top block bad on DUT 2: its copies in 4094 and 4093.
+  EXPECT_EQ(Translate(s, 4095), (Phys{4095, 4095, 4094, 4095}));
+  EXPECT_EQ(Translate(s, 4094), (Phys{4094, 4094, 4093, 4094}));
+  EXPECT_EQ(Translate(s, 6), (Phys{6, 7, 6, 6}));
+
+  // The next device set: only its own blocks.
+  s->NewDevicesNotify();
+  Report(s, {{9}, {}, {}, {}});
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  const auto again = Copy(s, 4095);
+  EXPECT_EQ(ReadKd(again[0].first, again[0].second).bad, (std::vector<uint32_t>{9}));
+  EXPECT_TRUE(ReadKd(again[1].first, again[1].second).bad.empty());
+  EXPECT_EQ(ReadKd(again[1].first, again[1].second).count, 0u);
+  Release(s);
+}
+
+TEST_F(KdBbtSkip, HardwareEccLeavesTheSpareErased) {
+  host.SettingSet("Hardware ECC", 1);
+  BadBlockMgr* s = Scanned(227, {{3}});
+  ASSERT_NE(s, nullptr);
+  for (const auto& pages : Copy(s, 4095)) {
+    for (uint32_t k = 2048; k < 2112; ++k) ASSERT_EQ(pages.first[k], 0xFF) << k;
+    for (uint32_t k = 2048; k < 2112; ++k) ASSERT_EQ(pages.second[k], 0xFF) << k;
+  }
+  Release(s);
+}
+
+TEST_F(KdBbtSkip, ProgramMapRoomAndSetUpErrors) {
+  Mark();
+  BadBlockMgr* s = Build(227);
+  ASSERT_NE(s, nullptr);
+  EXPECT_THAT(Events(), ElementsAre("Bad blocking scheme = Skip_KD_BBT", "ECC config for BBT 0 \n",
+                                    "Logical blocks 4016 ~ 4093 have no physical block and are not programmed\n"));
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4015));
+  EXPECT_FALSE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4016));
+  EXPECT_FALSE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4093));
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4094));
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4095));
+  EXPECT_EQ(s->GetBadBlockMarkOffset(), 48u);
+  std::vector<uint32_t> many, fewer;
+  for (uint32_t b = 100; b < 179; ++b) many.push_back(b);   // 79 = max - 1
+  for (uint32_t b = 100; b < 178; ++b) fewer.push_back(b);  // 78
+  Report(s, {fewer, many});
+  Mark();
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  EXPECT_THAT(Events(), ElementsAre("Not enough good blocks on Skt3 for the image and the bad block tables"));
+  EXPECT_EQ(Translate(s, 4015), (Phys{4093, BadBlockMgr::kNoBlock, 4015, 4015}));
+  Release(s);
+
+  host.SettingErase("Hardware ECC");
+  host.SettingSet("Bad block handling type", 227);
+  BadBlockMgr* m = BadBlockMgr::Construct(&params, nullptr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(HostErrorOf([&] { m->Initialize(); }).text, "Missing parameter: Hardware ECC");
+  m->DeleteObj();
+
+  host.SettingSet("Hardware ECC", 0);
+  host.WorkSpaceSet(33791);
+  BadBlockMgr* w = BadBlockMgr::Construct(&params, nullptr);
+  ASSERT_NE(w, nullptr);
+  const sim::HostError e = HostErrorOf([&] { w->Initialize(); });
+  EXPECT_EQ(e.code, 545u);
+  EXPECT_EQ(e.text, "ECC config for BBT 0 \nWork Space not large enough, check Database !!!");
+  w->DeleteObj();
+  EXPECT_EQ(host.MemLiveCount(), 0u);
+
+  params.page_size = 512;
+  params.spare_size = 16;
+  const sim::HostError g = HostErrorOf([&] { BadBlockMgr::Construct(&params, nullptr); });
+  EXPECT_EQ(g.code, 553u);
+  EXPECT_EQ(g.text, "Not supported NAND GEOMETRY ");
+  EXPECT_EQ(g.file, "..\\BBMgr_Skip_KD_BBT");
 }
 
 }  // namespace

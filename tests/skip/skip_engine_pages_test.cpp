@@ -2,6 +2,8 @@
 // judge their own marks, run through the engine on the stand-ins with four
 // sockets of different bad blocks, on the processor and state-machine paths.
 #include "ecc256_reference.h"
+#include "bbm/codec/HammingCodes.h"
+#include "kd_bbt_reader.h"
 #include "mtd_bbt_reader.h"
 #include "skip_engine.h"
 
@@ -237,6 +239,20 @@ TEST_P(SkipEngineMore, StorageLayerCodesLandInBlockZerosSpareOnEverySocket) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+// Windows of the given image parts only: blocks 0 .. low - 1 and the two
+// top blocks, the rest of the sized image erased and never handed over.
+int RunLowAndTop(Job& job, bool program, std::vector<uint8_t>& low, std::vector<uint8_t>& top) {
+  const uint32_t n = sim::SimHost::kBlocks;
+  job.Host().HostOpSet(program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
+  for (const auto& [buf, first] : {std::pair<std::vector<uint8_t>*, uint32_t>{&low, 0}, {&top, n - 2}}) {
+    ImagePageInfo w = nanddrv::MakeWindow(buf->data(), buf->size(), uint64_t{first} * kBlockBytes, first,
+                                          static_cast<uint32_t>(buf->size() / kBlockBytes));
+    const int r = program ? job.Session().Program(w) : job.Session().Verify(w);
+    if (r != OP_OK) return r;
+  }
+  return OP_OK;
+}
+
 TEST_P(SkipEngineMore, MtdTablesInTheTopBlocksOfEverySocket) {
   Job job(GetParam(), {2}, {4094}, {}, {1, 3});
   job.Set("Bad block handling type", 197);
@@ -252,18 +268,8 @@ TEST_P(SkipEngineMore, MtdTablesInTheTopBlocksOfEverySocket) {
   EXPECT_EQ(setUp[0].mask, 0x2);
   // The image: data in blocks 0-7 and in the two top blocks, erased between.
   std::vector<uint8_t> low = MakeImage(8, 197), top = MakeImage(2, 198);
-  const auto run = [&](bool program) {
-    job.Host().HostOpSet(program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
-    for (const auto& [buf, first] : {std::pair<std::vector<uint8_t>*, uint32_t>{&low, 0}, {&top, n - 2}}) {
-      ImagePageInfo w = nanddrv::MakeWindow(buf->data(), buf->size(), uint64_t{first} * kBlockBytes, first,
-                                            static_cast<uint32_t>(buf->size() / kBlockBytes));
-      const int r = program ? job.Session().Program(w) : job.Session().Verify(w);
-      if (r != OP_OK) return r;
-    }
-    return int{OP_OK};
-  };
-  ASSERT_EQ(run(true), OP_OK);
-  ASSERT_EQ(run(false), OP_OK);
+  ASSERT_EQ(RunLowAndTop(job, true, low, top), OP_OK);
+  ASSERT_EQ(RunLowAndTop(job, false, low, top), OP_OK);
   EXPECT_EQ(job.Host().MisCompares().size(), 1u);
   const std::vector<uint32_t> bad[4] = {{2}, {4094}, {}, {1, 3}};
   for (unsigned dut : {0u, 2u, 3u}) {
@@ -284,6 +290,52 @@ TEST_P(SkipEngineMore, MtdTablesInTheTopBlocksOfEverySocket) {
     }
     // Logical 6 and 7 lie outside the partition's programmed length.
     EXPECT_FALSE(job.Nand(dut).PageStored(SkipPhys(bad[dut], 6), 9));
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineMore, HeaderedTablesInEachSocketsTopGoodBlocks) {
+  // The scheme reads factory marks at spare byte 48.
+  Job job(GetParam());
+  const std::vector<uint32_t> bad[4] = {{2}, {4095}, {}, {1, 3}};
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    for (uint32_t b : bad[dut]) SpareMark(job, dut, b, 48, 0x00);
+  }
+  job.Set("Bad block handling type", 227);
+  job.Set("Hardware ECC", 0);
+  const uint32_t n = sim::SimHost::kBlocks;
+  job.StartSized(uint64_t{n} * kBlockBytes);
+  std::vector<uint8_t> low = MakeImage(8, 227), top = MakeImage(2, 228);
+  for (std::vector<uint8_t>* img : {&low, &top}) {
+    for (size_t pg = 0; pg < img->size() / kPageBytes; ++pg) (*img)[pg * kPageBytes + kMain + 48] = 0xFF;
+  }
+  ASSERT_EQ(RunLowAndTop(job, true, low, top), OP_OK);
+  ASSERT_EQ(RunLowAndTop(job, false, low, top), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const uint32_t mainAt = dut == 1 ? n - 2 : n - 1;
+    for (const auto& [blk, copy] : {std::pair<uint32_t, uint32_t>{mainAt, 0}, {mainAt - 1, 1}}) {
+      const kdbbt::KdTable t = kdbbt::ReadKd(job.Nand(dut).RawPage(blk, 0), job.Nand(dut).RawPage(blk, 1));
+      EXPECT_EQ(t.name, std::string("BBT\0", 4));
+      EXPECT_EQ(t.copy, copy);
+      EXPECT_EQ(t.count, bad[dut].size());
+      EXPECT_EQ(t.bad, bad[dut]);
+      const std::vector<uint8_t> map = job.Nand(dut).RawPage(blk, 1);
+      for (uint32_t l = 0; l < 8; ++l) {
+        uint8_t q[2];
+        NAND_m_Ecc1Calculate(map.data() + 256 * l, q, 256);
+        EXPECT_EQ(t.mapCodes[l], q[0] | q[1] << 8) << l;
+      }
+      // Pages 2 on hold the image of logical N - 1 (copy 0) or N - 2.
+      const std::vector<uint8_t> p7 = job.Nand(dut).RawPage(blk, 7);
+      EXPECT_TRUE(std::equal(p7.begin(), p7.end(), PagePtr(top, copy == 0 ? 1 : 0, 7)));
+    }
+    for (uint32_t log = 0; log < 8; ++log) {
+      const std::vector<uint8_t> got = job.Nand(dut).RawPage(SkipPhys(bad[dut], log), 9);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(low, log, 9))) << log;
+    }
   }
   job.End();
   EXPECT_EQ(job.Rig().Faults(), "");
