@@ -17,6 +17,7 @@ class BBMgr_KD_BBT : public BBMgr_Skip {
   ~BBMgr_KD_BBT() override;
 
   int Initialize() override;
+  using BBMgr_Skip::BlockNumTranslate;
   void BlockNumTranslate(uint32_t log, uint32_t* phys) override;
   uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
