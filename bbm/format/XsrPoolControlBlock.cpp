@@ -20,7 +20,7 @@ bool AssignPool(BadBlockMgr::BadBlkTable* list, uint32_t count, const Areas& a, 
   if (!ok) {
     for (int k = 0; k < up + down; ++k) sys[k] = bbmcore::kNoBlock;
   }
-  const auto locked = bbmcore::ReplaceListed(list, count, pool, {0, a.unlockedStart, End::kTop, a.rbaStart});
+  const auto locked = bbmcore::ReplaceListed(list, count, pool, {a.lockedFrom, a.unlockedStart, End::kTop, a.rbaStart});
   const auto unlocked =
       bbmcore::ReplaceListed(list, count, pool, {a.unlockedStart, a.rbaStart, End::kBottom, a.rbaStart});
   return ok && locked.unserved == 0 && unlocked.unserved == 0;

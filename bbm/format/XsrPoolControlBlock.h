@@ -63,6 +63,7 @@ struct Areas {
   uint32_t devBlocks;
   uint32_t unlockedStart;
   uint32_t rbaStart;
+  uint32_t lockedFrom = 0;  // listed blocks below it are left alone
 };
 
 constexpr int SystemBlockCount(Version v) { return v == Version::kV2 ? 3 : 6; }

@@ -10,7 +10,7 @@
 using namespace xsr;
 
 namespace {
-constexpr SpareRules kSpare{false, false, kLockedMap};
+constexpr SpareRules kSpare{false, nullptr, kLockedMap};
 }  // namespace
 
 int BBMgr_GBBM2::Initialize() {

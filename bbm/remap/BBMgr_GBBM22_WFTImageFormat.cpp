@@ -14,7 +14,7 @@ constexpr uint32_t kSystemBlocks = 6;
 constexpr uint32_t kUpcb1 = 2, kUpcb2 = 3, kLpcb1 = 4, kLpcb2 = 5;
 constexpr uint32_t kImages = 7;
 constexpr uint32_t kPartitionVersion = 0x00011000;
-constexpr SpareRules kSpare{true, false, kEpiaPage};
+constexpr SpareRules kSpare{true, nullptr, kEpiaPage};
 
 }  // namespace
 

@@ -10,24 +10,24 @@
 using namespace xsr;
 
 namespace {
-constexpr SpareRules kSpare{true, true, kLockedMap};
-}  // namespace
-
-namespace {
 
 constexpr uint32_t kSystemBlocks = 6;
 // System block k: R0, R1, UPCB#1, UPCB#2, LPCB#1, LPCB#2.
 constexpr uint32_t kUpcb1 = 2, kUpcb2 = 3, kLpcb1 = 4;
-constexpr uint32_t kPartitionVersion = 0x00011000;
+constexpr uint8_t kEmptyMap = 5;
 
 }  // namespace
+
+const PiaSpec BBMgr_GBBM2_PIA_RFS121::kSpec{
+    BBM_SRC_FILE("BBMgr_GBBM2_PIA_RFS121"),           0x00011000, kLpcb1, 0, false, false,
+    {true, ReservedAreaEcc::XsrPiaGetECC, kLockedMap}};
 
 void BBMgr_GBBM2_PIA_RFS121::InitializePartInfo() {
   const uint32_t read = ScanPartitions(*this, m_dwDevicePartitionID, m_dwDevicePartitionAttribute,
                                        m_dwDevicePartitionStart, m_dwDevicePartitionLength);
-  uint32_t num = 1;
+  uint32_t num = m_spec.countAllRead ? 0 : 1;
   for (uint32_t n = 0; n < read; ++n)
-    if (m_dwDevicePartitionStart[n] != 0) ++num;
+    if (m_spec.countAllRead || m_dwDevicePartitionStart[n] != 0) ++num;
   // Only entries wholly read reach the page.
   if (num > read) num = read;
   m_partition_num = static_cast<uint8_t>(num);
@@ -43,11 +43,7 @@ int BBMgr_GBBM2_PIA_RFS121::Initialize() {
   m_blk_bad_max = BadMaxFromRbaSize(*this, size, Version::kV22);
   if (BadBlockMgr::Initialize() != 0) return 1;
 
-  m_page_bytes = m_dev_word_size * (m_page_size + m_spare_sz_words);
-  for (auto& images : m_images) SocketPagesAlloc(images, m_page_bytes, __LINE__);
-  SocketPagesAlloc(m_compose, m_page_bytes, __LINE__);
-  SocketPagesAlloc(m_blank, m_page_bytes, __LINE__);
-
+  AllocatePages();
   ReadAreaSettings(*this, m_pool);
   EventLogF("m_UnlockedAreaStartBlk=%d", m_pool.unlockedStart);
 
@@ -56,6 +52,13 @@ int BBMgr_GBBM2_PIA_RFS121::Initialize() {
   // The system blocks as the engine numbers them: logical D .. D + 5.
   SelectBlocks(*this, m_pool.dataBlocks, NumBlocksProgGet());
   return 0;
+}
+
+void BBMgr_GBBM2_PIA_RFS121::AllocatePages() {
+  m_page_bytes = m_dev_word_size * (m_page_size + m_spare_sz_words);
+  for (auto& images : m_images) SocketPagesAlloc(images, m_page_bytes, __LINE__);
+  SocketPagesAlloc(m_compose, m_page_bytes, __LINE__);
+  SocketPagesAlloc(m_blank, m_page_bytes, __LINE__);
 }
 
 BBMgr_GBBM2_PIA_RFS121::~BBMgr_GBBM2_PIA_RFS121() {
@@ -124,14 +127,15 @@ bool BBMgr_GBBM2_PIA_RFS121::PCBBufferGenerate() {
     }
     const uint32_t* sys = m_pool.sys[i];
     PcbHeader(m_images[kUnlockedHeader][i], "ULOCKPCH", sys[kUpcb2]);
-    PartitionPage(m_images[kPartitionPage][i], kPartitionVersion, m_table, m_partition_num);
-    PcbHeader(m_images[kLockedHeader][i], "LOCKPCHD", sys[kLpcb1]);
+    PartitionPage(m_images[kPartitionPage][i], m_spec.partitionVersion, m_table, m_partition_num);
+    PcbHeader(m_images[kLockedHeader][i], "LOCKPCHD", sys[m_spec.lockedPartner]);
     BlockMap(m_images[kUnlockedMap][i], 1, kMapHeader, m_bad_blk_list_p[i], listed, m_pool.unlockedStart,
              m_pool.rbaStart, m_pool.rbaStart);
-    BlockMap(m_images[kLockedMap][i], 1, kMapHeader, m_bad_blk_list_p[i], listed, 0, m_pool.unlockedStart,
-             m_pool.rbaStart);
-    for (uint8_t special = 0; special < 5; ++special)
-      xsr::BuildSpare(*this, m_pool, m_images[special][i], m_page_bytes, special, m_data_width, kSpare);
+    BlockMap(m_images[kLockedMap][i], 1, kMapHeader, m_bad_blk_list_p[i], listed, m_spec.lockedFrom,
+             m_pool.unlockedStart, m_pool.rbaStart);
+    BlockMap(m_images[kEmptyMap][i], 1, kMapHeader, nullptr, 0, 0, 0, m_pool.rbaStart);
+    for (uint8_t special = 0; special < (m_spec.emptyMapSectors ? 6 : 5); ++special)
+      xsr::BuildSpare(*this, m_pool, m_images[special][i], m_page_bytes, special, m_data_width, m_spec.spare);
   }
   return stop;
 }
@@ -162,7 +166,8 @@ uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeLarge(uint32_t dut, uint32_t k, uint32_t
   } else {
     const uint8_t* map = m_images[up ? kUnlockedMap : kLockedMap][dut];
     src[0] = src[1] = {map, 0};
-    src[2] = src[3] = {map, kHeaderOnly};
+    src[2] = src[3] =
+        m_spec.emptyMapSectors ? SectorSource{m_images[kEmptyMap][dut], 0} : SectorSource{map, kHeaderOnly};
   }
   ComposePage(m_compose[dut], m_page_bytes, m_mainarea_sz_bytes, src, false);
   return m_compose[dut];

@@ -16,10 +16,22 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/remap/XsrPool.h"
 
+// What scheme 172 (bbm/remap/BBMgr_ADI_XSR.h) changes of this layout.
+struct PiaSpec {
+  const char* unitFile;
+  uint32_t partitionVersion;
+  uint32_t lockedPartner;  // system block the locked header names: 4 LPCB#1, 5 LPCB#2
+  uint32_t lockedFrom;     // listed blocks below it are in no map and get no replacement
+  bool countAllRead;       // m_partition_num: the entries read (else 1 + those with a start)
+  bool emptyMapSectors;    // large map pages end in two sectors of the empty map image
+  xsr::SpareRules spare;
+};
+
 class BBMgr_GBBM2_PIA_RFS121 : public BadBlockMgr {
  public:
-  explicit BBMgr_GBBM2_PIA_RFS121(const BB_SCHEME_PARAMS& p)
-      : BadBlockMgr(p, BBM_SRC_FILE("BBMgr_GBBM2_PIA_RFS121")), m_data_width(p.data_width) {}
+  static const PiaSpec kSpec;
+  explicit BBMgr_GBBM2_PIA_RFS121(const BB_SCHEME_PARAMS& p, const PiaSpec& spec = kSpec)
+      : BadBlockMgr(p, spec.unitFile), m_spec(spec), m_data_width(p.data_width) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_GBBM2_PIA_RFS121>(p); }
 
   int Initialize() override;
@@ -38,6 +50,7 @@ class BBMgr_GBBM2_PIA_RFS121 : public BadBlockMgr {
   void InitializePartInfo();
   void GetECC(const uint8_t* data, uint8_t* code);
 
+  const PiaSpec& m_spec;
   uint8_t m_data_width = 0;
   xsr::XsrPool m_pool;
   uint32_t m_dwDevicePartitionID[xsr::kMaxPartitions] = {};
@@ -47,12 +60,13 @@ class BBMgr_GBBM2_PIA_RFS121 : public BadBlockMgr {
   uint8_t m_partition_num = 0;
   xsr::Partition m_table[xsr::kMaxPartitions] = {};
   uint32_t m_page_bytes = 0;
-  // Per DUT, the images special_block 0 .. 4.
-  uint8_t* m_images[5][MAX_SOCKET_NUM] = {};
+  // Per DUT, the images special_block 0 .. 5 (5: the empty map image).
+  uint8_t* m_images[6][MAX_SOCKET_NUM] = {};
   uint8_t* m_compose[MAX_SOCKET_NUM] = {};
   uint8_t* m_blank[MAX_SOCKET_NUM] = {};  // [0] only: the 0xFF page of every socket
 
- private:
+ protected:
+  void AllocatePages();
   uint8_t* ComposeLarge(uint32_t dut, uint32_t k, uint32_t page);
   uint8_t* ComposeWide(uint32_t dut, uint32_t k, uint32_t page);
 };

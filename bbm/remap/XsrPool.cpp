@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "bbm/core/ReservePool.h"
-#include "bbm/codec/ReservedAreaEcc.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
 
@@ -39,7 +38,7 @@ void BuildSpare(const BadBlockMgr& s, const XsrPool& p, uint8_t* image, uint32_t
     }
     if (s.m_spare_sz_bytes < 64) SpareSizeError(s, __LINE__);
     SetSpareAreaValuesLargeDW(spare);
-    if (r.largeCode) ReservedAreaEcc::XsrPiaGetECC(image, spare + 8);
+    if (r.largeCode != nullptr) r.largeCode(image, spare + 8);
   } else if (s.m_page_size == 256) {
     s.ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
   } else {
@@ -101,10 +100,14 @@ void Unserve(BadBlockMgr& s, XsrPool& p, uint32_t dut) {
 
 bool CalculateReplacements(BadBlockMgr& s, XsrPool& p) {
   bool stop = false;
-  const Areas areas{s.m_dev_blocks, p.unlockedStart, p.rbaStart};
+  const Areas areas{s.m_dev_blocks, p.unlockedStart, p.rbaStart, p.lockedFrom};
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
     if (p.rebuilding && !p.served[i]) continue;
     p.served[i] = true;
+    if (p.failedAtScan[i]) {
+      Unserve(s, p, i);
+      continue;
+    }
     if (s.m_bad_blk_cnt[i] > s.m_blk_bad_max) {
       char line[96];
       std::snprintf(line, sizeof(line), "Reserved block array too small, need:%u blocks on DUT%u \n",

@@ -26,12 +26,17 @@ struct XsrPool {
   bool served[BadBlockMgr::MAX_SOCKET_NUM] = {};
   // A rebuild after the scan: the sockets served at the scan only, nothing posted.
   bool rebuilding = false;
+  // Sockets the scheme failed at this scan before its pool was built.
+  bool failedAtScan[BadBlockMgr::MAX_SOCKET_NUM] = {};
+  // Listed blocks below this get no replacement and no map entry (a boot area).
+  uint32_t lockedFrom = 0;
 };
 
 // How a scheme fills the spare of its page images.
 struct SpareRules {
-  bool wideMarks;      // 512 words on a 16-bit part: FE at spare bytes 5 and 21 (else all 0xFF)
-  bool largeCode;      // 1,024 / 2,048 words: the 4-byte code of the image's first sector at 8
+  bool wideMarks;  // 512 words on a 16-bit part: FE at spare bytes 5 and 21 (else all 0xFF)
+  // 1,024 / 2,048 words: the code of the image's first sector at spare byte 8 (null: none).
+  void (*largeCode)(const uint8_t* data, uint8_t* code);
   uint8_t maxSpecial;  // highest special_block the large-page spare accepts
 };
 

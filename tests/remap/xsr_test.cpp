@@ -684,3 +684,96 @@ TEST_F(Gbbm22Test, ZelvRebuildsQuietly) {
   EXPECT_EQ(Phys(s, 300), (std::vector<uint32_t>{3800, kNo, 300, 300}));
   EXPECT_EQ(Phys(s, d)[1], kNo);
 }
+
+// ---- id 172 -----------------------------------------------------------------------
+
+class AdiTest : public PiaTest {
+ protected:
+  void Adi(uint32_t unlocked, uint32_t boot) {
+    host.SettingSet("Unlocked area: Start block", unlocked);
+    host.SettingSet("RBA area: Start block", 4016);
+    host.SettingSet("RBA area: Number of blocks", 80);
+    host.SettingSet("BootCode SizeBlock", boot);
+  }
+};
+
+TEST_F(AdiTest, BootAreaPoolAndPages) {
+  Adi(100, 3);
+  Partitions({{1, 2, 3, 4}});
+  for (uint32_t b = 0; b < 10; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, 1);
+  host.SectorMapCommit();
+  host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  Mark();
+  BadBlockMgr* s = Scan(172, {{1, 5, 50, 300}, {1, 2, 3, 4, 5, 6}, {}, {}});
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].mask, 2u);
+  EXPECT_EQ(Events().back(),
+            "There are too many bad blocks in BootLoader Area on the device need:6 blocks of padding on DUT3 \n");
+  for (uint32_t b = 0; b < 10; ++b) EXPECT_EQ(host.SectorSelectedGet(SECTOR_MAP_PROG, b), b < 3 || b > 7) << b;
+  EXPECT_EQ(Phys(s, 0), (std::vector<uint32_t>{0, kNo, 0, 0}));
+  EXPECT_EQ(Phys(s, 1), (std::vector<uint32_t>{2, kNo, 1, 1}));
+  EXPECT_EQ(Phys(s, 2), (std::vector<uint32_t>{3, kNo, 2, 2}));
+  EXPECT_EQ(Phys(s, 50), (std::vector<uint32_t>{4093, kNo, 50, 50}));
+  EXPECT_EQ(Phys(s, 300), (std::vector<uint32_t>{4020, kNo, 300, 300}));
+  EXPECT_EQ(s->m_bad_blk_list_p[0][1].repl_blk, 0u);  // block 5: no replacement
+  const uint32_t d = 4016;
+  EXPECT_EQ(s->NumBlocksProgGet(), d + 6);
+  EXPECT_EQ(Phys(s, d + 4)[0], 4095u);
+  const uint8_t* lp0 = Page(s, d + 4, 0).ptr[0];
+  EXPECT_EQ(ReadHeader(lp0).partner, 4094);  // LPCB#2
+  EXPECT_EQ(Bytes(lp0 + 1024 + 8, lp0 + 1024 + 16), (Bytes{0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00}));
+  for (uint32_t k : {2u, 4u}) {
+    const uint8_t* m = Page(s, d + k, 1).ptr[0];
+    bool ok = false;
+    const std::vector<MapEntry> want =
+        k == 2 ? std::vector<MapEntry>{{300, 4}} : std::vector<MapEntry>{{50, 77}};  // 1 and 5 in no map
+    EXPECT_EQ(ReadSegment(m, kMapHdr, &ok), want);
+    for (int sec = 2; sec < 4; ++sec) {
+      EXPECT_TRUE(ReadSegment(m + 512 * sec, kMapHdr, &ok).empty());
+      EXPECT_TRUE(ok);
+    }
+    // Segments: FF FF FF FF FF FE FF FF, the sector's 3-byte code in the ADI order, FF.
+    Bytes code(3);
+    for (int sec = 0; sec < 4; ++sec) {
+      const Bytes seg(m + 2048 + 16 * sec, m + 2064 + 16 * sec);
+      Bytes mine(m + 512 * sec, m + 512 * sec + 512);
+      const Bytes c = Code3(mine.data());
+      // Bits of the 3-byte code regrouped: C0 = LP13..LP06, C1 = CP3..CP0 LP17..LP14, C2 = LP05..LP00 CP5 CP4.
+      const unsigned lp = c[0] | c[1] << 8 | (c[2] & 3u) << 16, cp = c[2] >> 2;
+      const unsigned c0 = (lp >> 6) & 0xFF, c1 = (cp & 0xF) << 4 | ((lp >> 14) & 0xF),
+                     c2 = (lp & 0x3F) << 2 | ((cp >> 4) & 3);
+      const Bytes expect = {0xFF,         0xFF,         0xFF,         0xFF, 0xFF, 0xFE, 0xFF, 0xFF,
+                            uint8_t(~c0), uint8_t(~c1), uint8_t(~c2), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+      EXPECT_EQ(seg, expect) << "k " << k << " sector " << sec;
+    }
+  }
+}
+
+TEST_F(AdiTest, Refusals) {
+  struct Case {
+    uint32_t unlocked, boot, rbaStart, imgBlocks;
+    const char* text;
+  };
+  const Case cases[] = {
+      {100, 3, 4000, 4096, "RBA area is not at the end of the device"},
+      {100, 3, 4016, 4000, "Image blks do not cover the device"},
+      {7, 3, 4016, 4096, "Start of second partition is below UBA start"},
+      {4016, 3, 4016, 4096, "Start of second partition overlaps with RBA area"},
+      {100, 8, 4016, 4096, "bootloader block size overlaps with XSR area"},
+  };
+  for (const Case& c : cases) {
+    Adi(c.unlocked, c.boot);
+    host.SettingSet("RBA area: Start block", c.rbaStart);
+    params.img_blocks = c.imgBlocks;
+    host.SettingSet("Bad block handling type", 172);
+    BadBlockMgr* s = nullptr;
+    const sim::HostError e = HostErrorOf([&] {
+      s = BadBlockMgr::Construct(&params, nullptr);
+      s->Initialize();
+    });
+    EXPECT_EQ(e.code, 553u) << c.text;
+    EXPECT_EQ(e.text, c.text);
+    EXPECT_EQ(e.file, "..\\BBMgr_ADI_XSR");
+    if (s != nullptr) s->DeleteObj();
+  }
+}
