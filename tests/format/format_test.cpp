@@ -7,7 +7,9 @@
 
 #include "bbm/codec/HammingCodes.h"
 #include "bbm/format/BlockMap2.h"
+#include "bbm/codec/StBch18Ecc.h"
 #include "bbm/format/HeaderedBbt.h"
+#include "bbm/format/StBbtInfoPage.h"
 #include "bbm/format/LinuxMtdBbt.h"
 #include "bch4_reference.h"
 
@@ -188,6 +190,83 @@ TEST(HeaderedBbt, TwoByteCodeOfEachRun) {
       ASSERT_EQ(out[2 * r + 1], q >> 8) << k;
     }
   }
+}
+
+Bytes HexBytes(const char* text) {
+  Bytes out;
+  unsigned v = 0;
+  int n = 0;
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p == ' ') continue;
+    v = v << 4 | static_cast<unsigned>(*p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10);
+    if (++n == 2) {
+      out.push_back(static_cast<uint8_t>(v));
+      v = 0;
+      n = 0;
+    }
+  }
+  return out;
+}
+
+TEST(StBbtInfoPage, InformationPagesAsTheBootLoaderReadsThem) {
+  const Bytes mainEcc =
+      HexBytes("00 72 db 19 57 c4 5a ea 2c 4a 2d 64 f0 28 fa b5 1e 24 90 b6 57 51 f8 df 42 90 1a bb 5d 55 ab 59");
+  const Bytes mirrorEcc =
+      HexBytes("71 df 01 22 b0 e5 80 95 65 7b 4a 5a a8 9d 02 53 dd 5a af 70 c3 a5 35 3d 76 12 17 07 28 04 cd 05");
+  const Bytes erasedEcc =
+      HexBytes("4e 58 0c 7d 69 8f 04 46 3c 7c c2 8e 2a 3e e1 ba ef 92 dd ec e5 65 8c c8 8e f1 65 c0 03 33 d9 30");
+  const std::string text = "STMicroelectronics U-Boot (stm24_0120)";
+  for (bool mirror : {false, true}) {
+    SCOPED_TRACE(mirror);
+    Bytes page(2112, 0x00);
+    ASSERT_TRUE(StBbtInfoPageBuild(page.data(), 2112, mirror, kStBbtSkipRecipe));
+    EXPECT_EQ(Bytes(page.begin(), page.begin() + 8), mirror ? (Bytes{0x31, 0x74, 0x62, 0x42, 1, 0xFF, 0xFF, 0xFF})
+                                                            : (Bytes{0x42, 0x62, 0x74, 0x30, 1, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(page.begin() + 8, page.begin() + 20),
+              (Bytes{0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x20, 0x20, 0x20, 0x20}));
+    EXPECT_EQ(std::string(page.begin() + 20, page.begin() + 58), text);
+    EXPECT_EQ(page[58], 0x00);
+    for (uint32_t k = 59; k < 1024; ++k) ASSERT_EQ(page[k], 0xFF) << k;
+    EXPECT_EQ(Bytes(page.begin() + 1024, page.begin() + 1056), mirror ? mirrorEcc : mainEcc);
+    for (uint32_t k = 1056; k < 2080; ++k) ASSERT_EQ(page[k], 0xFF) << k;
+    EXPECT_EQ(Bytes(page.begin() + 2080, page.end()), erasedEcc);
+    EXPECT_EQ(StBbtInfoPageIsMain(page.data(), kStBbtSkipRecipe), !mirror);
+    // The stored codes are the code's parity but for the top four bits of
+    // their last byte (0 in the mirror's first sector).
+    uint8_t ecc[32];
+    StBch18Ecc::EncodeSector(page.data(), ecc);
+    Bytes want = mirror ? mirrorEcc : mainEcc;
+    want[31] &= 0x0F;
+    EXPECT_EQ(Bytes(ecc, ecc + 32), want);
+  }
+  Bytes page(2112);
+  StBbtInfoPageBuild(page.data(), 2112, false, kStBbtSkipRecipe);
+  page[5] = 0x00;  // version bytes other than 01 FF: not a table
+  EXPECT_FALSE(StBbtInfoPageIsMain(page.data(), kStBbtSkipRecipe));
+}
+
+TEST(StBbtInfoPage, MapPageInTheControllersRawLayout) {
+  Bytes map(1024);
+  BlockMap2Clear(map.data(), 4096);
+  for (uint32_t b : {4u, 5u, 6u, 4095u}) BlockMap2Mark(map.data(), 4096, b);
+  Bytes page(2112, 0x00);
+  ASSERT_TRUE(StBbtMapPageBuild(page.data(), 2112, map.data(), 1024));
+  EXPECT_EQ(page[1], 0xC0);
+  EXPECT_EQ(page[1023], 0x3F);
+  for (uint32_t j = 0; j < 1024; ++j) ASSERT_EQ(StBbtMapByte(page.data(), j), map[j]) << j;
+  for (uint32_t k = 1056; k < 2080; ++k) ASSERT_EQ(page[k], 0xFF) << k;
+  uint8_t ecc[32];
+  StBch18Ecc::EncodeSector(map.data(), ecc);
+  EXPECT_EQ(Bytes(page.begin() + 1024, page.begin() + 1056), Bytes(ecc, ecc + 32));
+  Bytes erased(1024, 0xFF);
+  StBch18Ecc::EncodeSector(erased.data(), ecc);
+  EXPECT_EQ(Bytes(page.begin() + 2080, page.end()), Bytes(ecc, ecc + 32));
+  Bytes big(2049, 0xFF);
+  EXPECT_FALSE(StBbtMapPageBuild(page.data(), 2112, big.data(), 2049));
+
+  Bytes pair = {1, 2, 3, 4, 5};
+  StBbtSwapPairs(pair.data(), 5);
+  EXPECT_EQ(pair, (Bytes{2, 1, 4, 3, 5}));
 }
 
 }  // namespace
