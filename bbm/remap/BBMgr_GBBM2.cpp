@@ -46,14 +46,7 @@ BBMgr_GBBM2::~BBMgr_GBBM2() {
 }
 
 void BBMgr_GBBM2::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  if (log > NumBlocksProgGet()) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
-  if (log >= m_pool.dataBlocks) {
-    const uint32_t k = log - m_pool.dataBlocks;
-    if (k >= 3) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
-    TranslateSystem(m_pool, k, phys);
-    return;
-  }
-  TranslateData(*this, m_pool, log, phys);
+  Translate(*this, m_pool, NumBlocksProgGet(), log, phys);
 }
 
 bool BBMgr_GBBM2::BadBlocksReadNotify() {
@@ -69,15 +62,8 @@ bool BBMgr_GBBM2::PCBBufferGenerate() {
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     for (uint8_t* img : {m_unlocked_hdr[i], m_locked_hdr[i], m_unlocked_map[i], m_locked_map[i]})
       std::memset(img, 0xFF, m_page_bytes);
-    if (!m_pool.served[i]) continue;
+    if (MapTooSmall(*this, m_pool, i, kSegmentEntries, &stop)) continue;
     const uint32_t listed = m_bad_blk_cnt[i];
-    if (listed > kSegmentEntries) {
-      char line[96];
-      std::snprintf(line, sizeof(line), "Map table is too small for %u blocks on DUT%u \n", listed, i + 1);
-      stop |= FailDut(*this, i, line);
-      Unserve(*this, m_pool, i);
-      continue;
-    }
     const uint32_t* sys = m_pool.sys[i];
     PcbHeader(m_unlocked_hdr[i], "ULOCKPCH", sys[1]);
     xsr::BuildSpare(*this, m_pool, m_unlocked_hdr[i], m_page_bytes, kUnlockedHeader, m_data_width, kSpare);

@@ -90,14 +90,7 @@ int BBMgr_GBBM22_WFTImageFormat::Initialize() {
 }
 
 void BBMgr_GBBM22_WFTImageFormat::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  if (log > NumBlocksProgGet()) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
-  if (log >= m_pool.dataBlocks) {
-    const uint32_t k = log - m_pool.dataBlocks;
-    if (k >= kSystemBlocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
-    TranslateSystem(m_pool, k, phys);
-    return;
-  }
-  TranslateData(*this, m_pool, log, phys);
+  Translate(*this, m_pool, NumBlocksProgGet(), log, phys);
 }
 
 bool BBMgr_GBBM22_WFTImageFormat::BadBlocksReadNotify() {
@@ -107,10 +100,7 @@ bool BBMgr_GBBM22_WFTImageFormat::BadBlocksReadNotify() {
 
 bool BBMgr_GBBM22_WFTImageFormat::CalculateReplacementBlks() {
   const bool stop = CalculateReplacements(*this, m_pool);
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i)
-    platform::kernel::DebugPrintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", static_cast<int>(i),
-                                  static_cast<int>(m_pool.sys[i][kUpcb1]), static_cast<int>(i),
-                                  static_cast<int>(m_pool.sys[i][kLpcb1]));
+  DebugFirstBlocks(m_pool);
   return stop;
 }
 
@@ -126,14 +116,8 @@ bool BBMgr_GBBM22_WFTImageFormat::PCBBufferGenerate() {
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     if (!m_pool.served[i]) continue;
     for (auto& images : m_images) std::memset(images[i], 0xFF, m_page_bytes);
+    if (MapTooSmall(*this, m_pool, i, mapLimit, &stop)) continue;
     const uint32_t listed = m_bad_blk_cnt[i];
-    if (listed > mapLimit) {
-      char line[96];
-      std::snprintf(line, sizeof(line), "Map table is too small for %u blocks on DUT%u \n", listed, i + 1);
-      stop |= FailDut(*this, i, line);
-      Unserve(*this, m_pool, i);
-      continue;
-    }
     const uint32_t* sys = m_pool.sys[i];
     PcbHeader(m_images[kUnlockedHeader][i], "ULOCKPCH", sys[kUpcb2]);
     PartitionPage(m_images[kPartitionPage][i], kPartitionVersion, m_table, m_NumOfPartEntry);

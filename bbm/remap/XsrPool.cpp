@@ -176,6 +176,34 @@ void TranslateData(const BadBlockMgr& s, const XsrPool& p, uint32_t log, uint32_
   }
 }
 
+void Translate(const BadBlockMgr& s, const XsrPool& p, uint32_t progBlocks, uint32_t log, uint32_t* phys) {
+  if (log > progBlocks) s.ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  if (log >= p.dataBlocks) {
+    const uint32_t k = log - p.dataBlocks;
+    if (k >= PoolControlBlocks(p.version)) s.ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+    TranslateSystem(p, k, phys);
+    return;
+  }
+  TranslateData(s, p, log, phys);
+}
+
+bool MapTooSmall(BadBlockMgr& s, XsrPool& p, uint32_t dut, uint32_t limit, bool* stop) {
+  if (!p.served[dut]) return true;
+  const uint32_t listed = s.m_bad_blk_cnt[dut];
+  if (listed <= limit) return false;
+  char line[96];
+  std::snprintf(line, sizeof(line), "Map table is too small for %u blocks on DUT%u \n", listed, dut + 1);
+  if (FailDut(s, dut, line)) *stop = true;
+  Unserve(s, p, dut);
+  return true;
+}
+
+void DebugFirstBlocks(const XsrPool& p) {
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i)
+    platform::kernel::DebugPrintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", static_cast<int>(i),
+                                  static_cast<int>(p.sys[i][2]), static_cast<int>(i), static_cast<int>(p.sys[i][4]));
+}
+
 void TranslateSystem(const XsrPool& p, uint32_t k, uint32_t* phys) {
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) phys[i] = p.served[i] ? p.sys[i][k] : bbmcore::kNoBlock;
 }

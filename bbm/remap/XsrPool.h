@@ -90,6 +90,21 @@ bool CalculateReplacements(BadBlockMgr& s, XsrPool& p);
 // entry's line.
 uint32_t ScanPartitions(BadBlockMgr& s, uint32_t* id, uint32_t* attribute, uint32_t* start, uint32_t* length);
 
+// BlockNumTranslate of the pool schemes: 40 past `progBlocks` (the scheme's
+// NumBlocksProgGet) or past the system blocks; logical D + k is system block k, a
+// data block as TranslateData.
+void Translate(const BadBlockMgr& s, const XsrPool& p, uint32_t progBlocks, uint32_t log, uint32_t* phys);
+
+// The map test of PCBBufferGenerate: a served DUT listing more than `limit` bad blocks
+// gets "Map table is too small for %d blocks on DUT%d \n", is failed (FailDut) and
+// unserved. True when the DUT's pages are not to be built; *stop is set when the host
+// answered 0.
+bool MapTooSmall(BadBlockMgr& s, XsrPool& p, uint32_t dut, uint32_t limit, bool* stop);
+
+// The version 2.2 debug line " m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n" of
+// every DUT.
+void DebugFirstBlocks(const XsrPool& p);
+
 // Logical data block `log` (< D): device block log + UBA start, per DUT its
 // replacement where listed; 553 "effective block number exceeds device size" past
 // the device.
