@@ -23,6 +23,52 @@ constexpr const char* kMalloc = "Malloc is not successful.";
 
 }  // namespace
 
+NfcBbtPolicy NfcBbtLaterPolicy(const NfcBbtLaterLayout& l) {
+  NfcBbtPolicy p{
+      {
+          "Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x",
+          "Added BB-TABLE in image.bin %d %d %x %x",
+          nullptr,
+          nullptr,
+          nullptr,
+          nullptr,
+          "PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X",
+          "Mapped socket: %d  BB/PP-table blocks to: %d ",
+          "Too many bad (%d) blocks in partition %d on DUT%d",
+      },
+      l.builtLine,
+      l.dtorLine,
+      true,  // settings
+      NfcBbtPolicy::Placement::kLengthFromEnd,
+      NfcBbtPolicy::Marks::kTrio,
+      false,  // nothing pre-programmed
+      true,   // prints the partition tables
+      true,   // image data in pages 1 .. of the table blocks
+      l.swapByHardware,
+      "Partition length exceeds partition size.",
+      "Not enough blocks in partition %d on DUT%d \n",
+      "device data width specified nither 16 nor 8!?",
+      "assert failed: endPart<m_dev_blocks",
+      512,  // 512-byte chunks; the map is contiguous
+      512,
+      l.chunks,
+      l.patternOffset,
+      l.codeOffset,
+      3,
+      l.chunkCode,
+      nullptr,  // no self-check of the code
+      nullptr,
+      4 * l.mainBytes,  // the map fills at most the main area
+  };
+  p.levelAsRead = true;
+  p.readsBack = false;
+  p.pageLineAlways = true;
+  p.codeStride = 3;
+  p.chunkLine = "ecc-tbl0Check %X %X %X %X   %X %X %X";
+  p.mainBytes = l.mainBytes;
+  return p;
+}
+
 NfcBbtPartitionModel::NfcBbtPartitionModel(const BB_SCHEME_PARAMS& p, const char* unitFile, const NfcBbtPolicy& policy)
     : BBMgr_Qualcomm(p, unitFile),
       m_dwPartStart{},
@@ -84,7 +130,7 @@ int NfcBbtPartitionModel::Initialize() {
   if (m_policy.settings) {
     api->SFValueGet("BBT Enabled", &m_dwBbtEnabled);
     api->SFValueGet("Debug Messages in Eventlog", &m_dwDebugLevel);
-    if (m_dwDebugLevel == 0) m_dwDebugLevel = 1;
+    if (m_dwDebugLevel == 0 && !m_policy.levelAsRead) m_dwDebugLevel = 1;
   }
   if (m_policy.builtLine != nullptr) EventLogF(m_policy.builtLine, __DATE__, __TIME__, m_dwBbtEnabled, m_dwDebugLevel);
   BadBlockMgr::Initialize();
@@ -143,6 +189,11 @@ void NfcBbtPartitionModel::CheckTableArea() {
   if (m_dev_blocks > m_policy.capacityBlocks) {
     ErrorF(TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u blocks, room for %u.", m_dev_blocks,
            m_policy.capacityBlocks);
+  }
+  // A layout for another page size would put its fields over the map or past the page.
+  if (m_policy.mainBytes != 0 && m_mainarea_sz_bytes != m_policy.mainBytes) {
+    ErrorF(TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u-byte main areas, the layout is for %u.",
+           m_mainarea_sz_bytes, m_policy.mainBytes);
   }
   if (m_num_partitions == 0) return;
   const uint32_t last = m_num_partitions - 1;
@@ -281,6 +332,8 @@ void NfcBbtPartitionModel::MapBlocks() {
         while (p >= start && IsListedBad(d, static_cast<uint32_t>(p))) --p;
         map[log] = p >= start ? static_cast<uint32_t>(p--) : kNoBlock;
       }
+      if (m_policy.texts.mapped != nullptr && map[N - 1] != N - 1)
+        Diag(m_policy.texts.mapped, 4 - static_cast<int>(d), static_cast<int>(map[N - 1]));
     }
   }
 }
@@ -372,9 +425,11 @@ void NfcBbtPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E&
   } else {
     BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
   }
+  const bool topPage = page == 0 && (blk == N - 1 || blk == N - 2);
+  if (topPage && P.texts.pageLine != nullptr && (tableBlock || P.pageLineAlways)) {
+    Diag(P.texts.pageLine, static_cast<int>(blk), static_cast<int>(page), m_page_sz_bytes, m_dwBbtEnabled);
+  }
   if (tableBlock && page == 0) {
-    if (P.texts.pageLine != nullptr)
-      Diag(P.texts.pageLine, static_cast<int>(blk), static_cast<int>(page), m_page_sz_bytes);
     uint8_t* shared = ptr[0];
     mode = DATA_MODE_PER_SOCKET;
     for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
@@ -404,18 +459,11 @@ void NfcBbtPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E&
   }
 }
 
-void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
+// The codec checks itself on the freshly patterned sector 0 before any table is
+// written with it.
+bool NfcBbtPartitionModel::SelfCheck(uint8_t* pg, uint32_t blk, const uint8_t* expected) {
   const NfcBbtPolicy& P = m_policy;
-  const uint32_t N = m_dev_blocks;
-  uint8_t* pg = m_pTablePage[d];
-  const bool main = blk == N - 1;
-  std::memcpy(pg + P.patternOffset, main ? kMainPattern : kMirrorPattern, 4);
-  pg[P.patternOffset + 4] = kVersion;
-  const uint8_t* expected = main ? P.mainCode : P.mirrorCode;
   std::memcpy(pg + P.codeOffset, expected, P.codeBytes);
-
-  // The codec checks itself on the freshly patterned sector 0 before any table is
-  // written with it.
   uint8_t code[16];
   P.sectorCode(pg, code, 0);
   if (P.settings && Level(1)) {
@@ -426,10 +474,23 @@ void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
     if (code[k] != expected[k]) {
       EventLogF("BB-TABLE ECC Calculation Error! %X %X %X ", k, expected[k], code[k]);
       ErrorF(TC_DEVICE_SETUP, __LINE__, "Bbt0 Signature has wrong ECC value.");
-      return;
+      return false;
     }
   }
   std::memset(pg + P.codeOffset, 0xFF, P.codeBytes);
+  return true;
+}
+
+void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
+  const NfcBbtPolicy& P = m_policy;
+  const uint32_t N = m_dev_blocks;
+  uint8_t* pg = m_pTablePage[d];
+  const bool main = blk == N - 1;
+  std::memcpy(pg + P.patternOffset, main ? kMainPattern : kMirrorPattern, 4);
+  pg[P.patternOffset + 4] = kVersion;
+  const uint8_t* expected = main ? P.mainCode : P.mirrorCode;
+  uint8_t code[16];
+  if (expected != nullptr && !SelfCheck(pg, blk, expected)) return;
 
   for (const BadBlkTable& e : BadList(d)) {
     const uint32_t b = e.bad_blk;
@@ -445,10 +506,14 @@ void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
       "ecc-tbl2Check blk:%d  %X %X %X %X %X %X %X %X %X", "ecc-tbl3Check blk:%d  %X %X %X %X %X %X %X %X %X"};
   static const uint32_t kCheckLevel[4] = {1, 2, 3, 3};
   const uint32_t sectors = P.sectors != 0 ? P.sectors : (N / 4 + P.sectorData - 1) / P.sectorData;
-  for (uint32_t k = 0; k < sectors; ++k) {
+  for (uint32_t k = 0; P.sectorCode != nullptr && k < sectors; ++k) {
     const uint32_t at = k * P.sectorBytes;
     P.sectorCode(pg, code, static_cast<int>(at));
-    std::memcpy(pg + at + P.codeOffset, code, P.codeBytes);
+    std::memcpy(pg + (P.codeStride != 0 ? P.codeOffset + k * P.codeStride : at + P.codeOffset), code, P.codeBytes);
+    if (P.chunkLine != nullptr) {
+      if (Level(1)) Diag(P.chunkLine, pg[0], pg[1], pg[2], pg[3], code[0], code[1], code[2]);
+      continue;
+    }
     if (P.settings && k < 4 && Level(kCheckLevel[k])) {
       EventLogF(kCheck[k], static_cast<int>(blk), code[0], code[1], code[2], code[3], code[4], code[5], code[6],
                 code[7], code[8]);
@@ -504,6 +569,7 @@ int NfcBbtPartitionModel::BB_TableGetNumPages() { return static_cast<int>(kTable
 
 int NfcBbtPartitionModel::BB_TableAnalyzeResult(int index, uint16_t** buffers) {
   const NfcBbtPolicy& P = m_policy;
+  if (!P.readsBack) return 0;
   const uint32_t N = m_dev_blocks;
   const uint32_t blk = N - kTablePages + static_cast<uint32_t>(index);
   if ((Level(1) && index == 0) || (P.settings && Level(3) && index < 10))

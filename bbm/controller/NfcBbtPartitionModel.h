@@ -72,13 +72,45 @@ struct NfcBbtPolicy {
   uint32_t patternOffset;  // "Bbt0" / "1tbB", the version and two 0xFF bytes
   uint32_t codeOffset;     // sector byte of the code
   uint32_t codeBytes;
-  // The code of the sector at page + offset: codeBytes bytes into code.
   void (*sectorCode)(const uint8_t* page, uint8_t* code, int offset);
-  // The code of the freshly patterned sector 0 of the main and the mirror page.
+  // The code of the sector at page + offset: codeBytes bytes into code; null: no code.
+  // The code of the freshly patterned sector 0 of the main and the mirror page (null:
+  // no self-check).
   const uint8_t* mainCode;
   const uint8_t* mirrorCode;
   uint32_t capacityBlocks;  // largest device the map holds
+
+  // Options of the later members (their defaults keep the forms above).
+  // "Debug Messages in Eventlog" taken as read: 0 silences the level-1 lines.
+  bool levelAsRead = false;
+  // Earlier jobs' tables are read back (else every analysis answers 0).
+  bool readsBack = true;
+  // pageLine is posted for page 0 of the two top blocks with the table off too;
+  // its fourth argument is "BBT Enabled".
+  bool pageLineAlways = false;
+  // Code k at page byte codeOffset + k * codeStride (0: sector byte codeOffset).
+  uint32_t codeStride = 0;
+  // Per-chunk check line after each code (page bytes 0 .. 3, code bytes 0 .. 2);
+  // null: the sector lines.
+  const char* chunkLine = nullptr;
+  // The only main-area size the layout serves (0: any).
+  uint32_t mainBytes = 0;
 };
+
+// The later members' table (no read-back, no pre-programming, the level as read, a
+// contiguous map from byte 0, the pattern and the 3-byte chunk codes where the
+// controller keeps them): what differs between them.
+struct NfcBbtLaterLayout {
+  const char* builtLine;
+  const char* dtorLine;
+  uint32_t patternOffset;
+  uint32_t codeOffset;                                                // code of 512-byte chunk j at codeOffset + 3j
+  uint32_t chunks;                                                    // chunks coded
+  void (*chunkCode)(const uint8_t* page, uint8_t* code, int offset);  // null: no code
+  bool swapByHardware;
+  uint32_t mainBytes;
+};
+NfcBbtPolicy NfcBbtLaterPolicy(const NfcBbtLaterLayout& layout);
 
 class NfcBbtPartitionModel : public BBMgr_Qualcomm {
  public:
@@ -148,6 +180,7 @@ class NfcBbtPartitionModel : public BBMgr_Qualcomm {
   void SelectBlocks();
   void BuildMarkTable();
   void BuildTablePage(uint32_t dut, uint32_t blk);
+  bool SelfCheck(uint8_t* page, uint32_t blk, const uint8_t* expected);
   void PlaceFourFromEnd(uint32_t dut, uint32_t last);
   // A diagnostic line: the event log for schemes with a debug level, else the debug output.
   void Diag(const char* fmt, ...) const;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/controller/later_reader.h"
 #include "tests/controller/nfc_reader.h"
 #include "tests/engine_paths/paths_fixture.h"
 
@@ -104,6 +105,42 @@ TEST(NfcBbtEngine, TablesOnTheTopGoodBlocksThenReadBackWithAFreshPart) {
   EXPECT_NE(std::find_if(log.begin(), log.end(),
                          [](const std::string& l) { return l.rfind("Fresh and Reprogram devices are mixed", 0) == 0; }),
             log.end());
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+// Scheme 289 through the engine: the table on each socket's two topmost good blocks,
+// decoded from the parts with its chunk codes; the data blocks skip per socket.
+TEST(NfcBbtEngine, XilinxTablesOnEverySocketDecodeToItsBadBlocks) {
+  const std::vector<uint32_t> bad[4] = {{kN - 1}, {kN - 2, kN - 1}, {3, 2047}, {}};
+  Job job(Fpga::kAccelRecords, bad[0], bad[1], bad[2], bad[3]);
+  SetTable(job);
+  job.Set("Bad block handling type", 289);
+  job.StartSized(uint64_t{kN} * kBlockBytes);
+  std::vector<uint8_t> low = MakeImage(10, 289), top = MakeImage(4, 290);
+  ASSERT_EQ(RunPass(job, low, top, true), OP_OK);
+  ASSERT_EQ(RunPass(job, low, top, false), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  const uint32_t mainAt[4] = {kN - 2, kN - 3, kN - 1, kN - 1};
+  for (unsigned d = 0; d < 4; ++d) {
+    SCOPED_TRACE(d);
+    for (uint32_t copy = 0; copy < 2; ++copy) {
+      const uint32_t blk = mainAt[d] - copy;
+      const std::vector<uint8_t> page = job.Nand(d).RawPage(blk, 0);
+      const laterreader::Table t = laterreader::Read(page.data(), 2112, kN, laterreader::kXilinx);
+      EXPECT_EQ(t.pattern, copy == 0 ? "Bbt0" : "1tbB") << blk;
+      EXPECT_EQ(t.version, 0x01);
+      EXPECT_TRUE(t.codesMatch);
+      EXPECT_TRUE(t.restErased);
+      EXPECT_EQ(t.bad, std::set<uint32_t>(bad[d].begin(), bad[d].end()));
+      EXPECT_EQ(job.Nand(d).ProgramCount(blk, 0), 1u) << blk;
+    }
+    for (uint32_t log = 0; log < 6; ++log) {
+      const uint32_t phys = d == 2 && log >= 3 ? log + 1 : log;
+      const std::vector<uint8_t> got = job.Nand(d).RawPage(phys, 7);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(low, log, 7))) << log;
+    }
+  }
   job.End();
   EXPECT_EQ(job.Rig().Faults(), "");
 }
