@@ -31,5 +31,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_iMX51_2Kpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_PLQ.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MX31.cpp
 )

@@ -330,5 +330,83 @@ TEST_F(KdBbtSkip, ProgramMapRoomAndSetUpErrors) {
   EXPECT_EQ(g.file, "..\\BBMgr_Skip_KD_BBT");
 }
 
+class BbListSkip : public SkipRig {
+ protected:
+  BbListSkip() { params.img_blocks = 2; }
+  // Pages 0 and 1 of logical block 0 as each socket gets them.
+  std::array<std::pair<Bytes, Bytes>, 4> BlockZero(BadBlockMgr* s) {
+    ImagePageInfo w = Window(image);
+    w.num_sectors = 2;
+    std::array<std::pair<Bytes, Bytes>, 4> out;
+    for (uint32_t page = 0; page < 2; ++page) {
+      BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+      uint8_t* ptr[4] = {};
+      s->PageDataGet(0, page, mode, ptr, w);
+      EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+      for (unsigned i = 0; i < 4; ++i) (page == 0 ? out[i].first : out[i].second).assign(ptr[i], ptr[i] + 2112);
+    }
+    return out;
+  }
+  Bytes image = Bytes(size_t{2} * 64 * 2112, 0x3C);
+};
+
+TEST_F(BbListSkip, BlockZeroCarriesEachSocketsCountAndList) {
+  for (size_t k = 0; k < image.size(); ++k) image[k] = static_cast<uint8_t>(k * 7);
+  BadBlockMgr* s = Scanned(101, {{}, {3, 300}, {0}});
+  ASSERT_NE(s, nullptr);
+  const auto pages = BlockZero(s);
+  const Bytes src(image.begin(), image.begin() + 2112);
+  for (unsigned i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    Bytes want = src;
+    want[41] = i == 1 ? 2 : i == 2 ? 1 : 0;
+    EXPECT_EQ(pages[i].first, want);
+  }
+  EXPECT_EQ(pages[0].second, Bytes(2112, 0xFF));
+  EXPECT_EQ(Bytes(pages[1].second.begin(), pages[1].second.begin() + 5), (Bytes{0x00, 0x03, 0x01, 0x2C, 0xFF}));
+  EXPECT_EQ(Bytes(pages[2].second.begin(), pages[2].second.begin() + 3), (Bytes{0x00, 0x00, 0xFF}));
+  // Block 0 bad: logical 0 on block 1 there; other pages are the image's.
+  EXPECT_EQ(Translate(s, 0), (Phys{0, 0, 1, 0}));
+  EXPECT_EQ(Translate(s, 3), (Phys{3, 4, 4, 3}));
+  EXPECT_EQ(s->NumBlocksProgGet(), 2u);
+  const auto [mode, at] = Pages(s, image, 0, 2);
+  EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+  EXPECT_EQ(at[3], At(0, 2));
+  EXPECT_EQ(ReadPage(s, image, 0, 0), 0);  // a read gets the image's page, unpatched
+
+  // The next device set: the page-0 copy taken from the image stays, with
+  // the new count.
+  std::fill(image.begin(), image.begin() + 2112, 0x11);
+  s->NewDevicesNotify();
+  Report(s, {{7, 8, 9}});
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  const auto again = BlockZero(s);
+  Bytes want = src;
+  want[41] = 3;
+  EXPECT_EQ(again[0].first, want);
+  EXPECT_EQ(again[1].second, Bytes(2112, 0xFF));
+  Release(s);
+}
+
+TEST_F(BbListSkip, PageTooSmallForTheListAndRefusedBuffers) {
+  params.blk_bad_max = 1025;
+  host.SettingSet("Bad block handling type", 101);
+  BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
+  ASSERT_NE(s, nullptr);
+  sim::HostError e = HostErrorOf([&] { s->Initialize(); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.text, "Too many Bad Block Number locations needed!!");
+  EXPECT_EQ(e.file, "..\\BBMgr_Skip_BBList");
+  s->DeleteObj();
+  params.blk_bad_max = 80;
+  host.MemFailNth(2);
+  BadBlockMgr* f = BadBlockMgr::Construct(&params, nullptr);
+  ASSERT_NE(f, nullptr);
+  e = HostErrorOf([&] { f->Initialize(); });
+  EXPECT_EQ(e.text, "Allocation of Bad Block Number page Failed.");
+  f->DeleteObj();
+  EXPECT_EQ(host.MemLiveCount(), 0u);
+}
+
 }  // namespace
 }  // namespace skiptest

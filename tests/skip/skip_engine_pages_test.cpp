@@ -341,6 +341,39 @@ TEST_P(SkipEngineMore, HeaderedTablesInEachSocketsTopGoodBlocks) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+TEST_P(SkipEngineMore, BlockZeroCarriesEachSocketsBadBlockList) {
+  Job job(GetParam(), {}, {3, 300}, {2}, {1});
+  job.Set("Bad block handling type", 101);
+  job.Start(MakeImage(4, 101));
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint32_t>& bad = job.Bad(dut);
+    std::vector<uint8_t> want(PagePtr(job.Image(), 0, 0), PagePtr(job.Image(), 0, 0) + kPageBytes);
+    want[41] = static_cast<uint8_t>(bad.size());
+    EXPECT_EQ(job.Nand(dut).RawPage(0, 0), want);
+    std::vector<uint8_t> list(kPageBytes, 0xFF);
+    for (size_t j = 0; j < bad.size(); ++j) {
+      list[2 * j] = static_cast<uint8_t>(bad[j] >> 8);
+      list[2 * j + 1] = static_cast<uint8_t>(bad[j]);
+    }
+    EXPECT_EQ(job.Nand(dut).RawPage(0, 1), list);
+  }
+  // Every other page is the image's.
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    for (uint32_t log = 0; log < 4; ++log) {
+      for (uint32_t p : {2u, 40u, 63u}) {
+        const std::vector<uint8_t> got = job.Nand(dut).RawPage(SkipPhys(job.Bad(dut), log), p);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(job.Image(), log, p))) << dut << " " << log;
+      }
+    }
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SkipEngineMore, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);
 
 }  // namespace
