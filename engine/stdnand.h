@@ -18,6 +18,7 @@
 #include "StdNandParams.h"
 #include "bbm/BadBlockMgr.h"
 #include "engine/NANDAPI.h"
+#include "engine/nand_cmd.h"
 
 // Mark codes for 16-bit parts with a main area below 1,024 words when the
 // scheme has no table of its own (rewritten by "BB: mark position"/"mask").
@@ -392,6 +393,13 @@ class StdNand : public FlashAlg64 {
   bool PageSkippedAsFree(uint32_t blk, uint32_t page) const;
   void ImageMarkCheck(uint32_t words, uint8_t** data, DATA_MODE_E mode, uint32_t blk, uint32_t page);
   void PageDataWrite(DATA_MODE_E mode, uint8_t* const* data, uint32_t words);
+  // The status a finished program or erase reads (ready, not protected, no
+  // FAIL), and loading it into the compare registers.
+  uint16_t StatusPassValue() const { return static_cast<uint16_t>(m_ReadyBit | nandcmd::kStatusNotProtected); }
+  void StatusCompareLoad() {
+    CmpValueSet(StatusPassValue());
+    CmpMaskSet(static_cast<uint16_t>(~(StatusPassValue() | nandcmd::kStatusFail)));
+  }
   // CPU status poll after a program: 0 passed, else the failing DUT mask.
   uint16_t ProgStatusPoll(bool issueStatusCmd);
   // Status of a page programmed outside the page loops (marks, fills): a

@@ -94,13 +94,12 @@ int StdNand::EraseBlock(uint32_t blk, uint32_t* dieBlocks, uint32_t*) {
   const uint32_t polls = dp.erase_poll_count != 0 ? dp.erase_poll_count : 1;
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_HIGH);
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
-  if (BlkAddSet(0x60, false, blk, dieBlocks, 0, m_read_timeout, true) != 0) return OP_ERASE_FAIL;
-  m_nand_api_p->CmdWrite(0xD0);
+  if (BlkAddSet(nandcmd::kErase, false, blk, dieBlocks, 0, m_read_timeout, true) != 0) return OP_ERASE_FAIL;
+  m_nand_api_p->CmdWrite(nandcmd::kEraseConfirm);
   Spin(10);
-  m_nand_api_p->CmdWrite(0x70);
-  const uint16_t expected = static_cast<uint16_t>(m_ReadyBit | 0x80);
-  CmpValueSet(expected);
-  CmpMaskSet(static_cast<uint16_t>(~(m_ReadyBit | 0x81)));
+  m_nand_api_p->CmdWrite(nandcmd::kStatus);
+  const uint16_t expected = StatusPassValue();
+  StatusCompareLoad();
   uint16_t mismatch = 0;
   for (uint32_t n = 0; n < polls; ++n) {
     mismatch = m_nand_api_p->GangRead();

@@ -56,10 +56,11 @@ int StdNand::BlkAddSet(uint8_t cmd, bool wait, uint32_t blk, uint32_t* dieBlocks
                        bool rowOnly) {
   const uint32_t addr = DeviceAddrCompute(blk, page);
   if (BusyWait(static_cast<int>(timeout), AlgorithmTypes::READ, static_cast<int>(addr), true) != 0) return 1;
-  if ((m_bResetBeforeProgCmd && cmd == 0x80) || (m_bResetBeforeReadCmd && (cmd == 0x00 || cmd == 0x30))) {
+  if ((m_bResetBeforeProgCmd && cmd == nandcmd::kProgram) ||
+      (m_bResetBeforeReadCmd && (cmd == nandcmd::kRead || cmd == nandcmd::kReadConfirm))) {
     m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_HIGH);
     m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
-    m_nand_api_p->CmdWrite(0xFF);
+    m_nand_api_p->CmdWrite(nandcmd::kReset);
     if (BusyWait(static_cast<int>(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) return 1;
   }
   // A style without address cycles cannot reach a page: never report it as addressed.
@@ -82,14 +83,14 @@ int StdNand::BlkAddSet(uint8_t cmd, bool wait, uint32_t blk, uint32_t* dieBlocks
 int StdNand::BusyWait(int count, DEV_OP_E op, int addr, bool report) {
   CmpValueSet(m_ReadyBit);
   CmpMaskSet(static_cast<uint16_t>(~m_ReadyBit));
-  m_nand_api_p->CmdWrite(0x70);
+  m_nand_api_p->CmdWrite(nandcmd::kStatus);
   if (count <= 0) return 0;
   const bool resend = (m_pDevParms->reserved4 & DevOpt::R4_RESEND_STATUS_CMD) != 0;
   uint16_t busy = 0;
   for (int n = 0; n < count; ++n) {
     busy = m_nand_api_p->GangRead();
     if (busy == 0) return 0;
-    if (resend) m_nand_api_p->CmdWrite(0x70);
+    if (resend) m_nand_api_p->CmdWrite(nandcmd::kStatus);
     Spin(10);
   }
   if (report && MisCompare(op, static_cast<uint8_t>(busy & 0xFF), static_cast<uint32_t>(addr), 0) == 0) return 1;

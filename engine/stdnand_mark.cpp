@@ -15,10 +15,6 @@ namespace {
 
 const char kFile[] = "..\\stdnand";
 
-constexpr uint8_t kCmdProgram = 0x80;
-constexpr uint8_t kCmdProgramConfirm = 0x10;
-constexpr uint8_t kCmdErase = 0x60;
-constexpr uint8_t kCmdEraseConfirm = 0xD0;
 // Page bytes of the mark written by MarkBadBlock (spare bytes 5, 21, 37, 53).
 constexpr uint32_t kMarkBytes[] = {2053, 2069, 2085, 2101};
 
@@ -91,11 +87,11 @@ int StdNand::WriteNewBadBlocks() {
           bool off[MAX_SOCKET_NUM] = {false, false, false, false};
           DisableAllDutsExcept(static_cast<int>(i), off);
           hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
-          if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, polls, false)) {
+          if (BlkAddSet(nandcmd::kProgram, false, b, dieBlocks, p, polls, false)) {
             stopped = true;
           } else {
             PageProgramGang(m_pMarkPageBuf, m_PageWords);
-            hw.CmdWrite(kCmdProgramConfirm);
+            hw.CmdWrite(nandcmd::kProgramConfirm);
             Spin(10);
             // Ready alone would pass a mark that did not take.
             stopped = DutProgStatusCheck(b, p) != OP_OK;
@@ -130,8 +126,8 @@ void StdNand::FillBadBlock() {
   const bool eraseFirst = m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1;
   ForEachScannedBadBlock(*this, [&](uint32_t b, uint32_t* dieBlocks, uint8_t bad) {
     if (eraseFirst) {
-      BlkAddSet(kCmdErase, false, b, dieBlocks, 0, m_read_timeout, true);
-      hw.CmdWrite(kCmdEraseConfirm);
+      BlkAddSet(nandcmd::kErase, false, b, dieBlocks, 0, m_read_timeout, true);
+      hw.CmdWrite(nandcmd::kEraseConfirm);
       Spin(100);
     }
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {

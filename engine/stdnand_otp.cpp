@@ -15,8 +15,6 @@ namespace {
 
 const char kFile[] = "..\\stdnand";
 
-constexpr uint8_t kCmdProgram = 0x80;
-constexpr uint8_t kCmdRead = 0x00;
 constexpr uint32_t kFirstReadDelayUs = 50000;
 constexpr uint32_t kAccessDelayMs = 5;
 
@@ -157,7 +155,7 @@ int OtpRun(StdNand& e, const OtpRecords& rec, ImagePageInfo& window, OtpOp op) {
 
       hw.PinSet(e.m_pinCE, PIN_LEVEL_LOW);
       for (uint8_t c = 0; c < entryCount; ++c) hw.CmdWrite(otp->entry_cmds[c]);
-      hw.CmdWrite(op == OtpOp::kProgram ? kCmdProgram : kCmdRead);
+      hw.CmdWrite(op == OtpOp::kProgram ? nandcmd::kProgram : nandcmd::kRead);
       if (r2 & DevOpt::R2_CE_PULSE_AFTER_CMD) {
         hw.PinSet(e.m_pinCE, PIN_LEVEL_HIGH);
         hw.PinSet(e.m_pinCE, PIN_LEVEL_LOW);

@@ -249,11 +249,11 @@ int StdNand::IDCheckNoDieSwitch(const char* prefix) {
   static const uint16_t kAddr00[MAX_SOCKET_NUM] = {0, 0, 0, 0};
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
   if (dp.reserved4 & DevOpt::R4_RESEND_STATUS_CMD) {
-    m_nand_api_p->CmdWrite(0x90);
+    m_nand_api_p->CmdWrite(nandcmd::kReadId);
     m_nand_api_p->AddrWriteSet(kAddr00);
     CmpValueSet(dp.manufacturer_id);
   }
-  m_nand_api_p->CmdWrite(0x90);
+  m_nand_api_p->CmdWrite(nandcmd::kReadId);
   m_nand_api_p->AddrWriteSet(kAddr00);
   CmpValueSet(dp.manufacturer_id);
   const bool maskChanged = (dp.reserved2 & DevOpt::R2_ID_MASK_FF00) != 0;
@@ -352,10 +352,10 @@ int StdNand::ResetDevice() {
 int StdNand::ResetDie() {
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_HIGH);
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
-  m_nand_api_p->CmdWrite(0xFF);
+  m_nand_api_p->CmdWrite(nandcmd::kReset);
   if (BusyWait(static_cast<int>(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) return 1;
   uint32_t blocks[MAX_SOCKET_NUM] = {0, 0, 0, 0};
-  const int failed = BlkAddSet(0x00, true, 0, blocks, 0, m_read_timeout, false);
+  const int failed = BlkAddSet(nandcmd::kRead, true, 0, blocks, 0, m_read_timeout, false);
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_HIGH);
   return failed ? 1 : 0;
 }

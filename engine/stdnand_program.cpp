@@ -15,9 +15,6 @@ namespace {
 
 const char kFile[] = "..\\stdnand";
 
-constexpr uint8_t kCmdProgram = 0x80;
-constexpr uint8_t kCmdProgramConfirm = 0x10;
-constexpr uint8_t kCmdStatus = 0x70;
 constexpr uint32_t kFillBadBlockWithZeroId = 1;
 constexpr uint32_t kMarkBadBlockSchemeId = 88;
 
@@ -245,11 +242,11 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t
     const bool partial = duts != 0xFF;
     if (partial) SetDutsState(duts);
 
-    if (BlkAddSet(kCmdProgram, false, logBlock, phys, p, m_pDevParms->program_poll_count, false)) {
+    if (BlkAddSet(nandcmd::kProgram, false, logBlock, phys, p, m_pDevParms->program_poll_count, false)) {
       result = OP_NOT_SUPPORTED;
     } else {
       PageDataWrite(mode, data, len);
-      m_nand_api_p->CmdWrite(kCmdProgramConfirm);
+      m_nand_api_p->CmdWrite(nandcmd::kProgramConfirm);
       Spin(10);
       ProgPendingSet(logBlock, p, false);
       if (r2 & DevOpt::R2_STATUS_EACH_PAGE) result = GetProgResult(logBlock, phys, p);
@@ -310,26 +307,25 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t*
 
 uint16_t StdNand::ProgStatusPoll(bool issueStatusCmd) {
   NANDHardwareAPI& hw = *m_nand_api_p;
-  const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
-  CmpValueSet(expect);
-  CmpMaskSet(static_cast<uint16_t>(~(m_ReadyBit | 0x81)));
-  if (issueStatusCmd) hw.CmdWrite(kCmdStatus);
+  StatusCompareLoad();
+  if (issueStatusCmd) hw.CmdWrite(nandcmd::kStatus);
   const bool resend = (m_pDevParms->reserved4 & DevOpt::R4_RESEND_STATUS_CMD) != 0;
   const uint32_t polls = m_pDevParms->program_poll_count;
   uint16_t mask = 0;
   for (uint32_t i = 0; i < polls; ++i) {
     mask = hw.GangRead();
     if (mask == 0) return 0;
-    if (resend) hw.CmdWrite(kCmdStatus);
+    if (resend) hw.CmdWrite(nandcmd::kStatus);
     Spin(10);
   }
   return mask;
 }
 
 int StdNand::SocketPageProgram(uint32_t blk, uint32_t* phys, uint32_t page, uint8_t* const* data, uint32_t len) {
-  if (BlkAddSet(kCmdProgram, false, blk, phys, page, m_pDevParms->program_poll_count, false)) return OP_NOT_SUPPORTED;
+  if (BlkAddSet(nandcmd::kProgram, false, blk, phys, page, m_pDevParms->program_poll_count, false))
+    return OP_NOT_SUPPORTED;
   PageDataWrite(BadBlockMgr::DATA_MODE_PER_SOCKET, data, len);
-  m_nand_api_p->CmdWrite(kCmdProgramConfirm);
+  m_nand_api_p->CmdWrite(nandcmd::kProgramConfirm);
   Spin(10);
   // Ready alone would pass a page whose program failed: read the status.
   const uint16_t mask = ProgStatusPoll(true);
@@ -339,7 +335,7 @@ int StdNand::SocketPageProgram(uint32_t blk, uint32_t* phys, uint32_t page, uint
 int StdNand::DutProgStatusCheck(uint32_t blk, uint32_t page) {
   const uint16_t mask = ProgStatusPoll(true);
   if (mask == 0) return OP_OK;
-  const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
+  const uint16_t expect = StatusPassValue();
   const int goOn =
       MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(mask & 0xFF), DeviceAddrCompute(blk, page), expect);
   return goOn ? OP_OK : OP_PROGRAM_FAIL;
@@ -355,7 +351,7 @@ int StdNand::ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page, bool smM
   // the page on every socket: the separate verify must judge this pass.
   if (m_bSmInterleavedVerify) m_bProgVerifiedInterleaved = false;
   DebugPrintf("Program fail, log_blk %d, page %d\n", static_cast<int>(blk), static_cast<int>(page));
-  const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
+  const uint16_t expect = StatusPassValue();
   const uint8_t duts = static_cast<uint8_t>(mask);
   const uint32_t addr = DeviceAddrCompute(blk, page);
   const int goOn = smMask ? SmFailReport(AlgorithmTypes::PROGRAM, duts, addr, expect)
@@ -367,8 +363,7 @@ int StdNand::GetProgResult(uint32_t logBlock, uint32_t* phys, uint32_t page) {
   (void)phys;
   // Loaded before every page start too: the state machine judges the
   // status of the page it programs by these registers.
-  CmpValueSet(static_cast<uint16_t>(m_ReadyBit | 0x80));
-  CmpMaskSet(static_cast<uint16_t>(~(m_ReadyBit | 0x81)));
+  StatusCompareLoad();
   // Nothing programmed since the last check: no status to read.
   if (!m_bProgPending) return OP_OK;
   uint16_t mask;
@@ -419,7 +414,7 @@ int StdNand::ProgStatusCheck() {
   }
   // Without a page of this pass pending the failure is not tied to a page.
   if (!m_bProgPending) {
-    const uint16_t expect = static_cast<uint16_t>(m_ReadyBit | 0x80);
+    const uint16_t expect = StatusPassValue();
     return MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(mask & 0xFF), 0, expect) ? OP_OK : OP_PROGRAM_FAIL;
   }
   return ProgStatusFail(static_cast<uint16_t>(mask & 0xFF), 0, 0);
@@ -438,13 +433,13 @@ int StdNand::PageProgramDut(int dut, uint32_t logBlock, uint32_t* phys, uint32_t
   hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
 
   int result = OP_OK;
-  if (BlkAddSet(kCmdProgram, false, logBlock, phys, page, m_pDevParms->program_poll_count, false)) {
+  if (BlkAddSet(nandcmd::kProgram, false, logBlock, phys, page, m_pDevParms->program_poll_count, false)) {
     result = OP_NOT_SUPPORTED;
   } else if (m_pProgAPI->AbortCheck()) {
     result = OP_ABORTED;
   } else {
     PageProgramGang(data, len);
-    hw.CmdWrite(kCmdProgramConfirm);
+    hw.CmdWrite(nandcmd::kProgramConfirm);
     Spin(10);
     result = DutProgStatusCheck(logBlock, page);
   }

@@ -153,10 +153,7 @@ int Collect(RgPass& s, uint32_t blk, uint32_t page) {
 }
 
 // The status a program page is judged by is latched when the state machine starts.
-void ProgStatusCompareLoad(RgPass& s) {
-  s.e.CmpValueSet(static_cast<uint16_t>(s.e.m_ReadyBit | 0x80));
-  s.e.CmpMaskSet(static_cast<uint16_t>(~(s.e.m_ReadyBit | 0x81)));
-}
+void ProgStatusCompareLoad(RgPass& s) { s.e.StatusCompareLoad(); }
 
 // A page the scheme serves per socket, driven by the processor.
 int SocketPage(RgPass& s, uint32_t blk, uint32_t* phys, uint32_t page, uint8_t* const* data, uint32_t words,

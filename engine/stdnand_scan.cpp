@@ -187,13 +187,13 @@ uint16_t StdNand::MarkRead(uint32_t blk, const uint32_t* phys, uint32_t page, bo
   if (dp.reserved3 & DevOpt::R3_RESET_BEFORE_MARK_READ) {
     m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_HIGH);
     m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
-    m_nand_api_p->CmdWrite(0xFF);
+    m_nand_api_p->CmdWrite(nandcmd::kReset);
     if (BusyWait(static_cast<int>(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) {
       *failed = true;
       return 0;
     }
   }
-  m_nand_api_p->CmdWrite(twoCycle ? 0x00 : 0x50);
+  m_nand_api_p->CmdWrite(twoCycle ? nandcmd::kRead : nandcmd::kReadSpare);
   if (dp.reserved2 & DevOpt::R2_CE_PULSE_AFTER_CMD) {
     m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_HIGH);
     m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
@@ -201,17 +201,17 @@ uint16_t StdNand::MarkRead(uint32_t blk, const uint32_t* phys, uint32_t page, bo
   uint32_t rows[MAX_SOCKET_NUM];
   for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) rows[i] = phys[i] * m_PagesPerBlk + page;
   AddrCyclesWrite(rows, column, false);
-  if (twoCycle) m_nand_api_p->CmdWrite(0x30);
+  if (twoCycle) m_nand_api_p->CmdWrite(nandcmd::kReadConfirm);
   if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::READ, static_cast<int>(reportAddr), true) != 0) {
     *failed = true;
     return 0;
   }
   Spin(10);
   if (twoCycle) {
-    m_nand_api_p->CmdWrite(0x00);
-    if (dp.reserved2 & DevOpt::R2_REREAD_IRQ_MASK_DATA) m_nand_api_p->CmdWrite(0x30);
+    m_nand_api_p->CmdWrite(nandcmd::kRead);
+    if (dp.reserved2 & DevOpt::R2_REREAD_IRQ_MASK_DATA) m_nand_api_p->CmdWrite(nandcmd::kReadConfirm);
   } else {
-    m_nand_api_p->CmdWrite(0x50);
+    m_nand_api_p->CmdWrite(nandcmd::kReadSpare);
   }
 
   CmpMaskSet(m_DefaultCompMask);
@@ -273,21 +273,21 @@ int StdNand::PageRead(uint32_t blk, uint32_t* phys, uint32_t page) {
   }
   const DEVPARMS& dp = *m_pDevParms;
   if (dp.reserved2 & (DevOpt::R2_TWO_CYCLE_READ | DevOpt::R2_REREAD_IRQ_MASK_DATA)) {
-    if (BlkAddSet(0x00, false, blk, phys, page, m_read_timeout, false) != 0) {
+    if (BlkAddSet(nandcmd::kRead, false, blk, phys, page, m_read_timeout, false) != 0) {
       DebugPrintf("StdNand::BadBlockMemUpdate(): BlkAddSet failed\n");
       return 1;
     }
-    m_nand_api_p->CmdWrite(0x30);
+    m_nand_api_p->CmdWrite(nandcmd::kReadConfirm);
     if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::READ, static_cast<int>(DeviceAddrCompute(blk, page)),
                  true) != 0) {
       DebugPrintf("StdNand::BadBlockMemUpdate(): BusyWait failed\n");
       return 1;
     }
-    m_nand_api_p->CmdWrite(0x00);
+    m_nand_api_p->CmdWrite(nandcmd::kRead);
     Spin(10);
     return 0;
   }
-  if (BlkAddSet(0x00, true, blk, phys, page, m_read_timeout, false) != 0) {
+  if (BlkAddSet(nandcmd::kRead, true, blk, phys, page, m_read_timeout, false) != 0) {
     DebugPrintf("StdNand::BadBlockMemUpdate(): BlkAddSet failed\n");
     return 1;
   }

@@ -15,8 +15,6 @@ namespace {
 
 const char kFile[] = "..\\stdnand";
 
-constexpr uint8_t kCmdRead = 0x00;
-constexpr uint8_t kCmdReadConfirm = 0x30;
 constexpr uint32_t kNoBudget = 0x0FFFFFFF;
 
 inline uint16_t Be16(const uint8_t* p, uint32_t k) { return static_cast<uint16_t>(p[2 * k] << 8 | p[2 * k + 1]); }
@@ -32,16 +30,16 @@ int StdNand::PageReadCmd(uint32_t blk, uint32_t* phys, uint32_t page, uint32_t b
   NANDHardwareAPI& hw = *m_nand_api_p;
   const uint32_t r2 = m_pDevParms->reserved2;
   if (!(r2 & (DevOpt::R2_TWO_CYCLE_READ | DevOpt::R2_REREAD_IRQ_MASK_DATA))) {
-    return BlkAddSet(kCmdRead, true, blk, phys, page, m_read_timeout, false) ? 1 : 0;
+    return BlkAddSet(nandcmd::kRead, true, blk, phys, page, m_read_timeout, false) ? 1 : 0;
   }
   const uint32_t irq = irqMask ? platform::CpuIrqDisable() : 0;
-  const int failed = BlkAddSet(kCmdRead, false, blk, phys, page, m_read_timeout, false);
-  if (!failed) hw.CmdWrite(kCmdReadConfirm);
+  const int failed = BlkAddSet(nandcmd::kRead, false, blk, phys, page, m_read_timeout, false);
+  if (!failed) hw.CmdWrite(nandcmd::kReadConfirm);
   if (irqMask) platform::CpuIrqRestore(irq);
   if (failed) return 1;
   if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::READ, static_cast<int>(busyAddr), true)) return 1;
-  hw.CmdWrite(kCmdRead);
-  if (reread && (r2 & DevOpt::R2_REREAD_IRQ_MASK_DATA)) hw.CmdWrite(kCmdReadConfirm);
+  hw.CmdWrite(nandcmd::kRead);
+  if (reread && (r2 & DevOpt::R2_REREAD_IRQ_MASK_DATA)) hw.CmdWrite(nandcmd::kReadConfirm);
   Spin(10);
   return 0;
 }
