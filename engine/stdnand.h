@@ -347,16 +347,20 @@ class StdNand : public FlashAlg64 {
   // ==== Program, verify, read, blank-check and marking paths ====
   // Declarations used only by those paths go below this line (targeted edits).
   // The page whose program status has not been read yet: status failures
-  // name this page, not the one about to start.
-  bool m_bProgPending = false;
-  uint32_t m_ProgPendingBlk = 0;
-  uint32_t m_ProgPendingPage = 0;
-  bool m_bProgPendingSm = false;  // started by the state machine
+  // name this page, not the one about to start; the state machine's result
+  // or the processor's status poll is read for it exactly once.
+  struct PendingPage {
+    bool active = false;
+    uint32_t blk = 0;
+    uint32_t page = 0;
+    bool sm = false;  // started by the state machine
+  };
+  PendingPage m_Pending;
   void ProgPendingSet(uint32_t blk, uint32_t page, bool sm) {
-    m_bProgPending = true;
-    m_ProgPendingBlk = blk;
-    m_ProgPendingPage = page;
-    m_bProgPendingSm = sm;
+    m_Pending.active = true;
+    m_Pending.blk = blk;
+    m_Pending.page = page;
+    m_Pending.sm = sm;
   }
   // The state machine compares every page right after programming it
   // ("Verify After Programming"); the program path collects that result.

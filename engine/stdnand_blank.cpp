@@ -87,7 +87,7 @@ int StdNand::BlankCheck_Std() {
   const uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
   SwitchToDie(0, nullptr);
   hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
-  m_bProgPending = false;
+  m_Pending.active = false;
 
   const uint32_t blockBytes = m_PagesPerBlk * m_PageBytes;
   int result = OP_OK;
@@ -140,7 +140,7 @@ int StdNand::BlankCheck_SM() {
   if (pages < m_PagesPerBlk) {
     DebugPrintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n", static_cast<int>(pages));
   }
-  m_bProgPending = false;
+  m_Pending.active = false;
 
   const int resetFailed = ResetDevice();
   const int early = m_pProgAPI->AbortCheck() ? OP_ABORTED : (resetFailed ? OP_BLANK_FAIL : OP_OK);

@@ -221,8 +221,8 @@ int BlockWalk::SocketsFor() {
   const uint8_t out = static_cast<uint8_t>(m_e.m_NoBlockDuts & (m_e.ActiveMask() | before) & 0xF);
   if (out == before) return OP_OK;
   // The page still programming is judged on the sockets that programmed it.
-  if (m_e.m_bProgPending) {
-    const int r = m_e.GetProgResult(m_e.m_ProgPendingBlk, nullptr, m_e.m_ProgPendingPage);
+  if (m_e.m_Pending.active) {
+    const int r = m_e.GetProgResult(m_e.m_Pending.blk, nullptr, m_e.m_Pending.page);
     if (r != OP_OK) return r;
   }
   m_e.m_BlockOutDuts = out;

@@ -273,7 +273,7 @@ int StdNand::PreProgVeriBlocks() {
     SetChipECC(QueryExpOnChipECCState(entry));
     for (uint32_t d = 0; d < dies && result == OP_OK; ++d) {
       if (!CheckDieExist(d, dieOfDut) || !SwitchToDie(d, dieOfDut)) continue;
-      m_bProgPending = false;
+      m_Pending.active = false;
       if (ProgramBlock_Std(window, blk, dieBlocks) != OP_OK) {
         result = OP_PROGRAM_FAIL;
       } else if (ProgStatusCheck() != OP_OK) {

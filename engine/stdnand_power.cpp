@@ -144,7 +144,7 @@ void StdNand::HardwareRelease() {
   DebugPrintf("StdNand: releasing what an interrupted operation left behind\n");
   if (m_nand_api_p->SpeedUpInstalled()) m_nand_api_p->SM_Release();
   m_bSmInterleavedVerify = false;
-  m_bProgPending = false;
+  m_Pending.active = false;
   if (m_BlockOutDuts != 0) {
     m_BlockOutDuts = 0;
     SetDutsState(0xFF);

@@ -81,7 +81,7 @@ int StdNand::Program_Std(ImagePageInfo& window) {
   uint32_t end = m_bb_mgr_p->NumBlocksProgGet();
   if (first + count < end) end = first + count;
 
-  m_bProgPending = false;
+  m_Pending.active = false;
   m_bSmInterleavedVerify = false;
   int result = OP_OK;
   if (ResetDevice()) {
@@ -99,13 +99,13 @@ int StdNand::Program_Std(ImagePageInfo& window) {
     // The last page's status is read on the sockets that programmed it.
     if (result == OP_OK) {
       result = PendingStatusCheck();
-    } else if (result == OP_ABORTED && m_bProgPending) {
+    } else if (result == OP_ABORTED && m_Pending.active) {
       // The last page is still being programmed: the reset must not cut it.
       ProgStatusCheck();
-    } else if (m_bProgPending) {
+    } else if (m_Pending.active) {
       // The pass already fails: the page only has to finish before the reset.
       BusyWait(static_cast<int>(m_pDevParms->program_poll_count), AlgorithmTypes::PROGRAM, 0, false);
-      m_bProgPending = false;
+      m_Pending.active = false;
     }
     walk.Finish();
   }
@@ -123,7 +123,7 @@ int StdNand::Program_SM(ImagePageInfo& window) {
               static_cast<int>(end - 1), static_cast<int>(first + count - 1));
   if (first >= end) return OP_OK;
 
-  m_bProgPending = false;
+  m_Pending.active = false;
   int result = OP_OK;
   const int resetFailed = ResetDevice();
   m_nand_api_p->PinSet(m_pinCE, PIN_LEVEL_LOW);
@@ -342,11 +342,11 @@ int StdNand::DutProgStatusCheck(uint32_t blk, uint32_t page) {
 }
 
 int StdNand::ProgStatusFail(uint16_t mask, uint32_t blk, uint32_t page, bool smMask) {
-  if (m_bProgPending) {
-    blk = m_ProgPendingBlk;
-    page = m_ProgPendingPage;
+  if (m_Pending.active) {
+    blk = m_Pending.blk;
+    page = m_Pending.page;
   }
-  m_bProgPending = false;
+  m_Pending.active = false;
   // The reset that follows a failed status clears the compare results of
   // the page on every socket: the separate verify must judge this pass.
   if (m_bSmInterleavedVerify) m_bProgVerifiedInterleaved = false;
@@ -365,11 +365,11 @@ int StdNand::GetProgResult(uint32_t logBlock, uint32_t* phys, uint32_t page) {
   // status of the page it programs by these registers.
   StatusCompareLoad();
   // Nothing programmed since the last check: no status to read.
-  if (!m_bProgPending) return OP_OK;
+  if (!m_Pending.active) return OP_OK;
   uint16_t mask;
   // A page the processor programmed is polled by the processor, whatever
   // the path: the state machine knows nothing of it.
-  if (!m_bProgPendingSm) {
+  if (!m_Pending.sm) {
     if (m_uSdelayBusyPoll != 0) Spin(10 * m_uSdelayBusyPoll);
     mask = ProgStatusPoll(true);
   } else {
@@ -377,18 +377,18 @@ int StdNand::GetProgResult(uint32_t logBlock, uint32_t* phys, uint32_t page) {
     if (mask == 0 && m_bSmInterleavedVerify) return CollectInterleavedCompare(logBlock, page);
   }
   if (mask == 0) {
-    m_bProgPending = false;
+    m_Pending.active = false;
     return OP_OK;
   }
-  return ProgStatusFail(mask, logBlock, page, m_bProgPendingSm);
+  return ProgStatusFail(mask, logBlock, page, m_Pending.sm);
 }
 
 int StdNand::CollectInterleavedCompare(uint32_t blk, uint32_t page) {
-  if (m_bProgPending) {
-    blk = m_ProgPendingBlk;
-    page = m_ProgPendingPage;
+  if (m_Pending.active) {
+    blk = m_Pending.blk;
+    page = m_Pending.page;
   }
-  m_bProgPending = false;
+  m_Pending.active = false;
   if (QueryExpOnChipECCState(static_cast<int>(blk)) != 0) {
     // The part writes its own ECC into the spare area, which this compare
     // covers too: it cannot judge the page. The separate verify, which
@@ -401,19 +401,19 @@ int StdNand::CollectInterleavedCompare(uint32_t blk, uint32_t page) {
 }
 
 int StdNand::PendingStatusCheck() {
-  if (!m_bProgPending) return OP_OK;
-  if (m_bProgPendingSm) return GetProgResult(m_ProgPendingBlk, nullptr, m_ProgPendingPage);
+  if (!m_Pending.active) return OP_OK;
+  if (m_Pending.sm) return GetProgResult(m_Pending.blk, nullptr, m_Pending.page);
   return ProgStatusCheck();
 }
 
 int StdNand::ProgStatusCheck() {
   const uint16_t mask = ProgStatusPoll(true);
   if (mask == 0) {
-    m_bProgPending = false;
+    m_Pending.active = false;
     return OP_OK;
   }
   // Without a page of this pass pending the failure is not tied to a page.
-  if (!m_bProgPending) {
+  if (!m_Pending.active) {
     const uint16_t expect = StatusPassValue();
     return MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(mask & 0xFF), 0, expect) ? OP_OK : OP_PROGRAM_FAIL;
   }

@@ -323,7 +323,7 @@ int StdNand::PV_RG(ImagePageInfo& window, DEV_OP_E op) {
   if (first < end)
     DebugPrintf("StdNand::%s_RG() blk %d to %d\n", s.label, static_cast<int>(first), static_cast<int>(end) - 1);
   hw.SM_Clear();
-  m_bProgPending = false;
+  m_Pending.active = false;
 
   uint32_t next = first;  // first window block whose data is still ahead in the stream
   BlockWalk walk(*this, first, end, BlockWalk::kProgMap | BlockWalk::kAbortFirst | BlockWalk::kShowUnselected);

@@ -377,7 +377,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t*
   VerifyAllowancesLoad(logBlock, true);
   const uint32_t x = QueryExpOnChipECCState(static_cast<int>(logBlock)) ? m_SpareWords : 0;
   // The read commands below end any program whose status was still open.
-  m_bProgPending = false;
+  m_Pending.active = false;
 
   int result = OP_OK;
   for (uint32_t p = 0; p < m_PagesPerBlk && result == OP_OK && !m_bRaised; ++p) {
@@ -451,7 +451,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
   const uint32_t x = QueryExpOnChipECCState(static_cast<int>(logBlock)) ? m_SpareWords : 0;
   const uint32_t div = m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1;
   const uint32_t pages = m_PagesPerBlk / div;
-  m_bProgPending = false;
+  m_Pending.active = false;
 
   // The compare started last and not collected yet: results are collected
   // for the page that ran, so skipped pages never shift the address and a
@@ -520,7 +520,7 @@ int StdNand::ReadRun(ImagePageInfo& window) {
   m_bReadDone = true;
   SwitchToDie(0, nullptr);
   hw.PinSet(m_pinCE, PIN_LEVEL_LOW);
-  m_bProgPending = false;
+  m_Pending.active = false;
 
   const bool x16 = m_DataWidth == 16;
   const uint32_t bytesPerWord = m_DataWidth / 8;
