@@ -354,17 +354,19 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
       if (list[j] >= start && list[j] <= end) ++bad;
     }
     v.badCnt[i][n] = bad;
-    bool over = spec.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
-                                                   : bad > v.size[n] - v.length[n];
+    bool over = v.maxBad != nullptr                  ? bad > v.maxBad[n]
+                : spec.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
+                                                     : bad > v.size[n] - v.length[n];
     // The host's answer does not stop the walk: the map is built for a failed socket too.
     if (over) Overflow(s, spec, i, n);
     if (v.partitionCheck != nullptr) v.partitionCheck(s, i, n);
     if (end >= blocks) {
-      s.ErrorF(TC_ASSERT, __LINE__, "assert failed: endPart<m_dev_blocks");
+      s.ErrorF(TC_ASSERT, __LINE__, "%s", spec.assertEnd);
       return;
     }
-    if (static_cast<int32_t>(start) < 0) {
-      s.ErrorF(TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
+    const uint64_t first = v.logStart != nullptr ? v.logStart[n] : uint64_t{start} + v.dataOffset;
+    if (static_cast<int32_t>(first) < 0) {
+      s.ErrorF(TC_ASSERT, __LINE__, "%s", spec.assertStart);
       return;
     }
     const bool pairs = v.pairStart != kNoBlock && start <= v.pairStart && v.pairEnd <= end;
@@ -372,7 +374,7 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
     // would lie past End gets no block rather than another partition's.
     uint32_t p = start;
     uint32_t j = 0;
-    for (uint64_t log = uint64_t{start} + v.dataOffset; log < blocks && p <= end;) {
+    for (uint64_t log = first; log < blocks && p <= end;) {
       if (pairs && log >= v.pairStart && log + 1 <= v.pairEnd) {
         // A pair with a bad block is passed as a whole, and with it every
         // listed block below the new counter.
@@ -395,10 +397,10 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
       if (p > end) break;
       map[log++] = toDevice(s, p++);
     }
-    // Pairs can cost more blocks than the bad blocks count for.
-    if (pairs && !over) {
-      for (uint64_t k = uint64_t{start} + v.dataOffset; k < uint64_t{start} + v.dataOffset + v.length[n] && k < blocks;
-           ++k) {
+    // Pairs, or an allowance above the reserve, can leave data without a
+    // block where the count passed.
+    if (!over) {
+      for (uint64_t k = first; k < first + v.length[n] && k < blocks; ++k) {
         if (map[k] != kNoBlock) continue;
         Overflow(s, spec, i, n);
         break;

@@ -57,6 +57,8 @@ struct MpfSpec {
   bool inPages = false;              // Start, End and Length keys in pages (Length rounded up to blocks)
   bool keepFirstReserve = false;     // kReserves: partition 0's reserve stays selected
   bool firstIdentity = false;        // partition 0 one to one: a bad block there has no block, no overflow
+  const char* assertEnd = "assert failed: endPart<m_dev_blocks";
+  const char* assertStart = "assert failed: logBlock>=0";
 };
 
 // The members that hold one scheme's table and maps.
@@ -76,6 +78,10 @@ struct PartitionView {
   // Called per DUT and used partition after its overflow test (the skipping
   // walk only), for a scheme's own per-partition socket checks.
   void (*partitionCheck)(BadBlockMgr& s, uint32_t dut, uint32_t n) = nullptr;
+  // Per partition: the logical block of its first data block (null: Start
+  // + dataOffset), and the bad blocks it allows (null: Size - Length).
+  const uint32_t* logStart = nullptr;
+  const uint32_t* maxBad = nullptr;
 };
 
 inline bool IsUsed(const PartitionView& v, uint32_t n) { return v.start[n] != kUnused; }
