@@ -31,4 +31,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Partition_V21.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VT_R470_04.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MorwentSkipType.cpp
 )

@@ -134,4 +134,37 @@ TEST(PartitionDriver, EachSocketsDataLandsOnItsPartitionsGoodBlocksInEveryGeomet
   }
 }
 
+// Id 203 on small pages: boot data on the first four good blocks of 0 ... 7,
+// the file system's from block 8 on, each socket alone.
+TEST(PartitionDriver, MorwentBootAndFileSystemDataLandOnTheirPartitionsGoodBlocks) {
+  Geometry geo = G(1024, 32, 512, 16);
+  geo.imgBlocks = 16;
+  SchemeDriver d(geo);
+  d.ImageFill([&](uint32_t blk, uint8_t* b) {
+    for (uint64_t k = 0; k < geo.BlockBytes(); ++k) b[k] = ImageByte(blk, k);
+    for (uint32_t pg = 0; pg < geo.pages; ++pg) b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes()] = 0xFF;
+  });
+  const std::vector<std::vector<uint32_t>> bad = {{1, 2}, {}, {9}, {7, 8, 12}};
+  for (uint32_t dut = 0; dut < 4; ++dut) {
+    for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
+  }
+  d.host.SettingSet("Bad block handling type", 203);
+  d.host.SettingSet("Morwent FileSystem Partition Length", 12);
+  ASSERT_NE(d.Start(203), nullptr);
+  ASSERT_TRUE(d.DeviceSet());
+  d.Erase();
+  d.Program();
+  EXPECT_TRUE(d.Verify().empty());
+  const uint64_t at = uint64_t(geo.pages - 1) * geo.PageBytes() + 7;
+  for (uint32_t dut = 0; dut < 4; ++dut) {
+    const auto isBad = [&](uint32_t b) { return std::find(bad[dut].begin(), bad[dut].end(), b) != bad[dut].end(); };
+    uint32_t phys = 0;
+    for (uint32_t log = 0; log < 16; ++log, ++phys) {
+      if (log == 4) phys = 8;
+      while (isBad(phys)) ++phys;
+      ASSERT_EQ(d.Page(dut, phys, geo.pages - 1)[7], ImageByte(log, at)) << "DUT " << dut << " logical " << log;
+    }
+  }
+}
+
 }  // namespace
