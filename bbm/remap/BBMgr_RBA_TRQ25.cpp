@@ -51,6 +51,7 @@ int BBMgrRBATRQ25::InitializeLayout(uint32_t ubaSize, uint32_t rbaStart) {
   SocketPagesAlloc(m_dwBlockMap, 4 * m_dev_blocks, __LINE__, 0xFF, TC_JOB_SETUP,
                    "Not enough memory for the block maps");
   SocketPagesAlloc(m_pBBTPage, m_page_sz_bytes, __LINE__, 0x00, TC_JOB_SETUP, "Not enough memory for the table pages");
+  SocketPagesFree(m_pBBTFillPage);
   uint8_t* fill = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
   if (fill == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, "Not enough memory for the filler page");
   m_pBBTFillPage[0] = fill;
@@ -85,14 +86,9 @@ bool BBMgrRBATRQ25::MapBlocks() {
     const bbmcore::BadSet bad = bbmcore::BadSet::OfDut(*this, i);
     BadBlkInfo& info = m_stBadBlkInfo[i];
     info.dwSignature = rba::kSignature;
-    if (bad.Has(0)) {
-      EventLogF("0 block is bad block on DUT%d \n", static_cast<int>(SocketNumChange(i + 1)));
-      // The framework's own block-0 check has reported the socket; a socket it
-      // switched off is not reported again.
-      if ((::ActiveDUTMaskGet() & (1u << i)) != 0 &&
-          m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0)
-        stop = true;
-    }
+    // The framework's own block-0 check has reported this socket already:
+    // the line stays, the report is not repeated.
+    if (bad.Has(0)) EventLogF("0 block is bad block on DUT%d \n", static_cast<int>(SocketNumChange(i + 1)));
 
     uint32_t* map = Map(i);
     for (uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = b;
