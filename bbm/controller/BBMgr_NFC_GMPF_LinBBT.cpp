@@ -6,6 +6,7 @@
 #include "AlgImagePaging.h"
 #include "AlgorithmTypes.h"
 #include "bbm/controller/ImxNfcRsEcc.h"
+#include "bbm/controller/NfcBbtPartitionModel.h"
 #include "bbm/core/MarkTable.h"
 #include "bbm/partition/MpfCore.h"
 #include "platform/kernel.h"
@@ -215,27 +216,7 @@ void BBMgr_NFC_GMPF_LinBBT::MapBlocks() {
       if (m_dwPartBadCnt[i][n] > m_dwPartSize[n] - m_dwPartLength[n]) {
         FailSocket(i, 0, "Not enough blocks in partition %d on DUT%d \n", static_cast<int>(n), static_cast<int>(4 - i));
       }
-      if (end >= N) {
-        ErrorF(TC_ASSERT, __LINE__, "assert failed: endPart<m_dev_blocks");
-        return;
-      }
-      if (static_cast<int32_t>(start) < 0) {
-        ErrorF(TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
-        return;
-      }
-      // Logical blocks Start .. End onto the good blocks from Start up; past the
-      // device's end there is no block.
-      uint32_t p = start;
-      uint32_t k = 0;
-      while (k < list.size() && list.first[k].bad_blk < start) ++k;
-      for (uint32_t log = start; log <= end; ++log) {
-        while (k < list.size() && list.first[k].bad_blk == p) {
-          ++p;
-          ++k;
-        }
-        map[log] = p < N ? p : kNoBlock;
-        ++p;
-      }
+      if (!NfcSkipPartition(*this, map, list, start, end, "assert failed: endPart<m_dev_blocks")) return;
     }
   }
 }

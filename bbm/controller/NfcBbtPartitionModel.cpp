@@ -277,6 +277,31 @@ void NfcBbtPartitionModel::BlockNumTranslate(uint32_t log, uint32_t* phys) {
 uint32_t NfcBbtPartitionModel::NumBlocksProgGet() { return m_dev_blocks; }
 uint32_t NfcBbtPartitionModel::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
+bool NfcSkipPartition(const BadBlockMgr& s, uint32_t* map, const BadBlockMgr::BadListView& list, uint32_t start,
+                      uint32_t end, const char* endAssert) {
+  const uint32_t N = s.m_dev_blocks;
+  if (end >= N) {
+    s.ErrorF(TC_ASSERT, __LINE__, endAssert);
+    return false;
+  }
+  if (static_cast<int32_t>(start) < 0) {
+    s.ErrorF(TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
+    return false;
+  }
+  uint32_t cursor = start;
+  uint32_t k = 0;
+  while (k < list.size() && list.first[k].bad_blk < start) ++k;
+  for (uint32_t log = start; log <= end; ++log) {
+    while (k < list.size() && list.first[k].bad_blk == cursor) {
+      ++cursor;
+      ++k;
+    }
+    map[log] = cursor < N ? cursor : kNoBlock;
+    ++cursor;
+  }
+  return true;
+}
+
 void NfcBbtPartitionModel::MapBlocks() {
   const uint32_t N = m_dev_blocks;
   const bool table = TableOn() && m_num_partitions > 0;
@@ -299,29 +324,7 @@ void NfcBbtPartitionModel::MapBlocks() {
     }
     for (uint32_t j = 0; j < m_num_partitions; ++j) {
       if (!IsPartitionUsed(j) || (table && j == last)) continue;
-      const uint32_t start = m_dwPartStart[j];
-      const uint32_t end = m_dwPartEnd[j];
-      if (end >= N) {
-        ErrorF(TC_ASSERT, __LINE__, m_policy.endAssert);
-        return;
-      }
-      if (static_cast<int32_t>(start) < 0) {
-        ErrorF(TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
-        return;
-      }
-      // Skip from Start; blocks past the partition's data may run on beyond End
-      // (they are not programmed), but never beyond the device.
-      uint32_t cursor = start;
-      uint32_t k = 0;
-      while (k < list.size() && list.first[k].bad_blk < start) ++k;
-      for (uint32_t log = start; log <= end; ++log) {
-        while (k < list.size() && list.first[k].bad_blk == cursor) {
-          ++cursor;
-          ++k;
-        }
-        map[log] = cursor < N ? cursor : kNoBlock;
-        ++cursor;
-      }
+      if (!NfcSkipPartition(*this, map, list, m_dwPartStart[j], m_dwPartEnd[j], m_policy.endAssert)) return;
     }
     if (table && m_policy.placement == NfcBbtPolicy::Placement::kFourFromEnd) PlaceFourFromEnd(d, last);
     if (table && m_policy.placement == NfcBbtPolicy::Placement::kLengthFromEnd) {

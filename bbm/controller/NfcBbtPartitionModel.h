@@ -112,6 +112,13 @@ struct NfcBbtLaterLayout {
 };
 NfcBbtPolicy NfcBbtLaterPolicy(const NfcBbtLaterLayout& layout);
 
+// The family's skip walk of one partition: logical blocks Start .. End onto the socket's
+// good blocks from Start up, running on past End (those blocks are not programmed) but
+// never past the device (kNoBlock). An End beyond the device raises 32 endAssert, a
+// negative Start 32 "assert failed: logBlock>=0"; false then.
+bool NfcSkipPartition(const BadBlockMgr& s, uint32_t* map, const BadBlockMgr::BadListView& list, uint32_t start,
+                      uint32_t end, const char* endAssert);
+
 class NfcBbtPartitionModel : public BBMgr_Qualcomm {
  public:
   static constexpr uint32_t kParts = 16;

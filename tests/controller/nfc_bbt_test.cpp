@@ -83,6 +83,21 @@ class NfcBbt : public bbmtest::Rig {
     s->PageDataGet(blk, page, *mode, ptr, w);
     return {ptr[0], ptr[1], ptr[2], ptr[3]};
   }
+  struct Refusal {
+    std::vector<Part> parts;
+    const char* text;
+  };
+  // Each table is refused at Initialize with 553 and its text, under the unit's file.
+  void ExpectRefusals(uint32_t id, const char* file, const std::vector<Refusal>& cases) {
+    for (const Refusal& c : cases) {
+      SCOPED_TRACE(c.text);
+      Partitions(c.parts);
+      const sim::HostError e = Fails(id);
+      EXPECT_EQ(e.code, 553u);
+      EXPECT_EQ(e.file, file);
+      EXPECT_EQ(e.text, c.text);
+    }
+  }
   sim::HostError Fails(uint32_t id) {
     host.SettingSet("Bad block handling type", id);
     BadBlockMgr* s = nullptr;
@@ -98,31 +113,21 @@ class NfcBbt : public bbmtest::Rig {
 const std::vector<Part> kTwo = {{0, 99, 90}, {100, 4095, 3000}};
 
 TEST_F(NfcBbt, PartitionChecksInTheirOrder) {
-  struct Case {
-    std::vector<Part> parts;
-    const char* text;
-  };
-  const Case cases[] = {
-      {{{0, 4096, 10}}, "Partition End Address exceeds device size."},
-      {{{50, 40, 1}}, "Partition Start address exceeds end address."},
-      {{{0, 9, 11}}, "Partition length exceeds partition size."},
-      {{{0, 9, 5}, {9, 20, 5}}, "Partition overlap."},
-      {{{0, 9, 5}, {kNo, kNo, 0}, {20, 4095, 5}}, "Partition overlap."},
-      // The table partition must end at the device's last block with room for both tables.
-      {{{0, 99, 5}, {100, 4094, 5}},
-       "Partition table not supported: QMP Partition 2 must end at block 4095 and hold the two table blocks."},
-      {{{0, 4095, 1}},
-       "Partition table not supported: QMP Partition 1 must end at block 4095 and hold the two table blocks."},
-      {{{0, 99, 5}, {100, kNo, 5}}, "Partition table not supported: QMP Partition 2 has no End."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    Partitions(c.parts);
-    const sim::HostError e = Fails(220);
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.file, "..\\BBMgr_GMPF_NFC_IMX35_BBT");
-    EXPECT_EQ(e.text, c.text);
-  }
+  ExpectRefusals(
+      220, "..\\BBMgr_GMPF_NFC_IMX35_BBT",
+      {
+          {{{0, 4096, 10}}, "Partition End Address exceeds device size."},
+          {{{50, 40, 1}}, "Partition Start address exceeds end address."},
+          {{{0, 9, 11}}, "Partition length exceeds partition size."},
+          {{{0, 9, 5}, {9, 20, 5}}, "Partition overlap."},
+          {{{0, 9, 5}, {kNo, kNo, 0}, {20, 4095, 5}}, "Partition overlap."},
+          // The table partition must end at the device's last block with room for both tables.
+          {{{0, 99, 5}, {100, 4094, 5}},
+           "Partition table not supported: QMP Partition 2 must end at block 4095 and hold the two table blocks."},
+          {{{0, 4095, 1}},
+           "Partition table not supported: QMP Partition 1 must end at block 4095 and hold the two table blocks."},
+          {{{0, 99, 5}, {100, kNo, 5}}, "Partition table not supported: QMP Partition 2 has no End."},
+      });
   // A device larger than the map's room.
   params.dev_blocks = 16384;
   Partitions({{0, 16383, 10}});
@@ -323,26 +328,16 @@ TEST_F(NfcBbt, SixteenBitPartsSwapThePageUnlessTheHardwareDoes) {
 // ---- 252: the i.MX25 member ------------------------------------------------------
 
 TEST_F(NfcBbt, Imx25ChecksAndRoom) {
-  struct Case {
-    std::vector<Part> parts;
-    const char* text;
-  };
-  const Case cases[] = {
-      {{{0, 9, 11}}, "Partition length exceeds part size."},
-      {{{0, 99, 5}, {kNo, kNo, 0}, {200, 4095, 5}}, "Partition overlap."},
-      {{{0, 99, 5}, {100, 4094, 4}},
-       "Partition table not supported: QMP Partition 2 must end at block 4095 and span the four table blocks."},
-      {{{0, 4093, 5}, {4094, 4095, 1}},
-       "Partition table not supported: QMP Partition 2 must end at block 4095 and span the four table blocks."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    Partitions(c.parts);
-    const sim::HostError e = Fails(252);
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.file, "..\\BBMgr_GMPF_NFC_IMX25_BBT");
-    EXPECT_EQ(e.text, c.text);
-  }
+  ExpectRefusals(
+      252, "..\\BBMgr_GMPF_NFC_IMX25_BBT",
+      {
+          {{{0, 9, 11}}, "Partition length exceeds part size."},
+          {{{0, 99, 5}, {kNo, kNo, 0}, {200, 4095, 5}}, "Partition overlap."},
+          {{{0, 99, 5}, {100, 4094, 4}},
+           "Partition table not supported: QMP Partition 2 must end at block 4095 and span the four table blocks."},
+          {{{0, 4093, 5}, {4094, 4095, 1}},
+           "Partition table not supported: QMP Partition 2 must end at block 4095 and span the four table blocks."},
+      });
   params.dev_blocks = 8192;
   Partitions({{0, 8191, 10}});
   EXPECT_EQ(Fails(252).text, "Bad block table does not fit: 8192 blocks, room for 4096.");
