@@ -14,7 +14,7 @@
 #include "AlgImagePaging.h"
 #include "AlgorithmTypes.h"
 #include "bbm/controller/BBMgr_GMPF_NFC_IMX35_BBT.h"
-#include "tests/bbm/bbm_rig.h"
+#include "tests/partition/partition_fixture.h"
 #include "tests/controller/nfc_reader.h"
 
 namespace {
@@ -22,19 +22,16 @@ namespace {
 using bbmtest::HostErrorOf;
 using nfcreader::Read;
 using nfcreader::SectorIsCodeWord;
-using nfcreader::Table;
 using ::testing::Contains;
 using ::testing::Not;
 
-constexpr uint32_t kN = 4096;
+using partitiontest::Bad;
+using partitiontest::kN;
+using partitiontest::kNo;
+using partitiontest::Part;
+
 constexpr uint32_t kPages = 2;  // short blocks keep the image window small
 constexpr uint32_t kPageBytes = 2112;
-constexpr uint32_t kNo = 0xFFFFFFFFu;
-using Bad = std::vector<std::vector<uint32_t>>;  // per DUT
-
-struct Part {
-  uint32_t start, end, length;
-};
 
 // ---- fixture ---------------------------------------------------------------------
 
@@ -47,31 +44,10 @@ std::vector<uint8_t>& Image() {
   return image;
 }
 
-class NfcBbt : public bbmtest::Rig {
+class NfcBbt : public partitiontest::PartitionTest {
  protected:
   NfcBbt() { params.pages_per_blk = kPages; }
 
-  void Partitions(const std::vector<Part>& parts) {
-    for (uint32_t n = 0; n < 16; ++n) {
-      const Part p = n < parts.size() ? parts[n] : Part{kNo, kNo, 0};
-      const std::string k = "QMP Partition " + std::to_string(n + 1);
-      host.SettingSet(k + " Start", p.start);
-      host.SettingSet(k + " End", p.end);
-      host.SettingSet(k + " Length", p.length);
-    }
-  }
-  BadBlockMgr* Scanned(uint32_t id, const Bad& bad) {
-    BadBlockMgr* s = Build(id);
-    if (s == nullptr) return nullptr;
-    Report(s, bad);
-    EXPECT_FALSE(s->BadBlocksReadNotify());
-    return s;
-  }
-  static std::array<uint32_t, 4> Translate(BadBlockMgr* s, uint32_t log) {
-    std::array<uint32_t, 4> p{};
-    s->BlockNumTranslate(log, p.data());
-    return p;
-  }
   // The four pointers of page `page` of logical block `blk`.
   static std::array<uint8_t*, 4> Page(BadBlockMgr* s, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E* mode) {
     ImagePageInfo w{};
@@ -91,22 +67,12 @@ class NfcBbt : public bbmtest::Rig {
   void ExpectRefusals(uint32_t id, const char* file, const std::vector<Refusal>& cases) {
     for (const Refusal& c : cases) {
       SCOPED_TRACE(c.text);
-      Partitions(c.parts);
-      const sim::HostError e = Fails(id);
+      Table16(c.parts);
+      const sim::HostError e = BuildFails(id);
       EXPECT_EQ(e.code, 553u);
       EXPECT_EQ(e.file, file);
       EXPECT_EQ(e.text, c.text);
     }
-  }
-  sim::HostError Fails(uint32_t id) {
-    host.SettingSet("Bad block handling type", id);
-    BadBlockMgr* s = nullptr;
-    sim::HostError e = HostErrorOf([&] {
-      s = BadBlockMgr::Construct(&params, nullptr);
-      s->Initialize();
-    });
-    if (s != nullptr) s->DeleteObj();
-    return e;
   }
 };
 
@@ -130,25 +96,25 @@ TEST_F(NfcBbt, PartitionChecksInTheirOrder) {
       });
   // A device larger than the map's room.
   params.dev_blocks = 16384;
-  Partitions({{0, 16383, 10}});
-  const sim::HostError big = Fails(220);
+  Table16({{0, 16383, 10}});
+  const sim::HostError big = BuildFails(220);
   EXPECT_EQ(big.code, 553u);
   EXPECT_EQ(big.text, "Bad block table does not fit: 16384 blocks, room for 8192.");
   params.dev_blocks = kN;
   // Without the table the last partition may end anywhere.
   host.SettingSet("BBT Enabled", 1);
-  Partitions({{0, 99, 5}, {100, 4094, 5}});
-  BadBlockMgr* s = Scanned(220, {});
+  Table16({{0, 99, 5}, {100, 4094, 5}});
+  BadBlockMgr* s = Scan(220, {});
   EXPECT_EQ(Translate(s, 4094)[0], 4094u);
   Release(s);
   EXPECT_TRUE(host.MemViolations().empty());
 }
 
 TEST_F(NfcBbt, SelectionAndPlacementOfTheTablePartition) {
-  Partitions(kTwo);
+  Table16(kTwo);
   // DUT 0: E bad; DUT 1: E and E - 2; DUT 2: a bad data block; DUT 3: E - 1 and E - 3.
   const Bad bad{{4095}, {4093, 4095}, {5, 3000}, {4092, 4094}};
-  BadBlockMgr* s = Scanned(220, bad);
+  BadBlockMgr* s = Scan(220, bad);
   ASSERT_NE(s, nullptr);
   for (uint32_t b : {0u, 89u, 100u, 1096u, 1095u, 4095u}) {
     const bool selected = b < 90 || b >= 4095 - 2999;
@@ -184,9 +150,9 @@ TEST_F(NfcBbt, SelectionAndPlacementOfTheTablePartition) {
 }
 
 TEST_F(NfcBbt, TablePagesDecodeToEachSocketsBadBlocks) {
-  Partitions(kTwo);
+  Table16(kTwo);
   const Bad bad{{7, 2048}, {4095}, {}, {1, 2, 3, 4094}};
-  BadBlockMgr* s = Scanned(220, bad);
+  BadBlockMgr* s = Scan(220, bad);
   ASSERT_NE(s, nullptr);
   for (uint32_t blk : {4095u, 4094u}) {
     SCOPED_TRACE(blk);
@@ -195,7 +161,7 @@ TEST_F(NfcBbt, TablePagesDecodeToEachSocketsBadBlocks) {
     EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
     for (unsigned d = 0; d < 4; ++d) {
       ASSERT_NE(ptr[d], nullptr);
-      const Table t = Read(ptr[d], kN);
+      const nfcreader::Table t = Read(ptr[d], kN);
       EXPECT_EQ(t.pattern, blk == 4095 ? "Bbt0" : "1tbB");
       EXPECT_EQ(t.version, 1);
       EXPECT_TRUE(t.fill);
@@ -217,8 +183,8 @@ TEST_F(NfcBbt, TablePagesDecodeToEachSocketsBadBlocks) {
 }
 
 TEST_F(NfcBbt, CleanTableSectorCodesAndWrongEncoder) {
-  Partitions(kTwo);
-  BadBlockMgr* s = Scanned(220, {});
+  Table16(kTwo);
+  BadBlockMgr* s = Scan(220, {});
   BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
   const uint8_t mainCode[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
   const uint8_t mirrorCode[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
@@ -248,12 +214,12 @@ TEST_F(NfcBbt, CleanTableSectorCodesAndWrongEncoder) {
 }
 
 TEST_F(NfcBbt, DebugLevelGatesTheLines) {
-  Partitions(kTwo);
+  Table16(kTwo);
   const uint32_t levels[] = {0, 1, 2, 3};
   for (uint32_t level : levels) {
     SCOPED_TRACE(level);
     host.SettingSet("Debug Messages in Eventlog", level);
-    BadBlockMgr* s = Scanned(220, {{}, {6}});
+    BadBlockMgr* s = Scan(220, {{}, {6}});
     Mark();
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
     Page(s, 4095, 0, &mode);
@@ -272,9 +238,9 @@ TEST_F(NfcBbt, DebugLevelGatesTheLines) {
 }
 
 TEST_F(NfcBbt, OverflowFailsThatSocketAlone) {
-  Partitions({{0, 9, 8}, {10, 4095, 100}});
+  Table16({{0, 9, 8}, {10, 4095, 100}});
   Mark();
-  BadBlockMgr* s = Scanned(220, {{1, 2, 3}, {4}});
+  BadBlockMgr* s = Scan(220, {{1, 2, 3}, {4}});
   const auto reports = Reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].op, AlgorithmTypes::READ);
@@ -317,7 +283,7 @@ TEST_F(NfcBbt, SixteenBitPartsSwapThePageUnlessTheHardwareDoes) {
     const uint8_t* pg = Page(s, 4095, 0, &mode)[0];
     std::vector<uint8_t> bytes(pg, pg + kPageBytes);
     if (hwSwap == 0) BBMgr_GMPF_NFC_IMX35_BBT::SwapEndianBuff(bytes.data(), kPageBytes);
-    const Table t = Read(bytes.data(), kN);
+    const nfcreader::Table t = Read(bytes.data(), kN);
     EXPECT_EQ(t.pattern, "Bbt0");
     EXPECT_TRUE(t.coded);
     EXPECT_EQ(t.bad, std::set<uint32_t>{9});
@@ -339,17 +305,17 @@ TEST_F(NfcBbt, Imx25ChecksAndRoom) {
            "Partition table not supported: QMP Partition 2 must end at block 4095 and span the four table blocks."},
       });
   params.dev_blocks = 8192;
-  Partitions({{0, 8191, 10}});
-  EXPECT_EQ(Fails(252).text, "Bad block table does not fit: 8192 blocks, room for 4096.");
+  Table16({{0, 8191, 10}});
+  EXPECT_EQ(BuildFails(252).text, "Bad block table does not fit: 8192 blocks, room for 4096.");
   params.dev_blocks = kN;
 }
 
 TEST_F(NfcBbt, Imx25PlacesFourBlocksFromTheEnd) {
-  Partitions({{0, 99, 90}, {100, 4095, 1}});
+  Table16({{0, 99, 90}, {100, 4095, 1}});
   Mark();
   sim::kernel::DebugClear();
   const Bad bad{{}, {4095}, {4091, 4092, 4093, 4094, 4095}, {4000}};
-  BadBlockMgr* s = Scanned(252, bad);
+  BadBlockMgr* s = Scan(252, bad);
   // End .. End - 3 are selected whatever the Length.
   for (uint32_t b = 4090; b < kN; ++b) EXPECT_EQ(host.SectorSelectedGet(SECTOR_MAP_PROG, b), b >= 4092) << b;
   for (uint32_t i = 0; i < 4; ++i) {
@@ -370,16 +336,16 @@ TEST_F(NfcBbt, Imx25PlacesFourBlocksFromTheEnd) {
 }
 
 TEST_F(NfcBbt, Imx25TablePage) {
-  Partitions({{0, 99, 90}, {100, 4095, 8}});
+  Table16({{0, 99, 90}, {100, 4095, 8}});
   const Bad bad{{2048, 7}, {}, {}, {4095}};
-  BadBlockMgr* s = Scanned(252, bad);
+  BadBlockMgr* s = Scan(252, bad);
   Mark();
   sim::kernel::DebugClear();
   BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
   const auto ptr = Page(s, 4095, 0, &mode);
   EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
   for (unsigned d = 0; d < 4; ++d) {
-    const Table t = Read(ptr[d], kN);
+    const nfcreader::Table t = Read(ptr[d], kN);
     EXPECT_EQ(t.pattern, "Bbt0");
     EXPECT_EQ(t.bad, std::set<uint32_t>(bad[d].begin(), bad[d].end())) << d;
     EXPECT_TRUE(SectorIsCodeWord(ptr[d]));
@@ -406,8 +372,8 @@ TEST_F(NfcBbt, Imx25SixteenBitPageIsSwappedBeforeItsCode) {
   params.data_width = 16;
   params.page_size = 1024;
   params.spare_size = 32;
-  Partitions({{0, 99, 90}, {100, 4095, 8}});
-  BadBlockMgr* s = Scanned(252, {{9}});
+  Table16({{0, 99, 90}, {100, 4095, 8}});
+  BadBlockMgr* s = Scan(252, {{9}});
   BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
   const uint8_t* pg = Page(s, 4095, 0, &mode)[0];
   EXPECT_TRUE(std::equal(pg + 512, pg + 518, std::vector<uint8_t>{0x62, 0x42, 0x30, 0x74, 0xFF, 0x01}.begin()));
@@ -423,9 +389,9 @@ TEST_F(NfcBbt, Imx25SixteenBitPageIsSwappedBeforeItsCode) {
 const std::vector<Part> kUboot = {{0, 99, 90}, {100, 4091, 3000}};
 
 TEST_F(NfcBbt, UbootTablePages) {
-  Partitions(kUboot);
+  Table16(kUboot);
   const Bad bad{{}, {5}, {}, {}};
-  BadBlockMgr* s = Scanned(184, bad);
+  BadBlockMgr* s = Scan(184, bad);
   EXPECT_EQ(Translate(s, 4095), (std::array<uint32_t, 4>{4095, 4095, 4095, 4095}));
   EXPECT_EQ(Translate(s, 4094), (std::array<uint32_t, 4>{4094, 4094, 4094, 4094}));
   EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4094));
@@ -438,7 +404,7 @@ TEST_F(NfcBbt, UbootTablePages) {
     const auto ptr = Page(s, blk, 0, &mode);
     EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
     for (unsigned d = 0; d < 4; ++d) {
-      const Table t = Read(ptr[d], kN);
+      const nfcreader::Table t = Read(ptr[d], kN);
       EXPECT_EQ(t.pattern, blk == 4095 ? "Bbt0" : "1tbB");
       EXPECT_EQ(t.version, 1);
       EXPECT_TRUE(t.fill);
@@ -463,7 +429,7 @@ TEST_F(NfcBbt, UbootTablePages) {
 }
 
 TEST_F(NfcBbt, UbootPageCheckAndTableArea) {
-  Partitions(kUboot);
+  Table16(kUboot);
   BadBlockMgr* s = Build(184);
   EXPECT_EQ(s->BB_QueryStyle(), BadBlockMgr::BBMARK_PAGECHECK);
   EXPECT_EQ(s->BB_InitialHandleBBMark(), 1);
@@ -501,8 +467,8 @@ TEST_F(NfcBbt, UbootPageCheckAndTableArea) {
   Release(s);
 
   // Partitions may not reach the table blocks.
-  Partitions({{0, 4094, 10}});
-  const sim::HostError e = Fails(184);
+  Table16({{0, 4094, 10}});
+  const sim::HostError e = BuildFails(184);
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.file, "..\\BBMgr_MPF_Uboot");
   EXPECT_EQ(e.text, "Partition table not supported: QMP Partition 1 reaches the table blocks.");
@@ -519,10 +485,10 @@ class LinBbt : public NfcBbt {
 };
 
 TEST_F(LinBbt, TablePagesOfTheLastPartition) {
-  Partitions({{0, 99, 90}, {100, 499, 300}, {500, 1023, 400}});
+  Table16({{0, 99, 90}, {100, 499, 300}, {500, 1023, 400}});
   const uint32_t commits = host.SectorCommitCount();
   const Bad bad{{}, {6, 9}, {}, {1000}};
-  BadBlockMgr* s = Scanned(160, bad);
+  BadBlockMgr* s = Scan(160, bad);
   EXPECT_GT(host.SectorCommitCount(), commits);
   EXPECT_EQ(s->FillBadBlocksWithZeros(), 1);
   for (uint32_t blk : {500u, 899u}) {
@@ -560,16 +526,16 @@ TEST_F(LinBbt, TablePagesOfTheLastPartition) {
   Release(s);
 
   // Only partition 1: no block carries a table.
-  Partitions({{0, 99, 90}});
-  s = Scanned(160, bad);
+  Table16({{0, 99, 90}});
+  s = Scan(160, bad);
   EXPECT_EQ(Page(s, 50, 0, &mode)[0], Image().data() + size_t{50} * kPages * kPageBytes);
   EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
   Release(s);
 }
 
 TEST_F(LinBbt, EachDeviceSetGetsItsOwnTables) {
-  Partitions({{0, 99, 90}, {100, 1023, 300}});
-  BadBlockMgr* s = Scanned(160, {{}, {6}});
+  Table16({{0, 99, 90}, {100, 1023, 300}});
+  BadBlockMgr* s = Scan(160, {{}, {6}});
   BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
   EXPECT_EQ(Page(s, 100, 0, &mode)[1][1], 0xCF);
   s->NewDevicesNotify();
@@ -582,14 +548,14 @@ TEST_F(LinBbt, EachDeviceSetGetsItsOwnTables) {
 }
 
 TEST_F(NfcBbt, LinBbtRefusesATableBeyondOneSector) {
-  Partitions({{0, 99, 90}, {100, 4095, 300}});
-  const sim::HostError e = Fails(160);
+  Table16({{0, 99, 90}, {100, 4095, 300}});
+  const sim::HostError e = BuildFails(160);
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.file, "..\\BBMgr_NFC_GMPF_LinBBT");
   EXPECT_EQ(e.text, "Bad block table does not fit: 4096 blocks, room for 2048.");
   // Without a table partition the device size does not matter.
-  Partitions({{0, 4095, 300}});
-  BadBlockMgr* s = Scanned(160, {});
+  Table16({{0, 4095, 300}});
+  BadBlockMgr* s = Scan(160, {});
   EXPECT_EQ(Translate(s, 10)[0], 10u);
   Release(s);
 }
@@ -628,9 +594,9 @@ class NfcBbtReadBack : public NfcBbt {
 };
 
 TEST_F(NfcBbtReadBack, ABlankPartAmongTablesFailsAndTheOthersTakeTheirTables) {
-  Partitions(kTwo);
+  Table16(kTwo);
   const Bad first{{7, 2048}, {33}, {4095}, {}};
-  BadBlockMgr* s = Scanned(220, first);
+  BadBlockMgr* s = Scan(220, first);
   BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
   const auto ptr = Page(s, 4095, 0, &mode);
   std::vector<uint8_t> pages[4];
@@ -665,8 +631,8 @@ TEST_F(NfcBbtReadBack, ABlankPartAmongTablesFailsAndTheOthersTakeTheirTables) {
 }
 
 TEST_F(NfcBbtReadBack, ATableListingItsOwnBlockReopensIt) {
-  Partitions(kTwo);
-  BadBlockMgr* s = Scanned(220, {{4095}});
+  Table16(kTwo);
+  BadBlockMgr* s = Scan(220, {{4095}});
   BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
   std::vector<uint8_t> own(Page(s, 4095, 0, &mode)[0], Page(s, 4095, 0, &mode)[0] + kPageBytes);
   Release(s);
