@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr uint8_t kMainCode[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-constexpr uint8_t kMirrorCode[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
-
 constexpr NfcBbtPolicy kImx25{
     {
         "skt: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x\n",
@@ -41,8 +38,8 @@ constexpr NfcBbtPolicy kImx25{
     ImxNfcRsEcc::kMessageBytes,
     ImxNfcRsEcc::kParityBytes,
     BBMgr_GMPF_NFC_IMX25_BBT::ComputeNFC_ECC_IMX25,
-    kMainCode,
-    kMirrorCode,
+    kNfcBbtMainSectorCode,
+    kNfcBbtMirrorSectorCode,
     4096,  // two sectors of 512 map bytes
 };
 

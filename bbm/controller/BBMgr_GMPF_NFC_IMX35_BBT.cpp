@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr uint8_t kMainCode[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-constexpr uint8_t kMirrorCode[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
-
 constexpr NfcBbtPolicy kImx35{
     {
         "Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x",
@@ -40,8 +37,8 @@ constexpr NfcBbtPolicy kImx35{
     ImxNfcRsEcc::kMessageBytes,  // code at sector byte 519
     ImxNfcRsEcc::kParityBytes,
     BBMgr_GMPF_NFC_IMX35_BBT::ComputeNFC_ECC_IMX35,
-    kMainCode,
-    kMirrorCode,
+    kNfcBbtMainSectorCode,
+    kNfcBbtMirrorSectorCode,
     8192,  // four sectors of 512 map bytes
 };
 

@@ -277,6 +277,9 @@ void NfcBbtPartitionModel::BlockNumTranslate(uint32_t log, uint32_t* phys) {
 uint32_t NfcBbtPartitionModel::NumBlocksProgGet() { return m_dev_blocks; }
 uint32_t NfcBbtPartitionModel::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
+const uint8_t kNfcBbtMainSectorCode[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
+const uint8_t kNfcBbtMirrorSectorCode[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
+
 bool NfcSkipPartition(const BadBlockMgr& s, uint32_t* map, const BadBlockMgr::BadListView& list, uint32_t start,
                       uint32_t end, const char* endAssert) {
   const uint32_t N = s.m_dev_blocks;
@@ -300,6 +303,17 @@ bool NfcSkipPartition(const BadBlockMgr& s, uint32_t* map, const BadBlockMgr::Ba
     ++cursor;
   }
   return true;
+}
+
+void NfcLeaveOutUnmapped(uint32_t* const maps[], uint32_t blk, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr) {
+  for (uint32_t d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
+    if (maps[d] == nullptr || maps[d][blk] != kNoBlock) continue;
+    if (mode == BadBlockMgr::DATA_MODE_SHARED) {
+      for (uint32_t k = 1; k < BadBlockMgr::MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
+      mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+    }
+    ptr[d] = nullptr;
+  }
 }
 
 void NfcBbtPartitionModel::MapBlocks() {
@@ -449,17 +463,7 @@ void NfcBbtPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E&
       Diag(P.texts.added, static_cast<int>(blk), static_cast<int>(page), ptr[0][P.patternOffset],
            ptr[0][P.patternOffset + 1]);
   }
-  // A socket without a block for this logical block is left out of the page.
-  if (blk < N) {
-    for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
-      if (m_dwBlockMap[d] == nullptr || m_dwBlockMap[d][blk] != kNoBlock) continue;
-      if (mode == DATA_MODE_SHARED) {
-        for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
-        mode = DATA_MODE_PER_SOCKET;
-      }
-      ptr[d] = nullptr;
-    }
-  }
+  if (blk < N) NfcLeaveOutUnmapped(m_dwBlockMap, blk, mode, ptr);
 }
 
 // The codec checks itself on the freshly patterned sector 0 before any table is

@@ -112,12 +112,23 @@ struct NfcBbtLaterLayout {
 };
 NfcBbtPolicy NfcBbtLaterPolicy(const NfcBbtLaterLayout& layout);
 
+// The i.MX NFC Reed-Solomon code (stored bytes) of a clean table's sector 0: all 0xFF
+// but the main's or the mirror's pattern, version 01 and FF FF at sector byte 512. The
+// members with that sector check their encoder against these before a table is written.
+extern const uint8_t kNfcBbtMainSectorCode[9];
+extern const uint8_t kNfcBbtMirrorSectorCode[9];
+
 // The family's skip walk of one partition: logical blocks Start .. End onto the socket's
 // good blocks from Start up, running on past End (those blocks are not programmed) but
 // never past the device (kNoBlock). An End beyond the device raises 32 endAssert, a
 // negative Start 32 "assert failed: logBlock>=0"; false then.
 bool NfcSkipPartition(const BadBlockMgr& s, uint32_t* map, const BadBlockMgr::BadListView& list, uint32_t start,
                       uint32_t end, const char* endAssert);
+
+// Leaves a socket whose map has no block for logical block blk out of the page (a null
+// pointer), turning a shared page into per-socket pointers first. Sockets without a map
+// keep theirs.
+void NfcLeaveOutUnmapped(uint32_t* const maps[], uint32_t blk, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr);
 
 class NfcBbtPartitionModel : public BBMgr_Qualcomm {
  public:
