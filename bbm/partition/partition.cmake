@@ -32,4 +32,8 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Partition_V21.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VT_R470_04.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MorwentSkipType.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EfsLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommEFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Qualcomm6280EFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommSkipEFS.cpp
 )

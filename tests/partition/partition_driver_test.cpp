@@ -168,3 +168,51 @@ TEST(PartitionDriver, MorwentBootAndFileSystemDataLandOnTheirPartitionsGoodBlock
 }
 
 }  // namespace
+
+namespace {
+
+// Ids 9, 56 and 43 on small pages: boot data on the good blocks from 0, the
+// image's file-system area on the good blocks from the device FS start, id
+// 43's gap in the padding; two device sets, so a block left out of the
+// erase map that still holds data would be programmed twice.
+TEST(PartitionDriver, EfsBootAndFileSystemAreasLandOnEachSocketsGoodBlocks) {
+  constexpr uint32_t kBoot = 20, kImageFs = 26, kDeviceFs = 30, kBlocks = 40;
+  const std::vector<std::vector<uint32_t>> bad = {{}, {3, 4, 5, 6, 7, 8}, {31, 33}, {2, 27}};
+  for (uint32_t id : {9u, 56u, 43u}) {
+    SCOPED_TRACE(id);
+    Geometry geo = G(1024, 32, 512, 16);
+    geo.imgBlocks = kBlocks;
+    SchemeDriver d(geo);
+    d.ImageFill([&](uint32_t blk, uint8_t* b) {
+      for (uint64_t k = 0; k < geo.BlockBytes(); ++k) b[k] = ImageByte(blk, k);
+      for (uint32_t pg = 0; pg < geo.pages; ++pg) b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes()] = 0xFF;
+    });
+    for (uint32_t dut = 0; dut < 4; ++dut) {
+      for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
+    }
+    d.host.SettingSet("Bad block handling type", id);
+    d.host.SettingSet("EFS: Device Start block", kDeviceFs);
+    d.host.SettingSet("EFS: Image Start block", kImageFs);
+    d.host.SettingSet("EFS: Boot/Code Partition Size", kBoot);
+    ASSERT_NE(d.Start(id), nullptr);
+    for (int set = 0; set < 2; ++set) {
+      ASSERT_TRUE(d.DeviceSet());
+      d.Erase();
+      d.Program();
+      EXPECT_TRUE(d.Verify().empty());
+    }
+    EXPECT_TRUE(d.TakeViolations().empty());
+    const uint64_t at = uint64_t(geo.pages - 1) * geo.PageBytes() + 7;
+    for (uint32_t dut = 0; dut < 4; ++dut) {
+      const auto isBad = [&](uint32_t b) { return std::find(bad[dut].begin(), bad[dut].end(), b) != bad[dut].end(); };
+      uint32_t phys = 0;
+      for (uint32_t log = 0; log < kBlocks; ++log, ++phys) {
+        if (log == kBoot) log = kImageFs, phys = kDeviceFs;
+        while (isBad(phys)) ++phys;
+        ASSERT_EQ(d.Page(dut, phys, geo.pages - 1)[7], ImageByte(log, at)) << "DUT " << dut << " logical " << log;
+      }
+    }
+  }
+}
+
+}  // namespace
