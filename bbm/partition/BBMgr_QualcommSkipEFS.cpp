@@ -11,7 +11,8 @@
 
 class BBMgr_QualcommSkipEFS : public BBMgr_Qualcomm, public efs::EfsMembers {
  public:
-  explicit BBMgr_QualcommSkipEFS(const BB_SCHEME_PARAMS& p) : BBMgr_Qualcomm(p, BBM_SRC_FILE("BBMgr_QualcommSkipEFS")) {}
+  explicit BBMgr_QualcommSkipEFS(const BB_SCHEME_PARAMS& p)
+      : BBMgr_Qualcomm(p, BBM_SRC_FILE("BBMgr_QualcommSkipEFS")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_QualcommSkipEFS>(p); }
 
   int Initialize() override {
@@ -25,7 +26,8 @@ class BBMgr_QualcommSkipEFS : public BBMgr_Qualcomm, public efs::EfsMembers {
     // The erase map is the host's, shared by every socket: this set starts
     // from what the last one took out.
     if (m_dwEraseOffFirst < m_dwEraseOffEnd) {
-      for (uint32_t b = m_dwEraseOffFirst; b < m_dwEraseOffEnd; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_ERASE, b, 1);
+      for (uint32_t b = m_dwEraseOffFirst; b < m_dwEraseOffEnd; ++b)
+        m_flashapi_p->SectorSelectSet(SECTOR_MAP_ERASE, b, 1);
       m_flashapi_p->SectorMapCommit();
       m_dwEraseOffFirst = m_dwEraseOffEnd = 0;
     }

@@ -18,8 +18,8 @@ mpf::PartitionView Maps(EfsMembers& m) {
 // The k-th good block of the DUT counted from `start`, or kNoBlock past the device.
 uint32_t Nth(const BadBlockMgr& s, uint32_t dut, uint64_t k, uint32_t start) {
   if (uint64_t{start} + k >= s.m_dev_blocks) return BadBlockMgr::kNoBlock;
-  const uint64_t p = bbmcore::SkipWalk(s.m_bad_blk_list_p[dut], s.m_bad_blk_cnt[dut],
-                                       static_cast<uint32_t>(start + k), start);
+  const uint64_t p =
+      bbmcore::SkipWalk(s.m_bad_blk_list_p[dut], s.m_bad_blk_cnt[dut], static_cast<uint32_t>(start + k), start);
   return p < s.m_dev_blocks ? static_cast<uint32_t>(p) : BadBlockMgr::kNoBlock;
 }
 
@@ -53,8 +53,8 @@ void Translate(const BadBlockMgr& s, const EfsMembers& m, uint32_t log, uint32_t
     const uint32_t* map = m.m_dwBlockMap[i];
     phys[i] = map != nullptr && log < s.m_dev_blocks ? map[log] : BadBlockMgr::kNoBlock;
     // Only the gap borrows a block; a file-system block without one has none.
-    if (phys[i] == BadBlockMgr::kNoBlock && map != nullptr && log < m.m_dwEfsImageStart &&
-        m.m_dwEfsImageStart != 0 && fallback < s.m_dev_blocks) {
+    if (phys[i] == BadBlockMgr::kNoBlock && map != nullptr && log < m.m_dwEfsImageStart && m.m_dwEfsImageStart != 0 &&
+        fallback < s.m_dev_blocks) {
       phys[i] = map[fallback];
     }
   }

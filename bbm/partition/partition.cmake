@@ -36,4 +36,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommEFS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Qualcomm6280EFS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommSkipEFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Vesk_MultiPartition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_MTD_MP.cpp
 )

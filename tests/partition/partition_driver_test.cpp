@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,89 @@ TEST(PartitionDriver, EfsBootAndFileSystemAreasLandOnEachSocketsGoodBlocks) {
         if (log == kBoot) log = kImageFs, phys = kDeviceFs;
         while (isBad(phys)) ++phys;
         ASSERT_EQ(d.Page(dut, phys, geo.pages - 1)[7], ImageByte(log, at)) << "DUT " << dut << " logical " << log;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Ids 93 and 213 on small pages, four sockets with different bad blocks:
+// every data block where the placement rule written here puts it.
+TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
+  const auto isBad = [](const std::vector<uint32_t>& bad, uint32_t b) {
+    return std::find(bad.begin(), bad.end(), b) != bad.end();
+  };
+  // The t-th good block from `from`.
+  const auto nth = [&](const std::vector<uint32_t>& bad, uint32_t from, uint32_t t) {
+    for (uint32_t p = from;; ++p) {
+      if (!isBad(bad, p) && t-- == 0) return p;
+    }
+  };
+  struct Case {
+    uint32_t id;
+    uint32_t blocks;
+    std::vector<std::vector<uint32_t>> bad;
+    std::function<uint32_t(const std::vector<uint32_t>&, uint32_t)> where;  // kNo: no data
+  };
+  const uint32_t blockBytes = 512 * 32;
+  const Case cases[] = {
+      {93,
+       40,
+       {{4}, {12}, {31, 33}, {10}},
+       [&](const std::vector<uint32_t>& bad, uint32_t log) {
+         if ((log >= 8 && log < 10) || (log >= 27 && log < 30)) return kNo;
+         const uint32_t base = log < 10 ? 0 : log < 30 ? 10 : 30;
+         return nth(bad, base, log - base);
+       }},
+      {213,
+       16,
+       {{3}, {16, 17}, {}, {9}},
+       [&](const std::vector<uint32_t>& bad, uint32_t log) {
+         if (log >= 11) return kNo;
+         return nth(bad, 0, log < 8 ? log : log - 8 + 16);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Geometry geo = G(1024, 32, 512, 16);
+    geo.imgBlocks = c.blocks;
+    SchemeDriver d(geo);
+    d.ImageFill([&](uint32_t blk, uint8_t* b) {
+      for (uint64_t k = 0; k < geo.BlockBytes(); ++k) b[k] = ImageByte(blk, k);
+      for (uint32_t pg = 0; pg < geo.pages; ++pg) b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes()] = 0xFF;
+    });
+    for (uint32_t dut = 0; dut < 4; ++dut) {
+      for (uint32_t b : c.bad[dut]) d.FactoryBad(dut, b);
+    }
+    d.host.SettingSet("Bad block handling type", c.id);
+    d.host.SettingSet("VMP: BootCode Parition MaxBB", 2);
+    d.host.SettingSet("VMP: Tokens Parition MaxBB", 3);
+    d.host.SettingSet("VMP: Tokens Parition Physical Block starts", 10);
+    d.host.SettingSet("VMP: OS Image Parition Physical Block starts", 30);
+    d.host.SettingSet("Partition 0 Physical Start", 0);
+    d.host.SettingSet("Partition 0 Data Size", 8 * blockBytes);
+    d.host.SettingSet("Partition 1 Physical Start", 16 * blockBytes);
+    d.host.SettingSet("Partition 1 Data Size", 3 * blockBytes);
+    ASSERT_NE(d.Start(c.id), nullptr);
+    ASSERT_TRUE(d.DeviceSet());
+    d.Erase();
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    const uint64_t at = uint64_t(geo.pages - 1) * geo.PageBytes() + 7;
+    for (uint32_t dut = 0; dut < 4; ++dut) {
+      std::vector<bool> written(64, false);
+      for (uint32_t log = 0; log < c.blocks; ++log) {
+        const uint32_t phys = c.where(c.bad[dut], log);
+        if (phys == kNo) continue;
+        written[phys] = true;
+        ASSERT_EQ(d.Page(dut, phys, geo.pages - 1)[7], ImageByte(log, at)) << "DUT " << dut << " logical " << log;
+      }
+      for (uint32_t b = 0; b < 64; ++b) {
+        if (written[b] || isBad(c.bad[dut], b)) continue;
+        EXPECT_EQ(d.ProgramCount(dut, b, 0), 0u) << "DUT " << dut << " block " << b;
       }
     }
   }
