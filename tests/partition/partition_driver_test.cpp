@@ -41,6 +41,19 @@ Geometry G(uint32_t blocks, uint32_t pages, uint32_t mainWords, uint32_t spareWo
 
 uint8_t ImageByte(uint32_t blk, uint64_t k) { return uint8_t((k * 5 + blk * 29 + (k >> 8)) & 0xFF); }
 
+// An image whose bytes tell their block and offset, the engine's mark item
+// left 0xFF, and the factory bad blocks per DUT.
+void FillAndMark(SchemeDriver& d, const std::vector<std::vector<uint32_t>>& bad) {
+  const Geometry& geo = d.geo;
+  d.ImageFill([&geo](uint32_t blk, uint8_t* b) {
+    for (uint64_t k = 0; k < geo.BlockBytes(); ++k) b[k] = ImageByte(blk, k);
+    for (uint32_t pg = 0; pg < geo.pages; ++pg) b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes()] = 0xFF;
+  });
+  for (uint32_t dut = 0; dut < 4; ++dut) {
+    for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
+  }
+}
+
 // Block conversion of id 86 on a 128 MiB part (start offset 0x18000000).
 uint32_t XorDevice(const Geometry& g, uint32_t system) {
   const uint32_t b = g.mainWords * g.WordBytes() * g.pages;
@@ -141,14 +154,8 @@ TEST(PartitionDriver, MorwentBootAndFileSystemDataLandOnTheirPartitionsGoodBlock
   Geometry geo = G(1024, 32, 512, 16);
   geo.imgBlocks = 16;
   SchemeDriver d(geo);
-  d.ImageFill([&](uint32_t blk, uint8_t* b) {
-    for (uint64_t k = 0; k < geo.BlockBytes(); ++k) b[k] = ImageByte(blk, k);
-    for (uint32_t pg = 0; pg < geo.pages; ++pg) b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes()] = 0xFF;
-  });
   const std::vector<std::vector<uint32_t>> bad = {{1, 2}, {}, {9}, {7, 8, 12}};
-  for (uint32_t dut = 0; dut < 4; ++dut) {
-    for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
-  }
+  FillAndMark(d, bad);
   d.host.SettingSet("Bad block handling type", 203);
   d.host.SettingSet("Morwent FileSystem Partition Length", 12);
   ASSERT_NE(d.Start(203), nullptr);
@@ -184,13 +191,7 @@ TEST(PartitionDriver, EfsBootAndFileSystemAreasLandOnEachSocketsGoodBlocks) {
     Geometry geo = G(1024, 32, 512, 16);
     geo.imgBlocks = kBlocks;
     SchemeDriver d(geo);
-    d.ImageFill([&](uint32_t blk, uint8_t* b) {
-      for (uint64_t k = 0; k < geo.BlockBytes(); ++k) b[k] = ImageByte(blk, k);
-      for (uint32_t pg = 0; pg < geo.pages; ++pg) b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes()] = 0xFF;
-    });
-    for (uint32_t dut = 0; dut < 4; ++dut) {
-      for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
-    }
+    FillAndMark(d, bad);
     d.host.SettingSet("Bad block handling type", id);
     d.host.SettingSet("EFS: Device Start block", kDeviceFs);
     d.host.SettingSet("EFS: Image Start block", kImageFs);
@@ -261,13 +262,7 @@ TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
     Geometry geo = G(1024, 32, 512, 16);
     geo.imgBlocks = c.blocks;
     SchemeDriver d(geo);
-    d.ImageFill([&](uint32_t blk, uint8_t* b) {
-      for (uint64_t k = 0; k < geo.BlockBytes(); ++k) b[k] = ImageByte(blk, k);
-      for (uint32_t pg = 0; pg < geo.pages; ++pg) b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes()] = 0xFF;
-    });
-    for (uint32_t dut = 0; dut < 4; ++dut) {
-      for (uint32_t b : c.bad[dut]) d.FactoryBad(dut, b);
-    }
+    FillAndMark(d, c.bad);
     d.host.SettingSet("Bad block handling type", c.id);
     d.host.SettingSet("VMP: BootCode Parition MaxBB", 2);
     d.host.SettingSet("VMP: Tokens Parition MaxBB", 3);

@@ -54,13 +54,7 @@ class Efs : public PartitionTest {
     for (uint32_t k = 0; k < prog; ++k) m[k] = Translate(s, k)[dut];
     return m;
   }
-  std::vector<uint32_t> EraseOff() {
-    std::vector<uint32_t> off;
-    for (uint32_t b = 0; b < kN; ++b) {
-      if (!host.SectorSelectedGet(SECTOR_MAP_ERASE, b)) off.push_back(b);
-    }
-    return off;
-  }
+  std::vector<uint32_t> EraseOff() { return Committed(SECTOR_MAP_ERASE); }
 };
 
 std::vector<uint32_t> Range(uint32_t first, uint32_t end) {

@@ -73,10 +73,11 @@ class PartitionTest : public skiptest::SkipRig {
     if (s != nullptr) s->DeleteObj();
     return e;
   }
-  std::vector<uint32_t> Committed() {
+  // The blocks the host's committed map (program map by default) leaves out.
+  std::vector<uint32_t> Committed(uint32_t map = SECTOR_MAP_PROG) {
     std::vector<uint32_t> off;
     for (uint32_t b = 0; b < kN; ++b) {
-      if (!host.SectorSelectedGet(SECTOR_MAP_PROG, b)) off.push_back(b);
+      if (!host.SectorSelectedGet(map, b)) off.push_back(b);
     }
     return off;
   }
