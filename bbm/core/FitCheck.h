@@ -2,13 +2,18 @@
 // map selects it, plus the table or reserved blocks it keeps there, must fit
 // in that socket's good blocks.
 //
-//   SocketFit f = FitOnSocket(scheme, dut, progBlocks, extraBlocks)
-//     need = logical blocks below `progBlocks` selected in SECTOR_MAP_PROG
-//            + `extraBlocks`;
+//   SocketFit f = FitOnSocket(scheme, dut, progBlocks, extraBlocks, count)
+//     need = the data blocks + `extraBlocks`, the data blocks counted as
+//            `count` says:
+//            kSelected: logical blocks below `progBlocks` selected in
+//              SECTOR_MAP_PROG (schemes that place only selected blocks);
+//            kThroughHighest: 1 + the highest of them (0 when none), for
+//              the skip rule, which gives every logical block below the
+//              highest selected one its good block, selected or not;
 //     have = device blocks - blocks listed bad on `dut`.
 //     f.fits is need <= have.
 //
-//   stop = FailUnfitSockets(scheme, progBlocks, extraBlocks, line)
+//   stop = FailUnfitSockets(scheme, progBlocks, extraBlocks, line, count)
 //     Runs the check on every DUT at set-up (from BadBlocksReadNotify, after
 //     the base checks). A socket that does not fit is failed alone: `line` is
 //     formatted with (socket 4 - i, need, have) and posted, then
@@ -28,8 +33,12 @@ struct SocketFit {
   bool fits;
 };
 
-SocketFit FitOnSocket(const BadBlockMgr& scheme, uint32_t dut, uint32_t progBlocks, uint32_t extraBlocks);
+enum class FitCount : uint8_t { kSelected, kThroughHighest };
 
-bool FailUnfitSockets(const BadBlockMgr& scheme, uint32_t progBlocks, uint32_t extraBlocks, const char* line);
+SocketFit FitOnSocket(const BadBlockMgr& scheme, uint32_t dut, uint32_t progBlocks, uint32_t extraBlocks,
+                      FitCount count = FitCount::kSelected);
+
+bool FailUnfitSockets(const BadBlockMgr& scheme, uint32_t progBlocks, uint32_t extraBlocks, const char* line,
+                      FitCount count = FitCount::kSelected);
 
 }  // namespace bbmcore

@@ -33,4 +33,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MX31.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModeTableSkip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MODE4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MODE5.cpp
 )

@@ -36,6 +36,18 @@ TEST_F(FitCheck, SelectedBlocksPlusReservesMustFitInTheGoodBlocks) {
     EXPECT_EQ(f.have, c.have);
     EXPECT_EQ(f.fits, c.fits);
   }
+  // Under the skip rule the left-out blocks still take their good blocks:
+  // through the highest selected block 4,019, 4,024 are needed.
+  using bbmcore::FitCount;
+  EXPECT_EQ(bbmcore::FitOnSocket(*s, 0, 4020, 4, FitCount::kThroughHighest).need, 4024u);
+  for (uint32_t b = 4000; b < 4020; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  host.SectorMapCommit();
+  EXPECT_EQ(bbmcore::FitOnSocket(*s, 0, 4020, 4, FitCount::kThroughHighest).need, 4004u);
+  for (uint32_t b = 0; b < 4020; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  host.SectorMapCommit();
+  EXPECT_EQ(bbmcore::FitOnSocket(*s, 0, 4020, 4, FitCount::kThroughHighest).need, 4u);
+  for (uint32_t b = 0; b < 4020; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, b < 5 || b >= 15 ? 1 : 0);
+  host.SectorMapCommit();
 
   Mark();
   EXPECT_FALSE(bbmcore::FailUnfitSockets(*s, 4020, 4, "No room on Skt%d: %d > %d"));

@@ -11,6 +11,7 @@
 #include "bbm/format/HeaderedBbt.h"
 #include "bbm/format/StBbtInfoPage.h"
 #include "bbm/format/LinuxMtdBbt.h"
+#include "bbm/format/ModeBbtPage.h"
 #include "bch4_reference.h"
 
 namespace {
@@ -267,6 +268,40 @@ TEST(StBbtInfoPage, MapPageInTheControllersRawLayout) {
   Bytes pair = {1, 2, 3, 4, 5};
   StBbtSwapPairs(pair.data(), 5);
   EXPECT_EQ(pair, (Bytes{2, 1, 4, 3, 5}));
+}
+
+TEST(ModeBbtPage, TagCountAndListAsTheirLoaderReadsThem) {
+  // Mode4, clean: the tag, 00, FF FF, count + 1 = 01, 00 00, then 0xFF.
+  Bytes page(2112, 0x11);
+  ASSERT_TRUE(ModeBbtPageBuild(page.data(), 2112, ModeBbtKind::kMode4, nullptr, 0));
+  Bytes want(2112, 0xFF);
+  const char tag4[] = "NAND128MMODE4";
+  std::memcpy(want.data(), tag4, 13);
+  const uint8_t fields[] = {0x00, 0xFF, 0xFF, 0x01, 0x00, 0x00};
+  std::memcpy(want.data() + 13, fields, sizeof fields);
+  EXPECT_EQ(page, want);
+
+  // Mode5, bad 7 and 300: a 16-bit count + 1, the list from byte 20.
+  const uint32_t two[] = {7, 300};
+  ASSERT_TRUE(ModeBbtPageBuild(page.data(), 2112, ModeBbtKind::kMode5, two, 2));
+  EXPECT_EQ(std::string(page.begin(), page.begin() + 13), "NAND002GMODE5");
+  EXPECT_EQ(Bytes(page.begin() + 13, page.begin() + 24),
+            (Bytes{0x00, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00, 0x07, 0x00, 0x2C, 0x01}));
+  EXPECT_EQ(page[24], 0xFF);
+
+  // Mode4 keeps the count's low 8 bits; its list starts at byte 19.
+  std::vector<uint32_t> many(300);
+  for (uint32_t j = 0; j < 300; ++j) many[j] = 1000 + j;
+  ASSERT_TRUE(ModeBbtPageBuild(page.data(), 2112, ModeBbtKind::kMode4, many.data(), 300));
+  EXPECT_EQ(page[16], 301 & 0xFF);
+  EXPECT_EQ(Bytes(page.begin() + 19, page.begin() + 21), (Bytes{0xE8, 0x03}));
+  EXPECT_EQ(page[19 + 600], 0xFF);
+  // A list past the page's end is refused and the page left alone.
+  std::vector<uint32_t> tooMany(1047, 5);
+  page.assign(2112, 0x11);
+  EXPECT_FALSE(ModeBbtPageBuild(page.data(), 2112, ModeBbtKind::kMode5, tooMany.data(), 1047));
+  EXPECT_EQ(page, Bytes(2112, 0x11));
+  EXPECT_TRUE(ModeBbtPageBuild(page.data(), 2112, ModeBbtKind::kMode5, tooMany.data(), 1046));
 }
 
 }  // namespace

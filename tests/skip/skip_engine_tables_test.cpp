@@ -1,0 +1,112 @@
+// Skip schemes that write a per-socket table or list into the parts, run
+// through the engine on the stand-ins with four sockets of different bad
+// blocks: each socket's table decoded from its array by a reader of the
+// format, the image around it, and the sockets set-up fails.
+#include "mode_bbt_reader.h"
+#include "skip_engine.h"
+
+namespace skiptest {
+namespace {
+
+class SkipEngineTables : public ::testing::TestWithParam<Fpga> {};
+
+std::string FpgaLabel(const ::testing::TestParamInfo<Fpga>& i) { return paths_test::FpgaName(i.param); }
+
+struct Part {
+  uint32_t first;
+  std::vector<uint8_t>* data;
+};
+
+// Program or verify the given parts of a sized image, one window each.
+int RunParts(Job& job, bool program, const std::vector<Part>& parts) {
+  job.Host().HostOpSet(program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
+  for (const Part& p : parts) {
+    ImagePageInfo w = nanddrv::MakeWindow(p.data->data(), p.data->size(), uint64_t{p.first} * kBlockBytes, p.first,
+                                          static_cast<uint32_t>(p.data->size() / kBlockBytes));
+    const int r = program ? job.Session().Program(w) : job.Session().Verify(w);
+    if (r != OP_OK) return r;
+  }
+  return OP_OK;
+}
+
+// The n-th good block of a socket (n = 0: the first).
+uint32_t NthGood(const std::vector<uint32_t>& bad, uint32_t n) { return SkipPhys(bad, n); }
+
+bool SameAs(Job& job, unsigned dut, uint32_t phys, uint32_t page, std::vector<uint8_t>& img, uint32_t blk) {
+  const std::vector<uint8_t> got = job.Nand(dut).RawPage(phys, page);
+  return std::equal(got.begin(), got.end(), PagePtr(img, blk, page));
+}
+
+std::vector<uint32_t> Range(uint32_t first, uint32_t count) {
+  std::vector<uint32_t> v;
+  for (uint32_t b = first; b < first + count; ++b) v.push_back(b);
+  return v;
+}
+
+TEST_P(SkipEngineTables, Mode5TableInEachSocketsFirstGoodBlock) {
+  Job job(GetParam(), {}, {2}, {1, 3}, {5});
+  job.Set("Bad block handling type", 72);
+  const uint32_t n = sim::SimHost::kBlocks;
+  job.StartSized(uint64_t{n} * kBlockBytes);
+  // The table block T = N - max is selected for programming and erasing.
+  EXPECT_TRUE(job.Host().SectorSelectedGet(SECTOR_MAP_ERASE, 4016));
+  std::vector<uint8_t> low = MakeImage(8, 72), t = MakeImage(1, 73);
+  ASSERT_EQ(RunParts(job, true, {{0, &low}, {4016, &t}}), OP_OK);
+  ASSERT_EQ(RunParts(job, false, {{0, &low}, {4016, &t}}), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint32_t>& bad = job.Bad(dut);
+    const uint32_t table = NthGood(bad, 0);
+    for (uint32_t p : {0u, 31u, 63u}) {
+      const modebbt::ModeTable m = modebbt::ReadMode(job.Nand(dut).RawPage(table, p), true);
+      EXPECT_EQ(m.tag, "NAND002GMODE5");
+      EXPECT_EQ(m.countField, bad.size() + 1);
+      EXPECT_EQ(m.bad, bad);
+      EXPECT_TRUE(m.fixedBytesOk);
+      EXPECT_TRUE(m.restErased);
+    }
+    // Image blocks one good block up; T's own image data is nowhere.
+    for (uint32_t log = 0; log < 8; ++log) {
+      for (uint32_t p : {0u, 40u}) EXPECT_TRUE(SameAs(job, dut, NthGood(bad, log + 1), p, low, log)) << log;
+    }
+    EXPECT_FALSE(job.Nand(dut).PageStored(NthGood(bad, 9), 0));
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineTables, Mode4TableWithAFullImageAndASocketWithoutRoom) {
+  // DUT 3 lists the maximum of 80 bad blocks: no room for the table and
+  // the image's 4,016 blocks, failed at set-up alone.
+  Job job(GetParam(), {}, {4}, {1, 3}, Range(100, 80));
+  job.Set("Bad block handling type", 53);
+  const uint32_t n = sim::SimHost::kBlocks;
+  job.StartSized(uint64_t{n} * kBlockBytes);
+  const auto setUp = job.Reports(AlgorithmTypes::READ);
+  ASSERT_EQ(setUp.size(), 1u);
+  EXPECT_EQ(setUp[0].mask, 0x8);
+  EXPECT_TRUE(job.LogHas("Not enough good blocks on Skt1: 4017 needed, 4016 good"));
+  std::vector<uint8_t> low = MakeImage(8, 53), t = MakeImage(1, 54);
+  ASSERT_EQ(RunParts(job, true, {{0, &low}, {4016, &t}}), OP_OK);
+  ASSERT_EQ(RunParts(job, false, {{0, &low}, {4016, &t}}), OP_OK);
+  EXPECT_EQ(job.Host().MisCompares().size(), 1u);
+  for (unsigned dut = 0; dut < 3; ++dut) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint32_t>& bad = job.Bad(dut);
+    const modebbt::ModeTable m = modebbt::ReadMode(job.Nand(dut).RawPage(NthGood(bad, 0), 17), false);
+    EXPECT_EQ(m.tag, "NAND128MMODE4");
+    EXPECT_EQ(m.countField, bad.size() + 1);
+    EXPECT_EQ(m.bad, bad);
+    EXPECT_TRUE(m.restErased);
+    for (uint32_t log = 0; log < 8; ++log) EXPECT_TRUE(SameAs(job, dut, NthGood(bad, log + 1), 9, low, log)) << log;
+  }
+  EXPECT_FALSE(job.Nand(3).PageStored(0, 0));
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SkipEngineTables, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);
+
+}  // namespace
+}  // namespace skiptest
