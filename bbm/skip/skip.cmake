@@ -36,4 +36,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ModeTableSkip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MODE4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MODE5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_VeskOne.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_HCC_EFFS.cpp
 )

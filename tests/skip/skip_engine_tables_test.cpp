@@ -2,6 +2,7 @@
 // through the engine on the stand-ins with four sockets of different bad
 // blocks: each socket's table decoded from its array by a reader of the
 // format, the image around it, and the sockets set-up fails.
+#include "list_page_reference.h"
 #include "mode_bbt_reader.h"
 #include "skip_engine.h"
 
@@ -104,6 +105,49 @@ TEST_P(SkipEngineTables, Mode4TableWithAFullImageAndASocketWithoutRoom) {
   EXPECT_FALSE(job.Nand(3).PageStored(0, 0));
   job.End();
   EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineTables, ListPagesInEachSocketsFirstGoodBlock) {
+  struct Case {
+    uint32_t id;
+    uint32_t page;
+  };
+  for (const Case& c : {Case{39, 15}, Case{166, 63}}) {
+    SCOPED_TRACE(c.id);
+    Job job(GetParam(), {}, {1, 700}, {2}, {3, 5});
+    job.Set("Bad block handling type", c.id);
+    job.Start(MakeImage(4, c.id));
+    ASSERT_EQ(job.Program(), OP_OK);
+    ASSERT_EQ(job.Verify(), OP_OK);
+    EXPECT_TRUE(job.Host().MisCompares().empty());
+    for (unsigned dut = 0; dut < 4; ++dut) {
+      SCOPED_TRACE(dut);
+      const std::vector<uint32_t>& bad = job.Bad(dut);
+      const std::vector<uint8_t> p = job.Nand(dut).RawPage(0, c.page);
+      std::vector<uint32_t> listed;
+      if (c.id == 39) {
+        EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.begin() + 4), (std::vector<uint8_t>{0xCE, 0xFA, 0xAD, 0xBA}));
+        for (uint32_t j = 0; j < listref::Le32(p, 4); ++j) listed.push_back(listref::Le32(p, 8 + 4 * j));
+        EXPECT_EQ(listref::Le32(p, 8 + 4 * listed.size()), 0xCAFEDEAFu);
+        EXPECT_EQ(listref::Le32(p, kMain + 1), listref::Crc(p.data(), kMain));
+      } else {
+        EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.begin() + 4), (std::vector<uint8_t>{0x42, 0x23, 0x1A, 0xBB}));
+        for (uint32_t j = 0; j < static_cast<uint32_t>(p[8] | p[9] << 8); ++j)
+          listed.push_back(static_cast<uint32_t>(p[10 + 2 * j] | p[11 + 2 * j] << 8));
+        EXPECT_EQ(listref::Le32(p, 4), listref::Check(p.data() + 8, kMain - 8));
+        EXPECT_EQ(listref::Le32(p, kMain + 4), listref::Position(p.data(), kMain));
+        EXPECT_EQ(listref::Le32(p, kMain + 8), 0x78987453u);
+      }
+      EXPECT_EQ(listed, bad);
+      // Every other page is the image's, skipping the socket's bad blocks.
+      for (uint32_t log = 0; log < 4; ++log) {
+        for (uint32_t pg : {0u, 14u, 62u}) EXPECT_TRUE(SameAs(job, dut, SkipPhys(bad, log), pg, job.Image(), log));
+      }
+      EXPECT_TRUE(SameAs(job, dut, SkipPhys(bad, 1), c.page, job.Image(), 1));
+    }
+    job.End();
+    EXPECT_EQ(job.Rig().Faults(), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SkipEngineTables, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);
