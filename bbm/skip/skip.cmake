@@ -38,4 +38,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MODE5.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_VeskOne.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_HCC_EFFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_Android_NAND_6516.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBT.cpp
 )

@@ -150,6 +150,86 @@ TEST_P(SkipEngineTables, ListPagesInEachSocketsFirstGoodBlock) {
   }
 }
 
+TEST_P(SkipEngineTables, BlockMapReplacesImageBlockZero) {
+  Job job(GetParam(), {}, {5}, {2}, {1, 3});
+  job.Set("Bad block handling type", 247);
+  job.Start(MakeImage(6, 247));
+  const std::vector<uint8_t> before = job.Image();
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  EXPECT_TRUE(job.Image() == before);
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint32_t>& bad = job.Bad(dut);
+    const uint32_t at = SkipPhys(bad, 0);
+    // Entries k = the socket's block of logical k, u16 big-endian, pages 0-3.
+    std::vector<uint32_t> entries;
+    for (uint32_t p = 0; p < 4; ++p) {
+      const std::vector<uint8_t> page = job.Nand(dut).RawPage(at, p);
+      for (uint32_t k = 0; k < kMain; k += 2) {
+        const uint32_t v = static_cast<uint32_t>(page[k] << 8 | page[k + 1]);
+        if (v == 0xFFFF) break;
+        entries.push_back(v);
+      }
+      EXPECT_TRUE(std::all_of(page.begin() + kMain, page.end(), [](uint8_t b) { return b == 0xFF; }));
+    }
+    ASSERT_EQ(entries.size(), 4016u - bad.size());
+    for (uint32_t k = 0; k < entries.size(); ++k) ASSERT_EQ(entries[k], SkipPhys(bad, k)) << k;
+    for (uint32_t p = 4; p < kPages; ++p) {
+      const std::vector<uint8_t> page = job.Nand(dut).RawPage(at, p);
+      ASSERT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 0xFF; })) << p;
+    }
+    for (uint32_t log = 1; log < 6; ++log) EXPECT_TRUE(SameAs(job, dut, SkipPhys(bad, log), 7, job.Image(), log));
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST_P(SkipEngineTables, ReMarkBlockInTheLastBlockOfEverySocket) {
+  Job job(GetParam(), {}, {7}, {4095}, {1, 3});
+  job.Set("Bad block handling type", 238);
+  const uint32_t n = sim::SimHost::kBlocks;
+  job.StartSized(uint64_t{n} * kBlockBytes);
+  // DUT 2's block N - 1 is bad: failed at set-up.
+  const auto setUp = job.Reports(AlgorithmTypes::READ);
+  ASSERT_EQ(setUp.size(), 1u);
+  EXPECT_EQ(setUp[0].mask, 0x4);
+  EXPECT_EQ(job.Session().Erase(), OP_OK);
+  std::vector<uint8_t> low = MakeImage(8, 238), m = MakeImage(1, 239);
+  const std::vector<uint8_t> mBefore = m;
+  ASSERT_EQ(RunParts(job, true, {{0, &low}, {4016, &m}}), OP_OK);
+  ASSERT_EQ(RunParts(job, false, {{0, &low}, {4016, &m}}), OP_OK);
+  EXPECT_TRUE(m == mBefore);
+  const char kMark[] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";
+  std::vector<uint8_t> marker(kPageBytes, 0xFF);
+  std::memcpy(marker.data(), kMark, sizeof kMark);
+  marker[kMain + 48] = 0x00;
+  for (unsigned dut : {0u, 1u, 3u}) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint32_t>& bad = job.Bad(dut);
+    for (uint32_t p = 0; p < kPages; ++p) {
+      const std::vector<uint8_t> got = job.Nand(dut).RawPage(n - 1, p);
+      if (p == 63) {
+        std::vector<uint8_t> list(kPageBytes, 0x00);
+        for (size_t j = 0; j < bad.size(); ++j) {
+          list[4 * j + 2] = static_cast<uint8_t>(bad[j] >> 8);
+          list[4 * j + 3] = static_cast<uint8_t>(bad[j]);
+        }
+        EXPECT_EQ(got, list);
+      } else if (p == 0 || p == 1 || p == 60 || p == 62) {
+        EXPECT_EQ(got, marker) << p;
+      } else {
+        EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](uint8_t b) { return b == 0xFF; })) << p;
+      }
+    }
+    for (uint32_t log = 0; log < 8; ++log) EXPECT_TRUE(SameAs(job, dut, SkipPhys(bad, log), 5, low, log)) << log;
+  }
+  EXPECT_FALSE(job.Nand(2).PageStored(0, 0));
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SkipEngineTables, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);
 
 }  // namespace
