@@ -4,6 +4,7 @@
 // format, the image around it, and the sockets set-up fails.
 #include "list_page_reference.h"
 #include "mode_bbt_reader.h"
+#include "st_bbt_reader.h"
 #include "skip_engine.h"
 
 namespace skiptest {
@@ -228,6 +229,112 @@ TEST_P(SkipEngineTables, ReMarkBlockInTheLastBlockOfEverySocket) {
   EXPECT_FALSE(job.Nand(2).PageStored(0, 0));
   job.End();
   EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+// The ST table pages of every socket's top four blocks (page 0 and 63).
+using TopPages = std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>>;
+TopPages TopOf(Job& job, unsigned dut) {
+  TopPages t;
+  for (uint32_t b = 4092; b < 4096; ++b) t.push_back({job.Nand(dut).RawPage(b, 0), job.Nand(dut).RawPage(b, 63)});
+  return t;
+}
+void Load(Job& job, unsigned dut, const TopPages& t) {
+  for (uint32_t k = 0; k < 4; ++k) {
+    job.Nand(dut).RawWrite(4092 + k, 0, t[k].first.data());
+    job.Nand(dut).RawWrite(4092 + k, 63, t[k].second.data());
+  }
+}
+
+int StJob(Job& job, std::vector<uint8_t>& low, std::vector<uint8_t>& mirror) {
+  const int r = RunParts(job, true, {{0, &low}, {4016, &mirror}});
+  return r != OP_OK ? r : RunParts(job, false, {{0, &low}, {4016, &mirror}});
+}
+
+TEST_P(SkipEngineTables, StTablesWrittenThenReadBackByTheNextJob) {
+  const uint32_t n = sim::SimHost::kBlocks;
+  std::vector<uint8_t> low = MakeImage(8, 285), mirror = MakeImage(1, 286);
+  std::array<TopPages, 4> dumps;
+  {
+    // DUT 3 lists max - 1 bad blocks: no room below its tables.
+    Job job(GetParam(), {}, {4095}, {5, 4094, 4095}, Range(100, 79));
+    job.Set("Bad block handling type", 285);
+    job.Set("bad block detection", 2);
+    job.StartSized(uint64_t{n} * kBlockBytes);
+    const auto setUp = job.Reports(AlgorithmTypes::READ);
+    ASSERT_EQ(setUp.size(), 1u);
+    EXPECT_EQ(setUp[0].mask, 0x8);
+    ASSERT_EQ(StJob(job, low, mirror), OP_OK);
+    EXPECT_TRUE(job.LogHas("PreProgram (BB-table) Block # 4095 "));
+    for (unsigned dut = 0; dut < 3; ++dut) {
+      SCOPED_TRACE(dut);
+      const std::vector<uint32_t>& bad = job.Bad(dut);
+      const uint32_t main = dut == 0 ? n - 1 : dut == 1 ? n - 2 : n - 3;
+      for (const auto& [blk, sig] : {std::pair<uint32_t, const char*>{main, "Bbt0"}, {main - 1, "1tbB"}}) {
+        const stbbt::MapPage m = stbbt::ReadMap(job.Nand(dut).RawPage(blk, 0), n);
+        EXPECT_EQ(m.bad, bad);
+        EXPECT_TRUE(m.othersGood);
+        EXPECT_TRUE(m.parityOk);
+        EXPECT_EQ(stbbt::ReadInfo(job.Nand(dut).RawPage(blk, 63)).signature, sig);
+        for (uint32_t p = 1; p < 63; ++p) EXPECT_FALSE(job.Nand(dut).PageStored(blk, p)) << blk << " " << p;
+      }
+      for (uint32_t log = 0; log < 8; ++log) EXPECT_TRUE(SameAs(job, dut, SkipPhys(bad, log), 3, low, log)) << log;
+      dumps[dut] = TopOf(job, dut);
+    }
+    EXPECT_FALSE(job.Nand(3).PageStored(0, 0));
+    dumps[3] = TopOf(job, 3);  // erased: DUT 3 was failed
+    job.End();
+    EXPECT_EQ(job.Rig().Faults(), "");
+  }
+
+  struct Case {
+    const char* name;
+    std::array<int, 4> from;  // the first job's socket each part comes from, -1: a new part
+    bool mirrorOnly;          // socket 0 holds only the first job's mirror (in its top block)
+    uint16_t programFails;
+  };
+  const Case cases[] = {
+      {"all re-programmed", {0, 1, 2, 0}, false, 0},
+      {"one new part", {0, 1, 2, -1}, false, 0x7},
+      {"a part with only a mirror", {-1, -1, -1, -1}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // No factory marks this time: what counts as bad comes from the tables.
+    Job job(GetParam());
+    for (unsigned dut = 0; dut < 4; ++dut) {
+      if (c.from[dut] >= 0) Load(job, dut, dumps[static_cast<size_t>(c.from[dut])]);
+    }
+    if (c.mirrorOnly) {
+      job.Nand(0).RawWrite(4095, 0, dumps[0][2].first.data());
+      job.Nand(0).RawWrite(4095, 63, dumps[0][2].second.data());
+    }
+    job.Set("Bad block handling type", 285);
+    job.Set("bad block detection", 2);
+    job.StartSized(uint64_t{n} * kBlockBytes);
+    if (c.programFails != 0) {
+      EXPECT_TRUE(job.LogHas("BYTE 7 will to disable re-program ones\n"));
+      const auto failed = job.Reports(AlgorithmTypes::PROGRAM);
+      ASSERT_EQ(failed.size(), 1u);
+      EXPECT_EQ(failed[0].mask, c.programFails);
+    } else {
+      EXPECT_TRUE(job.Host().MisCompares().empty());
+    }
+    ASSERT_EQ(job.Session().Erase(), OP_OK);
+    ASSERT_EQ(StJob(job, low, mirror), OP_OK);
+    for (unsigned dut = 0; dut < 4; ++dut) {
+      if (c.programFails & (1u << dut)) continue;
+      SCOPED_TRACE(dut);
+      // A re-programmed part keeps the first job's bad blocks.
+      const std::vector<uint32_t> first[3] = {{}, {4095}, {5, 4094, 4095}};
+      const std::vector<uint32_t> bad = c.from[dut] >= 0 ? first[c.from[dut]] : std::vector<uint32_t>{};
+      for (uint32_t log = 0; log < 8; ++log) EXPECT_TRUE(SameAs(job, dut, SkipPhys(bad, log), 3, low, log)) << log;
+      const uint32_t main = bad.empty() ? n - 1 : bad.size() == 1 ? n - 2 : n - 3;
+      EXPECT_EQ(stbbt::ReadMap(job.Nand(dut).RawPage(main, 0), n).bad, bad);
+      EXPECT_EQ(stbbt::ReadInfo(job.Nand(dut).RawPage(main, 63)).signature, "Bbt0");
+    }
+    job.End();
+    EXPECT_EQ(job.Rig().Faults(), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SkipEngineTables, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);
