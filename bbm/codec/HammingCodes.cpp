@@ -16,6 +16,8 @@ void Store3(const HammingLayout& l, const std::uint8_t* data, std::size_t n, std
 
 void FS__ECC256_Calc(const std::uint8_t* chunk, std::uint8_t* code) { Store3(kEcc256, chunk, 256, code); }
 
+void SmartMediaEcc21(const std::uint8_t* chunk, std::uint8_t* code) { Store3(kSmartMedia, chunk, 256, code); }
+
 void NAND_m_Ecc1Calculate(const std::uint8_t* data, std::uint8_t* out, std::uint32_t length) {
   for (std::uint32_t at = 0; at + 256 <= length; at += 256, out += 2) {
     std::uint32_t q = ValueOf(kKdEcc1, data + at, 256);

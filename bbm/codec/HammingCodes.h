@@ -24,6 +24,10 @@
 //                          set / clear: s0 = P1024 P1024' P512 P512' P256 P256' P128 P128'
 //                          (bits 10-7, bit 7 first), s1 = P64 P64' P32 P32' P16' P16 P8' P8,
 //                          s2 = P4 P4' P2 P2' P1 P1' 1 1
+//   SmartMediaEcc21        256 bytes -> c0 c1 c2, every bit complemented; A / B the XOR of
+//                          the indexes / complemented indexes of the odd-parity bytes:
+//                          c0 = A7 B7 A6 B6 A5 B5 A4 B4 (bit 7 first), c1 = A3 B3 .. A0 B0,
+//                          c2 = CP5 CP4 CP3 CP2 CP1 CP0 1 1
 //   NAND_m_Ecc1Calculate   256 bytes -> 16-bit Q, not inverted: bits 0-2 = CP1 CP3 CP5,
 //                          bits 3-10 = LP1 LP3 .. LP15, bit 12 = CP0, bit 13 = CP2,
 //                          bits 11 and 14 = 0, bit 15 = parity of bits 1-10 and 13
@@ -93,6 +97,12 @@ constexpr L kEcc256 = {24,
                         Zero(),     Zero(),     Cp(0),      Cp(1),      Cp(2),      Cp(3),    Cp(4),      Cp(5)},
                        L::kAll};
 
+constexpr L kSmartMedia = {24,
+                           {LpClear(4), LpSet(4), LpClear(5), LpSet(5), LpClear(6), LpSet(6), LpClear(7), LpSet(7),
+                            LpClear(0), LpSet(0), LpClear(1), LpSet(1), LpClear(2), LpSet(2), LpClear(3), LpSet(3),
+                            Zero(),     Zero(),   Cp(0),      Cp(1),    Cp(2),      Cp(3),    Cp(4),      Cp(5)},
+                           L::kAll};
+
 constexpr L kKdEcc1 = {16,
                        {Cp(1), Cp(3), Cp(5), LpSet(0), LpSet(1), LpSet(2), LpSet(3), LpSet(4), LpSet(5), LpSet(6),
                         LpSet(7), Zero(), Cp(0), Cp(2), Zero(), Zero()},
@@ -106,6 +116,9 @@ void NAND_m_Ecc1Calculate(const std::uint8_t* data, std::uint8_t* out, std::uint
 
 // chunk: 256 bytes; code: s0, s1, s2 out. An all-0xFF or all-0x00 chunk gives FF FF FF.
 void FS__ECC256_Calc(const std::uint8_t* chunk, std::uint8_t* code);
+// chunk: 256 bytes; code: c0, c1, c2 out (a scheme stores them in its own order).
+// All-0xFF and all-0x00 chunks give FF FF FF.
+void SmartMediaEcc21(const std::uint8_t* chunk, std::uint8_t* code);
 // chunk: 512 bytes; code: 3 bytes out.
 void stm_ecc_gen(const std::uint8_t* chunk, std::uint8_t* code);
 // code: the 3 bytes of stm_ecc_gen.

@@ -11,6 +11,10 @@
 //     scheme's member before placing codes, so its destructor frees it when a
 //     later check raises.
 //
+//   t = MarkTableTryNew(api, entries, endFrom, bytes)
+//     The same table, or null without an error when the host refuses: for a
+//     scheme that then offers no table at all.
+//
 //   MarkTablePut(api, file, t, endFrom, item, code, text)
 //     Places `code` at `item`. An item at or past endFrom would overwrite the
 //     end code (or lie beyond it, where the engine never reads): 553 with
@@ -29,6 +33,7 @@ inline constexpr const char* kMarkOutsideTable = "Bad Block Marker Offset outsid
 
 BadBlockMgr::SpecialBBmark* MarkTableNew(FlashProgAPI* api, const char* file, uint32_t entries, uint32_t endFrom,
                                          uint32_t bytes = 0);
+BadBlockMgr::SpecialBBmark* MarkTableTryNew(FlashProgAPI* api, uint32_t entries, uint32_t endFrom, uint32_t bytes = 0);
 void MarkTablePut(FlashProgAPI* api, const char* file, BadBlockMgr::SpecialBBmark* t, uint32_t endFrom, uint32_t item,
                   int16_t code, const char* text = kMarkOutsideTable);
 void MarkTableFree(FlashProgAPI* api, BadBlockMgr::SpecialBBmark*& t);

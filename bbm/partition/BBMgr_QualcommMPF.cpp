@@ -22,12 +22,7 @@ BBMgr_QualcommMPF::BBMgr_QualcommMPF(const BB_SCHEME_PARAMS& p, const char* unit
 int BBMgr_QualcommMPF::Initialize() {
   BadBlockMgr::Initialize();
   mpf::SetUp16(*this, kSpec, *this);
-  const uint32_t mainBytes = m_dev_word_size * m_page_size;
-  if (mainBytes != 512 && mainBytes != 2048 && mainBytes != 4096 && mainBytes != 8192) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Page Size is not supported");
-    return 1;
-  }
-  mpf::BuildTrioTable(*this, m_pSpecialBBmark);
+  mpf::BuildTrioTableForPages(*this, m_pSpecialBBmark, true);
   return 0;
 }
 

@@ -31,7 +31,7 @@ class BBMgr_SkipMPF_V21 : public mpf::MpfScheme<BBMgr_SkipMPF_V21, BBMgr_Skip>, 
   }
 
   mpf::PartitionView View() {
-    mpf::PartitionView v = MpfPageMembers::View();
+    mpf::PartitionView v = MpfArrays::View();
     v.pairStart = m_dwSpecialStart;
     v.pairEnd = m_dwSpecialEnd;
     return v;

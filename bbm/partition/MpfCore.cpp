@@ -23,11 +23,15 @@ const char* const kQmpLength[16] = MPF_KEYS("QMP", "Length");
 const char* const kImpStart[16] = MPF_KEYS("IMP", "Start");
 const char* const kImpEnd[16] = MPF_KEYS("IMP", "End");
 const char* const kImpLength[16] = MPF_KEYS("IMP", "Length");
+const char* const kMmpStart[16] = MPF_KEYS("MMP", "Start");
+const char* const kMmpEnd[16] = MPF_KEYS("MMP", "End");
+const char* const kMmpLength[16] = MPF_KEYS("MMP", "Length");
 #undef MPF_KEYS
 }  // namespace
 
 const KeyNames kQmpKeys{kQmpStart, kQmpEnd, kQmpLength};
 const KeyNames kImpKeys{kImpStart, kImpEnd, kImpLength};
+const KeyNames kMmpKeys{kMmpStart, kMmpEnd, kMmpLength};
 
 namespace {
 
@@ -119,7 +123,7 @@ void SetUpTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uin
   ReadTable(s, spec, v);
   Validate(s, spec, v);
   ApplyProgramMap(s, spec, v, gap);
-  AllocMaps(s, v);
+  AllocMaps(s, v, spec.mapMemoryText);
 }
 
 void Release(BadBlockMgr& s, uint32_t** maps, BadBlockMgr::SpecialBBmark*& table) {
@@ -140,7 +144,7 @@ void Prepare16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m) {
   const PartitionView v = m.View();
   Validate(s, spec, v);
   ApplyProgramMap(s, spec, v, m.m_dwPartGap);
-  AllocMaps(s, v);
+  AllocMaps(s, v, spec.mapMemoryText);
 }
 
 void Release16(BadBlockMgr& s, Mpf16Members& m) { Release(s, m.m_dwBlockMap, m.m_pSpecialBBmark); }
@@ -157,6 +161,10 @@ void ReadTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, cons
     s.SFValueGetPrivate(endKeys != nullptr ? endKeys[n] : key, &v.end[n], __LINE__, s.UnitFile());
     std::snprintf(key, sizeof(key), "%s Length", name);
     s.SFValueGetPrivate(lengthKeys != nullptr ? lengthKeys[n] : key, &v.length[n], __LINE__, s.UnitFile());
+    if (v.attribute != nullptr) {
+      std::snprintf(key, sizeof(key), "%s Attribute", name);
+      s.SFValueGetPrivate(key, &v.attribute[n], __LINE__, s.UnitFile());
+    }
     if (spec.inPages) {
       const uint32_t ppb = s.m_pages_per_blk;
       v.start[n] /= ppb;
@@ -284,12 +292,12 @@ void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v
   }
 }
 
-void AllocMaps(BadBlockMgr& s, const PartitionView& v) {
+void AllocMaps(BadBlockMgr& s, const PartitionView& v, const char* text) {
   for (uint32_t i = 0; i < kSockets; ++i) {
     if (v.blockMap[i] != nullptr) continue;
     v.blockMap[i] = static_cast<uint32_t*>(s.m_flashapi_p->MemAlloc(4 * s.m_dev_blocks));
     if (v.blockMap[i] == nullptr) {
-      s.ErrorF(TC_NO_MEMORY, __LINE__, "No enough memory m_dwBlockMap");
+      s.ErrorF(TC_NO_MEMORY, __LINE__, "%s", text);
       return;
     }
   }
@@ -341,12 +349,15 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
     if (!IsUsed(v, n)) continue;
     const uint32_t start = v.start[n];
     const uint32_t end = v.end[n];
-    if (n == 0 && spec.firstIdentity) {
-      // Block for block; a bad block simply has no block there.
+    // Block for block; a bad block simply has no block there.
+    auto placeInPlace = [&] {
       for (uint64_t t = 0; start + t <= end && start + v.dataOffset + t < blocks; ++t) {
         const uint32_t p = static_cast<uint32_t>(start + t);
         map[start + v.dataOffset + t] = Listed(list, p) ? kNoBlock : toDevice(s, p);
       }
+    };
+    if (n == 0 && spec.firstIdentity) {
+      placeInPlace();
       continue;
     }
     uint32_t bad = 0;
@@ -357,6 +368,9 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
     bool over = v.maxBad != nullptr                  ? bad > v.maxBad[n]
                 : spec.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
                                                      : bad > v.size[n] - v.length[n];
+    // What does not fit a quiet partition is dropped on that socket.
+    const bool quiet = start >= v.quietFrom;
+    if (quiet) over = false;
     // The host's answer does not stop the walk: the map is built for a failed socket too.
     if (over) Overflow(s, spec, i, n);
     if (v.partitionCheck != nullptr) v.partitionCheck(s, i, n);
@@ -368,6 +382,10 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
     if (static_cast<int32_t>(first) < 0) {
       s.ErrorF(TC_ASSERT, __LINE__, "%s", spec.assertStart);
       return;
+    }
+    if (v.inPlace != nullptr && v.inPlace(v, n)) {
+      placeInPlace();
+      continue;
     }
     const bool pairs = v.pairStart != kNoBlock && start <= v.pairStart && v.pairEnd <= end;
     // The walk stays inside the partition: an entry whose good block
@@ -399,7 +417,7 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
     }
     // Pairs, or an allowance above the reserve, can leave data without a
     // block where the count passed.
-    if (!over) {
+    if (!over && !quiet) {
       for (uint64_t k = first; k < first + v.length[n] && k < blocks; ++k) {
         if (map[k] != kNoBlock) continue;
         Overflow(s, spec, i, n);
@@ -479,11 +497,22 @@ void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, uint32_t ent
   if (valid != 0) bbmcore::MarkTablePut(api, s.UnitFile(), t, entries - 1, offset, code);
 }
 
-void BuildListTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, const MarkList& x8, const MarkList& x16) {
+void BuildTrioTableForPages(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, bool upTo8192) {
+  const uint32_t mainBytes = s.m_page_size * s.m_dev_word_size;
+  if (mainBytes != 512 && mainBytes != 2048 && mainBytes != 4096 && !(upTo8192 && mainBytes == 8192)) {
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "Page Size is not supported");
+    return;
+  }
+  BuildTrioTable(s, t);
+}
+
+void BuildListTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, const MarkList& x8, const MarkList& x16,
+                    bool optional) {
   if (t != nullptr) return;
   const BadBlockMgr::SpecialBBmark code = CodeByWidth(s);
   const MarkList& l = s.m_dev_word_size == 2 ? x16 : x8;
-  t = bbmcore::MarkTableNew(s.m_flashapi_p, s.UnitFile(), l.entries, l.endAt);
+  t = optional ? bbmcore::MarkTableTryNew(s.m_flashapi_p, l.entries, l.endAt)
+               : bbmcore::MarkTableNew(s.m_flashapi_p, s.UnitFile(), l.entries, l.endAt);
   for (uint32_t k = 0; k < l.count; ++k)
     bbmcore::MarkTablePut(s.m_flashapi_p, s.UnitFile(), t, l.endAt, l.items[k], code);
 }

@@ -44,6 +44,7 @@ struct KeyNames {
 };
 extern const KeyNames kQmpKeys;  // "QMP Partition 1 Start" ... "QMP Partition 16 Length"
 extern const KeyNames kImpKeys;  // "IMP Partition 1 Start" ... "IMP Partition 16 Length"
+extern const KeyNames kMmpKeys;  // "MMP Partition 1 Start" ... "MMP Partition 16 Length"
 
 struct MpfSpec {
   const char* keyPrefix;  // "QMP Partition %u"; the keys append " Start", " End", " Length"
@@ -59,6 +60,7 @@ struct MpfSpec {
   bool firstIdentity = false;        // partition 0 one to one: a bad block there has no block, no overflow
   const char* assertEnd = "assert failed: endPart<m_dev_blocks";
   const char* assertStart = "assert failed: logBlock>=0";
+  const char* mapMemoryText = "No enough memory m_dwBlockMap";  // 545 of a refused map
 };
 
 // The members that hold one scheme's table and maps.
@@ -82,6 +84,14 @@ struct PartitionView {
   // + dataOffset), and the bad blocks it allows (null: Size - Length).
   const uint32_t* logStart = nullptr;
   const uint32_t* maxBad = nullptr;
+  // A fourth key per partition, " Attribute" after Length (null: none).
+  uint32_t* attribute = nullptr;
+  // Partitions placed block for block (a bad block has no block on that
+  // socket) after their overflow test; null: every partition skips.
+  bool (*inPlace)(const PartitionView& v, uint32_t n) = nullptr;
+  // Partitions starting at or above this block never fail a socket: what
+  // does not fit is dropped (kNoBlock: every partition is tested).
+  uint32_t quietFrom = kNoBlock;
 };
 
 inline bool IsUsed(const PartitionView& v, uint32_t n) { return v.start[n] != kUnused; }
@@ -104,6 +114,26 @@ struct Mpf16Members {
 
   bool IsPartitionUsed(uint32_t n) const { return m_dwPartStart[n] != kUnused; }
   PartitionView View();
+};
+
+// The gap family's tables: "QMP Partition N ..." from 1, the blocks
+// between the data runs left out, the overflow line naming "SKT %d" or
+// "DUT%d".
+inline constexpr MpfSpec kGapsSkt{
+    "QMP Partition %u",  // keys
+    1,                   // first key number
+    ProgMap::kGaps,
+    false,  // Start and Start + Length checks
+    Overflow::kUnsigned,
+    "Not enough blocks in partition %d on SKT %d \n",
+};
+inline constexpr MpfSpec kGapsDut{
+    "QMP Partition %u",  // keys
+    1,                   // first key number
+    ProgMap::kGaps,
+    false,  // Start and Start + Length checks
+    Overflow::kUnsigned,
+    "Not enough blocks in partition %d on DUT%d \n",
 };
 
 // The page-given family's table: "SMP Partition N ..." in pages, from 1,
@@ -143,12 +173,14 @@ struct Mpf21Members {
 void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m);
 void Release21(BadBlockMgr& s, Mpf21Members& m);
 
-// The members of the page-given classes: "SMP Partition Number" partitions
-// (at most N), every one in use, with the reserve sizes in m_dwPartGap.
+// Partition arrays of N entries held in the object (m_dwPartGap: the blocks
+// left out before each partition, or each reserve for kReserves). The page-
+// given classes take "SMP Partition Number" partitions (at most N), every one
+// in use; the wide classes use all N.
 template <uint32_t N>
-struct MpfPageMembers {
+struct MpfArrays {
   static constexpr uint32_t kMax = N;
-  uint32_t m_num_partitions = 0;
+  uint32_t m_num_partitions = N;
   uint32_t m_dwPartStart[N]{};
   uint32_t m_dwPartEnd[N]{};
   uint32_t m_dwPartLength[N]{};
@@ -166,6 +198,8 @@ struct MpfPageMembers {
             m_dwBlockMap,     0};
   }
 };
+template <uint32_t N>
+using MpfPageMembers = MpfArrays<N>;
 // Initialize after BadBlockMgr::Initialize: "SMP Partition Number" (553
 // outside 1 ... max), the page-given table, Validate, ApplyProgramMap (gap:
 // the reserves), AllocMaps. Release: maps and mark table.
@@ -206,8 +240,9 @@ void Validate(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v);
 // The program map of spec.progMap. kGaps also fills `gap` (count entries).
 void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t* gap = nullptr);
 
-// Allocates each socket's map that is still empty; 545 when the host has no memory.
-void AllocMaps(BadBlockMgr& s, const PartitionView& v);
+// Allocates each socket's map that is still empty; 545 with `text` when the
+// host has no memory.
+void AllocMaps(BadBlockMgr& s, const PartitionView& v, const char* text = "No enough memory m_dwBlockMap");
 void FreeMaps(BadBlockMgr& s, const PartitionView& v);
 
 // Rebuilds every socket's map from its bad-block list: image block
@@ -239,6 +274,10 @@ void NullNoBlockPages(const BadBlockMgr& s, const PartitionView& v, uint32_t log
 // Offset" and "Bad Block Mark Masks" add a code.
 // `entries` 0: one per spare byte.
 void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table, uint32_t entries = 0);
+// The trio table with one code per spare byte for main areas of 512, 2048,
+// 4096 and, with `upTo8192`, 8192 bytes; any other size is 553 "Page Size is
+// not supported" (before any table is taken).
+void BuildTrioTableForPages(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table, bool upTo8192);
 // A fixed list of proving items per data width, ended at `endAt`.
 struct MarkList {
   uint32_t entries;
@@ -246,7 +285,10 @@ struct MarkList {
   uint32_t count;
   uint32_t items[3];
 };
-void BuildListTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table, const MarkList& x8, const MarkList& x16);
+// `optional`: a host without memory for it leaves the table null (the
+// scheme then offers none) instead of raising.
+void BuildListTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table, const MarkList& x8, const MarkList& x16,
+                    bool optional = false);
 // Nine codes: items 0 and 5 prove the block good.
 inline void BuildFixedTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table) {
   constexpr MarkList kFixed{9, 6, 2, {0, 5}};
@@ -278,7 +320,8 @@ class MpfScheme : public Base {
     if (!stop) Self().MapBlocks();
     return stop;
   }
-  int HasSpecialBBmark() override { return 1; }
+  // A class without a mark table leaves the member null.
+  int HasSpecialBBmark() override { return Self().m_pSpecialBBmark != nullptr ? 1 : 0; }
   BadBlockMgr::SpecialBBmark* GetSpecialBBmark() override { return Self().m_pSpecialBBmark; }
   void MapBlocks() { mpf::MapBlocks(*this, Derived::kSpec, Self().View()); }
 
