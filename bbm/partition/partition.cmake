@@ -2,6 +2,8 @@
 # Source order is registration order.
 target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MpfCore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MpfAttributes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KdPartitions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Qualcomm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VarnelMPF_V21.cpp
@@ -38,4 +40,17 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommSkipEFS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Vesk_MultiPartition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_MTD_MP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Carreth.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Carreth_UBI.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SKIP_MPF_OMAP_V3.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Mixed_MPF_Trevast.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MixedECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_ECC_BL.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SkipMPF_UnlimitBLK.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SolvaneHDRMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_With_3ByteSAMECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BCH4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MarvellMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF_BCH8.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF_BCH4.cpp
 )

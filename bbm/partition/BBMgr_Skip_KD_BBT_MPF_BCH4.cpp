@@ -1,0 +1,77 @@
+// Scheme 309 "Skip KD BBT MPF BCH4": the KD partition model on parts with
+// 2,048-word main areas, marks read at spare byte 48, a host work space of
+// at least 0x8400 bytes, and logical blocks N-1 and N-2 on each socket's two
+// highest good blocks. It computes no code and writes no table of its own.
+#include "bbm/BBMgr_Skip.h"
+#include "bbm/partition/KdPartitions.h"
+#include "frame/LM_Phapi.h"
+#include "platform/kernel.h"
+
+namespace {
+constexpr uint32_t kMarkOffset = 48;
+constexpr uint32_t kWorkSpace = 0x8400;
+}  // namespace
+
+class BBMgr_Skip_KD_BBT_MPF_BCH4 : public mpf::MpfScheme<BBMgr_Skip_KD_BBT_MPF_BCH4, BBMgr_Skip>,
+                                   public mpf::KdMembers {
+ public:
+  static constexpr const mpf::MpfSpec& kSpec = mpf::kKdSpec;
+
+  explicit BBMgr_Skip_KD_BBT_MPF_BCH4(const BB_SCHEME_PARAMS& p)
+      : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_BCH4")) {
+    if (m_page_size != 2048) ErrorF(TC_JOB_SETUP, __LINE__, "Not supported NAND GEOMETRY ");
+    m_bb_mark_offset = kMarkOffset;
+  }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_KD_BBT_MPF_BCH4>(p); }
+
+  int Initialize() override {
+    mpf::SetUpKd(*this, *this);
+    void* work = nullptr;
+    if (m_flashapi_p->WorkBufGet(&work) < kWorkSpace) {
+      ErrorF(TC_NO_MEMORY, __LINE__, "Work Space not large enough, check Database !!!");
+    }
+    return 0;
+  }
+  BBMARK_STYLE_E BB_QueryStyle() override { return BBMARK_DEFAULT; }
+
+  // The partition maps, then N-1 and N-2 on the two highest good blocks.
+  void MapBlocks() {
+    mpf::MapBlocks(*this, kSpec, View());
+    const uint32_t top[2] = {m_dev_blocks - 1, m_dev_blocks - 2};
+    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+      uint32_t* map = m_dwBlockMap[i];
+      if (map == nullptr || m_dev_blocks < 2) continue;
+      for (uint32_t k = 0; k < 2; ++k) map[top[k]] = NthGoodFromTop(i, k, 0);
+      TopBlocksCheck(i);
+    }
+  }
+
+  ~BBMgr_Skip_KD_BBT_MPF_BCH4() override {
+    platform::kernel::DebugPrintf("BBMgr_Skip_KD_BBT_MPF_BCH4: dtor\n");
+    mpf::Release(*this, m_dwBlockMap, m_pSpecialBBmark);
+  }
+
+ private:
+  // A selected N-1 or N-2 whose block another selected logical block maps
+  // to would be programmed twice: that socket fails with the other block's
+  // partition line.
+  void TopBlocksCheck(uint32_t i) {
+    const uint32_t* map = m_dwBlockMap[i];
+    uint32_t taken[2];
+    for (uint32_t k = 0; k < 2; ++k) {
+      const uint32_t log = m_dev_blocks - 1 - k;
+      taken[k] = m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, log) ? map[log] : mpf::kNoBlock;
+    }
+    for (uint32_t b = 0; b + 2 < m_dev_blocks; ++b) {
+      if (map[b] == mpf::kNoBlock || (map[b] != taken[0] && map[b] != taken[1])) continue;
+      if (!m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, b)) continue;
+      uint32_t n = 0;
+      while (n < kMax && !(IsPartitionUsed(n) && m_dwPartStart[n] <= b && b <= m_dwPartEnd[n])) ++n;
+      EventLogF(kSpec.overflowText, static_cast<int>(n), static_cast<int>(SocketNumChange(i + 1)));
+      if ((::ActiveDUTMaskGet() & (1u << i)) != 0) FailSocket(i, 0, nullptr);
+      return;
+    }
+  }
+};
+
+BBM_REGISTER_CLASS(309, "BBMgr_Skip_KD_BBT_MPF_BCH4", BBMgr_Skip_KD_BBT_MPF_BCH4)

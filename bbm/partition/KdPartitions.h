@@ -1,0 +1,40 @@
+// The KD family's partition model on the partition core: sixteen partitions
+// from "QMP Partition N Start/End/Length/Attribute" (the attribute required
+// and unused), the gap program map, "... on DUT%d", no mark table; a whole
+// 2-bit-per-block table must fit one main area.
+#pragma once
+#include <cstdint>
+
+#include "bbm/partition/MpfCore.h"
+
+namespace mpf {
+
+inline constexpr MpfSpec kKdSpec{
+    "QMP Partition %u",  // keys
+    1,                   // first key number
+    ProgMap::kGaps,
+    false,  // Start and Start + Length checks
+    Overflow::kUnsigned,
+    "Not enough blocks in partition %d on DUT%d \n",
+    Tail::kAfterData,
+    &kQmpKeys,
+    false,  // keys in blocks
+    false,  // no reserve kept
+    false,  // partition 0 skips too
+    "No engoht memory for m_dwBlockMap\n",
+};
+
+struct KdMembers : MpfArrays<16> {
+  uint32_t m_dwPartAttribute[16]{};
+  PartitionView View() {
+    PartitionView v = MpfArrays::View();
+    v.attribute = m_dwPartAttribute;
+    return v;
+  }
+};
+
+// Initialize, BadBlockMgr::Initialize included: the one-page check, the
+// keys, the table checks, the maps, then the gap map.
+void SetUpKd(BadBlockMgr& s, KdMembers& m);
+
+}  // namespace mpf
