@@ -1,0 +1,159 @@
+// The ready jobs of the 16- and 256-partition skip family through nandjob's
+// library: four sockets with different factory bad blocks (in data, none, at
+// a Start and in a reserve, one partition overflowing by one). Every passing
+// socket's array is checked against a placement told here from the rules
+// (the k-th good block from Start, IGNORE in place, the UBI area's drop, the
+// boot block list of block 0), and what a read brings back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tools/nandjob/Job.h"
+#include "tools/nandjob/Runner.h"
+
+namespace {
+
+using namespace nandjob;
+
+constexpr uint32_t kNo = 0xFFFFFFFFu;
+
+struct Part {
+  uint32_t start, end, length;
+  bool inPlace;
+};
+
+struct JobCase {
+  uint32_t id;
+  std::vector<Part> parts;
+  bool blockList;    // 261: block 0's page 0 carries the list and codes
+  unsigned failing;  // socket expected to fail at set-up (0: none; 276 drops what does not fit)
+};
+
+// The SmartMedia code of a 256-byte chunk, from its definition: A and B the
+// XOR of the indexes and complemented indexes of the odd-parity bytes, the
+// column parities of the XOR of all bytes.
+std::array<uint8_t, 3> SmartMedia(const uint8_t* chunk) {
+  uint8_t a = 0, b = 0, x = 0;
+  for (unsigned i = 0; i < 256; ++i) {
+    x ^= chunk[i];
+    if (__builtin_parity(chunk[i])) {
+      a ^= static_cast<uint8_t>(i);
+      b ^= static_cast<uint8_t>(~i);
+    }
+  }
+  auto par = [&](uint8_t mask) { return static_cast<unsigned>(__builtin_parity(x & mask)); };
+  const unsigned col = par(0x55) | par(0xAA) << 1 | par(0x33) << 2 | par(0xCC) << 3 | par(0x0F) << 4 | par(0xF0) << 5;
+  auto interleave = [&](int hi) {
+    unsigned v = 0;
+    for (int k = hi; k > hi - 4; --k) v = v << 2 | ((a >> k) & 1u) << 1 | ((b >> k) & 1u);
+    return static_cast<uint8_t>(~v);
+  };
+  return {interleave(7), interleave(3), static_cast<uint8_t>((~col << 2 | 3) & 0xFF)};
+}
+
+// A socket's map entry of logical block `log` (reserves included): the
+// (log - Start)-th good block of its partition, itself in place, or kNo.
+uint32_t MapEntry(const JobCase& c, const std::vector<uint32_t>& bad, uint32_t log) {
+  auto isBad = [&](uint32_t b) { return std::find(bad.begin(), bad.end(), b) != bad.end(); };
+  for (const Part& p : c.parts) {
+    if (log < p.start || log > p.end) continue;
+    if (p.inPlace) return isBad(log) ? kNo : log;
+    uint32_t t = log - p.start;
+    for (uint32_t b = p.start; b <= p.end; ++b) {
+      if (isBad(b)) continue;
+      if (t-- == 0) return b;
+    }
+    return kNo;
+  }
+  return kNo;
+}
+
+// Physical block of image block `log`, or kNo where it has none there.
+uint32_t Placed(const JobCase& c, const std::vector<uint32_t>& bad, uint32_t log) {
+  for (const Part& p : c.parts) {
+    if (log >= p.start && log < p.start + p.length) return MapEntry(c, bad, log);
+  }
+  return kNo;
+}
+
+// The page a socket's physical block `phys` must hold, or empty when the
+// block stays erased.
+std::vector<uint8_t> Expected(const JobCase& c, JobRun& run, const std::vector<uint32_t>& bad, uint32_t phys,
+                              uint32_t page) {
+  for (uint32_t log = 0; log < run.ImageBlocks(); ++log) {
+    if (Placed(c, bad, log) != phys) continue;
+    std::vector<uint8_t> want = run.Image().Page(log, page);
+    if (c.blockList && log == 0 && page == 0) {
+      for (uint32_t n = 0; n < 32; ++n) want[8 + n] = static_cast<uint8_t>(MapEntry(c, bad, n + 1) & 0xFF);
+      std::fill(want.begin() + kMainBytes, want.end(), 0xFF);
+      for (uint32_t j = 0; j < kMainBytes / 256; ++j) {
+        const std::array<uint8_t, 3> code = SmartMedia(want.data() + 256 * j);
+        want[kMainBytes + 4 * j] = code[1];
+        want[kMainBytes + 4 * j + 1] = code[0];
+        want[kMainBytes + 4 * j + 2] = code[2];
+      }
+    }
+    return want;
+  }
+  return {};
+}
+
+TEST(PartitionJobs, EachReadyJobPlacesEverySocketsBlocksByItsRule) {
+  const std::vector<Part> two = {{0, 9, 6, false}, {10, 19, 6, false}};
+  const JobCase cases[] = {
+      {265, two, false, 2},
+      {276, two, false, 0},
+      {334, two, false, 2},
+      {339, {{0, 9, 6, true}, {10, 19, 6, false}}, false, 2},
+      {259, two, false, 2},
+      {261, two, true, 2},
+      {327, two, false, 2},
+      {154, two, false, 2},
+      {295, two, false, 2},
+      {311, two, false, 2},
+      {283, two, false, 2},
+      {314, two, false, 2},
+      {309, two, false, 2},
+  };
+  for (const JobCase& c : cases) {
+    SCOPED_TRACE("id " + std::to_string(c.id));
+    JobRun run(Prepare(std::string(NANDJOB_EXAMPLES) + "/schemes/" + std::to_string(c.id) + ".json"));
+    const JobResult& r = run.Run();
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_TRUE(r.notes.empty()) << ::testing::PrintToString(r.notes);
+    for (unsigned socket = 1; socket <= kSockets; ++socket) {
+      SCOPED_TRACE("socket " + std::to_string(socket));
+      const SocketResult& s = r.sockets[socket - 1];
+      if (socket == c.failing) {
+        EXPECT_TRUE(s.failed);
+        continue;
+      }
+      EXPECT_TRUE(s.passed);
+      const std::vector<uint32_t>& bad = run.Spec().sockets[socket - 1].factoryBad;
+      bool same = true;
+      for (uint32_t phys = 0; phys < 24 && same; ++phys) {
+        if (std::find(bad.begin(), bad.end(), phys) != bad.end()) continue;
+        for (uint32_t page = 0; page < kPagesPerBlock && same; ++page) {
+          std::vector<uint8_t> want = Expected(c, run, bad, phys, page);
+          if (want.empty()) want.assign(kPageBytes, 0xFF);
+          const std::vector<uint8_t> got = run.Rig().Nand(kSockets - socket).RawPage(phys, page);
+          same = got == want;
+          const size_t at = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+          EXPECT_TRUE(same) << "block " << phys << " page " << page << " from byte " << at;
+        }
+      }
+      // A read brings each placed image block back (block 0's generated
+      // page aside).
+      const ReadData& back = run.ReadBack(socket);
+      for (uint32_t log = c.blockList ? 1 : 0; log < run.ImageBlocks() && log < back.Blocks(); ++log) {
+        if (Placed(c, bad, log) == kNo) continue;
+        EXPECT_EQ(back.Page(log, 5), run.Image().Page(log, 5)) << "read of image block " << log;
+      }
+    }
+  }
+}
+
+}  // namespace
