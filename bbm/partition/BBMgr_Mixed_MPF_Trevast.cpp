@@ -10,9 +10,9 @@
 namespace {
 constexpr uint32_t kIgnore = 1;
 constexpr uint32_t kSkip = 2;
-constexpr mpf::AttributeRule kIgnoreOrSkip{
-    kSkip, [](uint32_t a) { return a == kIgnore || a == kSkip || a == mpf::kUnused; },
-    "Bad Block Handling Type is not Supported, only support IGNORE, SKIP.\n"};
+constexpr mpf::AttributeRule kIgnoreOrSkip{kSkip,
+                                           [](uint32_t a) { return a == kIgnore || a == kSkip || a == mpf::kUnused; },
+                                           "Bad Block Handling Type is not Supported, only support IGNORE, SKIP.\n"};
 bool IgnoreInPlace(const mpf::PartitionView& v, uint32_t n) { return v.attribute[n] == kIgnore; }
 }  // namespace
 
@@ -21,8 +21,7 @@ class BBMgr_Mixed_MPF_Trevast : public mpf::MpfScheme<BBMgr_Mixed_MPF_Trevast, B
  public:
   static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
 
-  explicit BBMgr_Mixed_MPF_Trevast(const BB_SCHEME_PARAMS& p)
-      : MpfScheme(p, BBM_SRC_FILE("BBMgr_Mixed_MPF_Trevast")) {}
+  explicit BBMgr_Mixed_MPF_Trevast(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_Mixed_MPF_Trevast")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Mixed_MPF_Trevast>(p); }
 
   int Initialize() override {

@@ -56,8 +56,7 @@ class BBMgr_Skip_ECC_BL : public mpf::MpfScheme<BBMgr_Skip_ECC_BL, BBMgr_Qualcom
         const uint32_t phys = m_dwBlockMap[d][n + 1];
         m_pBlkList[d][n] = static_cast<uint8_t>(phys & 0xFF);
         // The boot loader would read another block than the one programmed.
-        if (n < kListed && phys != mpf::kNoBlock && phys > 0xFF && !failed &&
-            (::ActiveDUTMaskGet() & (1u << d)) != 0) {
+        if (n < kListed && phys != mpf::kNoBlock && phys > 0xFF && !failed && (::ActiveDUTMaskGet() & (1u << d)) != 0) {
           failed = true;
           FailSocket(d, 0, "Boot block list cannot hold block %d of logical block %d on SKT %d \n",
                      static_cast<int>(phys), static_cast<int>(n + 1), static_cast<int>(SocketNumChange(d + 1)));

@@ -19,14 +19,10 @@ uint32_t MpfAttributeMembers::BlockAttribute(uint32_t blk) const {
 PartitionView MpfAttributeMembers::View() {
   // Empty until every array is held.
   const bool held = m_pdwPartStart != nullptr && m_pdwPartSize != nullptr && m_pdwPartBadCnt[kSockets - 1] != nullptr;
-  PartitionView v{held ? kMax : 0,
-                  m_pdwPartStart,
-                  m_pdwPartEnd,
-                  m_pdwPartLength,
-                  m_pdwPartSize,
-                  {m_pdwPartBadCnt[0], m_pdwPartBadCnt[1], m_pdwPartBadCnt[2], m_pdwPartBadCnt[3]},
-                  m_dwBlockMap,
-                  0};
+  PartitionView v{held ? kMax : 0, m_pdwPartStart,
+                  m_pdwPartEnd,    m_pdwPartLength,
+                  m_pdwPartSize,   {m_pdwPartBadCnt[0], m_pdwPartBadCnt[1], m_pdwPartBadCnt[2], m_pdwPartBadCnt[3]},
+                  m_dwBlockMap,    0};
   v.attribute = m_pdwPartAttribute;
   return v;
 }
@@ -65,7 +61,8 @@ void SetUpAttributes(BadBlockMgr& s, const MpfSpec& spec, MpfAttributeMembers& m
   }
   s.BadBlockMgr::Initialize();
   for (const Array& a : arrays) {
-    for (uint32_t k = 0; k < a.entries; ++k) (*a.at)[k] = a.at == &m.m_pdwBlockAttribute ? rule.defaultAttribute : kUnused;
+    for (uint32_t k = 0; k < a.entries; ++k)
+      (*a.at)[k] = a.at == &m.m_pdwBlockAttribute ? rule.defaultAttribute : kUnused;
   }
 
   const PartitionView v = m.View();

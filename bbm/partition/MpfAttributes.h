@@ -16,7 +16,7 @@ struct MpfAttributeMembers {
   uint32_t* m_pdwPartAttribute = nullptr;
   uint32_t* m_pdwPartLength = nullptr;
   uint32_t* m_pdwPartSize = nullptr;
-  uint32_t* m_pdwBlockAttribute = nullptr;                 // runtime heap, one per device block
+  uint32_t* m_pdwBlockAttribute = nullptr;                   // runtime heap, one per device block
   uint32_t* m_pdwPartBadCnt[BadBlockMgr::MAX_SOCKET_NUM]{};  // host memory, at least kMax entries
   uint32_t m_dwPad[kMax]{};
   uint32_t* m_dwBlockMap[BadBlockMgr::MAX_SOCKET_NUM]{};

@@ -104,18 +104,12 @@ std::vector<uint8_t> Expected(const JobCase& c, JobRun& run, const std::vector<u
 TEST(PartitionJobs, EachReadyJobPlacesEverySocketsBlocksByItsRule) {
   const std::vector<Part> two = {{0, 9, 6, false}, {10, 19, 6, false}};
   const JobCase cases[] = {
-      {265, two, false, 2},
-      {276, two, false, 0},
-      {334, two, false, 2},
-      {339, {{0, 9, 6, true}, {10, 19, 6, false}}, false, 2},
-      {259, two, false, 2},
-      {261, two, true, 2},
-      {327, two, false, 2},
-      {154, two, false, 2},
-      {295, two, false, 2},
-      {311, two, false, 2},
-      {283, two, false, 2},
-      {314, two, false, 2},
+      {265, two, false, 2}, {276, two, false, 0},
+      {334, two, false, 2}, {339, {{0, 9, 6, true}, {10, 19, 6, false}}, false, 2},
+      {259, two, false, 2}, {261, two, true, 2},
+      {327, two, false, 2}, {154, two, false, 2},
+      {295, two, false, 2}, {311, two, false, 2},
+      {283, two, false, 2}, {314, two, false, 2},
       {309, two, false, 2},
   };
   for (const JobCase& c : cases) {
