@@ -357,7 +357,9 @@ void BadBlockMgr::NewDevicesNotify() {
   }
 }
 
-bool BadBlockMgr::BadBlocksReadNotify() {
+bool BadBlockMgr::BadBlocksReadNotify() { return ListChecks(true); }
+
+bool BadBlockMgr::ListChecks(bool blockZero) {
   bool stop = false;
   const uint64_t reqStart = m_req_good_blk_start;
   const uint64_t reqEnd = reqStart + m_req_good_blk_num;
@@ -371,7 +373,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
     } else {
       for (uint32_t j = 0; j < m_bad_blk_cnt[i]; ++j) {
         const uint32_t b = m_bad_blk_list_p[i][j].bad_blk;
-        if (b == 0) {
+        if (b == 0 && blockZero) {
           std::snprintf(msg, sizeof(msg), "Block 0 is bad on Skt%u", skt);
           break;
         }

@@ -273,6 +273,11 @@ class BadBlockMgr {
   // The skip rule on one DUT's list: `log` plus that DUT's listed bad blocks
   // from `start` up to the result (64-bit: never wraps).
   uint64_t SkipTranslate(uint32_t dut, uint32_t log, uint32_t start) const;
+  // BadBlocksReadNotify's checks (too many listed bad blocks, a bad block 0
+  // when `blockZero`, one in the required-good area), each socket failed with
+  // its line; true when the host stops. A scheme that reports block 0 itself
+  // runs them without the block-0 check.
+  bool ListChecks(bool blockZero);
 
  private:
   uint32_t ListEntriesNeeded() const;

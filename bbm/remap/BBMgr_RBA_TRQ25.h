@@ -14,6 +14,7 @@
 // window.
 #pragma once
 #include "bbm/BadBlockMgr.h"
+#include "bbm/remap/RbaCommon.h"
 
 class BBMgrRBATRQ25 : public BadBlockMgr {
  public:
@@ -55,5 +56,5 @@ class BBMgrRBATRQ25 : public BadBlockMgr {
   int InitializeLayout(uint32_t ubaSize, uint32_t rbaStart);
 
  private:
-  uint32_t* Map(uint32_t dut) const { return reinterpret_cast<uint32_t*>(m_dwBlockMap[dut]); }
+  uint32_t* Map(uint32_t dut) const { return rbacommon::MapOf(m_dwBlockMap[dut]); }
 };

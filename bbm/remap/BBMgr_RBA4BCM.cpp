@@ -1,0 +1,109 @@
+#include "bbm/remap/BBMgr_RBA4BCM.h"
+
+#include <cstring>
+
+#include "bbm/codec/BrcmBch4.h"
+#include "bbm/format/RbaTablePage.h"
+
+BBMgrRBA4BCM::~BBMgrRBA4BCM() {
+  SocketPagesFree(m_dwBlockMap);
+  SocketPagesFree(m_pBBTPage);
+}
+
+int BBMgrRBA4BCM::Initialize() {
+  m_usRBASize = 32 * (m_dev_blocks / 1024);
+  m_usRBAStart = m_dev_blocks - m_usRBASize;
+  m_usUBAStart = 0;
+  m_usUBASize = m_usRBAStart;
+  const uint32_t window = m_mainarea_sz_bytes > 2048 ? 16 : 32;
+  // The spare code needs whole 512-byte sectors with a 16-byte spare chunk
+  // each, and the window a device of at least one RBA step.
+  const uint32_t sectors = m_mainarea_sz_bytes / BrcmBch4::kSectorBytes;
+  if (sectors == 0 || m_mainarea_sz_bytes % BrcmBch4::kSectorBytes != 0 ||
+      m_spare_sz_bytes < sectors * BrcmBch4::kChunkBytes) {
+    ErrorF(TC_JOB_SETUP, __LINE__, "Page of %u+%u bytes does not fit the table's spare code", m_mainarea_sz_bytes,
+           m_spare_sz_bytes);
+  }
+  if (m_usRBASize == 0) {
+    ErrorF(TC_JOB_SETUP, __LINE__, "Device of %u blocks has no reserved block area", m_dev_blocks);
+  }
+  m_usBBTBlock = m_usRBAStart - window;
+  m_usDupBBTBlock = m_usRBAStart - 1;
+  if (rbacommon::Open(*this,
+                      {"Device Total Blocks=%d, Reserved Area Blocks", m_usRBAStart, m_usRBASize, m_usUBAStart,
+                       rba::Capacity(m_mainarea_sz_bytes), 0x00},
+                      m_dwBlockMap, m_pBBTPage, __LINE__) != 0)
+    return 1;
+
+  m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usBBTBlock, 1);
+  m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usDupBBTBlock, 1);
+  m_flashapi_p->SectorMapCommit();
+  // The window between the copies is reserved too: a copy moved onto it
+  // never meets image data, and a bad window block never gets any.
+  for (uint32_t b = m_usBBTBlock + 1; b < m_usDupBBTBlock; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  for (uint32_t b = m_usRBAStart; b < m_dev_blocks; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  m_flashapi_p->SectorMapCommit();
+  return 0;
+}
+
+void BBMgrRBA4BCM::BlockNumTranslate(uint32_t log, uint32_t* phys) {
+  rbacommon::Translate(*this, m_dwBlockMap, log, phys, __LINE__);
+}
+
+bool BBMgrRBA4BCM::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  const bool stop = MapBlocks();
+  BMPBufferGenerate();
+  return stop;
+}
+
+bool BBMgrRBA4BCM::MapBlocks() {
+  bool stop = false;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    const bbmcore::BadSet bad = bbmcore::BadSet::OfDut(*this, i);
+    BadBlkInfo& info = m_stBadBlkInfo[i];
+    info.dwSignature = rba::kSignature;
+    uint32_t* map = rbacommon::MapOf(m_dwBlockMap[i]);
+    bbmcore::ReservePool pool(bad, {m_usRBAStart, m_dev_blocks - 1, bbmcore::ReservePool::kStepOverBad, true});
+    bbmcore::ReplaceRule rule;
+    rule.from = 0;
+    rule.to = m_usBBTBlock + 1;
+    rbacommon::MapSocket(*this, i, pool, rule, map, &stop);
+    info.dwBadBlkCnt = pool.TakenTop() + pool.PassedTop();
+    info.dwReDirectBlkIdx = pool.NextTop();
+
+    // Copy 1 on the window's lowest good block, copy 2 on its highest above
+    // it; a socket without both fails alone.
+    bbmcore::ReservePool window(bad, {m_usBBTBlock, m_usDupBBTBlock});
+    uint32_t copy1 = bbmcore::kNoBlock, copy2 = bbmcore::kNoBlock;
+    const bool placed = window.TakeBottom(&copy1) && window.TakeTop(&copy2);
+    map[m_usBBTBlock] = placed ? copy1 : bbmcore::kNoBlock;
+    map[m_usDupBBTBlock] = placed ? copy2 : bbmcore::kNoBlock;
+    if (!placed && rbacommon::FailActive(*this, i, "No good block for BBT copy 2 on Skt%d")) stop = true;
+  }
+  return stop;
+}
+
+void BBMgrRBA4BCM::BMPBufferGenerate() {
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    uint8_t* page = m_pBBTPage[i];
+    const BadBlkInfo& info = m_stBadBlkInfo[i];
+    rba::TableStart(page, m_mainarea_sz_bytes, {info.dwSignature, info.dwBadBlkCnt, info.dwReDirectBlkIdx},
+                    rba::Order::kBigEndian);
+    uint32_t n = 0;
+    for (const BadBlkTable& e : BadList(i)) {
+      if (e.bad_blk >= m_usBBTBlock) continue;
+      rba::TablePairPut(page, m_mainarea_sz_bytes, n++, e.bad_blk, e.repl_blk, rba::Order::kBigEndian);
+    }
+    std::memset(page + m_mainarea_sz_bytes, 0xFF, m_page_sz_bytes - m_mainarea_sz_bytes);
+    BrcmBch4::SetSpareAreaValues52(page, m_mainarea_sz_bytes, page + m_mainarea_sz_bytes, m_spare_sz_bytes);
+  }
+}
+
+void BBMgrRBA4BCM::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
+  BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  if ((blk == m_usBBTBlock || blk == m_usDupBBTBlock) && page == 0)
+    rbacommon::ServeTablePage(m_dwBlockMap, m_pBBTPage, blk, mode, ptr);
+}
+
+BBM_REGISTER_CLASS(193, "BBMgr_RBA4BCM", BBMgrRBA4BCM)

@@ -1,0 +1,56 @@
+// Steps the RBA table schemes (275, 280, 277, 193, 218) share: a fixed
+// reserved block area (RBA) at the top of the device whose good blocks replace
+// each socket's listed bad blocks below it, from the top down, a per-socket
+// block map (logical -> physical, kNoBlock where a socket gets no data) and a
+// per-socket table page the scheme builds (bbm/format/RbaTablePage.h).
+//
+//   Open       Initialize's common part: a device with blocks above the RBA's
+//              start (553 otherwise), the two layout lines (the first with the
+//              device's blocks and the RBA's size, the second with the first
+//              user block), the image within the device (553 "Image
+//              blks exceed device blks"), the bad-block maximum lowered to the
+//              RBA's size and to the pairs the table page holds, the
+//              framework's Initialize, then the maps (0xFF) and table pages.
+//   MapSocket  one socket's map: every block itself, then the replacements the
+//              rule hands out from `pool`; a shortfall fails the socket alone.
+//   Translate  phys[i] = map i at `log`; 40 beyond the programmed blocks.
+//   ServeTablePage  a generated page per socket, none where the map gives the
+//              socket no block.
+#pragma once
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+#include "bbm/core/ReservePool.h"
+
+namespace rbacommon {
+
+using Buffers = uint8_t * [BadBlockMgr::MAX_SOCKET_NUM];
+
+inline uint32_t* MapOf(uint8_t* buffer) { return reinterpret_cast<uint32_t*>(buffer); }
+
+struct OpenArgs {
+  const char* totalLine;  // "Device Total Blocks=..." of the scheme
+  uint32_t rbaStart;
+  uint32_t rbaSize;  // the RBA's blocks the replacements may use up
+  uint32_t ubaStart;
+  uint32_t pairCapacity;  // pairs one table page holds
+  uint8_t pageFill;       // table pages' fill when allocated
+};
+
+// 0, or 1 when the framework's Initialize failed.
+int Open(BadBlockMgr& s, const OpenArgs& a, Buffers& maps, Buffers& pages, uint16_t line);
+
+// `stop` set when the host answers a report with 0.
+bbmcore::ReplaceOutcome MapSocket(BadBlockMgr& s, uint32_t dut, bbmcore::ReservePool& pool,
+                                  const bbmcore::ReplaceRule& rule, uint32_t* map, bool* stop);
+
+// Fails DUT `dut` alone with `line` (socket-number argument) when it is active; true when the host stops.
+bool FailActive(BadBlockMgr& s, uint32_t dut, const char* line);
+
+void Translate(BadBlockMgr& s, Buffers& maps, uint32_t log, uint32_t* phys, uint16_t line);
+
+// For the table page of logical block `blk`: per-socket pages, null where
+// map[blk] is kNoBlock.
+void ServeTablePage(Buffers& maps, Buffers& pages, uint32_t blk, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr);
+
+}  // namespace rbacommon
