@@ -12,4 +12,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_RBA_TRQ14.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_RBA4BCM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MurovayTelecom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Orvenik_RBA.cpp
 )
