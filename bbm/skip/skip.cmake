@@ -41,4 +41,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ST_SKIP_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_Android_NAND_6516.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_QVB.cpp
 )
