@@ -1,12 +1,15 @@
-// The "Bad Block Marker Offset" setting of schemes that offer one alternative
-// mark position on 2,048-word pages.
+// The "Bad Block Marker Offset" setting of schemes that offer alternative
+// mark positions on one page size.
+//
+//   MarkOffsetFromChoices(scheme, mainWords, choices, n)
+//     Absent, or a value not among the choices: the scheme's mark offset
+//     stays as it is. A chosen value on a part whose main area is
+//     `mainWords` words: m_bb_mark_offset = its offset, which the engine then
+//     reads the factory mark at. A chosen value on any other page size: 553
+//     'Invalid setting for "BB Marker Offset"' under the scheme's unit file.
 //
 //   MarkOffsetFromSetting(scheme, alternative)
-//     Absent or any value but 1: the scheme's mark offset stays as it is.
-//     1 on a part whose main area is 2,048 words: m_bb_mark_offset =
-//     `alternative`, which the engine then reads the factory mark at.
-//     1 on any other page size: 553 'Invalid setting for "BB Marker Offset"'
-//     under the scheme's unit file.
+//     The one choice 1 -> `alternative` on 2,048-word pages.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +17,12 @@
 
 namespace bbmcore {
 
+struct MarkOffsetChoice {
+  uint32_t value;
+  uint32_t offset;
+};
+
+void MarkOffsetFromChoices(BadBlockMgr& scheme, uint32_t mainWords, const MarkOffsetChoice* choices, uint32_t n);
 void MarkOffsetFromSetting(BadBlockMgr& scheme, uint32_t alternative);
 
 }  // namespace bbmcore

@@ -32,6 +32,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_PLQ.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigImageSkip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MX31.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModeTableSkip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MODE4.cpp
@@ -41,5 +42,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ST_SKIP_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_Android_NAND_6516.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MX51.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_QVB.cpp
 )
