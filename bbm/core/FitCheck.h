@@ -2,7 +2,7 @@
 // map selects it, plus the table or reserved blocks it keeps there, must fit
 // in that socket's good blocks.
 //
-//   SocketFit f = FitOnSocket(scheme, dut, progBlocks, extraBlocks, count)
+//   SocketFit f = FitOnSocket(scheme, dut, progBlocks, extraBlocks, count, idleFirst, idleCount)
 //     need = the data blocks + `extraBlocks`, the data blocks counted as
 //            `count` says:
 //            kSelected: logical blocks below `progBlocks` selected in
@@ -10,10 +10,13 @@
 //            kThroughHighest: 1 + the highest of them (0 when none), for
 //              the skip rule, which gives every logical block below the
 //              highest selected one its good block, selected or not;
+//            + the blocks idleFirst .. idleFirst + idleCount - 1 (blocks the
+//              scheme leaves unused) that are good on `dut`: a bad one there
+//              costs nothing more;
 //     have = device blocks - blocks listed bad on `dut`.
 //     f.fits is need <= have.
 //
-//   stop = FailUnfitSockets(scheme, progBlocks, extraBlocks, line, count)
+//   stop = FailUnfitSockets(scheme, progBlocks, extraBlocks, line, count, idleFirst, idleCount)
 //     Runs the check on every DUT at set-up (from BadBlocksReadNotify, after
 //     the base checks). A socket that does not fit is failed alone: `line` is
 //     formatted with (socket 4 - i, need, have) and posted, then
@@ -36,9 +39,9 @@ struct SocketFit {
 enum class FitCount : uint8_t { kSelected, kThroughHighest };
 
 SocketFit FitOnSocket(const BadBlockMgr& scheme, uint32_t dut, uint32_t progBlocks, uint32_t extraBlocks,
-                      FitCount count = FitCount::kSelected);
+                      FitCount count = FitCount::kSelected, uint32_t idleFirst = 0, uint32_t idleCount = 0);
 
 bool FailUnfitSockets(const BadBlockMgr& scheme, uint32_t progBlocks, uint32_t extraBlocks, const char* line,
-                      FitCount count = FitCount::kSelected);
+                      FitCount count = FitCount::kSelected, uint32_t idleFirst = 0, uint32_t idleCount = 0);
 
 }  // namespace bbmcore

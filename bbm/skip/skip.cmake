@@ -43,5 +43,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_Android_NAND_6516.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MX51.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_With_Block0_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_QVB.cpp
 )

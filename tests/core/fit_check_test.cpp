@@ -67,4 +67,22 @@ TEST_F(FitCheck, SelectedBlocksPlusReservesMustFitInTheGoodBlocks) {
   EXPECT_TRUE(bbmcore::FailUnfitSockets(*s, 4020, 4, "No room on Skt%d: %d > %d"));
 }
 
+// Blocks a scheme leaves unused count only where they are good: a bad block
+// among them is not lost twice.
+TEST_F(FitCheck, IdleBlocksCountOnlyWhereGood) {
+  params.blk_bad_max = 200;
+  BadBlockMgr* s = Build(1);
+  ASSERT_NE(s, nullptr);
+  Report(s, {{}, {2, 3}, {2, 3, 4000}, {}});
+  EXPECT_EQ(bbmcore::FitOnSocket(*s, 0, 4092, 0, bbmcore::FitCount::kSelected, 1, 4).need, 4096u);
+  EXPECT_TRUE(bbmcore::FitOnSocket(*s, 0, 4092, 0, bbmcore::FitCount::kSelected, 1, 4).fits);
+  const bbmcore::SocketFit two = bbmcore::FitOnSocket(*s, 1, 4092, 0, bbmcore::FitCount::kSelected, 1, 4);
+  EXPECT_EQ(two.need, 4094u);
+  EXPECT_EQ(two.have, 4094u);
+  EXPECT_TRUE(two.fits);
+  EXPECT_FALSE(bbmcore::FitOnSocket(*s, 2, 4092, 0, bbmcore::FitCount::kSelected, 1, 4).fits);
+  // A range running past the device counts only the device's blocks.
+  EXPECT_EQ(bbmcore::FitOnSocket(*s, 0, 0, 0, bbmcore::FitCount::kSelected, 4094, 10).need, 2u);
+}
+
 }  // namespace
