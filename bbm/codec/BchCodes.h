@@ -13,7 +13,8 @@
 //                        and bytes 512/514 exchanged, bit 0 first; output byte b bit k =
 //                        coefficient of x^(8b+k)
 //   bch_compute_checks   GF(2^13) 0x201B, t 8; 512 bytes bit 7 first; 13 bytes, highest
-//                        parity byte first
+//   bch_ecc              parity byte first (bch_ecc: the same code under the name of the
+//                        partition-header scheme's sector code)
 //   CalculateECC         Bch4M13::CodeT4 (0x201B, t 4); bit 7 first, 52 bits in 7 bytes,
 //                        low nibble of the last 0, nothing inverted
 #ifndef BBM_CODEC_BCHCODES_H
@@ -45,6 +46,7 @@ bool Ecc_13B_BCH(const std::uint8_t* data, std::uint8_t* code, int length);
 
 // data: 512 bytes; checks: 13 bytes out.
 void bch_compute_checks(const std::uint8_t* data, std::uint8_t* checks);
+inline void bch_ecc(const std::uint8_t* data, std::uint8_t* ecc) { bch_compute_checks(data, ecc); }
 
 // code: 7 bytes out; data: length bytes.
 void CalculateECC(std::uint8_t* code, const std::uint8_t* data, int length);
