@@ -91,4 +91,10 @@ void CalculateECC(std::uint8_t* code, const std::uint8_t* data, int length) {
   codec::BchEncodeWith(Bch4M13::CodeT4(), kM8200Form, data, length > 0 ? static_cast<std::size_t>(length) : 0, code);
 }
 
+int ecc_caculator(const std::uint8_t* data, int len, std::uint8_t* out) {
+  if (len > 520) return -1;
+  CalculateECC(out, data, len);
+  return 0;
+}
+
 }  // namespace bchcodes

@@ -15,8 +15,10 @@
 //   bch_compute_checks   GF(2^13) 0x201B, t 8; 512 bytes bit 7 first; 13 bytes, highest
 //   bch_ecc              parity byte first (bch_ecc: the same code under the name of the
 //                        partition-header scheme's sector code)
-//   CalculateECC         Bch4M13::CodeT4 (0x201B, t 4); bit 7 first, 52 bits in 7 bytes,
-//                        low nibble of the last 0, nothing inverted
+//   CalculateECC         Bch4M13::CodeT4 (0x201B, t 4, generator 0x14523043AB86AB); bit 7
+//   ecc_caculator        first, 52 bits in 7 bytes (R x^4 as a 56-bit big-endian number),
+//                        low nibble of the last 0, nothing inverted; ecc_caculator is the
+//                        boot-record scheme's form of it (at most 520 bytes)
 #ifndef BBM_CODEC_BCHCODES_H
 #define BBM_CODEC_BCHCODES_H
 
@@ -50,6 +52,8 @@ inline void bch_ecc(const std::uint8_t* data, std::uint8_t* ecc) { bch_compute_c
 
 // code: 7 bytes out; data: length bytes.
 void CalculateECC(std::uint8_t* code, const std::uint8_t* data, int length);
+// data: len bytes (at most 520); out: 7 bytes. 0, or -1 (nothing written) for a longer record.
+int ecc_caculator(const std::uint8_t* data, int len, std::uint8_t* out);
 
 }  // namespace bchcodes
 

@@ -45,5 +45,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MX51.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_With_Block0_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Ibrel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBT_with_7ByteECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_QVB.cpp
 )
