@@ -1,6 +1,10 @@
-// The serial-number refresh scheme: its BCH-12 parity on a page's two
-// 1,033-byte messages, and PageDataGet of a page inside a region (a copy,
-// two parities) against one outside every region.
+// The boot-area schemes' sector codes on one page: the serial-number refresh
+// scheme's BCH-12 parity on a page's two 1,033-byte messages, the block-0
+// table's BCH-8 (bit 0 first) on its four chunks (524 + 3 x 512 bytes), the
+// partition header's BCH-8 (bit 7 first) on four 512-byte sectors and the
+// boot records' 7-byte BCH-4 on four 520-byte records; and PageDataGet of
+// the refresh scheme on a page inside a region (a copy, two parities)
+// against one outside every region.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +13,8 @@
 
 #include "AlgImagePaging.h"
 #include "bbm/codec/Bch12M14.h"
+#include "bbm/codec/Bch8m3.h"
+#include "bbm/codec/BchCodes.h"
 #include "bbm/skip/BBMgr_Skip_PLQ.h"
 #include "bench/bench_bytes.h"
 #include "frame/LM_Phapi.h"
@@ -31,6 +37,40 @@ void BM_iGenBch_2x1033(benchmark::State& state) {
   Processed(state, 2 * 1033);
 }
 BENCHMARK(BM_iGenBch_2x1033);
+
+void BM_CalcBCH8m3ECC_4Chunks(benchmark::State& state) {
+  std::vector<std::uint8_t> page = Bytes(kPageBytes);
+  std::uint8_t parity[4][13];
+  for (auto _ : state) {
+    Bch8m3::CalcBCH8m3ECC(8, 524 * 8, 0, page.data(), parity[0]);
+    for (int k = 1; k < 4; ++k) Bch8m3::CalcBCH8m3ECC(8, 512 * 8, 0, page.data() + 12 + 525 * k, parity[k]);
+    benchmark::DoNotOptimize(parity);
+  }
+  Processed(state, 524 + 3 * 512);
+}
+BENCHMARK(BM_CalcBCH8m3ECC_4Chunks);
+
+void BM_bch_ecc_4x512(benchmark::State& state) {
+  std::vector<std::uint8_t> page = Bytes(kPageBytes);
+  std::uint8_t ecc[4][13];
+  for (auto _ : state) {
+    for (int k = 0; k < 4; ++k) bchcodes::bch_ecc(page.data() + 512 * k, ecc[k]);
+    benchmark::DoNotOptimize(ecc);
+  }
+  Processed(state, 4 * 512);
+}
+BENCHMARK(BM_bch_ecc_4x512);
+
+void BM_ecc_caculator_4x520(benchmark::State& state) {
+  std::vector<std::uint8_t> page = Bytes(kPageBytes);
+  std::uint8_t code[4][7];
+  for (auto _ : state) {
+    for (int k = 0; k < 4; ++k) bchcodes::ecc_caculator(page.data() + 520 * k, 520, code[k]);
+    benchmark::DoNotOptimize(code);
+  }
+  Processed(state, 4 * 520);
+}
+BENCHMARK(BM_ecc_caculator_4x520);
 
 struct Setup {
   sim::SimHost host;

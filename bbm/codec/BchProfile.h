@@ -17,8 +17,11 @@
 //               outBytes (>= the remainder's bytes): bytes stored; those after the
 //               remainder are 0.
 //
-// Named codes on these profiles: bbm/codec/BchCodes.h (the scheme units' BCH codes)
-// and bbm/controller/BCH_ECC_IMX.h.
+// Named codes on these profiles: bbm/codec/BchCodes.h (the scheme units' BCH codes,
+// among them bch_ecc and ecc_caculator of the boot-area schemes),
+// bbm/codec/Bch12M14.h (the serial-number refresh sector code), bbm/codec/Bch4M13.h
+// (the i.MX51 chunk codes) and bbm/controller/BCH_ECC_IMX.h; bbm/codec/Bch8m3.h
+// builds its codes for any even t from 2 to 40 on the engine directly.
 #ifndef BBM_CODEC_BCHPROFILE_H
 #define BBM_CODEC_BCHPROFILE_H
 
