@@ -13,6 +13,7 @@
 
 #include "bbm/codec/BchCodes.h"
 #include "tests/codec/gf2_oracle.h"
+#include "tests/skip/skip_readers.h"
 #include "tests/support/SchemeDriver.h"
 #include "tests/support/host_error.h"
 
@@ -55,11 +56,7 @@ void FillImage(SchemeDriver& d) {
   });
 }
 
-uint32_t Phys(const std::vector<uint32_t>& bad, uint32_t log) {
-  uint32_t b = 0;
-  for (uint32_t n = 0;; ++b)
-    if (std::find(bad.begin(), bad.end(), b) == bad.end() && n++ == log) return b;
-}
+uint32_t Phys(const std::vector<uint32_t>& bad, uint32_t log) { return skipread::FromBottom(bad, log); }
 
 const std::vector<std::vector<uint32_t>> kBad = {{}, {2}, {1, 9, 100}, {5}};
 

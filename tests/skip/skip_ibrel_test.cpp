@@ -12,20 +12,18 @@
 #include <vector>
 
 #include "tests/codec/gf2_oracle.h"
+#include "tests/skip/skip_readers.h"
 #include "tests/support/SchemeDriver.h"
 #include "tests/support/host_error.h"
 
 namespace {
 
+using skipread::Le32;
 using testsupport::Geometry;
 using testsupport::SchemeDriver;
 
 constexpr uint32_t kN = 256, kPages = 4, kPageBytes = 2112;
 constexpr uint32_t kBlockBytes = kPages * 2048;
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
 
 // The sector code as the format spells it: register R[0..103], message bits
 // bit 7 first, byte m = R[103 - 8m] (bit 7) .. R[96 - 8m].
@@ -71,11 +69,7 @@ Geometry Small() {
   return g;
 }
 
-uint32_t Phys(const std::vector<uint32_t>& bad, uint32_t log) {
-  uint32_t b = 0;
-  for (uint32_t n = 0;; ++b)
-    if (std::find(bad.begin(), bad.end(), b) == bad.end() && n++ == log) return b;
-}
+uint32_t Phys(const std::vector<uint32_t>& bad, uint32_t log) { return skipread::FromBottom(bad, log); }
 
 TEST(SkipIbrel, EachSocketsHeaderPlacesThePartitionsPastItsBadBlocks) {
   SchemeDriver d(Small());

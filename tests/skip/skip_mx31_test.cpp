@@ -10,23 +10,20 @@
 #include <vector>
 
 #include "bbm/codec/ImxNfcHammingEcc.h"
+#include "tests/skip/skip_readers.h"
 #include "tests/support/SchemeDriver.h"
 #include "tests/support/host_error.h"
 
 namespace {
 
+using skipread::Le32;
+using skipread::PutLe32;
 using testsupport::Geometry;
 using testsupport::SchemeDriver;
 
 constexpr uint32_t kN = 256, kPages = 8, kMax = 20, kPageBytes = 2112;
 constexpr uint32_t kConfigBytes = 8 * kPageBytes;
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 // Entry j's raw offset: past chunk 0's 16 spare bytes from entry 9 on.
 size_t Entry(uint32_t j) { return j <= 8 ? 96 + 48 * j : 112 + 48 * j; }
 
@@ -60,16 +57,7 @@ void FillImage(SchemeDriver& d, bool magic = true) {
 
 // Skip placement, and the top four logical blocks from the device's end down.
 uint32_t Phys(const std::vector<uint32_t>& bad, uint32_t log) {
-  auto isBad = [&](uint32_t b) { return std::find(bad.begin(), bad.end(), b) != bad.end(); };
-  if (log >= kN - 4) {
-    uint32_t b = kN, left = kN - log;
-    while (left > 0)
-      if (!isBad(--b)) --left;
-    return b;
-  }
-  uint32_t b = 0;
-  for (uint32_t n = 0;; ++b)
-    if (!isBad(b) && n++ == log) return b;
+  return log >= kN - 4 ? skipread::FromTop(bad, kN, kN - log) : skipread::FromBottom(bad, log);
 }
 
 TEST(SkipMx31, EachSocketsTopBlocksCarryItsPatchedAndSealedConfigurationImage) {

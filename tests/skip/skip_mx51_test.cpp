@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "tests/codec/mx51_bch_oracle.h"
+#include "tests/skip/skip_readers.h"
 #include "tests/support/SchemeDriver.h"
 #include "tests/support/host_error.h"
 
 namespace {
 
+using skipread::Le32;
+using skipread::PutLe32;
 using testsupport::Geometry;
 using testsupport::SchemeDriver;
 
@@ -25,12 +28,6 @@ constexpr uint32_t kN = 64, kPages = 4, kMax = 8, kPageBytes = 4320, kChunk = 53
 constexpr uint32_t kConfigBytes = 4 * kPageBytes;
 constexpr uint32_t kBadtBlock = 40;
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 // Entry j's raw offset: past chunk 0's 26 spare bytes from entry 9 on.
 size_t Entry(uint32_t j) { return j <= 8 ? 96 + 48 * j : 122 + 48 * j; }
 
@@ -63,16 +60,7 @@ void FillImage(SchemeDriver& d, const char* badt = "BADT") {
 }
 
 uint32_t Phys(const std::vector<uint32_t>& bad, uint32_t log) {
-  auto isBad = [&](uint32_t b) { return std::find(bad.begin(), bad.end(), b) != bad.end(); };
-  if (log >= kN - 4) {
-    uint32_t b = kN, left = kN - log;
-    while (left > 0)
-      if (!isBad(--b)) --left;
-    return b;
-  }
-  uint32_t b = 0;
-  for (uint32_t n = 0;; ++b)
-    if (!isBad(b) && n++ == log) return b;
+  return log >= kN - 4 ? skipread::FromTop(bad, kN, kN - log) : skipread::FromBottom(bad, log);
 }
 
 std::vector<uint8_t> Code(const std::vector<uint8_t>& page, size_t at) {

@@ -10,23 +10,20 @@
 #include <vector>
 
 #include "tests/codec/qvb_hamming_oracle.h"
+#include "tests/skip/skip_readers.h"
 #include "tests/support/SchemeDriver.h"
 #include "tests/support/host_error.h"
 
 namespace {
 
+using skipread::Le32;
+using skipread::PutLe32;
 using testsupport::Geometry;
 using testsupport::SchemeDriver;
 
 constexpr uint32_t kN = 256, kPages = 8, kMax = 20, kPageBytes = 2112;
 constexpr uint32_t kP = kN - kMax;  // blocks programmed: the image covers the device
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 size_t EntryBlock(uint32_t j) { return (j <= 8 ? 96 + 48 * j : 112 + 48 * j) + 8; }
 
 // Region blocks 10, 20, 5, ...: only the first two rise.
