@@ -1,10 +1,17 @@
-// Scheme 305 end to end: the ready job's parts decoded from their dumps (the
-// boot pages point at each socket's list blocks, the list pages name its bad
-// blocks), and a second job on those dumps with "bad block detection" taking
-// the lists in place of the factory marks, or refusing a fresh part among them.
+// The boot-record schemes end to end through the engine. Their ready jobs'
+// parts decoded with readers of the formats: the configuration page of
+// scheme 84 in the top blocks, the block-0 byte map of scheme 307, the
+// partition header of scheme 267; for scheme 305 the dumps (the boot pages
+// point at each socket's list blocks, the list pages name its bad blocks) and
+// a second job on those dumps with "bad block detection" taking the lists in
+// place of the factory marks, or refusing a fresh part among them.
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include "nandjob_fixture.h"
+#include "tests/codec/bch8m3_oracle.h"
+#include "tests/codec/qvb_hamming_oracle.h"
 #include "tools/nandjob/Report.h"
 
 namespace nandjob_test {
@@ -15,6 +22,59 @@ using nlohmann::json;
 std::vector<uint8_t> DumpPage(const std::vector<uint8_t>& dump, uint32_t block, uint32_t page) {
   const size_t at = static_cast<size_t>(uint64_t{block} * kBlockBytes + uint64_t{page} * kPageBytes);
   return std::vector<uint8_t>(dump.begin() + static_cast<long>(at), dump.begin() + static_cast<long>(at + kPageBytes));
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+TEST(BootRecords, ReadyJobsLeaveTheirRecordsOnEachSocket) {
+  struct Case {
+    const char* job;
+    // What a passing socket's part holds, read with the format's reader,
+    // against the bad blocks the job's scan listed.
+    std::function<void(const sim::SimNand& nand, const std::vector<uint32_t>& bad)> check;
+  };
+  const Case cases[] = {
+      {"schemes/84.json",
+       [](const sim::SimNand& nand, const std::vector<uint32_t>& bad) {
+         uint32_t top = kBlocks;
+         while (std::find(bad.begin(), bad.end(), --top) != bad.end()) {
+         }
+         const std::vector<uint8_t> page = nand.RawPage(top, 0);
+         EXPECT_EQ(Le32(page, 68), bad.size());
+         for (uint32_t c = 0; c < 4; ++c)
+           EXPECT_EQ(page[c * 528 + 518] | page[c * 528 + 519] << 8 | page[c * 528 + 520] << 16,
+                     static_cast<int>(qvb::Code256Words(page.data() + c * 528)))
+               << c;
+       }},
+      {"schemes/307.json",
+       [](const sim::SimNand& nand, const std::vector<uint32_t>& bad) {
+         const std::vector<uint8_t> page = nand.RawPage(0, 0);
+         EXPECT_EQ(Le32(page, 12 + 24), bad.size());
+         for (uint32_t b = 0; b < 8; ++b)
+           EXPECT_EQ(page[12 + 28 + b], std::find(bad.begin(), bad.end(), b) != bad.end() ? 0xA5 : 0xFF) << b;
+         EXPECT_EQ(std::vector<uint8_t>(page.begin() + 524, page.begin() + 537), bch8m3::Parity(page.data(), 524));
+       }},
+      {"schemes/267.json",
+       [](const sim::SimNand& nand, const std::vector<uint32_t>& bad) {
+         const std::vector<uint8_t> page = nand.RawPage(0, 0);
+         EXPECT_EQ(Le32(page, 0), 0xB005F1ADu);
+         // Partition 2 (blocks 10-19) grows by a block where block 15 is bad.
+         const bool grown = std::find(bad.begin(), bad.end(), 15u) != bad.end();
+         EXPECT_EQ(Le32(page, 8 + 28 + 8), (grown ? 11u : 10u) * 64 * 2048);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.job);
+    JobRun run(Prepare(Example(c.job)));
+    const JobResult& r = run.Run();
+    for (unsigned s = 1; s <= kSockets; ++s) {
+      SCOPED_TRACE(s);
+      if (!r.sockets[s - 1].passed) continue;  // a socket its job expects to fail
+      c.check(run.Rig().Nand(kSockets - s), r.sockets[s - 1].badBlocks);
+    }
+  }
 }
 
 TEST(BootRecords, ASecondJobTakesTheListsTheFirstJobWrote) {
