@@ -60,7 +60,8 @@ bool BBMgr_SkipWithBBT7ByteECC::BadBlocksReadNotify() {
   // The program count is the device's: a socket whose good blocks cannot
   // hold the image is failed alone, before its walk runs off the device.
   if (bbmcore::FailUnfitSockets(*this, std::min(m_img_blocks, m_dev_blocks), 0,
-                                "Image does not fit on SKT%d: %d blocks needed, %d good"))
+                                "Image does not fit on SKT%d: %d blocks needed, %d good",
+                                bbmcore::FitCount::kThroughHighest))
     return true;
   // The list pages hold 512 entries.
   for (uint32_t dut = 0; dut < MAX_SOCKET_NUM; ++dut) {

@@ -169,4 +169,25 @@ TEST(SkipBbt7, ASecondJobReadsTheListsBack) {
   }
 }
 
+// The program count is the device's: a socket whose good blocks cannot hold
+// the image is failed alone at set-up, the others are programmed to the end.
+TEST(SkipBbt7, ASocketTheImageDoesNotFitFailsAlone) {
+  Geometry g = Small();
+  g.imgBlocks = kN - 2;
+  SchemeDriver d(g);
+  for (uint32_t b : {20u, 30u, 40u}) d.FactoryBad(1, b);
+  d.FactoryBad(2, 50);
+  FillImage(d);
+  ASSERT_NE(d.Start(305), nullptr);
+  ASSERT_TRUE(d.DeviceSet());
+  const auto reports = d.host.MisCompares();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 1u << 1);
+  const auto events = d.host.EventLog();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Image does not fit on SKT3: 126 blocks needed, 125 good"),
+            events.end());
+  d.Program();
+  EXPECT_EQ(d.ProgramCount(2, kN - 2, 0), 1u);  // logical 125 past block 50
+}
+
 }  // namespace
