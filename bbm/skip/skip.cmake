@@ -40,6 +40,13 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_VeskOne.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_HCC_EFFS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ST_SKIP_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Monahans.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Monahans_AtmelECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Monahans_InternalECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Monahans_InternalECC_V2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Monahans_with_BCH_ECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Reserve_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_BootRom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_Android_NAND_6516.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MX51.cpp

@@ -12,6 +12,7 @@
 #include "bbm/format/StBbtInfoPage.h"
 #include "bbm/format/LinuxMtdBbt.h"
 #include "bbm/format/ModeBbtPage.h"
+#include "bbm/format/PxaRelocTable.h"
 #include "bch4_reference.h"
 
 namespace {
@@ -302,6 +303,34 @@ TEST(ModeBbtPage, TagCountAndListAsTheirLoaderReadsThem) {
   EXPECT_FALSE(ModeBbtPageBuild(page.data(), 2112, ModeBbtKind::kMode5, tooMany.data(), 1047));
   EXPECT_EQ(page, Bytes(2112, 0x11));
   EXPECT_TRUE(ModeBbtPageBuild(page.data(), 2112, ModeBbtKind::kMode5, tooMany.data(), 1046));
+}
+
+TEST(PxaRelocTable, FieldsOnBothBusWidthsAndBackOut) {
+  const PxaRelocEntry e[3] = {{10, 4094}, {20, 4093}, {4095, kPxaRelocNone}};
+  Bytes page(2112, 0x33);
+  ASSERT_TRUE(PxaRelocTableBuild(page.data(), 2112, 16, e, 3, false));
+  EXPECT_EQ(Bytes(page.begin(), page.begin() + 16),
+            (Bytes{0x4E, 0x52, 0x03, 0x00, 0x0A, 0x00, 0xFE, 0x0F, 0x14, 0x00, 0xFD, 0x0F, 0xFF, 0x0F, 0xFF, 0xFF}));
+  for (uint32_t k = 16; k < 68; ++k) ASSERT_EQ(page[k], 0xFF) << k;
+  EXPECT_EQ(page[68], 0x33);  // the rest is left to the image
+  PxaRelocEntry back[4] = {};
+  uint32_t n = 0;
+  ASSERT_TRUE(PxaRelocTableParse(page.data(), 2112, false, back, 4, &n));
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(back[1].bad, 20);
+  EXPECT_EQ(back[2].repl, kPxaRelocNone);
+  // A 16-bit bus: the same words, each field's bytes swapped in the buffer.
+  ASSERT_TRUE(PxaRelocTableBuild(page.data(), 2112, 16, e, 1, true));
+  EXPECT_EQ(Bytes(page.begin(), page.begin() + 9), (Bytes{0x52, 0x4E, 0x00, 0x01, 0x00, 0x0A, 0x0F, 0xFE, 0xFF}));
+  EXPECT_FALSE(PxaRelocTableParse(page.data(), 2112, false, back, 4, &n));
+  ASSERT_TRUE(PxaRelocTableParse(page.data(), 2112, true, back, 4, &n));
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(back[0].repl, 4094);
+  // More entries than reserved, or a table past the page: refused, page untouched.
+  Bytes keep = page;
+  EXPECT_FALSE(PxaRelocTableBuild(page.data(), 2112, 2, e, 3, false));
+  EXPECT_FALSE(PxaRelocTableBuild(page.data(), 2112, 528, e, 3, false));
+  EXPECT_EQ(page, keep);
 }
 
 }  // namespace

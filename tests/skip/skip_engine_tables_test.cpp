@@ -2,6 +2,7 @@
 // through the engine on the stand-ins with four sockets of different bad
 // blocks: each socket's table decoded from its array by a reader of the
 // format, the image around it, and the sockets set-up fails.
+#include "bbm/codec/HammingEcc6Byte.h"
 #include "list_page_reference.h"
 #include "mode_bbt_reader.h"
 #include "st_bbt_reader.h"
@@ -335,6 +336,62 @@ TEST_P(SkipEngineTables, StTablesWrittenThenReadBackByTheNextJob) {
     job.End();
     EXPECT_EQ(job.Rig().Faults(), "");
   }
+}
+
+TEST_P(SkipEngineTables, RelocationTableAndReplacementsOnEverySocket) {
+  // DUT 2 has a bad block in the pool, DUT 3 one bad block more than the pool.
+  std::vector<uint32_t> many = Range(100, 17);
+  Job job(GetParam(), {}, {3, 6}, {5, 4095}, many);
+  job.Set("Bad block handling type", 108);
+  job.Set("MON: Number of Reserved blocks", 16);
+  job.Set("Spare area", 1);
+  job.Start(MakeImage(8, 108));
+  const auto setUp = job.Reports(AlgorithmTypes::READ);
+  ASSERT_EQ(setUp.size(), 1u);
+  EXPECT_EQ(setUp[0].mask, 0x8);
+  EXPECT_TRUE(job.LogHas("Found too many bad blocks: 17, on DUT1, max allowed is 16 \n"));
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_EQ(job.Host().MisCompares().size(), 1u);
+  const std::vector<std::pair<uint32_t, uint32_t>> want[3] = {{}, {{3, 4095}, {6, 4094}}, {{5, 4094}, {4095, 0xFFFF}}};
+  for (unsigned dut = 0; dut < 3; ++dut) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint8_t> t = job.Nand(dut).RawPage(0, 63);
+    EXPECT_EQ(t[0], 0x4E);
+    EXPECT_EQ(t[1], 0x52);
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    for (uint32_t j = 0; j < static_cast<uint32_t>(t[2] | t[3] << 8); ++j) {
+      entries.push_back({static_cast<uint32_t>(t[4 + 4 * j] | t[5 + 4 * j] << 8),
+                         static_cast<uint32_t>(t[6 + 4 * j] | t[7 + 4 * j] << 8)});
+    }
+    EXPECT_EQ(entries, want[dut]);
+    for (uint32_t k = 4 + 4 * static_cast<uint32_t>(entries.size()); k < 68; ++k) ASSERT_EQ(t[k], 0xFF) << k;
+    EXPECT_TRUE(std::equal(t.begin() + 68, t.begin() + kMain, PagePtr(job.Image(), 0, 63) + 68));
+    for (uint32_t k = 0; k < 4; ++k) {
+      uint8_t ecc[6];
+      ECC_Monahans_6BYTE(t.data() + 512 * k, ecc, 1);
+      EXPECT_TRUE(std::equal(ecc, ecc + 6, t.begin() + kMain + 40 + 6 * k)) << k;
+    }
+    // Each block at its own number, a bad one at its replacement.
+    for (uint32_t log = 0; log < 8; ++log) {
+      uint32_t phys = log;
+      for (const auto& [bad, repl] : want[dut]) {
+        if (bad == log) phys = repl;
+      }
+      for (uint32_t p : {0u, 30u}) EXPECT_TRUE(SameAs(job, dut, phys, p, job.Image(), log)) << log;
+    }
+    // The rest of the pool stays erased (a factory-bad block keeps its mark).
+    for (uint32_t b = 4080; b < 4096; ++b) {
+      bool used = false;
+      for (const auto& e : want[dut]) used = used || e.second == b || e.first == b;
+      if (!used) {
+        EXPECT_FALSE(job.Nand(dut).PageStored(b, 0)) << b;
+      }
+    }
+  }
+  EXPECT_FALSE(job.Nand(3).PageStored(0, 0));
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SkipEngineTables, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);

@@ -1,0 +1,225 @@
+#include "bbm/core/RelocationScheme.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "bbm/Monahans_BCH.h"
+#include "bbm/codec/HammingEcc6Byte.h"
+#include "bbm/core/ReservePool.h"
+#include "bbm/format/PxaRelocTable.h"
+#include "frame/LM_Phapi.h"
+#include "platform/kernel.h"
+
+namespace bbmcore {
+
+namespace {
+constexpr uint32_t kFrontPages = 24;  // pages ppb - 24 .. ppb - 2 of block 0 (force fill)
+}
+
+RelocationScheme::RelocationScheme(const BB_SCHEME_PARAMS& p, const RelocPolicy& policy)
+    : BadBlockMgr(p, policy.file), m_policy(policy) {
+  m_NextBlock = m_dev_blocks;
+  if (policy.pool == RelocPolicy::kRbaArea) {
+    m_Reserved = 2 * m_dev_blocks / 100;
+    m_AreaStart = m_dev_blocks - m_Reserved;
+    m_AreaEnd = m_dev_blocks;
+    m_EccUpdate = 1;
+  }
+}
+
+RelocationScheme::~RelocationScheme() {
+  SocketPagesFree(m_pTablePage);
+  platform::kernel::DebugPrintf("%s: dtor\n", m_policy.debugName);
+}
+
+uint32_t RelocationScheme::ReadCount(const char* key) {
+  uint32_t v = m_Reserved;
+  if (!m_flashapi_p->SFValueGet(key, &v)) ErrorF(TC_JOB_SETUP, __LINE__, "Missed Special Feature '%s'", key);
+  if (v > m_dev_blocks) ErrorF(TC_JOB_SETUP, __LINE__, "the value of '%s' is over range!", key);
+  // The table, 4 + 4 R bytes, must leave room in the main area.
+  if (4ull * v + 4 >= m_mainarea_sz_bytes) ErrorF(TC_JOB_SETUP, __LINE__, "No Enough space for the BB table\n");
+  platform::kernel::DebugPrintf("Number of Reserved blocks=#%d\n", static_cast<int>(v));
+  return v;
+}
+
+int RelocationScheme::Initialize() {
+  platform::kernel::DebugPrintf("%s::Initialize () m_dev_word_size = #%dByte\n", m_policy.debugName,
+                                static_cast<int>(m_dev_word_size));
+  const int r = BadBlockMgr::Initialize();
+  if (m_spare_sz_bytes != 64) ErrorF(TC_JOB_SETUP, __LINE__, "Only Large page devices supportted by this BBM now");
+  const uint32_t n = m_dev_blocks;
+  uint32_t v = 0;
+  if (m_policy.pool == RelocPolicy::kMonPool) {
+    m_Reserved = 16;
+    m_Reserved = ReadCount("MON: Number of Reserved blocks");
+    m_EccUpdate = 0;
+    if (m_flashapi_p->SFValueGet("Spare area", &v) && v != 0) {
+      m_EccUpdate = 1;
+      platform::kernel::DebugPrintf("Need to Update ECC field\n");
+    }
+    ReadSettings();
+    m_ForceFill = m_flashapi_p->SFValueGet("MON: Force filling FF to reserved bad block tables", &v) && v == 1;
+    m_NextBlock = n;
+    if (m_flashapi_p->SFValueGet("MON: Next Block of Reserved Area", &v)) {
+      if (v < m_Reserved || v > n) {
+        ErrorF(TC_JOB_SETUP, __LINE__, "the value of 'MON: Next Block of Reserved Area' is over range!");
+      }
+      m_NextBlock = v;
+    }
+    m_PoolFirst = m_NextBlock - m_Reserved;
+    m_PoolEnd = m_NextBlock;
+  } else {
+    m_Reserved = ReadCount(m_spec_func_RBA_size);
+    if (m_flashapi_p->SFValueGet("Reserved block direction", &v)) m_Downward = v == 1;
+    ReadSettings();
+    if (m_flashapi_p->SFValueGet(m_spec_func_RBA_start, &v)) {
+      if (v >= n) ErrorF(TC_JOB_SETUP, __LINE__, "the value of '%s' is over range!", m_spec_func_RBA_start);
+      m_AreaStart = v;
+      m_AreaEnd = uint64_t{v} + m_Reserved < n ? v + m_Reserved : n;
+    }
+    if (m_Downward) {
+      m_PoolFirst = m_AreaEnd > m_Reserved ? m_AreaEnd - m_Reserved : 0;
+      m_PoolEnd = m_AreaEnd;
+    } else {
+      m_PoolFirst = m_AreaStart;
+      m_PoolEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{m_AreaStart} + m_Reserved, m_AreaEnd));
+    }
+  }
+  // Neither the top blocks nor the pool carry image data: a pool block holds
+  // only the data of a bad block it replaces.
+  for (uint32_t b = n - m_Reserved; b < n; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  for (uint32_t b = m_PoolFirst; b < m_PoolEnd; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  m_flashapi_p->SectorMapCommit();
+  if (m_pTablePage[0] == nullptr) {
+    SocketPagesAlloc(m_pTablePage, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, "No Enough memory allocated\n");
+  }
+  return r;
+}
+
+uint32_t RelocationScheme::NumBlocksProgGet() { return std::min(m_img_blocks, m_dev_blocks - m_Reserved); }
+
+void RelocationScheme::BuildSocket(uint32_t dut, bool& stop) {
+  uint8_t* page = m_pTablePage[dut];
+  std::memset(page, 0xFF, m_page_sz_bytes);
+  m_Served[dut] = false;
+  BadSet bad = BadSet::OfDut(*this, dut);
+  const uint32_t count = bad.Count();
+  const uint32_t programmed = m_dev_blocks - m_Reserved;
+  bool served = count <= m_Reserved;
+  std::vector<bbmformat::PxaRelocEntry> entries;
+  if (served) {
+    ReservePool pool(bad, {m_PoolFirst, m_PoolEnd - 1});
+    for (uint32_t j = 0; j < count; ++j) {
+      BadSet::Entry& e = bad.Entries()[j];
+      uint32_t r = e.bad_blk;
+      uint16_t field = bbmformat::kPxaRelocNone;
+      if (!InPool(e.bad_blk) && e.bad_blk < programmed) {
+        const bool got = m_PoolEnd > m_PoolFirst && (m_Downward ? pool.TakeTop(&r) : pool.TakeBottom(&r));
+        if (!got) {
+          served = false;
+          break;
+        }
+        field = static_cast<uint16_t>(r);
+      }
+      e.repl_blk = r;
+      entries.push_back({static_cast<uint16_t>(e.bad_blk), field});
+    }
+  }
+  if (!served) {
+    for (uint32_t j = 0; j < count; ++j) bad.Entries()[j].repl_blk = kNoBlock;
+    if ((::ActiveDUTMaskGet() & (1u << dut)) != 0 &&
+        FailSocket(dut, 0, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", static_cast<int>(count),
+                   static_cast<int>(SocketNumChange(dut + 1)), static_cast<int>(m_Reserved)) == 0) {
+      stop = true;
+    }
+    return;
+  }
+  m_Served[dut] = true;
+  if (m_dev_word_size != 1 && m_dev_word_size != 2) {
+    platform::kernel::DebugPrintf("Not Supportted A\n");
+    return;
+  }
+  bbmformat::PxaRelocTableBuild(page, m_page_sz_bytes, m_Reserved, entries.data(),
+                                static_cast<uint32_t>(entries.size()), m_dev_word_size == 2);
+}
+
+bool RelocationScheme::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  bool stop = CheckSockets();
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) BuildSocket(i, stop);
+  return stop;
+}
+
+void RelocationScheme::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t) {
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    const BadSet::Entry* e = BadSet::OfDut(*this, i).Find(log);
+    phys[i] = e != nullptr ? e->repl_blk : log;
+    if (phys[i] != kNoBlock && phys[i] >= m_dev_blocks) {
+      ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+      return;
+    }
+  }
+}
+
+void RelocationScheme::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
+  const uint32_t ppb = m_pages_per_blk;
+  if (blk >= NumBlocksProgGet() || page >= ppb) {
+    ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+    return;
+  }
+  BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  if (blk != 0 || page + kFrontPages < ppb) return;
+  if (page + 1 < ppb) {
+    if (m_ForceFill) {
+      for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = nullptr;
+    }
+    return;
+  }
+  const uint8_t* image = ptr[0];
+  const uint32_t behind = bbmformat::PxaRelocTableBytes(m_Reserved);
+  mode = DATA_MODE_PER_SOCKET;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    uint8_t* table = m_pTablePage[i];
+    if (m_Served[i]) {
+      std::memcpy(table + behind, image + behind, m_page_sz_bytes - behind);
+      if (m_EccUpdate) SpareStep(table);
+    }
+    ptr[i] = table;
+  }
+}
+
+void RelocationScheme::PutHamming6(uint8_t* page) const {
+  const uint32_t main = m_mainarea_sz_bytes;
+  for (uint32_t k = 0; k < main / 512; ++k) {
+    uint8_t ecc[6];
+    ECC_Monahans_6BYTE(page + 512 * k, ecc, static_cast<unsigned char>(m_dev_word_size));
+    uint8_t* at = page + main + 40 + 6 * k;
+    for (uint32_t m = 0; m < 6; ++m) at[m] = m_dev_word_size == 2 ? ecc[m ^ 1] : ecc[m];
+  }
+}
+
+void RelocationScheme::PutErasedFields(uint8_t* page) const {
+  const uint32_t main = m_mainarea_sz_bytes;
+  for (uint32_t k = 0; k < main / 512; ++k) std::memset(page + main + 8 + 16 * k, 0xFF, 8);
+}
+
+void RelocationScheme::PutBootRomBch(uint8_t* page) {
+  const uint32_t main = m_mainarea_sz_bytes;
+  uint8_t code[MonahansBch::kParityBytes];
+  if (m_dev_word_size == 2) {
+    // The code covers the bytes in bus order.
+    std::vector<uint8_t> copy(page, page + MonahansBch::kDataBytes);
+    for (size_t k = 0; k + 1 < copy.size(); k += 2) std::swap(copy[k], copy[k + 1]);
+    CalBootRomEcc(copy.data(), code);
+    for (uint32_t j = 0; j < 15; ++j) {
+      page[main + 32 + 2 * j] = code[28 - 2 * j];
+      page[main + 33 + 2 * j] = code[29 - 2 * j];
+    }
+    return;
+  }
+  CalBootRomEcc(page, code);
+  for (uint32_t m = 0; m < 30; ++m) page[main + 32 + m] = code[29 - m];
+}
+
+}  // namespace bbmcore
