@@ -394,6 +394,54 @@ TEST_P(SkipEngineTables, RelocationTableAndReplacementsOnEverySocket) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+TEST_P(SkipEngineTables, BootCopiesOfBlockZeroInThePartitionsGoodBlocks) {
+  // DUT 2 has two bad blocks in the boot partition: failed at set-up.
+  Job job(GetParam(), {}, {2}, {1, 3}, {11});
+  job.Set("Bad block handling type", 120);
+  job.Set("SMP Partition Number", 2);
+  job.Set("SMP Partition 1 Start", 0);
+  job.Set("SMP Partition 1 End", 5 * kPages - 1);
+  job.Set("SMP Partition 1 Length", 5 * kPages);
+  job.Set("SMP Partition 2 Start", 10 * kPages);
+  job.Set("SMP Partition 2 End", 20 * kPages - 1);
+  job.Set("SMP Partition 2 Length", 6 * kPages);
+  job.Host().WorkSpaceSet(kBlockBytes);
+  job.Start(MakeImage(20, 120));
+  const auto setUp = job.Reports(AlgorithmTypes::READ);
+  ASSERT_EQ(setUp.size(), 1u);
+  EXPECT_EQ(setUp[0].mask, 0x4);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_EQ(job.Host().MisCompares().size(), 1u);
+  for (unsigned dut : {0u, 1u, 3u}) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint32_t>& bad = job.Bad(dut);
+    // Four copies of image block 0 on the boot partition's good blocks, the
+    // fifth good block free.
+    std::vector<uint32_t> good;
+    for (uint32_t b = 0; b < 5; ++b) {
+      if (std::find(bad.begin(), bad.end(), b) == bad.end()) good.push_back(b);
+    }
+    for (uint32_t k = 0; k < 4; ++k) {
+      for (uint32_t p : {0u, 33u, 63u}) EXPECT_TRUE(SameAs(job, dut, good[k], p, job.Image(), 0)) << k;
+    }
+    if (good.size() > 4) {
+      EXPECT_FALSE(job.Nand(dut).PageStored(good[4], 0));
+    }
+    // The second partition's six blocks skip its bad ones; the rest free.
+    uint32_t phys = 10;
+    for (uint32_t log = 10; log < 16; ++log, ++phys) {
+      while (std::find(bad.begin(), bad.end(), phys) != bad.end()) ++phys;
+      EXPECT_TRUE(SameAs(job, dut, phys, 9, job.Image(), log)) << log;
+    }
+    for (uint32_t b = phys; b < 20; ++b) EXPECT_FALSE(job.Nand(dut).PageStored(b, 0)) << b;
+    for (uint32_t b = 5; b < 10; ++b) EXPECT_FALSE(job.Nand(dut).PageStored(b, 0)) << b;
+  }
+  EXPECT_FALSE(job.Nand(2).PageStored(0, 0));
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SkipEngineTables, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Relocation-table schemes at scheme level: the table page decoded by a
 // reader of its format, the pool and the rule both ways, the deselection,
 // the spare steps of each member and the set-up errors.
+#include <algorithm>
 #include <cstring>
 
 #include "bbm/Monahans_BCH.h"
@@ -23,7 +24,8 @@ struct RelocTable {
 RelocTable ReadReloc(const Bytes& p) {
   RelocTable t;
   t.signatureOk = p[0] == 0x4E && p[1] == 0x52;
-  const uint32_t count = static_cast<uint32_t>(p[2] | p[3] << 8);
+  if (!t.signatureOk) return t;
+  const uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(p[2] | p[3] << 8), (2048 - 4) / 4);
   for (uint32_t j = 0; j < count; ++j) {
     t.entries.push_back({static_cast<uint32_t>(p[4 + 4 * j] | p[5 + 4 * j] << 8),
                          static_cast<uint32_t>(p[6 + 4 * j] | p[7 + 4 * j] << 8)});
