@@ -16,12 +16,13 @@ namespace {
 
 constexpr uint32_t kUnused = 0xFFFFFFFFu;
 constexpr uint32_t kNoBlock = BadBlockMgr::kNoBlock;
-constexpr uint8_t kMainPattern[4] = {0x42, 0x62, 0x74, 0x30};    // "Bbt0"
-constexpr uint8_t kMirrorPattern[4] = {0x31, 0x74, 0x62, 0x42};  // "1tbB"
 constexpr uint8_t kVersion = 0x01;
 constexpr const char* kMalloc = "Malloc is not successful.";
 
 }  // namespace
+
+const uint8_t NfcBbtPartitionModel::kMainPattern[4] = {0x42, 0x62, 0x74, 0x30};
+const uint8_t NfcBbtPartitionModel::kMirrorPattern[4] = {0x31, 0x74, 0x62, 0x42};
 
 NfcBbtPolicy NfcBbtLaterPolicy(const NfcBbtLaterLayout& l) {
   NfcBbtPolicy p{
@@ -126,8 +127,8 @@ int NfcBbtPartitionModel::Initialize() {
   FlashProgAPI* api = m_flashapi_p;
   // An absent "BBT Enabled" keeps the table on.
   m_dwBbtEnabled = 0;
-  m_dwDebugLevel = 1;
-  if (m_policy.settings) {
+  m_dwDebugLevel = m_policy.levelLate ? 0 : 1;
+  if (m_policy.settings && !m_policy.levelLate) {
     api->SFValueGet("BBT Enabled", &m_dwBbtEnabled);
     api->SFValueGet("Debug Messages in Eventlog", &m_dwDebugLevel);
     if (m_dwDebugLevel == 0 && !m_policy.levelAsRead) m_dwDebugLevel = 1;
@@ -186,14 +187,29 @@ void NfcBbtPartitionModel::CheckTableArea() {
       ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Partition %u has no End.", n + 1);
   }
   if (!TableOn()) return;
-  if (m_dev_blocks > m_policy.capacityBlocks) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u blocks, room for %u.", m_dev_blocks,
-           m_policy.capacityBlocks);
+  const uint32_t capacity = m_policy.quarterMap ? m_page_size : m_policy.capacityBlocks;
+  if (m_dev_blocks > capacity) {
+    ErrorF(TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u blocks, room for %u.", m_dev_blocks, capacity);
   }
   // A layout for another page size would put its fields over the map or past the page.
   if (m_policy.mainBytes != 0 && m_mainarea_sz_bytes != m_policy.mainBytes) {
     ErrorF(TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u-byte main areas, the layout is for %u.",
            m_mainarea_sz_bytes, m_policy.mainBytes);
+  }
+  if (m_policy.placement == NfcBbtPolicy::Placement::kReservedFour) {
+    if (m_num_partitions == 0 || m_dwPartEnd[m_num_partitions - 1] > m_dev_blocks - 5)
+      ErrorF(TC_JOB_SETUP, __LINE__, "There are no enough blocks for BBTs.");
+    return;
+  }
+  // The table in logical N - 1 is written only when that block is one of the image's.
+  if (m_policy.lengthFillsLast) {
+    const uint32_t last = m_num_partitions - 1;
+    if (m_num_partitions == 0 || m_dwPartEnd[last] != m_dev_blocks - 1 || m_dwPartLength[last] != m_dwPartSize[last]) {
+      ErrorF(TC_JOB_SETUP, __LINE__,
+             "Partition table not supported: the last QMP Partition must end at block %u with its Length reaching it.",
+             m_dev_blocks - 1);
+    }
+    return;
   }
   if (m_num_partitions == 0) return;
   const uint32_t last = m_num_partitions - 1;
@@ -209,7 +225,8 @@ void NfcBbtPartitionModel::CheckTableArea() {
 void NfcBbtPartitionModel::SelectBlocks() {
   FlashProgAPI* api = m_flashapi_p;
   for (uint32_t b = 0; b < m_dev_blocks; ++b) api->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
-  const uint32_t skipParts = TableOn() && m_num_partitions > 0 ? m_num_partitions - 1 : m_num_partitions;
+  const bool reserved = m_policy.placement == NfcBbtPolicy::Placement::kReservedFour;
+  const uint32_t skipParts = TableOn() && m_num_partitions > 0 && !reserved ? m_num_partitions - 1 : m_num_partitions;
   for (uint32_t n = 0; n < skipParts; ++n) {
     if (!IsPartitionUsed(n)) continue;
     for (uint32_t k = 0; k < m_dwPartLength[n]; ++k) api->SectorSelectSet(SECTOR_MAP_PROG, m_dwPartStart[n] + k, 1);
@@ -218,6 +235,10 @@ void NfcBbtPartitionModel::SelectBlocks() {
     const uint32_t last = m_num_partitions - 1;
     const uint32_t top = m_policy.placement == NfcBbtPolicy::Placement::kFourFromEnd ? 4 : m_dwPartLength[last];
     for (uint32_t k = 0; k < top; ++k) api->SectorSelectSet(SECTOR_MAP_PROG, m_dwPartEnd[last] - k, 1);
+  }
+  if (reserved) {
+    api->SectorSelectSet(SECTOR_MAP_PROG, m_dev_blocks - 1, 1);
+    api->SectorSelectSet(SECTOR_MAP_PROG, m_dev_blocks - 2, 1);
   }
   api->SectorMapCommit();
 }
@@ -316,9 +337,13 @@ void NfcLeaveOutUnmapped(uint32_t* const maps[], uint32_t blk, BadBlockMgr::DATA
   }
 }
 
+void NfcBbtPartitionModel::LevelRead() { m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &m_dwDebugLevel); }
+
 void NfcBbtPartitionModel::MapBlocks() {
   const uint32_t N = m_dev_blocks;
-  const bool table = TableOn() && m_num_partitions > 0;
+  if (m_policy.levelLate) LevelRead();
+  const bool reserved = m_policy.placement == NfcBbtPolicy::Placement::kReservedFour;
+  const bool table = TableOn() && m_num_partitions > 0 && !reserved;
   const uint32_t last = m_num_partitions - 1;
   for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
     uint32_t* map = m_dwBlockMap[d];
@@ -340,6 +365,7 @@ void NfcBbtPartitionModel::MapBlocks() {
       if (!IsPartitionUsed(j) || (table && j == last)) continue;
       if (!NfcSkipPartition(*this, map, list, m_dwPartStart[j], m_dwPartEnd[j], m_policy.endAssert)) return;
     }
+    if (reserved) PlaceReserved(d);
     if (table && m_policy.placement == NfcBbtPolicy::Placement::kFourFromEnd) PlaceFourFromEnd(d, last);
     if (table && m_policy.placement == NfcBbtPolicy::Placement::kLengthFromEnd) {
       // Downward from End: the two table blocks first, then the data below them.
@@ -385,6 +411,27 @@ void NfcBbtPartitionModel::PlaceFourFromEnd(uint32_t d, uint32_t last) {
   }
 }
 
+// Main and mirror on the two highest good blocks of the four reserved above the
+// partitions; a socket with fewer fails, its unfound table block keeping its number.
+void NfcBbtPartitionModel::PlaceReserved(uint32_t d) {
+  const uint32_t N = m_dev_blocks;
+  uint32_t k = 0;
+  for (; k < 2; ++k) {
+    const uint32_t p = NthGoodFromTop(d, k, N - 4);
+    if (p == kNoBlock) break;
+    m_dwBlockMap[d][N - 1 - k] = p;
+  }
+  if (k == 2) {
+    EventLogF("SKT:%d BBT[0] mapped %d --> %d, BBT[1] mapped %d --> %d\n", 4 - static_cast<int>(d),
+              static_cast<int>(N - 1), static_cast<int>(m_dwBlockMap[d][N - 1]), static_cast<int>(N - 2),
+              static_cast<int>(m_dwBlockMap[d][N - 2]));
+    return;
+  }
+  EventLogF("Too many bad (%d) blocks in BBTs reserved blocks on DUT%d", static_cast<int>(4 - k),
+            static_cast<int>(SocketNumChange(d + 1)));
+  m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << d), 4 - k, 0x5555);
+}
+
 bool NfcBbtPartitionModel::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   MapBlocks();
@@ -411,7 +458,7 @@ void NfcBbtPartitionModel::PrintMappedBlocks(int dut) {
   for (const BadBlkTable& e : BadList(static_cast<uint32_t>(dut))) {
     const uint32_t b = e.bad_blk;
     if (b >= m_dev_blocks) continue;
-    if (map[b] != b) {
+    if (map[b] != b || m_policy.mappedLineAlways) {
       EventLogF("SKT:%d, Blocks mapped %d --> %d", 4 - dut, static_cast<int>(b), static_cast<int>(map[b]));
     } else {
       EventLogF("SKT:%d, Blocks mapped %d --> Not used", 4 - dut, static_cast<int>(b));
@@ -582,7 +629,6 @@ int NfcBbtPartitionModel::BB_TableAnalyzeResult(int index, uint16_t** buffers) {
   if ((Level(1) && index == 0) || (P.settings && Level(3) && index < 10))
     Diag(P.texts.searching, index, blk, m_page_size);
   if (index >= static_cast<int>(kTablePages) || index < 0) return 0;
-  FlashProgAPI* api = m_flashapi_p;
   const uint16_t active = ::ActiveDUTMaskGet();
   for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
     if ((active & (1u << d)) == 0 || buffers[d] == nullptr) continue;
@@ -594,34 +640,41 @@ int NfcBbtPartitionModel::BB_TableAnalyzeResult(int index, uint16_t** buffers) {
     const uint8_t* at = pg + P.patternOffset;
     if (std::memcmp(at, kMainPattern, 4) != 0 || at[4] != kVersion || at[5] != 0xFF) continue;
     if (Level(1)) Diag(P.texts.signature, 4 - d, static_cast<int>(blk), index);
-    for (uint32_t k = 0; k < m_mainarea_sz_bytes && 8 * k < 2 * N; ++k) {
-      const uint32_t off = TableOffset(k);
-      if (off >= m_page_sz_bytes) break;
-      const uint8_t v = pg[off];
-      if (v == 0xFF) continue;
-      for (uint32_t j = 0; j < 4; ++j) {
-        if (((v >> (2 * j)) & 3u) != 0) continue;
-        const uint32_t bad = 4 * k + j;
-        if (bad >= N) continue;
-        if (bad != blk) {
-          m_pTableBadInfo[bad] = static_cast<uint8_t>(m_pTableBadInfo[bad] | (1u << d));
-          continue;
-        }
-        // A table that lists its own block: that block may still be erased and
-        // programmed, so the table can be rewritten there.
-        if (Level(2)) {
-          Diag(P.texts.ownBlock, 4 - d, static_cast<int>(blk), index,
-               (P.sectorBytes - P.sectorData) * (k / P.sectorData));
-        }
-        api->SectorSelectSet(SECTOR_MAP_ERASE, P.settings ? N - 1 : blk, 1);
-        api->SectorSelectSet(SECTOR_MAP_PROG, P.settings ? N - 1 : blk, 1);
-        api->SectorMapCommit();
-      }
-    }
+    MergeTablePage(d, pg, blk, index);
     m_dwTableBlock[d] = blk;
     m_nTableFoundPage = index;
   }
   return 1;
+}
+
+void NfcBbtPartitionModel::MergeTablePage(uint32_t d, const uint8_t* pg, uint32_t blk, int index) {
+  const NfcBbtPolicy& P = m_policy;
+  const uint32_t N = m_dev_blocks;
+  FlashProgAPI* api = m_flashapi_p;
+  for (uint32_t k = 0; k < m_mainarea_sz_bytes && 8 * k < 2 * N; ++k) {
+    const uint32_t off = TableOffset(k);
+    if (off >= m_page_sz_bytes) break;
+    const uint8_t v = pg[off];
+    if (v == 0xFF) continue;
+    for (uint32_t j = 0; j < 4; ++j) {
+      if (((v >> (2 * j)) & 3u) != 0) continue;
+      const uint32_t bad = 4 * k + j;
+      if (bad >= N) continue;
+      if (bad != blk) {
+        m_pTableBadInfo[bad] = static_cast<uint8_t>(m_pTableBadInfo[bad] | (1u << d));
+        continue;
+      }
+      // A table that lists its own block: that block may still be erased and
+      // programmed, so the table can be rewritten there.
+      if (Level(2)) {
+        Diag(P.texts.ownBlock, 4 - d, static_cast<int>(blk), index,
+             (P.sectorBytes - P.sectorData) * (k / P.sectorData));
+      }
+      api->SectorSelectSet(SECTOR_MAP_ERASE, P.settings ? N - 1 : blk, 1);
+      api->SectorSelectSet(SECTOR_MAP_PROG, P.settings ? N - 1 : blk, 1);
+      api->SectorMapCommit();
+    }
+  }
 }
 
 int NfcBbtPartitionModel::BB_GetBadBlockInfo(uint8_t* info) {

@@ -27,6 +27,9 @@ struct NfcBbtPolicy {
     kLengthFromEnd,  // its Length top logical blocks are selected
     kFourFromEnd,    // End .. End - 3 are selected, whatever its Length; a drift of more
                      // than four blocks, or fewer than four placed, fails the socket
+    kReservedFour,   // every partition skips from its Start and must end below N - 4;
+                     // logical N - 1 and N - 2 go to the two highest good blocks of
+                     // N - 4 .. N - 1, a socket with fewer fails
   };
   // Which spare item codes the special-mark table holds.
   enum class Marks : uint8_t {
@@ -95,6 +98,18 @@ struct NfcBbtPolicy {
   const char* chunkLine = nullptr;
   // The only main-area size the layout serves (0: any).
   uint32_t mainBytes = 0;
+  // Nothing is read at set-up: "BBT Enabled" is taken as 0 and the level is 0 until
+  // "Debug Messages in Eventlog" is read, as read, at the start of each mapping (and by
+  // the member after it and in its read-back).
+  bool levelLate = false;
+  // The map fills the first quarter Q (main words / 4) of the main area: room for 4Q
+  // blocks (capacityBlocks unused).
+  bool quarterMap = false;
+  // The last used partition's image blocks run to its End, so that its Length reaches
+  // the table in logical N - 1 (kLengthFromEnd, one table block).
+  bool lengthFillsLast = false;
+  // Bad blocks that keep their own number get the "Blocks mapped %d --> %d" line too.
+  bool mappedLineAlways = false;
 };
 
 // The later members' table (no read-back, no pre-programming, the level as read, a
@@ -158,6 +173,14 @@ class NfcBbtPartitionModel : public BBMgr_Qualcomm {
   int BB_GetBadBlockInfo(uint8_t* info) override;
 
   void MapBlocks();
+  // Reads "Debug Messages in Eventlog" as it stands (an absent key keeps the level).
+  void LevelRead();
+  // Merges one read table page (contiguous or sectored map, TableOffset) of DUT d, read
+  // from block blk: other listed blocks into the bad-block info; the block itself, when
+  // listed, is re-selected (N - 1 for the members with settings) for erase and program.
+  void MergeTablePage(uint32_t d, const uint8_t* page, uint32_t blk, int index);
+  static const uint8_t kMainPattern[4];    // "Bbt0"
+  static const uint8_t kMirrorPattern[4];  // "1tbB"
   bool IsPartitionUsed(uint32_t n) const { return m_dwPartStart[n] != 0xFFFFFFFFu; }
   void PrintPartitionTable(int dut, int n);
   void PrintMappedBlocks(int dut);
@@ -192,6 +215,13 @@ class NfcBbtPartitionModel : public BBMgr_Qualcomm {
   uint32_t m_dwDebugLevel;
   char m_szMsg[100];  // unused: lines are formatted by EventLogF
 
+ protected:
+  // A diagnostic line: the event log for schemes with a debug level, else the debug output.
+  void Diag(const char* fmt, ...) const;
+  // Whether a line of this debug level is written.
+  bool Level(uint32_t n) const { return !m_policy.settings || m_dwDebugLevel >= n; }
+  const NfcBbtPolicy& m_policy;
+
  private:
   void ReadPartitions();
   void CheckTableArea();
@@ -200,11 +230,6 @@ class NfcBbtPartitionModel : public BBMgr_Qualcomm {
   void BuildTablePage(uint32_t dut, uint32_t blk);
   bool SelfCheck(uint8_t* page, uint32_t blk, const uint8_t* expected);
   void PlaceFourFromEnd(uint32_t dut, uint32_t last);
-  // A diagnostic line: the event log for schemes with a debug level, else the debug output.
-  void Diag(const char* fmt, ...) const;
-  // Whether a line of this debug level is written.
-  bool Level(uint32_t n) const { return !m_policy.settings || m_dwDebugLevel >= n; }
+  void PlaceReserved(uint32_t dut);
   uint8_t* Alloc(uint32_t bytes, uint16_t line);
-
-  const NfcBbtPolicy& m_policy;
 };
