@@ -9,4 +9,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RbaTablePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModeBbtPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PxaRelocTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImxBootStructures.cpp
 )
