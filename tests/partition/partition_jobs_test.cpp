@@ -151,3 +151,46 @@ TEST(PartitionJobs, EachReadyJobPlacesEverySocketsBlocksByItsRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every socket's whole array after a run.
+std::vector<std::vector<uint8_t>> Arrays(JobRun& run) {
+  std::vector<std::vector<uint8_t>> out(kSockets);
+  for (unsigned dut = 0; dut < kSockets; ++dut) {
+    for (uint32_t b = 0; b < 64; ++b) {
+      for (uint32_t p = 0; p < kPagesPerBlock; ++p) {
+        const std::vector<uint8_t> page = run.Rig().Nand(dut).RawPage(b, p);
+        out[dut].insert(out[dut].end(), page.begin(), page.end());
+      }
+    }
+  }
+  return out;
+}
+
+// The registration-only ids build their base class: the base's ready job
+// under the alias writes the same arrays, reports and errors.
+TEST(PartitionJobs, RegistrationOnlyIdsWriteWhatTheirBaseWrites) {
+  const std::vector<std::pair<uint32_t, std::vector<uint32_t>>> aliases = {
+      {26, {167, 256, 292, 294, 296, 330, 331, 332}}, {115, {266, 293}}};
+  for (const auto& [base, ids] : aliases) {
+    const std::string file = std::string(NANDJOB_EXAMPLES) + "/schemes/" + std::to_string(base) + ".json";
+    JobRun own(Prepare(file));
+    const JobResult& mine = own.Run();
+    const std::vector<std::vector<uint8_t>> want = Arrays(own);
+    for (uint32_t id : ids) {
+      SCOPED_TRACE(id);
+      JobSpec spec = LoadJob(file);
+      for (Setting& s : spec.settings) {
+        if (s.name == "Bad block handling type") s.value = id;
+      }
+      JobRun alias(Prepare(spec));
+      const JobResult& r = alias.Run();
+      EXPECT_TRUE(Arrays(alias) == want) << "id " << id << " wrote other arrays than id " << base;
+      EXPECT_EQ(r.reports.size(), mine.reports.size());
+      for (unsigned n = 0; n < kSockets; ++n) EXPECT_EQ(r.sockets[n].passed, mine.sockets[n].passed) << n;
+    }
+  }
+}
+
+}  // namespace
