@@ -8,16 +8,12 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kMarvellMpf{
-    "MMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on SKT %d \n",
-    mpf::Tail::kAfterData,
-    &mpf::kMmpKeys,
-};
+constexpr mpf::MpfSpec kMarvellMpf = [] {
+  mpf::MpfSpec spec = mpf::kGapsSkt;
+  spec.keyPrefix = "MMP Partition %u";
+  spec.keys = &mpf::kMmpKeys;
+  return spec;
+}();
 constexpr mpf::MarkList kX8{225, 224, 2, {0, 90}};
 constexpr mpf::MarkList kX16{113, 112, 2, {0, 45}};
 }  // namespace

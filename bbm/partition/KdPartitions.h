@@ -9,20 +9,11 @@
 
 namespace mpf {
 
-inline constexpr MpfSpec kKdSpec{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-    Tail::kAfterData,
-    &kQmpKeys,
-    false,  // keys in blocks
-    false,  // no reserve kept
-    false,  // partition 0 skips too
-    "No engoht memory for m_dwBlockMap\n",
-};
+inline constexpr MpfSpec kKdSpec = [] {
+  MpfSpec spec = kGapsDut;
+  spec.mapMemoryText = "No engoht memory for m_dwBlockMap\n";
+  return spec;
+}();
 
 struct KdMembers : MpfArrays<16> {
   uint32_t m_dwPartAttribute[16]{};

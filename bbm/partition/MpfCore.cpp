@@ -60,19 +60,22 @@ PartitionView Mpf16Members::View() {
 }
 
 PartitionView Mpf21Members::View() {
-  return {m_pdwPartStart != nullptr ? m_num_partitions : 0,
-          m_pdwPartStart,
-          m_pdwPartEnd,
-          m_pdwPartLength,
-          m_pdwPartSize,
-          {m_pdwPartBadCnt[0], m_pdwPartBadCnt[1], m_pdwPartBadCnt[2], m_pdwPartBadCnt[3]},
-          m_dwBlockMap,
-          m_dwDataOffsetBlks};
+  PartitionView v{m_pdwPartStart != nullptr ? m_num_partitions : 0,
+                  m_pdwPartStart,
+                  m_pdwPartEnd,
+                  m_pdwPartLength,
+                  m_pdwPartSize,
+                  {m_pdwPartBadCnt[0], m_pdwPartBadCnt[1], m_pdwPartBadCnt[2], m_pdwPartBadCnt[3]},
+                  m_dwBlockMap,
+                  m_dwDataOffsetBlks};
+  v.attribute = m_pdwPartAttribute;
+  return v;
 }
 
 void Mpf21Members::FreeArrays() {
-  uint32_t** arrays[] = {&m_pdwPartStart,     &m_pdwPartEnd,       &m_pdwPartLength,    &m_pdwPartSize,
-                         &m_pdwPartBadCnt[0], &m_pdwPartBadCnt[1], &m_pdwPartBadCnt[2], &m_pdwPartBadCnt[3]};
+  uint32_t** arrays[] = {&m_pdwPartStart,     &m_pdwPartEnd,       &m_pdwPartLength,
+                         &m_pdwPartSize,      &m_pdwPartBadCnt[0], &m_pdwPartBadCnt[1],
+                         &m_pdwPartBadCnt[2], &m_pdwPartBadCnt[3], &m_pdwPartAttribute};
   for (uint32_t** a : arrays) {
     delete[] * a;
     *a = nullptr;
@@ -81,6 +84,7 @@ void Mpf21Members::FreeArrays() {
 
 void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m) {
   s.SFValueGetPrivate("QMP Max Partitions", &m.m_num_partitions, __LINE__, s.UnitFile());
+  if (spec.multiFormat21) s.EventLogF("m_num_partitions = %d\n", static_cast<int>(m.m_num_partitions));
   if (m.m_num_partitions == 0) s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: Number of Partitions set to 0.");
   // More partitions than blocks cannot be a table of this device; refused
   // before the arrays are sized by it.
@@ -88,10 +92,13 @@ void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m) {
     s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Max Partitions exceeds the block count.");
   }
   s.SFValueGetPrivate("QMP Data Offset", &m.m_dwDataOffset, __LINE__, s.UnitFile());
+  if (spec.multiFormat21) s.EventLogF("m_data_offset = %d\n", static_cast<int>(m.m_dwDataOffset));
   m.FreeArrays();
-  uint32_t** arrays[] = {&m.m_pdwPartStart,     &m.m_pdwPartEnd,       &m.m_pdwPartLength,    &m.m_pdwPartSize,
-                         &m.m_pdwPartBadCnt[0], &m.m_pdwPartBadCnt[1], &m.m_pdwPartBadCnt[2], &m.m_pdwPartBadCnt[3]};
+  uint32_t** arrays[] = {&m.m_pdwPartStart,     &m.m_pdwPartEnd,       &m.m_pdwPartLength,
+                         &m.m_pdwPartSize,      &m.m_pdwPartBadCnt[0], &m.m_pdwPartBadCnt[1],
+                         &m.m_pdwPartBadCnt[2], &m.m_pdwPartBadCnt[3], &m.m_pdwPartAttribute};
   for (uint32_t** a : arrays) {
+    if (a == &m.m_pdwPartAttribute && !m.m_bAttribute) continue;
     *a = new (std::nothrow) uint32_t[m.m_num_partitions]();
     if (*a == nullptr) {
       m.FreeArrays();
@@ -103,6 +110,14 @@ void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m) {
     s.ErrorF(TC_JOB_SETUP, __LINE__, "This algorithm only supports data beginning at a block offset.");
   }
   m.m_dwDataOffsetBlks = m.m_dwDataOffset / blockUnits;
+  if (spec.multiFormat21) {
+    // One block shorter: the offset must hold at least that block.
+    if (m.m_dwDataOffsetBlks == 0) {
+      s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Data Offset must be at least one block.");
+      return;
+    }
+    --m.m_dwDataOffsetBlks;
+  }
   SetUpTable(s, spec, m.View(), nullptr);
 }
 
@@ -164,6 +179,10 @@ void ReadTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, cons
     if (v.attribute != nullptr) {
       std::snprintf(key, sizeof(key), "%s Attribute", name);
       s.SFValueGetPrivate(key, &v.attribute[n], __LINE__, s.UnitFile());
+    }
+    if (spec.multiFormat21) {
+      v.length[n] &= 0x7FFFFFFFu;
+      s.EventLogF("%s Length = 0x%x\n", name, static_cast<unsigned>(v.length[n]));
     }
     if (spec.inPages) {
       const uint32_t ppb = s.m_pages_per_blk;
@@ -325,8 +344,8 @@ uint32_t SameBlock(const BadBlockMgr&, uint32_t block) { return block; }
 
 // The overflow line always; the report only for a socket still on (one
 // failed earlier in this set-up is off and its failure reported).
-void Overflow(BadBlockMgr& s, const MpfSpec& spec, uint32_t i, uint32_t n) {
-  s.EventLogF(spec.overflowText, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
+void Overflow(BadBlockMgr& s, const char* text, uint32_t i, uint32_t n) {
+  s.EventLogF(text, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
   if ((::ActiveDUTMaskGet() & (1u << i)) != 0) s.FailSocket(i, 0, nullptr);
 }
 
@@ -365,14 +384,21 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
       if (list[j] >= start && list[j] <= end) ++bad;
     }
     v.badCnt[i][n] = bad;
-    bool over = v.maxBad != nullptr                  ? bad > v.maxBad[n]
-                : spec.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
-                                                     : bad > v.size[n] - v.length[n];
+    // A view with its own allowances may hold no sizes.
+    auto byReserve = [&] {
+      return spec.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
+                                                : bad > v.size[n] - v.length[n];
+    };
+    bool over = v.maxBad == nullptr ? byReserve() : bad > v.maxBad[n] || (v.maxBadAlso && byReserve());
+    if (v.beforeOverflow != nullptr) v.beforeOverflow(s, i, n);
+    const bool inPlace = v.inPlace != nullptr && v.inPlace(v, n);
+    const char* const overflowText =
+        inPlace && v.inPlaceOverflowText != nullptr ? v.inPlaceOverflowText : spec.overflowText;
     // What does not fit a quiet partition is dropped on that socket.
     const bool quiet = start >= v.quietFrom;
     if (quiet) over = false;
     // The host's answer does not stop the walk: the map is built for a failed socket too.
-    if (over) Overflow(s, spec, i, n);
+    if (over) Overflow(s, overflowText, i, n);
     if (v.partitionCheck != nullptr) v.partitionCheck(s, i, n);
     if (end >= blocks) {
       s.ErrorF(TC_ASSERT, __LINE__, "%s", spec.assertEnd);
@@ -383,7 +409,7 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
       s.ErrorF(TC_ASSERT, __LINE__, "%s", spec.assertStart);
       return;
     }
-    if (v.inPlace != nullptr && v.inPlace(v, n)) {
+    if (inPlace) {
       placeInPlace();
       continue;
     }
@@ -420,18 +446,25 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
     if (!over && !quiet) {
       for (uint64_t k = first; k < first + v.length[n] && k < blocks; ++k) {
         if (map[k] != kNoBlock) continue;
-        Overflow(s, spec, i, n);
+        Overflow(s, overflowText, i, n);
         break;
       }
     }
   }
 }
 
+// A socket that holds no part, for activeOnly: no block anywhere.
+bool PassedOver(const BadBlockMgr& s, const PartitionView& v, uint32_t i) {
+  if (!v.activeOnly || (::ActiveDUTMaskGet() & (1u << i)) != 0) return false;
+  for (uint32_t b = 0; b < s.m_dev_blocks; ++b) v.blockMap[i][b] = kNoBlock;
+  return true;
+}
+
 }  // namespace
 
 void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v) {
   for (uint32_t i = 0; i < kSockets; ++i) {
-    if (v.blockMap[i] == nullptr) continue;
+    if (v.blockMap[i] == nullptr || PassedOver(s, v, i)) continue;
     const BadBlockMgr::BadBlkTable* table = s.m_bad_blk_list_p[i];
     Walk(s, spec, v, i, BadOf{table, nullptr, table != nullptr ? s.m_bad_blk_cnt[i] : 0}, SameBlock);
   }
@@ -440,7 +473,7 @@ void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v) {
 void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, const uint32_t* const* lists,
                const uint32_t* counts, ToDevice toDevice) {
   for (uint32_t i = 0; i < kSockets; ++i) {
-    if (v.blockMap[i] == nullptr) continue;
+    if (v.blockMap[i] == nullptr || PassedOver(s, v, i)) continue;
     Walk(s, spec, v, i, BadOf{nullptr, lists[i], lists[i] != nullptr ? counts[i] : 0}, toDevice);
   }
 }

@@ -61,6 +61,10 @@ struct MpfSpec {
   const char* assertEnd = "assert failed: endPart<m_dev_blocks";
   const char* assertStart = "assert failed: logBlock>=0";
   const char* mapMemoryText = "No enough memory m_dwBlockMap";  // 545 of a refused map
+  // Version 2.1: the count, the offset and each Length echoed to the event
+  // log, bit 31 of Length ignored, and the data offset counted one block
+  // shorter (an offset of 0 refused).
+  bool multiFormat21 = false;
 };
 
 // The members that hold one scheme's table and maps.
@@ -92,6 +96,14 @@ struct PartitionView {
   // Partitions starting at or above this block never fail a socket: what
   // does not fit is dropped (kNoBlock: every partition is tested).
   uint32_t quietFrom = kNoBlock;
+  // With maxBad: a partition overflows past either limit.
+  bool maxBadAlso = false;
+  // Called per DUT and used partition before its overflow test.
+  void (*beforeOverflow)(BadBlockMgr& s, uint32_t dut, uint32_t n) = nullptr;
+  // Only sockets holding a part are walked; the others' maps hold no block.
+  bool activeOnly = false;
+  // The overflow line of a partition placed in place (null: the spec's).
+  const char* inPlaceOverflowText = nullptr;
 };
 
 inline bool IsUsed(const PartitionView& v, uint32_t n) { return v.start[n] != kUnused; }
@@ -136,6 +148,17 @@ inline constexpr MpfSpec kGapsDut{
     "Not enough blocks in partition %d on DUT%d \n",
 };
 
+// The version 2.1 table: "QMP Max Partitions" partitions from 0 behind
+// "QMP Data Offset", the data windows left selected, signed overflow.
+inline constexpr MpfSpec kV21Dut{
+    "QMP Partition %u",  // keys
+    0,                   // first key number
+    ProgMap::kDataWindow,
+    false,  // Start and Start + Length checks
+    Overflow::kSigned,
+    "Not enough blocks in partition %d on DUT%d \n",
+};
+
 // The page-given family's table: "SMP Partition N ..." in pages, from 1,
 // every block outside the data runs left out of the program map.
 inline constexpr MpfSpec kSmpPages{
@@ -163,6 +186,9 @@ struct Mpf21Members {
   uint32_t* m_pdwPartBadCnt[BadBlockMgr::MAX_SOCKET_NUM]{};
   uint32_t* m_dwBlockMap[BadBlockMgr::MAX_SOCKET_NUM]{};
   BadBlockMgr::SpecialBBmark* m_pSpecialBBmark = nullptr;
+  // A fourth key per partition (" Attribute"), held when m_bAttribute.
+  bool m_bAttribute = false;
+  uint32_t* m_pdwPartAttribute = nullptr;
 
   bool IsPartitionUsed(uint32_t n) const { return m_pdwPartStart[n] != kUnused; }
   PartitionView View();

@@ -53,4 +53,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MarvellMPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF_BCH8.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF_BCH4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QMP_v21_En_with_BB_Limitation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMultiFormat_21.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMPF_21_MaxBB.cpp
 )

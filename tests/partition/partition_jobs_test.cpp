@@ -28,8 +28,9 @@ struct Part {
 struct JobCase {
   uint32_t id;
   std::vector<Part> parts;
-  bool blockList;    // 261: block 0's page 0 carries the list and codes
-  unsigned failing;  // socket expected to fail at set-up (0: none; 276 drops what does not fit)
+  bool blockList;       // 261: block 0's page 0 carries the list and codes
+  unsigned failing;     // sockets expected to fail at set-up, bit n - 1 for socket n (276 drops what does not fit)
+  uint32_t header = 0;  // version 2.1: image blocks before each partition's data
 };
 
 // The SmartMedia code of a 256-byte chunk, from its definition: A and B the
@@ -59,9 +60,9 @@ std::array<uint8_t, 3> SmartMedia(const uint8_t* chunk) {
 uint32_t MapEntry(const JobCase& c, const std::vector<uint32_t>& bad, uint32_t log) {
   auto isBad = [&](uint32_t b) { return std::find(bad.begin(), bad.end(), b) != bad.end(); };
   for (const Part& p : c.parts) {
-    if (log < p.start || log > p.end) continue;
+    if (log < p.start + c.header || log > p.end + c.header) continue;
     if (p.inPlace) return isBad(log) ? kNo : log;
-    uint32_t t = log - p.start;
+    uint32_t t = log - p.start - c.header;
     for (uint32_t b = p.start; b <= p.end; ++b) {
       if (isBad(b)) continue;
       if (t-- == 0) return b;
@@ -74,7 +75,7 @@ uint32_t MapEntry(const JobCase& c, const std::vector<uint32_t>& bad, uint32_t l
 // Physical block of image block `log`, or kNo where it has none there.
 uint32_t Placed(const JobCase& c, const std::vector<uint32_t>& bad, uint32_t log) {
   for (const Part& p : c.parts) {
-    if (log >= p.start && log < p.start + p.length) return MapEntry(c, bad, log);
+    if (log >= p.start + c.header && log < p.start + c.header + p.length) return MapEntry(c, bad, log);
   }
   return kNo;
 }
@@ -104,13 +105,14 @@ std::vector<uint8_t> Expected(const JobCase& c, JobRun& run, const std::vector<u
 TEST(PartitionJobs, EachReadyJobPlacesEverySocketsBlocksByItsRule) {
   const std::vector<Part> two = {{0, 9, 6, false}, {10, 19, 6, false}};
   const JobCase cases[] = {
-      {265, two, false, 2}, {276, two, false, 0},
-      {334, two, false, 2}, {339, {{0, 9, 6, true}, {10, 19, 6, false}}, false, 2},
-      {259, two, false, 2}, {261, two, true, 2},
-      {327, two, false, 2}, {154, two, false, 2},
-      {295, two, false, 2}, {311, two, false, 2},
-      {283, two, false, 2}, {314, two, false, 2},
-      {309, two, false, 2},
+      {265, two, false, 0x2},    {276, two, false, 0},
+      {334, two, false, 0x2},    {339, {{0, 9, 6, true}, {10, 19, 6, false}}, false, 0x2},
+      {259, two, false, 0x2},    {261, two, true, 0x2},
+      {327, two, false, 0x2},    {154, two, false, 0x2},
+      {295, two, false, 0x2},    {311, two, false, 0x2},
+      {283, two, false, 0x2},    {314, two, false, 0x2},
+      {309, two, false, 0x2},    {298, two, false, 0x3, 1},
+      {306, two, false, 0x2, 0}, {316, two, false, 0x2, 1},
   };
   for (const JobCase& c : cases) {
     SCOPED_TRACE("id " + std::to_string(c.id));
@@ -121,7 +123,8 @@ TEST(PartitionJobs, EachReadyJobPlacesEverySocketsBlocksByItsRule) {
     for (unsigned socket = 1; socket <= kSockets; ++socket) {
       SCOPED_TRACE("socket " + std::to_string(socket));
       const SocketResult& s = r.sockets[socket - 1];
-      if (socket == c.failing) {
+      if (!s.populated) continue;
+      if ((c.failing >> (socket - 1) & 1u) != 0) {
         EXPECT_TRUE(s.failed);
         continue;
       }
