@@ -7,6 +7,7 @@
 #include "AlgorithmTypes.h"
 #include "bbm/codec/Checksum.h"
 #include "bbm/core/MarkTable.h"
+#include "bbm/core/ReadItems.h"
 #include "bbm/partition/MpfCore.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
@@ -304,45 +305,36 @@ void ImxBootPartitionModel::ReadPartitions() {
     if (m_policy.attributes) SFValueGetPrivate(kAttributeKeys[n], &m_dwPartAttribute[n], __LINE__, UnitFile());
     m_dwPartSize[n] = m_dwPartEnd[n] - m_dwPartStart[n] + 1;
     if (m_policy.endAsRead && m_dwPartEnd[n] != kUnused && m_dwPartEnd[n] >= N) ErrorF(TC_JOB_SETUP, __LINE__, T.end);
-    if (m_policy.endAsRead) continue;
-    if (m_dwPartEnd[n] == kUnused) continue;
-    const int idx = static_cast<int>(n);
-    if (m_dwPartEnd[n] >= N) {
-      if (T.endLine != nullptr) EventLogF(T.endLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartEnd[n]));
-      ErrorF(TC_JOB_SETUP, __LINE__, T.end);
-    }
-    if (m_dwPartEnd[n] < m_dwPartStart[n]) {
-      EventLogF(T.startLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartStart[n]),
-                static_cast<int>(m_dwPartEnd[n]));
-      ErrorF(TC_JOB_SETUP, __LINE__, T.start);
-    }
-    if (m_dwPartSize[n] < m_dwPartLength[n]) {
-      EventLogF(T.lengthLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartStart[n]),
-                static_cast<int>(m_dwPartEnd[n]));
-      ErrorF(TC_JOB_SETUP, __LINE__, T.length);
-    }
-    if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(TC_JOB_SETUP, __LINE__, T.overlap);
+    if (!m_policy.endAsRead) CheckPartition(n);
   }
-  // The member checking as it reads End checks the rest after all are read.
-  for (uint32_t n = 0; m_policy.endAsRead && n < kParts; ++n) {
-    if (m_dwPartEnd[n] == kUnused) continue;
-    const int idx = static_cast<int>(n);
-    if (m_dwPartEnd[n] < m_dwPartStart[n]) {
-      EventLogF(T.startLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartStart[n]),
-                static_cast<int>(m_dwPartEnd[n]));
-      ErrorF(TC_JOB_SETUP, __LINE__, T.start);
-    }
-    if (m_dwPartSize[n] < m_dwPartLength[n]) {
-      EventLogF(T.lengthLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartStart[n]),
-                static_cast<int>(m_dwPartEnd[n]));
-      ErrorF(TC_JOB_SETUP, __LINE__, T.length);
-    }
-    if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(TC_JOB_SETUP, __LINE__, T.overlap);
-  }
+  // The member checking End as it is read checks the rest once all are read.
+  for (uint32_t n = 0; m_policy.endAsRead && n < kParts; ++n) CheckPartition(n);
   m_num_partitions = 0;
   for (uint32_t n = 0; n < kParts; ++n) {
     if (IsPartitionUsed(n)) m_num_partitions = n + 1;
   }
+}
+
+void ImxBootPartitionModel::CheckPartition(uint32_t n) {
+  const ImxBootTexts& T = *m_policy.texts;
+  const uint32_t N = m_dev_blocks;
+  if (m_dwPartEnd[n] == kUnused) return;
+  const int idx = static_cast<int>(n);
+  if (m_dwPartEnd[n] >= N) {
+    if (T.endLine != nullptr) EventLogF(T.endLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartEnd[n]));
+    ErrorF(TC_JOB_SETUP, __LINE__, T.end);
+  }
+  if (m_dwPartEnd[n] < m_dwPartStart[n]) {
+    EventLogF(T.startLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartStart[n]),
+              static_cast<int>(m_dwPartEnd[n]));
+    ErrorF(TC_JOB_SETUP, __LINE__, T.start);
+  }
+  if (m_dwPartSize[n] < m_dwPartLength[n]) {
+    EventLogF(T.lengthLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartStart[n]),
+              static_cast<int>(m_dwPartEnd[n]));
+    ErrorF(TC_JOB_SETUP, __LINE__, T.length);
+  }
+  if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(TC_JOB_SETUP, __LINE__, T.overlap);
 }
 
 void ImxBootPartitionModel::BuildMarkTable() {
@@ -355,24 +347,9 @@ void ImxBootPartitionModel::BuildMarkTable() {
   api->SFValueGet("Special BB Mark Valid", &valid);
   api->SFValueGet(m_policy.keys->markOffset, &offset);
   api->SFValueGet(m_policy.keys->markMasks, &masks);
-  const char* const outside = "Bad Block Marker Offset outside the mark table.";
-  auto put = [&](uint32_t item, int16_t code) {
-    bbmcore::MarkTablePut(api, UnitFile(), m_pSpecialBBmark, kEnd, item, code, outside);
-  };
-  if (m_dev_word_size == 1) {
-    put(m_page_size == 512 ? 5 : 0, BBMARK_CODE_LOW_GOOD);
-    if (valid != 0) put(offset, BBMARK_CODE_LOW_GOOD);
-  } else if (m_dev_word_size == 2) {
-    const bool small = m_page_size == 256;
-    int16_t code = BBMARK_CODE_WORD_GOOD;
-    if (valid != 0 && masks == 1) code = BBMARK_CODE_LOW_GOOD;
-    if (valid != 0 && masks == 2) code = BBMARK_CODE_HIGH_GOOD;
-    put(0, code);
-    if (small) put(5, code);
-    if (valid != 0) put(offset, code);
-  } else {
+  if (!bbmcore::MarkTrioPut(api, UnitFile(), m_pSpecialBBmark, kEnd, m_dev_word_size, m_page_size, valid, offset,
+                            masks))
     ErrorF(TC_JOB_SETUP, __LINE__, m_policy.texts->width);
-  }
 }
 
 void ImxBootPartitionModel::BlockNumTranslate(uint32_t log, uint32_t* phys) {
@@ -624,18 +601,7 @@ void ImxBootPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) {
 void ImxBootPartitionModel::Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count, uint8_t width) {
   if (width == 0) width = static_cast<uint8_t>(m_data_width_bits);
   if (count == 0) count = m_page_size + m_spare_sz_words;
-  const auto item = [src](uint32_t k) {
-    uint16_t v;
-    std::memcpy(&v, src + 2 * size_t{k}, 2);
-    return v;
-  };
-  if (width == 16) {
-    for (uint32_t k = 0; k < count; ++k) PutLE16(dst + 2 * size_t{k}, item(k));
-  } else if (width == 8) {
-    for (uint32_t k = 0; k < count; ++k) dst[k] = static_cast<uint8_t>(item(k) & 0xFFu);
-  } else {
-    ErrorF(TC_JOB_SETUP, __LINE__, m_policy.texts->flexmemcpy);
-  }
+  if (!bbmcore::ReadItemsCopy(dst, src, count, width)) ErrorF(TC_JOB_SETUP, __LINE__, m_policy.texts->flexmemcpy);
 }
 
 BadBlockMgr::BBMARK_STYLE_E ImxBootPartitionModel::BB_QueryStyle() { return BBMARK_TABLE; }

@@ -144,6 +144,7 @@ class ImxBootPartitionModel : public BBMgr_Qualcomm {
   bool IdentityPartition(uint32_t j) const { return j == 0 || (j == 1 && m_dwDbbtCreate != 0); }
   void ReadSettings();
   void ReadPartitions();
+  void CheckPartition(uint32_t n);
   void BuildMarkTable();
   void Encode(const uint8_t* message, size_t bytes, uint8_t* parity);
   imxboot::GpmiLayout Layout() const;

@@ -7,6 +7,7 @@
 #include "AlgImagePaging.h"
 #include "AlgorithmTypes.h"
 #include "bbm/core/MarkTable.h"
+#include "bbm/core/ReadItems.h"
 #include "bbm/partition/MpfCore.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
@@ -273,18 +274,7 @@ void NfcBbtPartitionModel::BuildMarkTable() {
   api->SFValueGet("Special BB Mark Valid", &valid);
   api->SFValueGet("Bad Block Marker Offset", &offset);
   api->SFValueGet("Bad Block Mark Masks", &masks);
-  if (x8) {
-    put(m_page_size == 512 ? 5 : 0, BBMARK_CODE_LOW_GOOD);
-    if (valid != 0) put(offset, BBMARK_CODE_LOW_GOOD);
-  } else {
-    const bool small = m_page_size == 256;
-    int16_t code = BBMARK_CODE_WORD_GOOD;
-    if (valid != 0 && masks == 1) code = BBMARK_CODE_LOW_GOOD;
-    if (valid != 0 && masks == 2) code = BBMARK_CODE_HIGH_GOOD;
-    put(0, code);
-    if (small) put(5, code);
-    if (valid != 0) put(offset, code);
-  }
+  bbmcore::MarkTrioPut(api, UnitFile(), m_pSpecialBBmark, kEnd, m_dev_word_size, m_page_size, valid, offset, masks);
 }
 
 void NfcBbtPartitionModel::BlockNumTranslate(uint32_t log, uint32_t* phys) {
@@ -588,18 +578,7 @@ void NfcBbtPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) {
 void NfcBbtPartitionModel::Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count, uint8_t width) {
   if (width == 0) width = static_cast<uint8_t>(m_data_width_bits);
   if (count == 0) count = m_page_size + m_spare_sz_words;
-  const auto item = [src](uint32_t k) {
-    uint16_t v;
-    std::memcpy(&v, src + 2 * size_t{k}, 2);
-    return v;
-  };
-  if (width == 16) {
-    for (uint32_t k = 0; k < count; ++k) PutLE16(dst + 2 * size_t{k}, item(k));
-  } else if (width == 8) {
-    for (uint32_t k = 0; k < count; ++k) dst[k] = static_cast<uint8_t>(item(k) & 0xFFu);
-  } else {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Flexmemcpy Error\n");
-  }
+  if (!bbmcore::ReadItemsCopy(dst, src, count, width)) ErrorF(TC_JOB_SETUP, __LINE__, "Flexmemcpy Error\n");
 }
 
 BadBlockMgr::BBMARK_STYLE_E NfcBbtPartitionModel::BB_QueryStyle() { return BBMARK_TABLE; }

@@ -36,4 +36,22 @@ void MarkTableFree(FlashProgAPI* api, BadBlockMgr::SpecialBBmark*& t) {
   t = nullptr;
 }
 
+bool MarkTrioPut(FlashProgAPI* api, const char* file, BadBlockMgr::SpecialBBmark* t, uint32_t endFrom,
+                 uint32_t wordSize, uint32_t pageWords, uint32_t valid, uint32_t offset, uint32_t masks) {
+  auto put = [&](uint32_t item, int16_t code) { MarkTablePut(api, file, t, endFrom, item, code); };
+  if (wordSize == 1) {
+    put(pageWords == 512 ? 5 : 0, BadBlockMgr::BBMARK_CODE_LOW_GOOD);
+    if (valid != 0) put(offset, BadBlockMgr::BBMARK_CODE_LOW_GOOD);
+    return true;
+  }
+  if (wordSize != 2) return false;
+  int16_t code = BadBlockMgr::BBMARK_CODE_WORD_GOOD;
+  if (valid != 0 && masks == 1) code = BadBlockMgr::BBMARK_CODE_LOW_GOOD;
+  if (valid != 0 && masks == 2) code = BadBlockMgr::BBMARK_CODE_HIGH_GOOD;
+  put(0, code);
+  if (pageWords == 256) put(5, code);
+  if (valid != 0) put(offset, code);
+  return true;
+}
+
 }  // namespace bbmcore

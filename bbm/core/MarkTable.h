@@ -20,6 +20,15 @@
 //     end code (or lie beyond it, where the engine never reads): 553 with
 //     `text`, by default "Bad Block Marker Offset outside the mark table.".
 //
+//   MarkTrioPut(api, file, t, endFrom, wordSize, pageWords, valid, offset, masks)
+//     The partition families' codes from the special-mark trio ("Special BB
+//     Mark Valid", "Bad Block Marker Offset", "Bad Block Mark Masks", read by
+//     the caller): 8-bit parts code 3 at item 5 on 512-word pages, else at
+//     item 0, and at the offset when valid; 16-bit parts code 1 at item 0 (and
+//     5 on 256-word pages) and at the offset when valid, masks 1 or 2 (when
+//     valid) making every one 3 or 5. False, nothing placed, for another word
+//     size.
+//
 //   MarkTableFree(api, t)
 //     MemFree and null; nothing for a null table.
 #pragma once
@@ -36,6 +45,8 @@ BadBlockMgr::SpecialBBmark* MarkTableNew(FlashProgAPI* api, const char* file, ui
 BadBlockMgr::SpecialBBmark* MarkTableTryNew(FlashProgAPI* api, uint32_t entries, uint32_t endFrom, uint32_t bytes = 0);
 void MarkTablePut(FlashProgAPI* api, const char* file, BadBlockMgr::SpecialBBmark* t, uint32_t endFrom, uint32_t item,
                   int16_t code, const char* text = kMarkOutsideTable);
+bool MarkTrioPut(FlashProgAPI* api, const char* file, BadBlockMgr::SpecialBBmark* t, uint32_t endFrom,
+                 uint32_t wordSize, uint32_t pageWords, uint32_t valid, uint32_t offset, uint32_t masks);
 void MarkTableFree(FlashProgAPI* api, BadBlockMgr::SpecialBBmark*& t);
 
 }  // namespace bbmcore
