@@ -516,12 +516,13 @@ void ImxBootPartitionModel::FcbCheck(uint32_t blk, uint32_t page, const uint8_t*
   EventLogF(T.fcbSed, b, p, m_page_sz_bytes);
 }
 
-void ImxBootPartitionModel::ChipIdPages(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr) {
+void ImxBootPartitionModel::ChipIdPages(uint32_t blk, uint32_t page, const uint8_t* image, DATA_MODE_E& mode,
+                                        uint8_t** ptr) {
   const ImxBootTexts& T = *m_policy.texts;
   const imxboot::GpmiLayout layout = Layout();
   EventLogF(T.chipId, static_cast<int>(blk), static_cast<int>(m_dwChipIdBlock), m_signature[0], m_signature[1],
             m_signature[2]);
-  const uint8_t* image = ptr[0];
+  if (image == nullptr) return;
   const uint16_t active = ::ActiveDUTMaskGet();
   PerSocket(mode, ptr);
   for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
@@ -561,6 +562,7 @@ void ImxBootPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E
   } else {
     BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
   }
+  uint8_t* const source = ptr[0];  // the image page, before sockets are left out
   const uint16_t active = ::ActiveDUTMaskGet();
   if (blk < m_dwFwStart) {
     const bool fcb = blk < m_dwFcbCopies;
@@ -587,7 +589,7 @@ void ImxBootPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E
     PerSocket(mode, ptr);
     ptr[d] = nullptr;
   }
-  if (chipIdBlock && page == 0 && programming != 0) ChipIdPages(blk, page, mode, ptr);
+  if (chipIdBlock && page == 0 && programming != 0) ChipIdPages(blk, page, source, mode, ptr);
 }
 
 void ImxBootPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) {

@@ -152,7 +152,7 @@ class ImxBootPartitionModel : public BBMgr_Qualcomm {
   void SelfTest();
   void PerSocket(DATA_MODE_E& mode, uint8_t** ptr) const;
   void FcbCheck(uint32_t blk, uint32_t page, const uint8_t* image);
-  void ChipIdPages(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr);
+  void ChipIdPages(uint32_t blk, uint32_t page, const uint8_t* image, DATA_MODE_E& mode, uint8_t** ptr);
   uint8_t* Alloc(uint32_t bytes, uint16_t line);
   bool Level(uint32_t above) const { return m_dwDebugLevel > above; }
 

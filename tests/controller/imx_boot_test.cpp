@@ -405,14 +405,14 @@ TEST(ImxBootDriver, ChipIdPage) {
   d.host.SettingSet("ChipID-Sector", 100);
   d.host.SettingSet("SIGNATURE", std::string("chip-identity-of-this-board!"));
   BootImage(d, 4 * kPages);
-  d.FactoryBad(2, 100);
+  d.FactoryBad(0, 100);
   BadBlockMgr* s = d.Start(281);
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(d.DeviceSet());
   // The socket whose chip-ID block is bad fails alone.
   const auto reports = d.host.MisCompares();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].mask, 0x4);
+  EXPECT_EQ(reports[0].mask, 0x1);
   // The FCB page sets programming on; then the chip-ID block's one-page window.
   Bytes fcb = d.ImageBlock(0);
   ImagePageInfo w{};
@@ -430,13 +430,13 @@ TEST(ImxBootDriver, ChipIdPage) {
   one.num_sectors = 1;
   s->PageDataGet(100, 0, mode, ptr, one);
   EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-  EXPECT_EQ(ptr[2], nullptr);
+  EXPECT_EQ(ptr[0], nullptr);
   Bytes want = page;
   std::fill(want.begin(), want.begin() + 10, 0xFF);
   const std::string sig = "chip-identity-of-this-board!";
   std::copy(sig.begin(), sig.end(), want.begin() + 10);
   std::fill(want.begin() + 10 + sig.size(), want.begin() + 42, 0xFF);
-  for (unsigned dut : {0u, 1u, 3u}) {
+  for (unsigned dut : {1u, 2u, 3u}) {
     ASSERT_NE(ptr[dut], nullptr);
     const Bytes got(ptr[dut], ptr[dut] + page.size());
     EXPECT_TRUE(std::equal(want.begin(), want.begin() + 42, got.begin())) << dut;
@@ -446,7 +446,7 @@ TEST(ImxBootDriver, ChipIdPage) {
   EXPECT_TRUE(Has(d.host.EventLog(), "CHIP-ID - blk: 100 100 63 68 69"));
   // Other pages of the block get the window's page.
   s->PageDataGet(100, 3, mode, ptr, one);
-  EXPECT_EQ(ptr[0], page.data());
+  EXPECT_EQ(ptr[1], page.data());
   d.TakeViolations();
 }
 
