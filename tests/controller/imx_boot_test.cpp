@@ -483,4 +483,41 @@ TEST(ImxBootDriver, BchSixteenPagesOnTheirOwnPageSizeWithTabKeys) {
   }
 }
 
+TEST(ImxBootDriver, ReadBackEntriesAndCounts) {
+  SchemeDriver d(kGeo);
+  Settings(d, 281, kParts);
+  d.host.SettingSet("bad block detection", 1);
+  const auto header = [](uint32_t n) {
+    Bytes p(kGeo.PageBytes(), 0xFF);
+    std::copy_n("DBBT", 4, p.begin() + 14);
+    Put32(p.data() + 22, n);
+    return p;
+  };
+  const auto table = [](const std::vector<uint32_t>& entries) {
+    Bytes p(kGeo.PageBytes(), 0x00);
+    Put32(p.data() + 14, static_cast<uint32_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) Put32(p.data() + 18 + 4 * i, entries[i]);
+    return p;
+  };
+  // DUT 0: an entry beyond the device is passed over; DUT 1: a header of no bad
+  // blocks; DUT 2: a header whose table page never matches; DUT 3: blank.
+  d.RawWrite(0, 4, 0, 0, header(2));
+  d.RawWrite(0, 5, 4, 0, table({7, 5000}));
+  d.RawWrite(1, 4, 0, 0, header(0));
+  d.RawWrite(2, 4, 0, 0, header(3));
+  d.RawWrite(2, 5, 4, 0, table({8, 9}));
+  ASSERT_NE(d.Start(281), nullptr);
+  ASSERT_TRUE(d.DeviceSet());
+  EXPECT_EQ(d.BadMask(7), 0x1);
+  for (uint32_t b = 0; b < kGeo.blocks; ++b) {
+    if (b != 7) {
+      ASSERT_EQ(d.BadMask(b), 0) << b;
+    }
+  }
+  const auto reports = d.host.MisCompares();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x8);
+  EXPECT_EQ(reports[0].address, 0x4242u);
+}
+
 }  // namespace
