@@ -36,6 +36,8 @@ const char* NandViolationName(NandViolation v) {
     case NandViolation::kReadPastPageEnd: return "transfer past the page end";
     case NandViolation::kCycleWhilePoweredOff: return "cycle while powered off";
     case NandViolation::kDataReadNotLoaded: return "data read of a page never loaded with 30h";
+    case NandViolation::kFactoryBadErased: return "erase of a factory-bad block";
+    case NandViolation::kFactoryBadProgrammed: return "program of a factory-bad block (not a mark or fill)";
   }
   return "?";
 }
@@ -457,6 +459,11 @@ void SimNand::StartProgram() {
     if ((f >> 8) == block && ((f & 0xFF) == 0xFF || (f & 0xFF) == page)) m_fail = true;
   if (!m_fail) {
     Block* b = BlockGet(block);
+    if (b->factoryMark != 0xFF) {
+      bool markOrFill = true;
+      for (uint32_t i = 0; i < kPageBytes && markOrFill; ++i) markOrFill = m_reg[i] == 0x00 || m_reg[i] == 0xFF;
+      if (!markOrFill) Violation(NandViolation::kFactoryBadProgrammed, kCmdProgramConfirm);
+    }
     if (b->programs[page] > 0) Violation(NandViolation::kSecondProgram, kCmdProgramConfirm);
     if (b->programs[page] < 0xFF) ++b->programs[page];
     if (OnChipEcc(block)) OnChipEccApply();
@@ -483,13 +490,14 @@ void SimNand::StartErase() {
   m_fail = false;
   if (m_wpLow) return;
   const uint32_t block = row / kPagesPerBlock;
+  if (row < kRows && FactoryBad(block)) Violation(NandViolation::kFactoryBadErased, kCmdEraseConfirm);
   if (row >= kRows) {
     Violation(NandViolation::kRowOutOfRange, kCmdEraseConfirm);
     m_fail = true;
   } else if (std::find(m_eraseFail.begin(), m_eraseFail.end(), block) != m_eraseFail.end()) {
     m_fail = true;
   } else {
-    RawErase(block);
+    EraseBlock(block, std::find(m_markLoss.begin(), m_markLoss.end(), block) == m_markLoss.end());
   }
   m_ops.push_back({NandOp::kErase, row >= kRows ? row : block * kPagesPerBlock, m_fail});
   BusyStart(m_timing.tBERS);
@@ -535,6 +543,8 @@ bool SimNand::FactoryBad(uint32_t block) const {
   const Block* b = BlockFind(block);
   return b && b->factoryMark != 0xFF;
 }
+
+void SimNand::MarkLossInject(uint32_t block) { m_markLoss.push_back(block); }
 
 void SimNand::ProgramFailInject(uint32_t block, int page) {
   m_progFail.push_back(block << 8 | (page < 0 ? 0xFFu : static_cast<uint32_t>(page) & 0xFFu));
@@ -591,6 +601,7 @@ void SimNand::StuckBusySet(bool stuck) {
 void SimNand::InjectionsClear() {
   m_progFail.clear();
   m_eraseFail.clear();
+  m_markLoss.clear();
   m_flips.clear();
   m_wpLow = false;
   m_idOverridden = false;
@@ -624,7 +635,9 @@ void SimNand::RawWrite(uint32_t block, uint32_t page, const uint8_t* src, uint32
   std::memcpy(PageMake(block, page) + column, src, n);
 }
 
-void SimNand::RawErase(uint32_t block) {
+void SimNand::RawErase(uint32_t block) { EraseBlock(block, true); }
+
+void SimNand::EraseBlock(uint32_t block, bool keepMark) {
   if (block >= kBlocks) return;
   std::unique_ptr<Block>& b = m_blocks[block];
   if (!b) return;
@@ -636,9 +649,9 @@ void SimNand::RawErase(uint32_t block) {
     b->programs[page] = 0;
   }
   const uint8_t mark = b->factoryMark;
-  if (mark != 0xFF)
+  if (mark != 0xFF && keepMark)
     for (uint32_t page = 0; page < 2; ++page) PageMake(block, page)[kMainBytes] = mark;
-  else
+  else if (mark == 0xFF)
     b.reset();
 }
 

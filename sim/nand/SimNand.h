@@ -38,8 +38,13 @@ enum class NandViolation : uint8_t {
   kReadPastPageEnd,      // data output beyond the page register
   kCycleWhilePoweredOff,
   kDataReadNotLoaded,  // data output after 00h and an address but no 30h
+  // A factory-bad block erased (the erase may take its mark with it), or
+  // programmed with data other than a mark or a fill (bytes other than
+  // 00h and FFh): the module must leave such blocks alone.
+  kFactoryBadErased,
+  kFactoryBadProgrammed,
 };
-constexpr size_t kNandViolationKinds = static_cast<size_t>(NandViolation::kDataReadNotLoaded) + 1;
+constexpr size_t kNandViolationKinds = static_cast<size_t>(NandViolation::kFactoryBadProgrammed) + 1;
 
 const char* NandViolationName(NandViolation v);
 
@@ -140,9 +145,12 @@ class SimNand {
   void IdOverride(const std::vector<uint8_t>& id);
   const std::vector<uint8_t>& IdBytes() const { return m_id; }
   // Factory bad block: spare byte 0 of pages 0 and 1 = mark. The mark
-  // survives erases, as it does on real parts' bad blocks.
+  // survives erases (each one recorded as kFactoryBadErased), unless
+  // MarkLossInject makes the block's erases take it: the block then reads
+  // erased, though FactoryBad still names it.
   void FactoryBadSet(uint32_t block, uint8_t mark = 0x00);
   bool FactoryBad(uint32_t block) const;
+  void MarkLossInject(uint32_t block);
   // Program fail at block/page (page < 0: every page of the block).
   void ProgramFailInject(uint32_t block, int page = -1);
   void EraseFailInject(uint32_t block);
@@ -166,7 +174,7 @@ class SimNand {
   static constexpr uint32_t kEccSegmentBytes = 16;
   static constexpr uint32_t kEccCheckColumn = 8;  // in each segment
   static constexpr uint32_t kEccCheckBytes = 8;
-  void InjectionsClear();  // program/erase fails, flips, stuck busy, WP, ID
+  void InjectionsClear();  // program/erase fails, flips, mark losses, stuck busy, WP, ID
 
   // ---- OTP area (SimNandOtp.cpp) ----
   // Command bytes that enter OTP mode; empty (the default): no OTP area. In
@@ -219,6 +227,7 @@ class SimNand {
   uint8_t DataOutSlow();
   void Violation(NandViolation v, uint8_t cmd);
   void Reset();
+  void EraseBlock(uint32_t block, bool keepMark);
   void StartRead();
   void StartProgram();
   struct Otp;
@@ -275,7 +284,8 @@ class SimNand {
   std::vector<uint8_t> m_extraId;
   std::vector<uint32_t> m_progFail;  // block << 8 | page, page 0xFF = whole block
   std::vector<uint32_t> m_eraseFail;
-  std::vector<bool> m_onChipEcc;  // per block; empty: off everywhere
+  std::vector<uint32_t> m_markLoss;  // factory-bad blocks whose erases take the mark
+  std::vector<bool> m_onChipEcc;     // per block; empty: off everywhere
   struct Flip {
     uint32_t row;
     uint32_t bit;

@@ -52,6 +52,10 @@ TEST_F(EraseTest, SchemeNoneErasesBadBlocksOnEverySocket) {
   for (unsigned d = 0; d < 4; ++d) part(d).OpsClear();
   EXPECT_EQ(nand->Erase(), OP_OK);
   for (unsigned d = 0; d < 4; ++d) EXPECT_THAT(Erased(d), Contains(5u)) << "DUT " << d;
+  // What this scheme asks for, and what the part records against it.
+  EXPECT_EQ(part(2).ViolationCount(sim::NandViolation::kFactoryBadErased), 1u);
+  EXPECT_EQ(part(2).ViolationCount(), 1u);
+  part(2).ViolationsClear();
   nand->PowerDown();
 }
 

@@ -372,6 +372,37 @@ TEST_F(Part, FactoryBadMarksSurviveErase) {
   Erase(77);
   EXPECT_EQ(nand.RawPage(77, 0)[SimNand::kMainBytes], 0x00);
   EXPECT_EQ(nand.RawPage(77, 1)[SimNand::kMainBytes], 0x00);
+  EXPECT_EQ(nand.ViolationCount(NandViolation::kFactoryBadErased), 1u);
+}
+
+TEST_F(Part, ErasingOrProgrammingAFactoryBadBlockIsFlaggedAndAnErasureCanTakeTheMark) {
+  nand.FactoryBadSet(77, 0x00);
+  nand.FactoryBadSet(80, 0xF0);
+  nand.MarkLossInject(80);
+  Erase(78);  // a good block
+  EXPECT_EQ(nand.ViolationCount(), 0u);
+  Erase(80);
+  EXPECT_EQ(nand.ViolationCount(NandViolation::kFactoryBadErased), 1u);
+  EXPECT_EQ(nand.RawPage(80, 0)[SimNand::kMainBytes], 0xFF);  // the mark went with the erase
+  EXPECT_TRUE(nand.FactoryBad(80));                           // the block is no better for it
+  nand.ViolationsClear();
+
+  // Marks and zero fills are what a module may write there; data is not.
+  std::vector<uint8_t> mark(SimNand::kPageBytes, 0xFF);
+  mark[SimNand::kMainBytes + 5] = 0x00;
+  Program(Row(77, 2), mark);
+  Program(Row(77, 3), std::vector<uint8_t>(SimNand::kPageBytes, 0x00));
+  Program(Row(78, 0), {0x12, 0x34});
+  EXPECT_EQ(nand.ViolationCount(), 0u) << nand.ViolationsText();
+  Program(Row(77, 4), {0x12, 0x34});
+  Program(Row(80, 0), {0x00, 0x5A});
+  EXPECT_EQ(nand.ViolationCount(NandViolation::kFactoryBadProgrammed), 2u);
+  EXPECT_EQ(nand.ViolationCount(), 2u);
+
+  nand.InjectionsClear();  // the loss was an injection; the mark rule stays
+  nand.FactoryBadSet(80, 0xF0);
+  Erase(80);
+  EXPECT_EQ(nand.RawPage(80, 0)[SimNand::kMainBytes], 0xF0);
 }
 
 TEST_F(Part, RawAccessForDumps) {

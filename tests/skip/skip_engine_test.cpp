@@ -38,6 +38,11 @@ TEST_P(SkipEngine, PinnedBlockZeroIsProgrammedEvenWhereBadAndErasedThroughTheSch
     return Place{log == 0 ? 0 : SkipPhys(job.Bad(dut), log), true};
   };
   EXPECT_EQ(ArrayMismatch(job, place, 0xE), "");
+  // The part records the erase and each data page of its bad block 0.
+  EXPECT_EQ(job.Nand(0).ViolationCount(sim::NandViolation::kFactoryBadErased), 1u);
+  EXPECT_EQ(job.Nand(0).ViolationCount(sim::NandViolation::kFactoryBadProgrammed), 64u);
+  EXPECT_EQ(job.Nand(0).ViolationCount(), 65u);
+  job.Nand(0).ViolationsClear();
   job.End();
   EXPECT_EQ(job.Rig().Faults(), "");
 }
