@@ -31,25 +31,31 @@ std::vector<uint32_t> Bits(uint32_t byte, uint32_t n) {
 
 class BitErrors : public ::testing::TestWithParam<BitCase> {};
 
+// Under a host that stops and under one that keeps the failed socket on:
+// the one failing page is reported once, at its own address, either way.
 TEST_P(BitErrors, AllowanceDecidesThePage) {
   const BitCase& c = GetParam();
-  Job job(c.fpga);
-  for (const auto& s : c.settings) job.Set(s.first, s.second);
-  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
-  job.Start(MakeImage(2, 3));
-  ASSERT_EQ(job.Program(), OP_OK);
-  for (const auto& f : c.flips) job.Nand(f.dut).ReadFlipInject(f.block, f.page, f.bits);
-  EXPECT_EQ(job.Verify(), c.result);
-  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
-  if (c.mask == 0) {
-    EXPECT_TRUE(reports.empty());
-  } else {
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].mask, c.mask);
-    EXPECT_EQ(reports[0].address, c.address);
-  }
-  if (c.logLine != nullptr) {
-    EXPECT_TRUE(job.LogHas(c.logLine)) << c.logLine;
+  for (const auto policy : {sim::SimHost::MisComparePolicy::kStop, sim::SimHost::MisComparePolicy::kContinue}) {
+    const bool keep = policy == sim::SimHost::MisComparePolicy::kContinue;
+    SCOPED_TRACE(keep ? "keep the socket" : "stop");
+    Job job(c.fpga);
+    for (const auto& s : c.settings) job.Set(s.first, s.second);
+    job.Host().MisComparePolicySet(policy);
+    job.Start(MakeImage(2, 3));
+    ASSERT_EQ(job.Program(), OP_OK);
+    for (const auto& f : c.flips) job.Nand(f.dut).ReadFlipInject(f.block, f.page, f.bits);
+    EXPECT_EQ(job.Verify(), keep ? OP_OK : c.result);
+    const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+    if (c.mask == 0) {
+      EXPECT_TRUE(reports.empty());
+    } else {
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(reports[0].mask, c.mask);
+      EXPECT_EQ(reports[0].address, c.address);
+    }
+    if (c.logLine != nullptr) {
+      EXPECT_TRUE(job.LogHas(c.logLine)) << c.logLine;
+    }
   }
 }
 
