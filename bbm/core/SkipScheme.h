@@ -1,14 +1,15 @@
 // Shape of the skip-style schemes that sit directly on BadBlockMgr with the
-// skip rule of their own (rather than BBMgr_Skip's): a constexpr SkipSpec
-// names the unit's file (host errors), its destructor line and its rule, and
-// SkipScheme<spec> provides what such a class shares with BBMgr_Skip:
+// skip rule of their own (rather than BBMgr_Skip's): a constexpr SkipPolicy
+// record names the unit's file (host errors), its destructor line and its
+// rule, and SkipScheme<policy> provides what such a class shares with
+// BBMgr_Skip:
 //   - BlockNumTranslate(log, phys) = the three-argument form with start 0;
 //   - the added virtual BlockNumTranslate(log, phys, start) = SkipRuleTranslate
-//     with the spec's rule (error 40 under the spec's file);
+//     with the record's rule (error 40 under the record's file);
 //   - NumBlocksProgGet = SkipProgBlocks, NumBlocksReadGet = NumBlocksProgGet
 //     (virtual, so a class limiting the program count limits reads too);
 //   - the destructor's debug line.
-// A scheme class derives from SkipScheme<its spec> and overrides only what
+// A scheme class derives from SkipScheme<its record> and overrides only what
 // its own behaviour adds; it is built and registered as every scheme is
 // (Construct = New<T>, BBM_REGISTER_CLASS).
 #pragma once
@@ -20,13 +21,13 @@
 
 namespace bbmcore {
 
-struct SkipSpec {
+struct SkipPolicy {
   const char* file;  // "..\<unit>"
   const char* dtor;  // debug line of the destructor
   SkipRule rule;
 };
 
-template <const SkipSpec& S>
+template <const SkipPolicy& S>
 class SkipScheme : public BadBlockMgr {
  public:
   explicit SkipScheme(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, S.file) {}

@@ -9,10 +9,10 @@
 
 namespace {
 constexpr mpf::MpfSpec kMarvellMpf = [] {
-  mpf::MpfSpec spec = mpf::kGapsSkt;
-  spec.keyPrefix = "MMP Partition %u";
-  spec.keys = &mpf::kMmpKeys;
-  return spec;
+  mpf::MpfSpec policy = mpf::kGapsSkt;
+  policy.keyPrefix = "MMP Partition %u";
+  policy.keys = &mpf::kMmpKeys;
+  return policy;
 }();
 constexpr mpf::MarkList kX8{225, 224, 2, {0, 90}};
 constexpr mpf::MarkList kX16{113, 112, 2, {0, 45}};

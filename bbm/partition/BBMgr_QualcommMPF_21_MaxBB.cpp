@@ -8,9 +8,9 @@
 
 namespace {
 constexpr mpf::MpfSpec kMaxBB = [] {
-  mpf::MpfSpec spec = mpf::kV21Dut;
-  spec.overflowText = "Not enough blocks in partition %d on Skt%d \n";
-  return spec;
+  mpf::MpfSpec policy = mpf::kV21Dut;
+  policy.overflowText = "Not enough blocks in partition %d on Skt%d \n";
+  return policy;
 }();
 }  // namespace
 

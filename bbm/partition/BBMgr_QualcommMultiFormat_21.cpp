@@ -8,9 +8,9 @@
 
 namespace {
 constexpr mpf::MpfSpec kMultiFormat = [] {
-  mpf::MpfSpec spec = mpf::kV21Dut;
-  spec.multiFormat21 = true;
-  return spec;
+  mpf::MpfSpec policy = mpf::kV21Dut;
+  policy.multiFormat21 = true;
+  return policy;
 }();
 }  // namespace
 

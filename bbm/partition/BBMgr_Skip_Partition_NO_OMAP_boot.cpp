@@ -7,9 +7,9 @@
 
 namespace {
 // Partition 1's reserve is programmed too.
-constexpr mpf::MpfSpec FirstReserveKept(mpf::MpfSpec spec) {
-  spec.keepFirstReserve = true;
-  return spec;
+constexpr mpf::MpfSpec FirstReserveKept(mpf::MpfSpec policy) {
+  policy.keepFirstReserve = true;
+  return policy;
 }
 constexpr mpf::MpfSpec kNoOmap = FirstReserveKept(mpf::kSmpPages);
 }  // namespace

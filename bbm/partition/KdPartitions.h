@@ -10,9 +10,9 @@
 namespace mpf {
 
 inline constexpr MpfSpec kKdSpec = [] {
-  MpfSpec spec = kGapsDut;
-  spec.mapMemoryText = "No engoht memory for m_dwBlockMap\n";
-  return spec;
+  MpfSpec policy = kGapsDut;
+  policy.mapMemoryText = "No engoht memory for m_dwBlockMap\n";
+  return policy;
 }();
 
 struct KdMembers : MpfArrays<16> {

@@ -27,7 +27,7 @@ PartitionView MpfAttributeMembers::View() {
   return v;
 }
 
-void SetUpAttributes(BadBlockMgr& s, const MpfSpec& spec, MpfAttributeMembers& m, const AttributeRule& rule) {
+void SetUpAttributes(BadBlockMgr& s, const MpfSpec& policy, MpfAttributeMembers& m, const AttributeRule& rule) {
   struct Array {
     uint32_t** at;
     uint32_t entries;
@@ -66,13 +66,13 @@ void SetUpAttributes(BadBlockMgr& s, const MpfSpec& spec, MpfAttributeMembers& m
   }
 
   const PartitionView v = m.View();
-  ReadTable(s, spec, v);
+  ReadTable(s, policy, v);
   if (rule.accepted != nullptr) {
     for (uint32_t n = 0; n < MpfAttributeMembers::kMax; ++n) {
       if (!rule.accepted(m.m_pdwPartAttribute[n])) s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", rule.refusal);
     }
   }
-  Validate(s, spec, v);
+  Validate(s, policy, v);
   // Validated: every used partition lies inside the device.
   for (uint32_t n = 0; n < MpfAttributeMembers::kMax; ++n) {
     if (!m.IsPartitionUsed(n) || m.m_pdwPartAttribute[n] == kUnused) continue;
@@ -80,8 +80,8 @@ void SetUpAttributes(BadBlockMgr& s, const MpfSpec& spec, MpfAttributeMembers& m
       m.m_pdwBlockAttribute[b] = m.m_pdwPartAttribute[n];
     }
   }
-  ApplyProgramMap(s, spec, v, m.m_dwPad);
-  AllocMaps(s, v, spec.mapMemoryText);
+  ApplyProgramMap(s, policy, v, m.m_dwPad);
+  AllocMaps(s, v, policy.mapMemoryText);
 }
 
 void ReleaseAttributes(BadBlockMgr& s, MpfAttributeMembers& m) {

@@ -38,13 +38,13 @@ namespace {
 constexpr uint32_t kSockets = BadBlockMgr::MAX_SOCKET_NUM;
 
 // "QMP Partition 3" for partition index n.
-void PartitionName(const MpfSpec& spec, uint32_t n, char* out, size_t size) {
-  std::snprintf(out, size, spec.keyPrefix, static_cast<unsigned>(n + spec.firstKey));
+void PartitionName(const MpfSpec& policy, uint32_t n, char* out, size_t size) {
+  std::snprintf(out, size, policy.keyPrefix, static_cast<unsigned>(n + policy.firstKey));
 }
 
-void RefuseTable(BadBlockMgr& s, const MpfSpec& spec, uint16_t line, uint32_t n, const char* why) {
+void RefuseTable(BadBlockMgr& s, const MpfSpec& policy, uint16_t line, uint32_t n, const char* why) {
   char name[48];
-  PartitionName(spec, n, name, sizeof(name));
+  PartitionName(policy, n, name, sizeof(name));
   s.ErrorF(TC_JOB_SETUP, line, "Partition table not supported: %s %s.", name, why);
 }
 
@@ -82,9 +82,9 @@ void Mpf21Members::FreeArrays() {
   }
 }
 
-void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m) {
+void SetUp21(BadBlockMgr& s, const MpfSpec& policy, Mpf21Members& m) {
   s.SFValueGetPrivate("QMP Max Partitions", &m.m_num_partitions, __LINE__, s.UnitFile());
-  if (spec.multiFormat21) s.EventLogF("m_num_partitions = %d\n", static_cast<int>(m.m_num_partitions));
+  if (policy.multiFormat21) s.EventLogF("m_num_partitions = %d\n", static_cast<int>(m.m_num_partitions));
   if (m.m_num_partitions == 0) s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: Number of Partitions set to 0.");
   // More partitions than blocks cannot be a table of this device; refused
   // before the arrays are sized by it.
@@ -92,7 +92,7 @@ void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m) {
     s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Max Partitions exceeds the block count.");
   }
   s.SFValueGetPrivate("QMP Data Offset", &m.m_dwDataOffset, __LINE__, s.UnitFile());
-  if (spec.multiFormat21) s.EventLogF("m_data_offset = %d\n", static_cast<int>(m.m_dwDataOffset));
+  if (policy.multiFormat21) s.EventLogF("m_data_offset = %d\n", static_cast<int>(m.m_dwDataOffset));
   m.FreeArrays();
   uint32_t** arrays[] = {&m.m_pdwPartStart,     &m.m_pdwPartEnd,       &m.m_pdwPartLength,
                          &m.m_pdwPartSize,      &m.m_pdwPartBadCnt[0], &m.m_pdwPartBadCnt[1],
@@ -110,7 +110,7 @@ void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m) {
     s.ErrorF(TC_JOB_SETUP, __LINE__, "This algorithm only supports data beginning at a block offset.");
   }
   m.m_dwDataOffsetBlks = m.m_dwDataOffset / blockUnits;
-  if (spec.multiFormat21) {
+  if (policy.multiFormat21) {
     // One block shorter: the offset must hold at least that block.
     if (m.m_dwDataOffsetBlks == 0) {
       s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Data Offset must be at least one block.");
@@ -118,7 +118,7 @@ void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m) {
     }
     --m.m_dwDataOffsetBlks;
   }
-  SetUpTable(s, spec, m.View(), nullptr);
+  SetUpTable(s, policy, m.View(), nullptr);
 }
 
 void Release21(BadBlockMgr& s, Mpf21Members& m) {
@@ -134,11 +134,11 @@ void ReadCount(BadBlockMgr& s, const char* key, uint32_t max, uint32_t& count) {
   }
 }
 
-void SetUpTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t* gap) {
-  ReadTable(s, spec, v);
-  Validate(s, spec, v);
-  ApplyProgramMap(s, spec, v, gap);
-  AllocMaps(s, v, spec.mapMemoryText);
+void SetUpTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t* gap) {
+  ReadTable(s, policy, v);
+  Validate(s, policy, v);
+  ApplyProgramMap(s, policy, v, gap);
+  AllocMaps(s, v, policy.mapMemoryText);
 }
 
 void Release(BadBlockMgr& s, uint32_t** maps, BadBlockMgr::SpecialBBmark*& table) {
@@ -146,30 +146,30 @@ void Release(BadBlockMgr& s, uint32_t** maps, BadBlockMgr::SpecialBBmark*& table
   bbmcore::MarkTableFree(s.m_flashapi_p, table);
 }
 
-void ReadTable16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m) {
+void ReadTable16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m) {
   for (uint32_t n = 0; n < 16; ++n) {
-    m.m_pszStartKey[n] = spec.keys->start[n];
-    m.m_pszEndKey[n] = spec.keys->end[n];
-    m.m_pszLengthKey[n] = spec.keys->length[n];
+    m.m_pszStartKey[n] = policy.keys->start[n];
+    m.m_pszEndKey[n] = policy.keys->end[n];
+    m.m_pszLengthKey[n] = policy.keys->length[n];
   }
-  ReadTable(s, spec, m.View(), m.m_pszStartKey, m.m_pszEndKey, m.m_pszLengthKey);
+  ReadTable(s, policy, m.View(), m.m_pszStartKey, m.m_pszEndKey, m.m_pszLengthKey);
 }
 
-void Prepare16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m) {
+void Prepare16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m) {
   const PartitionView v = m.View();
-  Validate(s, spec, v);
-  ApplyProgramMap(s, spec, v, m.m_dwPartGap);
-  AllocMaps(s, v, spec.mapMemoryText);
+  Validate(s, policy, v);
+  ApplyProgramMap(s, policy, v, m.m_dwPartGap);
+  AllocMaps(s, v, policy.mapMemoryText);
 }
 
 void Release16(BadBlockMgr& s, Mpf16Members& m) { Release(s, m.m_dwBlockMap, m.m_pSpecialBBmark); }
 
-void ReadTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, const char* const* startKeys,
+void ReadTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, const char* const* startKeys,
                const char* const* endKeys, const char* const* lengthKeys) {
   for (uint32_t n = 0; n < v.count; ++n) {
     char name[48];
     char key[64];
-    PartitionName(spec, n, name, sizeof(name));
+    PartitionName(policy, n, name, sizeof(name));
     std::snprintf(key, sizeof(key), "%s Start", name);
     s.SFValueGetPrivate(startKeys != nullptr ? startKeys[n] : key, &v.start[n], __LINE__, s.UnitFile());
     std::snprintf(key, sizeof(key), "%s End", name);
@@ -180,11 +180,11 @@ void ReadTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, cons
       std::snprintf(key, sizeof(key), "%s Attribute", name);
       s.SFValueGetPrivate(key, &v.attribute[n], __LINE__, s.UnitFile());
     }
-    if (spec.multiFormat21) {
+    if (policy.multiFormat21) {
       v.length[n] &= 0x7FFFFFFFu;
       s.EventLogF("%s Length = 0x%x\n", name, static_cast<unsigned>(v.length[n]));
     }
-    if (spec.inPages) {
+    if (policy.inPages) {
       const uint32_t ppb = s.m_pages_per_blk;
       v.start[n] /= ppb;
       v.end[n] /= ppb;
@@ -198,18 +198,18 @@ void ReadTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, cons
   }
 }
 
-void Validate(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v) {
+void Validate(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v) {
   const uint32_t blocks = s.m_dev_blocks;
   for (uint32_t n = 0; n < v.count; ++n) {
     if (!IsUsed(v, n)) {
       // The gap arithmetic needs the used partitions first, from partition 0 on.
-      if (spec.progMap == ProgMap::kGaps && n == 0) RefuseTable(s, spec, __LINE__, n, "is unused");
+      if (policy.progMap == ProgMap::kGaps && n == 0) RefuseTable(s, policy, __LINE__, n, "is unused");
       continue;
     }
     const uint32_t start = v.start[n];
     const uint32_t end = v.end[n];
     const uint64_t dataEnd = uint64_t{start} + v.length[n];
-    if (spec.checkStartLength) {
+    if (policy.checkStartLength) {
       if (static_cast<int32_t>(start) < 0 || start > blocks) {
         s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition Start Address is invalid value.");
         return;
@@ -219,31 +219,31 @@ void Validate(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v) {
         return;
       }
     }
-    if (end >= blocks) RefuseTable(s, spec, __LINE__, n, "ends beyond the device");
-    if (end < start) RefuseTable(s, spec, __LINE__, n, "ends before it starts");
-    if (spec.overflow == Overflow::kUnsigned && v.length[n] > v.size[n]) {
-      RefuseTable(s, spec, __LINE__, n, "holds more data than blocks");
+    if (end >= blocks) RefuseTable(s, policy, __LINE__, n, "ends beyond the device");
+    if (end < start) RefuseTable(s, policy, __LINE__, n, "ends before it starts");
+    if (policy.overflow == Overflow::kUnsigned && v.length[n] > v.size[n]) {
+      RefuseTable(s, policy, __LINE__, n, "holds more data than blocks");
     }
-    if (spec.progMap == ProgMap::kGaps && n > 0) {
-      if (!IsUsed(v, n - 1)) RefuseTable(s, spec, __LINE__, n, "follows an unused partition");
-      if (start <= v.end[n - 1]) RefuseTable(s, spec, __LINE__, n, "does not start above the one before it");
+    if (policy.progMap == ProgMap::kGaps && n > 0) {
+      if (!IsUsed(v, n - 1)) RefuseTable(s, policy, __LINE__, n, "follows an unused partition");
+      if (start <= v.end[n - 1]) RefuseTable(s, policy, __LINE__, n, "does not start above the one before it");
     }
     for (uint32_t m = 0; m < n; ++m) {
       if (IsUsed(v, m) && start <= v.end[m] && v.start[m] <= end) {
         char other[48];
         char why[80];
-        PartitionName(spec, m, other, sizeof(other));
+        PartitionName(policy, m, other, sizeof(other));
         std::snprintf(why, sizeof(why), "overlaps %s", other);
-        RefuseTable(s, spec, __LINE__, n, why);
+        RefuseTable(s, policy, __LINE__, n, why);
       }
     }
   }
 }
 
-void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t* gap) {
+void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t* gap) {
   FlashProgAPI* api = s.m_flashapi_p;
   const uint32_t blocks = s.m_dev_blocks;
-  switch (spec.progMap) {
+  switch (policy.progMap) {
     case ProgMap::kGaps: {
       // Highest index first, as the family always did: each index deselects
       // the blocks below its data run (and the last one the device's tail),
@@ -259,7 +259,7 @@ void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v
         } else {
           const uint32_t dataEnd = v.start[n] + v.length[n];
           if (n == last) {
-            const uint32_t above = spec.tail == Tail::kAfterData ? dataEnd : v.end[n] + 1;
+            const uint32_t above = policy.tail == Tail::kAfterData ? dataEnd : v.end[n] + 1;
             for (uint32_t b = blocks; b-- > above;) Deselect(s, b);
           }
           g = n == 0 ? v.start[0] : v.start[n] - (v.start[n - 1] + v.length[n - 1]);
@@ -286,7 +286,7 @@ void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v
         bool keep = false;
         for (uint32_t n = 0; n < v.count && !keep; ++n) {
           const uint64_t stop =
-              n == 0 && spec.keepFirstReserve ? uint64_t{v.end[0]} + 1 : uint64_t{v.start[n]} + v.length[n];
+              n == 0 && policy.keepFirstReserve ? uint64_t{v.end[0]} + 1 : uint64_t{v.start[n]} + v.length[n];
           keep = IsUsed(v, n) && b >= v.start[n] && b < stop;
         }
         if (!keep) Deselect(s, b);
@@ -356,7 +356,7 @@ bool Listed(const BadOf& list, uint32_t b) {
   return false;
 }
 
-void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t i, const BadOf& list,
+void Walk(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t i, const BadOf& list,
           ToDevice toDevice) {
   const uint32_t blocks = s.m_dev_blocks;
   uint32_t* map = v.blockMap[i];
@@ -375,7 +375,7 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
         map[start + v.dataOffset + t] = Listed(list, p) ? kNoBlock : toDevice(s, p);
       }
     };
-    if (n == 0 && spec.firstIdentity) {
+    if (n == 0 && policy.firstIdentity) {
       placeInPlace();
       continue;
     }
@@ -386,14 +386,14 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
     v.badCnt[i][n] = bad;
     // A view with its own allowances may hold no sizes.
     auto byReserve = [&] {
-      return spec.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
-                                                : bad > v.size[n] - v.length[n];
+      return policy.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
+                                                  : bad > v.size[n] - v.length[n];
     };
     bool over = v.maxBad == nullptr ? byReserve() : bad > v.maxBad[n] || (v.maxBadAlso && byReserve());
     if (v.beforeOverflow != nullptr) v.beforeOverflow(s, i, n);
     const bool inPlace = v.inPlace != nullptr && v.inPlace(v, n);
     const char* const overflowText =
-        inPlace && v.inPlaceOverflowText != nullptr ? v.inPlaceOverflowText : spec.overflowText;
+        inPlace && v.inPlaceOverflowText != nullptr ? v.inPlaceOverflowText : policy.overflowText;
     // What does not fit a quiet partition is dropped on that socket.
     const bool quiet = start >= v.quietFrom;
     if (quiet) over = false;
@@ -401,12 +401,12 @@ void Walk(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t 
     if (over) Overflow(s, overflowText, i, n);
     if (v.partitionCheck != nullptr) v.partitionCheck(s, i, n);
     if (end >= blocks) {
-      s.ErrorF(TC_ASSERT, __LINE__, "%s", spec.assertEnd);
+      s.ErrorF(TC_ASSERT, __LINE__, "%s", policy.assertEnd);
       return;
     }
     const uint64_t first = v.logStart != nullptr ? v.logStart[n] : uint64_t{start} + v.dataOffset;
     if (static_cast<int32_t>(first) < 0) {
-      s.ErrorF(TC_ASSERT, __LINE__, "%s", spec.assertStart);
+      s.ErrorF(TC_ASSERT, __LINE__, "%s", policy.assertStart);
       return;
     }
     if (inPlace) {
@@ -462,19 +462,19 @@ bool PassedOver(const BadBlockMgr& s, const PartitionView& v, uint32_t i) {
 
 }  // namespace
 
-void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v) {
+void MapBlocks(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v) {
   for (uint32_t i = 0; i < kSockets; ++i) {
     if (v.blockMap[i] == nullptr || PassedOver(s, v, i)) continue;
     const BadBlockMgr::BadBlkTable* table = s.m_bad_blk_list_p[i];
-    Walk(s, spec, v, i, BadOf{table, nullptr, table != nullptr ? s.m_bad_blk_cnt[i] : 0}, SameBlock);
+    Walk(s, policy, v, i, BadOf{table, nullptr, table != nullptr ? s.m_bad_blk_cnt[i] : 0}, SameBlock);
   }
 }
 
-void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, const uint32_t* const* lists,
+void MapBlocks(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, const uint32_t* const* lists,
                const uint32_t* counts, ToDevice toDevice) {
   for (uint32_t i = 0; i < kSockets; ++i) {
     if (v.blockMap[i] == nullptr || PassedOver(s, v, i)) continue;
-    Walk(s, spec, v, i, BadOf{nullptr, lists[i], lists[i] != nullptr ? counts[i] : 0}, toDevice);
+    Walk(s, policy, v, i, BadOf{nullptr, lists[i], lists[i] != nullptr ? counts[i] : 0}, toDevice);
   }
 }
 

@@ -102,7 +102,7 @@ struct PartitionView {
   void (*beforeOverflow)(BadBlockMgr& s, uint32_t dut, uint32_t n) = nullptr;
   // Only sockets holding a part are walked; the others' maps hold no block.
   bool activeOnly = false;
-  // The overflow line of a partition placed in place (null: the spec's).
+  // The overflow line of a partition placed in place (null: the policy's).
   const char* inPlaceOverflowText = nullptr;
 };
 
@@ -196,7 +196,7 @@ struct Mpf21Members {
 };
 // Initialize after BadBlockMgr::Initialize: count, data offset, arrays,
 // ReadTable, Validate, ApplyProgramMap, AllocMaps. Release21: the dtor's part.
-void SetUp21(BadBlockMgr& s, const MpfSpec& spec, Mpf21Members& m);
+void SetUp21(BadBlockMgr& s, const MpfSpec& policy, Mpf21Members& m);
 void Release21(BadBlockMgr& s, Mpf21Members& m);
 
 // Partition arrays of N entries held in the object (m_dwPartGap: the blocks
@@ -231,11 +231,11 @@ using MpfPageMembers = MpfArrays<N>;
 // the reserves), AllocMaps. Release: maps and mark table.
 void ReadCount(BadBlockMgr& s, const char* key, uint32_t max, uint32_t& count);
 // ReadTable (formatted keys), Validate, ApplyProgramMap, AllocMaps.
-void SetUpTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t* gap);
+void SetUpTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t* gap);
 template <uint32_t N>
-void SetUpPages(BadBlockMgr& s, const MpfSpec& spec, MpfPageMembers<N>& m) {
+void SetUpPages(BadBlockMgr& s, const MpfSpec& policy, MpfPageMembers<N>& m) {
   ReadCount(s, "SMP Partition Number", N, m.m_num_partitions);
-  SetUpTable(s, spec, m.View(), m.m_dwPartGap);
+  SetUpTable(s, policy, m.View(), m.m_dwPartGap);
 }
 void Release(BadBlockMgr& s, uint32_t** maps, BadBlockMgr::SpecialBBmark*& table);
 
@@ -243,11 +243,11 @@ void Release(BadBlockMgr& s, uint32_t** maps, BadBlockMgr::SpecialBBmark*& table
 // ReadTable16 (key-name tables, ReadTable), then Prepare16 (Validate,
 // ApplyProgramMap, AllocMaps). A class that reads more keys between the two
 // calls them apart.
-void ReadTable16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m);
-void Prepare16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m);
-inline void SetUp16(BadBlockMgr& s, const MpfSpec& spec, Mpf16Members& m) {
-  ReadTable16(s, spec, m);
-  Prepare16(s, spec, m);
+void ReadTable16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m);
+void Prepare16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m);
+inline void SetUp16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m) {
+  ReadTable16(s, policy, m);
+  Prepare16(s, policy, m);
 }
 // The destructor's part: maps and mark table back to the host.
 void Release16(BadBlockMgr& s, Mpf16Members& m);
@@ -255,16 +255,16 @@ void Release16(BadBlockMgr& s, Mpf16Members& m);
 // Reads Start, End and Length of every partition (required keys, in that
 // order per partition), sets Size, and refuses an End beyond the device
 // other than 0xFFFFFFFF. Key tables, when given, name the keys; otherwise
-// they are formatted from the spec.
-void ReadTable(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, const char* const* startKeys = nullptr,
+// they are formatted from the record's key prefix.
+void ReadTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, const char* const* startKeys = nullptr,
                const char* const* endKeys = nullptr, const char* const* lengthKeys = nullptr);
 
 // Refuses, with 553 naming the partition, a table the program map and the
 // walk cannot serve. Runs before any selection.
-void Validate(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v);
+void Validate(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v);
 
-// The program map of spec.progMap. kGaps also fills `gap` (count entries).
-void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, uint32_t* gap = nullptr);
+// The program map of policy.progMap. kGaps also fills `gap` (count entries).
+void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t* gap = nullptr);
 
 // Allocates each socket's map that is still empty; 545 with `text` when the
 // host has no memory.
@@ -275,12 +275,12 @@ void FreeMaps(BadBlockMgr& s, const PartitionView& v);
 // Start + D + t goes to the t-th good block at or after Start while that
 // lies within the partition, and to kNoBlock otherwise. A socket with more
 // bad blocks in a partition than its reserve is reported and failed alone.
-void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v);
+void MapBlocks(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v);
 // The same walk for partitions numbered in another block space: lists[i]
 // holds DUT i's bad blocks renumbered into it (counts[i], ascending), and
 // every placed block goes through toDevice.
 using ToDevice = uint32_t (*)(const BadBlockMgr& s, uint32_t block);
-void MapBlocks(BadBlockMgr& s, const MpfSpec& spec, const PartitionView& v, const uint32_t* const* lists,
+void MapBlocks(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, const uint32_t* const* lists,
                const uint32_t* counts, ToDevice toDevice);
 
 // phys[i] = socket i's map entry; a block outside the device raises 40.

@@ -22,10 +22,10 @@ const Gbbm22Spec BBMgr_GBBM22_WFTImageFormat::kSpec{BBM_SRC_FILE("BBMgr_GBBM22_W
                                                     "BBMgr_GBBM22_WFTImageFormat::ctor\n",
                                                     "BBMgr_GBBM22_WFTImageFormat: dtor\n", false};
 
-BBMgr_GBBM22_WFTImageFormat::BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Spec& spec)
-    : BadBlockMgr(p, spec.unitFile), m_spec(spec), m_data_width(p.data_width) {
+BBMgr_GBBM22_WFTImageFormat::BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Spec& policy)
+    : BadBlockMgr(p, policy.unitFile), m_spec(policy), m_data_width(p.data_width) {
   m_pool.version = Version::kV22;
-  platform::kernel::DebugPrintf("%s", spec.ctorText);
+  platform::kernel::DebugPrintf("%s", policy.ctorText);
 }
 
 BBMgr_GBBM22_WFTImageFormat::~BBMgr_GBBM22_WFTImageFormat() {

@@ -33,7 +33,7 @@ struct Gbbm22Spec {
 class BBMgr_GBBM22_WFTImageFormat : public BadBlockMgr {
  public:
   static const Gbbm22Spec kSpec;
-  explicit BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Spec& spec = kSpec);
+  explicit BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Spec& policy = kSpec);
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_GBBM22_WFTImageFormat>(p); }
 
   int Initialize() override;

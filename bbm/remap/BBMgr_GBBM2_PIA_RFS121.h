@@ -30,8 +30,8 @@ struct PiaSpec {
 class BBMgr_GBBM2_PIA_RFS121 : public BadBlockMgr {
  public:
   static const PiaSpec kSpec;
-  explicit BBMgr_GBBM2_PIA_RFS121(const BB_SCHEME_PARAMS& p, const PiaSpec& spec = kSpec)
-      : BadBlockMgr(p, spec.unitFile), m_spec(spec), m_data_width(p.data_width) {}
+  explicit BBMgr_GBBM2_PIA_RFS121(const BB_SCHEME_PARAMS& p, const PiaSpec& policy = kSpec)
+      : BadBlockMgr(p, policy.unitFile), m_spec(policy), m_data_width(p.data_width) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_GBBM2_PIA_RFS121>(p); }
 
   int Initialize() override;

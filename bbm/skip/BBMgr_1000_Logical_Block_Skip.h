@@ -4,7 +4,7 @@
 #pragma once
 #include "bbm/skip/ZonedSkip.h"
 
-inline constexpr ZonedSkipSpec k1000LogicalBlockSkip{
+inline constexpr ZonedSkipPolicy k1000LogicalBlockSkip{
     BBM_SRC_FILE("BBMgr_1000_Logical_Block_Skip"), "BBMgr_1000_Logical_Block_Skip: dtor\n", {1024, 1000, true}, 22};
 
 class BBMgr_1000_Logical_Block_Skip : public ZonedSkip {

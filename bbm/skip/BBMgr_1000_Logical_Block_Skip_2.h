@@ -4,7 +4,7 @@
 #pragma once
 #include "bbm/skip/ZonedSkip.h"
 
-inline constexpr ZonedSkipSpec k2_1000LogBlockSkip{
+inline constexpr ZonedSkipPolicy k2_1000LogBlockSkip{
     BBM_SRC_FILE("BBMgr_1000_Logical_Block_Skip_2"), "BBMgr_2_1000_LogBlock_Skip: dtor\n", {1024, 1000, false}, 24};
 
 class BBMgr_2_1000_LogBlock_Skip : public ZonedSkip {

@@ -4,8 +4,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kEmpSdkr2a{BBM_SRC_FILE("BBMgr_EMP_SDKR2A"), "BBMgr_EMP_SDKR2A: dtor\n",
-                                              bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kEmpSdkr2a{BBM_SRC_FILE("BBMgr_EMP_SDKR2A"), "BBMgr_EMP_SDKR2A: dtor\n",
+                                                bbmcore::kSkipAnyDut};
 
 class BBMgr_EMP_SDKR2A : public bbmcore::SkipScheme<kEmpSdkr2a> {
  public:

@@ -3,8 +3,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kOstrelNavSkip{BBM_SRC_FILE("BBMgr_Ostrel_Nav_Skip"),
-                                                  "BBMgr_Ostrel_Nav_Skip: dtor\n", bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kOstrelNavSkip{BBM_SRC_FILE("BBMgr_Ostrel_Nav_Skip"),
+                                                    "BBMgr_Ostrel_Nav_Skip: dtor\n", bbmcore::kSkipAnyDut};
 
 class BBMgr_Ostrel_Nav_Skip : public bbmcore::SkipScheme<kOstrelNavSkip> {
  public:

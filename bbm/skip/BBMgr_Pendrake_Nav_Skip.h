@@ -3,8 +3,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kPendrakeNavSkip{BBM_SRC_FILE("BBMgr_Pendrake_Nav_Skip"),
-                                                    "BBMgr_Pendrake_Nav_Skip: dtor\n", bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kPendrakeNavSkip{BBM_SRC_FILE("BBMgr_Pendrake_Nav_Skip"),
+                                                      "BBMgr_Pendrake_Nav_Skip: dtor\n", bbmcore::kSkipAnyDut};
 
 class BBMgr_Pendrake_Nav_Skip : public bbmcore::SkipScheme<kPendrakeNavSkip> {
  public:

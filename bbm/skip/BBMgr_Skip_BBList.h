@@ -4,8 +4,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kSkipBBList{BBM_SRC_FILE("BBMgr_Skip_BBList"), "BBMgr_Skip_BBL: dtor\n",
-                                               bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkipBBList{BBM_SRC_FILE("BBMgr_Skip_BBList"), "BBMgr_Skip_BBL: dtor\n",
+                                                 bbmcore::kSkipAnyDut};
 
 class BBMgr_Skip_BBL : public bbmcore::SkipScheme<kSkipBBList> {
  public:

@@ -4,8 +4,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kSkipBBMark{BBM_SRC_FILE("BBMgr_Skip_BBMark"), "BBMgr_Skip_BBMark: dtor\n",
-                                               bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkipBBMark{BBM_SRC_FILE("BBMgr_Skip_BBMark"), "BBMgr_Skip_BBMark: dtor\n",
+                                                 bbmcore::kSkipAnyDut};
 
 class BBMgr_Skip_BBMark : public bbmcore::SkipScheme<kSkipBBMark> {
  public:

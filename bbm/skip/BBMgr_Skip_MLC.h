@@ -3,8 +3,8 @@
 #pragma once
 #include "bbm/skip/Block0Pages.h"
 
-inline constexpr bbmcore::SkipSpec kSkip_MLC{BBM_SRC_FILE("BBMgr_Skip_MLC"), "BBMgr_Skip_MLC: dtor\n",
-                                             bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkip_MLC{BBM_SRC_FILE("BBMgr_Skip_MLC"), "BBMgr_Skip_MLC: dtor\n",
+                                               bbmcore::kSkipAnyDut};
 inline constexpr Block0Pages kSkip_MLCPages{6, {2, 3, 4, 5, 126, 127}};
 
 class BBMgr_Skip_MLC : public SkipLeavingBlock0Pages<kSkip_MLC, kSkip_MLCPages> {

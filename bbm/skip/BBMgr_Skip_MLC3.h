@@ -3,8 +3,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kSkipMLC3{BBM_SRC_FILE("BBMgr_Skip_MLC3"), "BBMgr_Skip_MLC3: dtor\n",
-                                             bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkipMLC3{BBM_SRC_FILE("BBMgr_Skip_MLC3"), "BBMgr_Skip_MLC3: dtor\n",
+                                               bbmcore::kSkipAnyDut};
 
 class BBMgr_Skip_MLC3 : public bbmcore::SkipScheme<kSkipMLC3> {
  public:

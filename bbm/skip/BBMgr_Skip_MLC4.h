@@ -3,8 +3,8 @@
 #pragma once
 #include "bbm/skip/Block0Pages.h"
 
-inline constexpr bbmcore::SkipSpec kSkip_MLC4{BBM_SRC_FILE("BBMgr_Skip_MLC4"), "BBMgr_Skip_MLC4: dtor\n",
-                                              bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkip_MLC4{BBM_SRC_FILE("BBMgr_Skip_MLC4"), "BBMgr_Skip_MLC4: dtor\n",
+                                                bbmcore::kSkipAnyDut};
 inline constexpr Block0Pages kSkip_MLC4Pages{8, {4, 5, 6, 7, 8, 9, 126, 127}};
 
 class BBMgr_Skip_MLC4 : public SkipLeavingBlock0Pages<kSkip_MLC4, kSkip_MLC4Pages> {

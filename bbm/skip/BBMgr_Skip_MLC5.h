@@ -3,8 +3,8 @@
 #pragma once
 #include "bbm/skip/Block0Pages.h"
 
-inline constexpr bbmcore::SkipSpec kSkip_MLC5{BBM_SRC_FILE("BBMgr_Skip_MLC5"), "BBMgr_Skip_MLC5: dtor\n",
-                                              bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkip_MLC5{BBM_SRC_FILE("BBMgr_Skip_MLC5"), "BBMgr_Skip_MLC5: dtor\n",
+                                                bbmcore::kSkipAnyDut};
 inline constexpr Block0Pages kSkip_MLC5Pages{8, {4, 5, 6, 7, 8, 9, 126, 127}};
 
 class BBMgr_Skip_MLC5 : public SkipLeavingBlock0Pages<kSkip_MLC5, kSkip_MLC5Pages> {

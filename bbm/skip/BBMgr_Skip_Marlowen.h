@@ -4,8 +4,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kSkipMarlowen{BBM_SRC_FILE("BBMgr_Skip_Marlowen"), "BBMgr_Skip_Marlowen: dtor\n",
-                                                 bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkipMarlowen{BBM_SRC_FILE("BBMgr_Skip_Marlowen"), "BBMgr_Skip_Marlowen: dtor\n",
+                                                   bbmcore::kSkipAnyDut};
 
 class BBMgr_Skip_Marlowen : public bbmcore::SkipScheme<kSkipMarlowen> {
  public:

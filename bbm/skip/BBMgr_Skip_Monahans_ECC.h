@@ -3,8 +3,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kSkipMonahansEcc{BBM_SRC_FILE("BBMgr_Skip_Monahans_ECC"),
-                                                    "BBMgr_Skip_Monahans_ECC: dtor\n", bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkipMonahansEcc{BBM_SRC_FILE("BBMgr_Skip_Monahans_ECC"),
+                                                      "BBMgr_Skip_Monahans_ECC: dtor\n", bbmcore::kSkipAnyDut};
 
 class BBMgr_Skip_Monahans_ECC : public bbmcore::SkipScheme<kSkipMonahansEcc> {
  public:

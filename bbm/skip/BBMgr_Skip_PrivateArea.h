@@ -3,8 +3,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kSkipPrivateArea{BBM_SRC_FILE("BBMgr_Skip_PrivateArea"), "BBMgr_Skip_PRA: dtor\n",
-                                                    bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkipPrivateArea{BBM_SRC_FILE("BBMgr_Skip_PrivateArea"), "BBMgr_Skip_PRA: dtor\n",
+                                                      bbmcore::kSkipAnyDut};
 
 class BBMgr_Skip_PRA : public bbmcore::SkipScheme<kSkipPrivateArea> {
  public:

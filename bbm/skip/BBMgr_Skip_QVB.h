@@ -10,8 +10,8 @@
 
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kSkipQVB{BBM_SRC_FILE("BBMgr_Skip_QVB"), "BBMgr_Skip_QVB: dtor\n",
-                                            bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkipQVB{BBM_SRC_FILE("BBMgr_Skip_QVB"), "BBMgr_Skip_QVB: dtor\n",
+                                              bbmcore::kSkipAnyDut};
 
 class BBMgr_Skip_QVB : public bbmcore::SkipScheme<kSkipQVB> {
  public:

@@ -4,8 +4,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kSkipRGB{BBM_SRC_FILE("BBMgr_Skip_RGB"), "BBMgr_Skip_RGB: dtor\n",
-                                            bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkipRGB{BBM_SRC_FILE("BBMgr_Skip_RGB"), "BBMgr_Skip_RGB: dtor\n",
+                                              bbmcore::kSkipAnyDut};
 
 class BBMgr_Skip_RGB : public bbmcore::SkipScheme<kSkipRGB> {
  public:

@@ -12,8 +12,8 @@
 #pragma once
 #include "bbm/core/SkipScheme.h"
 
-inline constexpr bbmcore::SkipSpec kSkipVeskOne{BBM_SRC_FILE("BBMgr_Skip_VeskOne"), "BBMgr_Skip_VeskOne: dtor\n",
-                                                bbmcore::kSkipAnyDut};
+inline constexpr bbmcore::SkipPolicy kSkipVeskOne{BBM_SRC_FILE("BBMgr_Skip_VeskOne"), "BBMgr_Skip_VeskOne: dtor\n",
+                                                  bbmcore::kSkipAnyDut};
 
 class BBMgr_Skip_VeskOne : public bbmcore::SkipScheme<kSkipVeskOne> {
  public:

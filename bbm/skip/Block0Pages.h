@@ -12,7 +12,7 @@ struct Block0Pages {
   uint8_t pages[8];
 };
 
-template <const bbmcore::SkipSpec& S, const Block0Pages& P>
+template <const bbmcore::SkipPolicy& S, const Block0Pages& P>
 class SkipLeavingBlock0Pages : public bbmcore::SkipScheme<S> {
  public:
   using bbmcore::SkipScheme<S>::SkipScheme;

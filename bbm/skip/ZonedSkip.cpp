@@ -4,10 +4,10 @@
 
 #include "frame/LM_Phapi.h"
 
-ZonedSkip::~ZonedSkip() { platform::kernel::DebugPrintf("%s", m_spec.dtor); }
+ZonedSkip::~ZonedSkip() { platform::kernel::DebugPrintf("%s", m_policy.dtor); }
 
 int ZonedSkip::Initialize() {
-  m_zones = static_cast<uint16_t>(m_spec.layout.Zones(m_dev_blocks));
+  m_zones = static_cast<uint16_t>(m_policy.layout.Zones(m_dev_blocks));
   if (m_zones == 0) {
     ErrorF(TC_JOB_SETUP, __LINE__, "Device does not contain the correct number of blocks for this method");
     return 1;
@@ -16,13 +16,13 @@ int ZonedSkip::Initialize() {
 }
 
 void ZonedSkip::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  const bbmcore::ZoneLayout& z = m_spec.layout;
+  const bbmcore::ZoneLayout& z = m_policy.layout;
   const uint32_t first = z.ZoneOf(log) * z.zoneBlocks;
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipAnyDut, m_spec.file, first + z.OffsetInZone(log), phys, first);
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipAnyDut, m_policy.file, first + z.OffsetInZone(log), phys, first);
 }
 
 uint32_t ZonedSkip::NumBlocksProgGet() {
-  const bbmcore::ZoneLayout& z = m_spec.layout;
+  const bbmcore::ZoneLayout& z = m_policy.layout;
   const uint64_t n =
       uint64_t{m_dev_blocks} - uint64_t{z.zoneBlocks - z.logPerZone} * m_zones + (z.firstZoneExtra ? 1 : 0);
   return static_cast<uint32_t>(std::min<uint64_t>(m_img_blocks, n));
@@ -31,7 +31,7 @@ uint32_t ZonedSkip::NumBlocksProgGet() {
 bool ZonedSkip::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bool stop = false;
-  const uint32_t size = m_spec.layout.zoneBlocks;
+  const uint32_t size = m_policy.layout.zoneBlocks;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     // A socket the base checks failed is off and its failure reported.
     if ((::ActiveDUTMaskGet() & (1u << i)) == 0) continue;
@@ -41,7 +41,7 @@ bool ZonedSkip::BadBlocksReadNotify() {
         const uint32_t b = m_bad_blk_list_p[i][k].bad_blk;
         if (b >= j * size && b < (j + 1) * size) ++count;
       }
-      if (count <= m_spec.zoneLimit) continue;
+      if (count <= m_policy.zoneLimit) continue;
       if (FailSocket(i, 0, "Too many bad blocks in DUT%d (Zone %d: %d blks)", static_cast<int>(i + 1),
                      static_cast<int>(j), static_cast<int>(count)) == 0) {
         stop = true;

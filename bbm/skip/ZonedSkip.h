@@ -6,7 +6,7 @@
 
 #include "bbm/core/SkipScheme.h"
 
-struct ZonedSkipSpec {
+struct ZonedSkipPolicy {
   const char* file;
   const char* dtor;
   bbmcore::ZoneLayout layout;
@@ -15,7 +15,7 @@ struct ZonedSkipSpec {
 
 class ZonedSkip : public BadBlockMgr {
  public:
-  ZonedSkip(const BB_SCHEME_PARAMS& p, const ZonedSkipSpec& spec) : BadBlockMgr(p, spec.file), m_spec(spec) {}
+  ZonedSkip(const BB_SCHEME_PARAMS& p, const ZonedSkipPolicy& policy) : BadBlockMgr(p, policy.file), m_policy(policy) {}
   ~ZonedSkip() override;
 
   int Initialize() override;
@@ -28,5 +28,5 @@ class ZonedSkip : public BadBlockMgr {
   uint16_t m_zones = 0;
 
  private:
-  const ZonedSkipSpec& m_spec;
+  const ZonedSkipPolicy& m_policy;
 };

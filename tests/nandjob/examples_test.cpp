@@ -31,13 +31,13 @@ TEST(Examples, Skip4PassesOnFourSocketsWithTheImageAroundEachSocketsBadBlocks) {
   for (unsigned n = 1; n <= kSockets; ++n) {
     const SocketResult& s = r.sockets[n - 1];
     EXPECT_TRUE(s.passed) << n;
-    std::vector<uint32_t> factory = run.Spec().sockets[n - 1].factoryBad;
+    std::vector<uint32_t> factory = run.Desc().sockets[n - 1].factoryBad;
     std::sort(factory.begin(), factory.end());
     EXPECT_EQ(s.badBlocks, factory) << "socket " << n;
     EXPECT_EQ(SkipMismatch(run, n), "");
   }
   // The example has factory bad blocks inside the image's span, so skipping matters.
-  EXPECT_FALSE(run.Spec().sockets[1].factoryBad.empty());
+  EXPECT_FALSE(run.Desc().sockets[1].factoryBad.empty());
   EXPECT_EQ(progress.seen["erase"], std::make_pair(kBlocks, kBlocks));
   EXPECT_EQ(progress.seen["program"], std::make_pair(run.ImageBlocks(), run.ImageBlocks()));
 }
@@ -50,11 +50,11 @@ TEST(Examples, DumpsHoldEachSocketsArrayPageThenSpareInPhysicalOrder) {
   ASSERT_EQ(files.size(), kSockets);
   const std::vector<uint8_t> image = ImageBytes(run);
   for (const DumpFile& f : files) {
-    const std::vector<uint32_t>& bad = run.Spec().sockets[f.socket - 1].factoryBad;
+    const std::vector<uint32_t>& bad = run.Desc().sockets[f.socket - 1].factoryBad;
     // Default range: block 0 to the highest block holding data on any socket.
     uint32_t highest = 0;
     for (unsigned n = 1; n <= kSockets; ++n)
-      highest = std::max(highest, SkipPhys(run.Spec().sockets[n - 1].factoryBad, run.ImageBlocks() - 1));
+      highest = std::max(highest, SkipPhys(run.Desc().sockets[n - 1].factoryBad, run.ImageBlocks() - 1));
     EXPECT_EQ(f.firstBlock, 0u);
     EXPECT_EQ(f.blocks, highest + 1);
     const std::vector<uint8_t> dump = ReadBytes(f.path);
@@ -107,7 +107,7 @@ TEST(Examples, VerifyJobReadsBackTheDumpsOfTheSkipJob) {
     JobRun verify(Prepare(dir / "verify_dumps.json"));
     const JobResult& r = verify.Run();
     EXPECT_TRUE(r.AllPassed());
-    std::vector<uint32_t> bad = verify.Spec().sockets[1].factoryBad;
+    std::vector<uint32_t> bad = verify.Desc().sockets[1].factoryBad;
     EXPECT_TRUE(bad.empty());  // the marks come from the dump alone
     EXPECT_EQ(r.sockets[1].badBlocks, (std::vector<uint32_t>{3, 5}));
   }

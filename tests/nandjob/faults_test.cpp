@@ -315,7 +315,7 @@ TEST_P(AbortAt, StopsEverySocketAfterTheGivenBlock) {
     ASSERT_TRUE(s.failed) << n;
     EXPECT_EQ(s.first.step, c.op) << n;
     EXPECT_NE(s.first.reason.find("(aborted)"), std::string::npos) << s.first.reason;
-    const std::vector<uint32_t>& bad = run.Spec().sockets[n - 1].factoryBad;
+    const std::vector<uint32_t>& bad = run.Desc().sockets[n - 1].factoryBad;
     const uint32_t target = erase ? 4 : SkipPhys(bad, 4);
     // Erase leaves socket 4's bad block 4 out and ends on block 3 there.
     const uint32_t end = erase && n == 4 ? 3 : target;

@@ -94,7 +94,7 @@ inline std::vector<uint8_t> ReadBackBytes(const JobRun& run, unsigned socket) {
 // puts it around its bad blocks (by default the factory's), byte for byte
 // (main and spare); else the first difference.
 inline std::string SkipMismatch(JobRun& run, unsigned socket, const std::vector<uint32_t>* badBlocks = nullptr) {
-  const std::vector<uint32_t>& bad = badBlocks ? *badBlocks : run.Spec().sockets[socket - 1].factoryBad;
+  const std::vector<uint32_t>& bad = badBlocks ? *badBlocks : run.Desc().sockets[socket - 1].factoryBad;
   for (uint32_t b = 0; b < run.ImageBlocks(); ++b) {
     const uint32_t phys = SkipPhys(bad, b);
     for (uint32_t p = 0; p < kPagesPerBlock; ++p) {

@@ -129,7 +129,7 @@ TEST(PartitionJobs, EachReadyJobPlacesEverySocketsBlocksByItsRule) {
         continue;
       }
       EXPECT_TRUE(s.passed);
-      const std::vector<uint32_t>& bad = run.Spec().sockets[socket - 1].factoryBad;
+      const std::vector<uint32_t>& bad = run.Desc().sockets[socket - 1].factoryBad;
       bool same = true;
       for (uint32_t phys = 0; phys < 24 && same; ++phys) {
         if (std::find(bad.begin(), bad.end(), phys) != bad.end()) continue;
@@ -183,11 +183,11 @@ TEST(PartitionJobs, RegistrationOnlyIdsWriteWhatTheirBaseWrites) {
     const std::vector<std::vector<uint8_t>> want = Arrays(own);
     for (uint32_t id : ids) {
       SCOPED_TRACE(id);
-      JobSpec spec = LoadJob(file);
-      for (Setting& s : spec.settings) {
+      JobSpec desc = LoadJob(file);
+      for (Setting& s : desc.settings) {
         if (s.name == "Bad block handling type") s.value = id;
       }
-      JobRun alias(Prepare(spec));
+      JobRun alias(Prepare(desc));
       const JobResult& r = alias.Run();
       EXPECT_TRUE(Arrays(alias) == want) << "id " << id << " wrote other arrays than id " << base;
       EXPECT_EQ(r.reports.size(), mine.reports.size());

@@ -18,23 +18,23 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err, bool progr
       if (!ParseBlockRange(options.blocks, kBlocks, &range, &why)) throw JobError("--blocks", why);
     }
     job = Prepare(options.job);
-    if (options.check && !job.spec.expect.given)
+    if (options.check && !job.desc.expect.given)
       throw JobError("expect", "missing (--check compares the outcome with it)");
   } catch (const JobError& e) {
     std::fprintf(err, "nandjob: %s: %s\n", options.job.c_str(), e.what());
     return kExitBadJob;
   }
 
-  const JobSpec& spec = job.spec;
+  const JobSpec& desc = job.desc;
   std::fprintf(out, "nandjob: %s\n", options.job.c_str());
   std::string populated;
   for (unsigned n = 1; n <= kSockets; ++n)
-    if (spec.sockets[n - 1].populated) populated += " " + std::to_string(n);
-  std::fprintf(out, "  FPGA %s (0x%04X rev %u), sockets%s, image %u blocks, failure policy %s\n", spec.fpgaName.c_str(),
-               spec.board.fpgaVersion, static_cast<unsigned>(spec.board.fpgaRevision), populated.c_str(),
-               job.image.Blocks(), PolicyName(spec.policy));
+    if (desc.sockets[n - 1].populated) populated += " " + std::to_string(n);
+  std::fprintf(out, "  FPGA %s (0x%04X rev %u), sockets%s, image %u blocks, failure policy %s\n", desc.fpgaName.c_str(),
+               desc.board.fpgaVersion, static_cast<unsigned>(desc.board.fpgaRevision), populated.c_str(),
+               job.image.Blocks(), PolicyName(desc.policy));
 
-  const ExpectSpec expect = spec.expect;
+  const ExpectSpec expect = desc.expect;
   Console console(out, err, progressOnTerminal);
   JobRun run(std::move(job), &console);
   auto finish = [&](int status) -> int {

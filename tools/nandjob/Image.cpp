@@ -39,18 +39,18 @@ void MakePattern(const ImageRegion& r, uint32_t block, uint8_t* dst) {
 
 const ImageData::Region* ImageData::RegionOf(uint32_t block) const {
   for (const Region& r : m_regions)
-    if (block >= r.spec.blocks.first && block <= r.spec.blocks.last) return &r;
+    if (block >= r.desc.blocks.first && block <= r.desc.blocks.last) return &r;
   return nullptr;
 }
 
 const uint8_t* ImageData::Block(uint32_t block) const {
   const Region* r = RegionOf(block);
   if (r == nullptr) return nullptr;
-  if (r->spec.kind == ImageRegion::Kind::kFile)
-    return r->data.data() + uint64_t{block - r->spec.blocks.first} * kBlockBytes;
+  if (r->desc.kind == ImageRegion::Kind::kFile)
+    return r->data.data() + uint64_t{block - r->desc.blocks.first} * kBlockBytes;
   if (m_madeBlock != block) {
     m_made.resize(static_cast<size_t>(kBlockBytes));
-    MakePattern(r->spec, block, m_made.data());
+    MakePattern(r->desc, block, m_made.data());
     m_madeBlock = block;
   }
   return m_made.data();
@@ -81,41 +81,41 @@ std::vector<uint8_t> ImageData::Page(uint32_t block, uint32_t page) const {
 ImageData LoadImage(const JobSpec& job) {
   ImageData img;
   if (!job.image.given) return img;
-  for (const ImageRegion& spec : job.image.regions) {
-    ImageData::Region r{spec, {}};
-    if (spec.kind == ImageRegion::Kind::kFile) {
-      const uint32_t room = kBlocks - spec.blocks.first;
+  for (const ImageRegion& desc : job.image.regions) {
+    ImageData::Region r{desc, {}};
+    if (desc.kind == ImageRegion::Kind::kFile) {
+      const uint32_t room = kBlocks - desc.blocks.first;
       r.data = ReadBinaryFile(
-          spec.path, spec.fileField, uint64_t{room} * kBlockBytes,
+          desc.path, desc.fileField, uint64_t{room} * kBlockBytes,
           room == kBlocks ? std::string("the whole part")
-                          : "blocks " + std::to_string(spec.blocks.first) + " to " + std::to_string(kBlocks - 1));
-      if (r.data.empty()) throw JobError(spec.fileField, spec.path + " is empty");
+                          : "blocks " + std::to_string(desc.blocks.first) + " to " + std::to_string(kBlocks - 1));
+      if (r.data.empty()) throw JobError(desc.fileField, desc.path + " is empty");
       if (r.data.size() % kPageBytes != 0)
-        throw JobError(spec.fileField, spec.path + " holds " + std::to_string(r.data.size()) + " bytes, not whole " +
+        throw JobError(desc.fileField, desc.path + " holds " + std::to_string(r.data.size()) + " bytes, not whole " +
                                            std::to_string(kPageBytes) + "-byte pages (2048 main + 64 spare)");
       const uint64_t blocks = (r.data.size() + kBlockBytes - 1) / kBlockBytes;
       r.data.resize(static_cast<size_t>(blocks * kBlockBytes), 0xFF);
-      r.spec.blocks.last = spec.blocks.first + static_cast<uint32_t>(blocks) - 1;
+      r.desc.blocks.last = desc.blocks.first + static_cast<uint32_t>(blocks) - 1;
     }
     img.m_regions.push_back(std::move(r));
   }
   std::vector<const ImageData::Region*> order;
   for (const ImageData::Region& r : img.m_regions) order.push_back(&r);
   std::sort(order.begin(), order.end(), [](const ImageData::Region* a, const ImageData::Region* b) {
-    return a->spec.blocks.first < b->spec.blocks.first;
+    return a->desc.blocks.first < b->desc.blocks.first;
   });
   auto blocks = [](const ImageData::Region* r) {
-    return "blocks " + std::to_string(r->spec.blocks.first) + " to " + std::to_string(r->spec.blocks.last);
+    return "blocks " + std::to_string(r->desc.blocks.first) + " to " + std::to_string(r->desc.blocks.last);
   };
   for (size_t i = 1; i < order.size(); ++i) {
-    if (order[i]->spec.blocks.first <= order[i - 1]->spec.blocks.last)
-      throw JobError(order[i]->spec.field,
-                     blocks(order[i]) + " overlap " + order[i - 1]->spec.field + " (" + blocks(order[i - 1]) + ")");
+    if (order[i]->desc.blocks.first <= order[i - 1]->desc.blocks.last)
+      throw JobError(order[i]->desc.field,
+                     blocks(order[i]) + " overlap " + order[i - 1]->desc.field + " (" + blocks(order[i - 1]) + ")");
   }
-  const uint32_t end = order.back()->spec.blocks.last + 1;
+  const uint32_t end = order.back()->desc.blocks.last + 1;
   img.m_blocks = job.image.blocks != 0 ? job.image.blocks : end;
   if (end > img.m_blocks)
-    throw JobError(order.back()->spec.field, blocks(order.back()) + " reach beyond the image's " +
+    throw JobError(order.back()->desc.field, blocks(order.back()) + " reach beyond the image's " +
                                                  std::to_string(img.m_blocks) + " blocks (\"image.blocks\")");
   return img;
 }

@@ -21,7 +21,7 @@ class ImageData {
  private:
   friend ImageData LoadImage(const JobSpec& job);
   struct Region {
-    ImageRegion spec;
+    ImageRegion desc;
     std::vector<uint8_t> data;  // a file's pages, padded to whole blocks with erased ones
   };
   const Region* RegionOf(uint32_t block) const;

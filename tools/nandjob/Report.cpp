@@ -133,14 +133,14 @@ std::string SummaryTable(const JobRun& run) {
 
 std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
   const JobResult& r = run.Result();
-  const JobSpec& spec = run.Spec();
+  const JobSpec& desc = run.Desc();
   json j;
-  j["job"] = spec.path;
+  j["job"] = desc.path;
   j["passed"] = r.AllPassed();
   j["tool_error"] = r.toolError.empty() ? json(nullptr) : json(r.toolError);
   j["fpga"] = {
-      {"class", spec.fpgaName}, {"version", Hex(spec.board.fpgaVersion, 4)}, {"revision", spec.board.fpgaRevision}};
-  j["failure_policy"] = PolicyName(spec.policy);
+      {"class", desc.fpgaName}, {"version", Hex(desc.board.fpgaVersion, 4)}, {"revision", desc.board.fpgaRevision}};
+  j["failure_policy"] = PolicyName(desc.policy);
   if (run.ImageBlocks() != 0) {
     j["image"] = {{"blocks", run.ImageBlocks()}, {"bytes", uint64_t{run.ImageBlocks()} * kBlockBytes}};
   } else {

@@ -97,23 +97,23 @@ void ReadData::Store(uint32_t block, const uint8_t* bytes) {
   m_blocks[block].assign(bytes, bytes + kBlockBytes);
 }
 
-PreparedJob Prepare(JobSpec spec) {
+PreparedJob Prepare(JobSpec desc) {
   PreparedJob job;
-  job.image = LoadImage(spec);
+  job.image = LoadImage(desc);
   for (unsigned n = 1; n <= kSockets; ++n) {
-    const SocketSpec& s = spec.sockets[n - 1];
+    const SocketSpec& s = desc.sockets[n - 1];
     if (s.populated && !s.arrayPath.empty()) CheckArray(s, n);
   }
   const uint32_t blocks = job.image.Blocks();
-  if (spec.programMapGiven) {
-    for (size_t i = 0; i < spec.programMap.size(); ++i) {
-      if (spec.programMap[i].last >= blocks)
-        throw JobError("maps.program[" + std::to_string(i) + "]", "block " + std::to_string(spec.programMap[i].last) +
+  if (desc.programMapGiven) {
+    for (size_t i = 0; i < desc.programMap.size(); ++i) {
+      if (desc.programMap[i].last >= blocks)
+        throw JobError("maps.program[" + std::to_string(i) + "]", "block " + std::to_string(desc.programMap[i].last) +
                                                                       " lies beyond the image's " +
                                                                       std::to_string(blocks) + " blocks");
     }
   }
-  job.spec = std::move(spec);
+  job.desc = std::move(desc);
   return job;
 }
 
@@ -199,7 +199,7 @@ JobRun::JobRun(PreparedJob job, Observer* observer) : m_job(std::move(job)), m_o
     SocketResult& s = m_result.sockets[n - 1];
     s.socket = n;
     s.dut = kSockets - n;
-    s.populated = m_job.spec.sockets[n - 1].populated;
+    s.populated = m_job.desc.sockets[n - 1].populated;
   }
 }
 
@@ -211,51 +211,51 @@ BadBlockMgr* JobRun::Scheme() const {
 }
 
 bool JobRun::ProgramSelected(uint32_t block) const {
-  const JobSpec& spec = m_job.spec;
-  if (!spec.programMapGiven) return m_imageBlocks == 0 || block < m_imageBlocks;
-  for (const BlockRange& r : spec.programMap)
+  const JobSpec& desc = m_job.desc;
+  if (!desc.programMapGiven) return m_imageBlocks == 0 || block < m_imageBlocks;
+  for (const BlockRange& r : desc.programMap)
     if (block >= r.first && block <= r.last) return true;
   return false;
 }
 
 bool JobRun::EraseSelected(uint32_t block) const {
-  const JobSpec& spec = m_job.spec;
-  if (!spec.eraseMapGiven) return true;
-  for (const BlockRange& r : spec.eraseMap)
+  const JobSpec& desc = m_job.desc;
+  if (!desc.eraseMapGiven) return true;
+  for (const BlockRange& r : desc.eraseMap)
     if (block >= r.first && block <= r.last) return true;
   return false;
 }
 
 uint32_t JobRun::MainHostOp() const {
-  const JobSpec& spec = m_job.spec;
-  if (spec.Has(Op::kProgram)) return HOST_OP_PROGRAM;
-  if (spec.Has(Op::kVerify)) return HOST_OP_VERIFY;
-  if (spec.Has(Op::kRead)) return HOST_OP_READ;
+  const JobSpec& desc = m_job.desc;
+  if (desc.Has(Op::kProgram)) return HOST_OP_PROGRAM;
+  if (desc.Has(Op::kVerify)) return HOST_OP_VERIFY;
+  if (desc.Has(Op::kRead)) return HOST_OP_READ;
   return HOST_OP_NONE;
 }
 
 void JobRun::SetUpRig() {
-  const JobSpec& spec = m_job.spec;
+  const JobSpec& desc = m_job.desc;
   sim::RigConfig cfg;
-  cfg.board = spec.board;
-  cfg.populated = spec.PopulatedDutMask();
+  cfg.board = desc.board;
+  cfg.populated = desc.PopulatedDutMask();
   for (unsigned n = 1; n <= kSockets; ++n) {
-    const SocketSpec& s = spec.sockets[n - 1];
+    const SocketSpec& s = desc.sockets[n - 1];
     if (s.populated) cfg.factoryBad[kSockets - n] = s.factoryBad;
   }
   m_rig.reset(new sim::Rig(cfg));
   sim::SimHost& host = m_rig->Host();
   host.CallLogEnable(false);  // a full-part job makes millions of calls
-  for (const Setting& s : spec.settings) {
+  for (const Setting& s : desc.settings) {
     if (s.isText)
       host.SettingSet(s.name, s.text);
     else
       host.SettingSet(s.name, s.value);
   }
-  host.JobTypeSet(spec.Has(Op::kProgram) ? uint32_t{JOB_TYPE_PROGRAM} : 0u);
-  if (spec.host.workSpaceGiven) host.WorkSpaceSet(spec.host.workSpace);
-  if (spec.host.memoryGiven) host.MemCapacitySet(spec.host.memory);
-  switch (spec.policy) {
+  host.JobTypeSet(desc.Has(Op::kProgram) ? uint32_t{JOB_TYPE_PROGRAM} : 0u);
+  if (desc.host.workSpaceGiven) host.WorkSpaceSet(desc.host.workSpace);
+  if (desc.host.memoryGiven) host.MemCapacitySet(desc.host.memory);
+  switch (desc.policy) {
     case Policy::kSwitchOff: host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kSwitchOffFailed); break;
     case Policy::kContinue: host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue); break;
     case Policy::kStop: host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop); break;
@@ -267,7 +267,7 @@ void JobRun::SetUpRig() {
   }
 
   for (unsigned n = 1; n <= kSockets; ++n) {
-    const SocketSpec& s = spec.sockets[n - 1];
+    const SocketSpec& s = desc.sockets[n - 1];
     if (!s.populated) continue;
     sim::SimNand& nand = m_rig->Nand(kSockets - n);
     if (!s.arrayPath.empty())
@@ -289,7 +289,7 @@ void JobRun::SetUpRig() {
   // protected, which stay protected whatever the module drives.
   uint8_t held = 0;
   for (unsigned n = 1; n <= kSockets; ++n)
-    if (spec.sockets[n - 1].populated && spec.sockets[n - 1].writeProtect)
+    if (desc.sockets[n - 1].populated && desc.sockets[n - 1].writeProtect)
       held = static_cast<uint8_t>(held | 1u << (kSockets - n));
   if (held != 0) {
     sim::Rig* rig = m_rig.get();
@@ -404,7 +404,7 @@ void JobRun::OnAbortCheck() {
 // socket, so the module finishes what it does there and stops at its next
 // poll, before the following block.
 void JobRun::ArmAbort(Op op) {
-  const AbortSpec& a = m_job.spec.abort;
+  const AbortSpec& a = m_job.desc.abort;
   if (!a.given || a.op != op || m_abortUsed) return;
   m_abortUsed = true;
   m_abortArmed = true;
@@ -427,7 +427,7 @@ bool JobRun::AbortNow() {
     // (bad on every socket, say) brings the abort at the next one.
     const uint32_t block = row / kPagesPerBlock;
     m_abortFired = row != m_abortFromRow[dut] &&
-                   (m_job.spec.abort.op == Op::kErase ? block >= m_abortBlock[dut] : block == m_abortBlock[dut]);
+                   (m_job.desc.abort.op == Op::kErase ? block >= m_abortBlock[dut] : block == m_abortBlock[dut]);
   }
   return m_abortFired;
 }
@@ -584,7 +584,7 @@ const JobResult& JobRun::Run() {
   SetUpMaps();
   sim::SimHost& simHost = m_rig->Host();
   m_host.reset(new Host(simHost, *this));
-  const JobSpec& spec = m_job.spec;
+  const JobSpec& desc = m_job.desc;
   {
     nanddrv::Session session(*m_host);
     m_session = &session;
@@ -606,7 +606,7 @@ const JobResult& JobRun::Run() {
                 m_stream = paging != nullptr && paging->IsSupported(AlgorithmTypes::ALG_SUPPORT_RUSHGATE, nullptr);
                 return OP_OK;
               });
-    if (go && (spec.Has(Op::kProgram) || spec.Has(Op::kVerify))) {
+    if (go && (desc.Has(Op::kProgram) || desc.Has(Op::kVerify))) {
       // The engine stops quietly at the scheme's last logical block; an
       // image that reaches past it would otherwise pass half-programmed.
       BadBlockMgr* scheme = Scheme();
@@ -634,8 +634,8 @@ const JobResult& JobRun::Run() {
       CollectBadBlocks();
       FailSwitchedOff("power_up");
     }
-    for (size_t i = 0; go && i < spec.ops.size() && AnyLeft(); ++i) {
-      const Op op = spec.ops[i];
+    for (size_t i = 0; go && i < desc.ops.size() && AnyLeft(); ++i) {
+      const Op op = desc.ops[i];
       const std::string name = OpName(op);
       switch (op) {
         case Op::kProgram: simHost.HostOpSet(HOST_OP_PROGRAM); break;
@@ -659,7 +659,7 @@ const JobResult& JobRun::Run() {
         return result;
       });
       if (m_abortArmed && !m_abortFired && go && result == OP_OK)
-        m_result.toolError = "the abort at block " + std::to_string(spec.abort.block) + " of " + name +
+        m_result.toolError = "the abort at block " + std::to_string(desc.abort.block) + " of " + name +
                              " never came: the operation worked on no such block";
       m_abortArmed = m_abortFired = false;
       FailSwitchedOff(name);

@@ -108,7 +108,7 @@ class Observer {
 // A checked job with its image loaded; socket arrays are checked here and
 // read a page at a time when the run sets the parts up.
 struct PreparedJob {
-  JobSpec spec;
+  JobSpec desc;
   ImageData image;
 };
 
@@ -127,7 +127,7 @@ class ReadData {
   std::vector<std::vector<uint8_t>> m_blocks;  // empty: erased
 };
 // Throws JobError.
-PreparedJob Prepare(JobSpec spec);
+PreparedJob Prepare(JobSpec desc);
 PreparedJob Prepare(const std::string& jobFile);
 
 // "host error 553 (..\\BadBlockMgr, line 526): text", on one line.
@@ -147,7 +147,7 @@ class JobRun {
   // Runs the job once; the rig keeps the parts' arrays until destruction.
   const JobResult& Run();
   const JobResult& Result() const { return m_result; }
-  const JobSpec& Spec() const { return m_job.spec; }
+  const JobSpec& Desc() const { return m_job.desc; }
   sim::Rig& Rig() { return *m_rig; }
   const ImageData& Image() const { return m_job.image; }
   uint32_t ImageBlocks() const { return m_imageBlocks; }
