@@ -33,12 +33,12 @@ RelocationScheme::~RelocationScheme() {
   platform::kernel::DebugPrintf("%s: dtor\n", m_policy.debugName);
 }
 
-uint32_t RelocationScheme::ReadCount(const char* key) {
-  uint32_t v = m_Reserved;
-  if (!m_flashapi_p->SFValueGet(key, &v)) ErrorF(TC_JOB_SETUP, __LINE__, "Missed Special Feature '%s'", key);
-  if (v > m_dev_blocks) ErrorF(TC_JOB_SETUP, __LINE__, "the value of '%s' is over range!", key);
+uint32_t ReadReservedCount(BadBlockMgr& s, const char* key, uint32_t preset) {
+  uint32_t v = preset;
+  if (!s.m_flashapi_p->SFValueGet(key, &v)) s.ErrorF(TC_JOB_SETUP, __LINE__, "Missed Special Feature '%s'", key);
+  if (v > s.m_dev_blocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "the value of '%s' is over range!", key);
   // The table, 4 + 4 R bytes, must leave room in the main area.
-  if (4ull * v + 4 >= m_mainarea_sz_bytes) ErrorF(TC_JOB_SETUP, __LINE__, "No Enough space for the BB table\n");
+  if (4ull * v + 4 >= s.m_mainarea_sz_bytes) s.ErrorF(TC_JOB_SETUP, __LINE__, "No Enough space for the BB table\n");
   platform::kernel::DebugPrintf("Number of Reserved blocks=#%d\n", static_cast<int>(v));
   return v;
 }
@@ -51,8 +51,7 @@ int RelocationScheme::Initialize() {
   const uint32_t n = m_dev_blocks;
   uint32_t v = 0;
   if (m_policy.pool == RelocPolicy::kMonPool) {
-    m_Reserved = 16;
-    m_Reserved = ReadCount("MON: Number of Reserved blocks");
+    m_Reserved = ReadReservedCount(*this, "MON: Number of Reserved blocks", 16);
     m_EccUpdate = 0;
     if (m_flashapi_p->SFValueGet("Spare area", &v) && v != 0) {
       m_EccUpdate = 1;
@@ -70,7 +69,7 @@ int RelocationScheme::Initialize() {
     m_PoolFirst = m_NextBlock - m_Reserved;
     m_PoolEnd = m_NextBlock;
   } else {
-    m_Reserved = ReadCount(m_spec_func_RBA_size);
+    m_Reserved = ReadReservedCount(*this, m_spec_func_RBA_size, m_Reserved);
     if (m_flashapi_p->SFValueGet("Reserved block direction", &v)) m_Downward = v == 1;
     ReadSettings();
     if (m_flashapi_p->SFValueGet(m_spec_func_RBA_start, &v)) {

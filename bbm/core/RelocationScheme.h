@@ -35,6 +35,13 @@
 
 namespace bbmcore {
 
+// The reserved-block count setting `key` (required: 553 "Missed Special
+// Feature '<key>'"; above the device's blocks 553 "the value of '<key>' is
+// over range!"; a table of 4 + 4 R bytes that leaves no room in the main
+// area 553 "No Enough space for the BB table\n"); `preset` when the host
+// keeps the value unchanged.
+uint32_t ReadReservedCount(BadBlockMgr& s, const char* key, uint32_t preset);
+
 struct RelocPolicy {
   enum Pool : uint8_t { kMonPool, kRbaArea };
   const char* file;       // unit file, host errors
@@ -89,7 +96,6 @@ class RelocationScheme : public BadBlockMgr {
 
  private:
   bool InPool(uint32_t b) const { return b >= m_PoolFirst && b < m_PoolEnd; }
-  uint32_t ReadCount(const char* key);
   void BuildSocket(uint32_t dut, bool& stop);
 
   const RelocPolicy& m_policy;

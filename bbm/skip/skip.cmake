@@ -47,6 +47,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Monahans_with_BCH_ECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Reserve_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_BootRom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Mixed_QJ2047.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Partition_OMAP_boot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_Android_NAND_6516.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBT.cpp

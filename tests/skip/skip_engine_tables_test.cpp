@@ -442,6 +442,74 @@ TEST_P(SkipEngineTables, BootCopiesOfBlockZeroInThePartitionsGoodBlocks) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+TEST_P(SkipEngineTables, TypedPartitionsPlacedPerSocket) {
+  Job job(GetParam(), {}, {101}, {1, 3}, {202, 4095});
+  job.Set("Bad block handling type", 287);
+  const uint32_t blockMain = kPages * kMain;
+  const uint32_t rows[8][4] = {{0x20000000, 1, 64, 3 * kMain},
+                               {0x21000000, 2, 128, 3 * kMain},
+                               {0x22000000, 3, 192, 3 * kMain},
+                               {0x30000000, 100, 0, 0},
+                               {0x40000001, 200, 200 * 64, 5 * blockMain},
+                               {0x70000000, 7, 8, 9},
+                               {0xA0000000, 300, 300 * 64, 5 * blockMain},
+                               {0xB0000000, 310, 310 * 64, 2 * blockMain}};
+  for (uint32_t n = 1; n <= 256; ++n) {
+    const std::string p = "QJ2047 Partition " + std::to_string(n) + " ";
+    if (n <= 8) {
+      job.Set(p + "Attribute", rows[n - 1][0]);
+      job.Set(p + "StartBlk", rows[n - 1][1]);
+      job.Set(p + "StartPage", rows[n - 1][2]);
+      job.Set(p + "SizeByte", rows[n - 1][3]);
+    } else {
+      job.Set(p + "Attribute", n == 9 ? 0xFFFFFFFFu : 0u);
+    }
+  }
+  job.Set("bootHeaderVersion", 2);
+  job.Set("StartBootAddr", 0x2000);
+  job.Set("ARMDSP Checksum 0 ", 0x1234);
+  job.Set("MON: Number of Reserved blocks", 16);
+  job.StartSized(uint64_t{sim::SimHost::kBlocks} * kBlockBytes);
+  std::vector<uint8_t> boot = MakeImage(4, 287), raw = MakeImage(3, 288), rsc = MakeImage(6, 289);
+  const std::vector<Part> parts = {{0, &boot}, {100, &raw}, {200, &rsc}};
+  ASSERT_EQ(RunParts(job, true, parts), OP_OK);
+  ASSERT_EQ(RunParts(job, false, parts), OP_OK);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint32_t>& bad = job.Bad(dut);
+    const auto isBad = [&](uint32_t b) { return std::find(bad.begin(), bad.end(), b) != bad.end(); };
+    const std::vector<uint8_t> info = job.Nand(dut).RawPage(0, 63);
+    const uint32_t rawStart = dut == 1 ? 102 : 100;
+    EXPECT_EQ(listref::Le32(info, 400), rawStart);
+    EXPECT_EQ(listref::Le32(info, 404), rawStart + 2);
+    EXPECT_EQ(listref::Le32(info, 436), 200u);  // RSC 0's start block
+    EXPECT_EQ(std::vector<uint8_t>(info.begin() + 2044, info.begin() + 2048),
+              (std::vector<uint8_t>{0x34, 0x12, 0x55, 0xAA}));
+    EXPECT_EQ(job.Nand(dut).RawPage(rawStart, 0), info);
+    for (uint32_t b = 1; b <= 3; ++b) {
+      if (isBad(b)) {
+        EXPECT_FALSE(job.Nand(dut).PageStored(b, 5)) << b;  // no data on a bad boot block
+        continue;
+      }
+      const std::vector<uint8_t> h = job.Nand(dut).RawPage(b, 0);
+      EXPECT_EQ(listref::Le32(h, 0), 0xA1ACED00u) << b;
+      EXPECT_EQ(listref::Le32(h, 12), b) << b;
+      EXPECT_EQ(listref::Le32(h, 32), 0x01080840u) << b;
+      const std::vector<uint8_t> p7 = job.Nand(dut).RawPage(b, 7);
+      EXPECT_TRUE(std::equal(p7.begin(), p7.end(), PagePtr(boot, b, 6))) << b;
+    }
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_TRUE(SameAs(job, dut, rawStart + k, 9, raw, k)) << k;
+    for (uint32_t log = 0; log < 6; ++log) {
+      EXPECT_TRUE(SameAs(job, dut, SkipPhys(dut == 3 ? std::vector<uint32_t>{2} : std::vector<uint32_t>{}, log) + 200,
+                         4, rsc, log))
+          << log;
+    }
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SkipEngineTables, ::testing::Values(Fpga::kStandard, Fpga::kAccelRecords), FpgaLabel);
 
 }  // namespace
