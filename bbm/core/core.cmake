@@ -9,4 +9,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ImageReach.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RelocationScheme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReadItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TableReadback.cpp
 )

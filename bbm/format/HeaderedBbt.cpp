@@ -6,9 +6,10 @@
 
 namespace bbmformat {
 
-void HeaderedBbtHeader(uint8_t* page, uint32_t pageBytes, uint32_t copy, uint32_t size, uint32_t badCount) {
+void HeaderedBbtHeader(uint8_t* page, uint32_t pageBytes, uint32_t copy, uint32_t size, uint32_t badCount,
+                       uint32_t zeroBytes) {
   std::memset(page, 0xFF, pageBytes);
-  std::memset(page, 0x00, kHeaderedBbtHeaderBytes);
+  std::memset(page, 0x00, zeroBytes < pageBytes ? zeroBytes : pageBytes);
   std::memcpy(page, "BBT", 3);
   PutLE32(page + 8, copy);
   PutLE32(page + 12, size);

@@ -17,7 +17,8 @@ namespace bbmformat {
 constexpr uint32_t kHeaderedBbtSize = 0x200;
 constexpr uint32_t kHeaderedBbtHeaderBytes = 31;  // 0x00 up to here, 0xFF after
 
-void HeaderedBbtHeader(uint8_t* page, uint32_t pageBytes, uint32_t copy, uint32_t size, uint32_t badCount);
+void HeaderedBbtHeader(uint8_t* page, uint32_t pageBytes, uint32_t copy, uint32_t size, uint32_t badCount,
+                       uint32_t zeroBytes = kHeaderedBbtHeaderBytes);
 bool HeaderedBbtMapPage(uint8_t* page, uint32_t pageBytes, const uint8_t* map, uint32_t mapBytes);
 bool HeaderedBbtHeaderRead(const uint8_t* page, uint32_t* copy, uint32_t* size, uint32_t* badCount);
 

@@ -4,7 +4,6 @@
 // highest good blocks. It computes no code and writes no table of its own.
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/partition/KdPartitions.h"
-#include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -37,40 +36,12 @@ class BBMgr_Skip_KD_BBT_MPF_BCH4 : public mpf::MpfScheme<BBMgr_Skip_KD_BBT_MPF_B
   // The partition maps, then N-1 and N-2 on the two highest good blocks.
   void MapBlocks() {
     mpf::MapBlocks(*this, kSpec, View());
-    const uint32_t top[2] = {m_dev_blocks - 1, m_dev_blocks - 2};
-    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-      uint32_t* map = m_dwBlockMap[i];
-      if (map == nullptr || m_dev_blocks < 2) continue;
-      for (uint32_t k = 0; k < 2; ++k) map[top[k]] = NthGoodFromTop(i, k, 0);
-      TopBlocksCheck(i);
-    }
+    mpf::KdTopBlocks(*this, *this);
   }
 
   ~BBMgr_Skip_KD_BBT_MPF_BCH4() override {
     platform::kernel::DebugPrintf("BBMgr_Skip_KD_BBT_MPF_BCH4: dtor\n");
     mpf::Release(*this, m_dwBlockMap, m_pSpecialBBmark);
-  }
-
- private:
-  // A selected N-1 or N-2 whose block another selected logical block maps
-  // to would be programmed twice: that socket fails with the other block's
-  // partition line.
-  void TopBlocksCheck(uint32_t i) {
-    const uint32_t* map = m_dwBlockMap[i];
-    uint32_t taken[2];
-    for (uint32_t k = 0; k < 2; ++k) {
-      const uint32_t log = m_dev_blocks - 1 - k;
-      taken[k] = m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, log) ? map[log] : mpf::kNoBlock;
-    }
-    for (uint32_t b = 0; b + 2 < m_dev_blocks; ++b) {
-      if (map[b] == mpf::kNoBlock || (map[b] != taken[0] && map[b] != taken[1])) continue;
-      if (!m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, b)) continue;
-      uint32_t n = 0;
-      while (n < kMax && !(IsPartitionUsed(n) && m_dwPartStart[n] <= b && b <= m_dwPartEnd[n])) ++n;
-      EventLogF(kSpec.overflowText, static_cast<int>(n), static_cast<int>(SocketNumChange(i + 1)));
-      if ((::ActiveDUTMaskGet() & (1u << i)) != 0) FailSocket(i, 0, nullptr);
-      return;
-    }
   }
 };
 

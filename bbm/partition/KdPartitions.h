@@ -28,4 +28,10 @@ struct KdMembers : MpfArrays<16> {
 // keys, the table checks, the maps, then the gap map.
 void SetUpKd(BadBlockMgr& s, KdMembers& m);
 
+// After the partition maps: logical N-1 and N-2 on each socket's two highest
+// good blocks (the table blocks). A selected N-1 or N-2 whose block another
+// selected logical block maps to would be programmed twice: that socket
+// fails with the other block's partition line.
+void KdTopBlocks(BadBlockMgr& s, KdMembers& m);
+
 }  // namespace mpf

@@ -1,0 +1,41 @@
+#include "bbm/core/TableReadback.h"
+
+#include <cstring>
+
+#include "frame/LM_Phapi.h"
+
+namespace bbmcore {
+
+void TableReadback::Reset(const BadBlockMgr& s) {
+  if (badInfo != nullptr) std::memset(badInfo, 0, s.m_dev_blocks);
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
+    tableBlock[i] = 0;
+    found[i] = false;
+  }
+  foundPage = -1;
+}
+
+void TableReadback::Found(uint32_t dut, uint32_t block, int page) {
+  if (dut >= BadBlockMgr::MAX_SOCKET_NUM) return;
+  found[dut] = true;
+  tableBlock[dut] = block;
+  foundPage = page;
+}
+
+void TableReadback::MarkBad(const BadBlockMgr& s, uint32_t dut, uint32_t b) {
+  if (badInfo == nullptr || b >= s.m_dev_blocks || dut >= BadBlockMgr::MAX_SOCKET_NUM) return;
+  badInfo[b] = static_cast<uint8_t>(badInfo[b] | 1u << dut);
+}
+
+bool TableReadback::Decide(const BadBlockMgr& s, uint8_t* info) {
+  if (info == nullptr || badInfo == nullptr || foundPage == -1) return false;
+  const uint16_t active = ::ActiveDUTMaskGet();
+  for (uint32_t d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
+    if ((active & (1u << d)) == 0 || found[d]) continue;
+    s.FailSocket(d, 0x4242, "Fresh and Reprogram devices are mixed %x", static_cast<unsigned>(foundPage));
+  }
+  std::memcpy(info, badInfo, s.m_dev_blocks);
+  return true;
+}
+
+}  // namespace bbmcore

@@ -1,0 +1,227 @@
+// Schemes 272 and 303 on the contract driver: each socket's table pages read
+// back from its two highest good blocks in the raw layout (two 1,024-byte
+// halves, each followed by its 32-byte BCH-18 code), the header and the
+// 2-bit map decoded, every code checked as a code word of the BCH-18 code
+// (roots alpha^1 .. alpha^36 in the test's own GF(2^14) arithmetic) and the
+// erased half's code against the format's vector; a second job reading the
+// tables back, with a blank part among them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/SchemeDriver.h"
+#include "tests/support/host_error.h"
+
+namespace {
+
+using testsupport::Geometry;
+using testsupport::SchemeDriver;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kN = 4096, kPages = 4, kPageBytes = 2112;
+
+const Bytes kErasedHalfCode = {0x4E, 0x58, 0x0C, 0x7D, 0x69, 0x8F, 0x04, 0x46, 0x3C, 0x7C, 0xC2,
+                               0x8E, 0x2A, 0x3E, 0xE1, 0xBA, 0xEF, 0x92, 0xDD, 0xEC, 0xE5, 0x65,
+                               0x8C, 0xC8, 0x8E, 0xF1, 0x65, 0xC0, 0x03, 0x33, 0xD9, 0x00};
+
+uint32_t Le32(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// GF(2^14), x^14 + x^5 + x^3 + x + 1.
+uint32_t Mul(uint32_t a, uint32_t b) {
+  uint32_t r = 0;
+  for (; b != 0; b >>= 1) {
+    if (b & 1) r ^= a;
+    a <<= 1;
+    if (a >> 14) a ^= 0x402B;
+  }
+  return r;
+}
+// A half and its code form a code word: message bits bit 0 first, then
+// parity bit j (x^(251-j)) at byte j / 8, bit j mod 8.
+bool CodeWord(const uint8_t* half, const uint8_t* code) {
+  std::vector<int> c;
+  for (uint32_t i = 0; i < 1024 * 8; ++i) c.push_back((half[i / 8] >> (i % 8)) & 1);
+  for (uint32_t j = 0; j < 252; ++j) c.push_back((code[j / 8] >> (j % 8)) & 1);
+  if ((code[31] & 0xF0) != 0) return false;
+  uint32_t x = 1;
+  for (uint32_t root = 1; root <= 36; ++root) {
+    x = Mul(x, 2);
+    uint32_t r = 0;
+    for (int bit : c) r = Mul(r, x) ^ static_cast<uint32_t>(bit);
+    if (r != 0) return false;
+  }
+  return true;
+}
+
+struct Part {
+  uint32_t start, end, length;
+};
+
+void Configure(SchemeDriver& d, const std::vector<Part>& parts) {
+  for (uint32_t n = 0; n < 16; ++n) {
+    const Part p = n < parts.size() ? parts[n] : Part{0xFFFFFFFF, 0xFFFFFFFF, 0};
+    const std::string k = "QMP Partition " + std::to_string(n + 1);
+    d.host.SettingSet(k + " Start", p.start);
+    d.host.SettingSet(k + " End", p.end);
+    d.host.SettingSet(k + " Length", p.length);
+    d.host.SettingSet(k + " Attribute", 0xFFFFFFFF);
+  }
+  d.host.WorkSpaceSet(0x8400);
+}
+
+Geometry Part4k() {
+  Geometry g = Geometry::Of(kN, kPages, 2048, 64);
+  g.badMax = 40;
+  g.markOffset = 48;
+  return g;
+}
+
+void FillImage(SchemeDriver& d) {
+  d.ImageFill([](uint32_t blk, uint8_t* b) {
+    if (blk >= 200 && blk + 2 < kN) return;  // erased
+    for (uint32_t k = 0; k < kPages * kPageBytes; ++k) b[k] = static_cast<uint8_t>(k * 3 + blk);
+    for (uint32_t p = 0; p < kPages; ++p) b[p * kPageBytes + 2048 + 48] = 0xFF;
+  });
+}
+
+uint32_t Top(const std::vector<uint32_t>& bad, uint32_t k) {
+  uint32_t b = kN;
+  for (uint32_t left = k + 1; left > 0;)
+    if (std::find(bad.begin(), bad.end(), --b) == bad.end()) --left;
+  return b;
+}
+
+const std::vector<std::vector<uint32_t>> kBad = {{}, {kN - 1}, {10, 150}, {kN - 2, kN - 3}};
+
+// The first job: partition 1 = blocks 0-199 with 100 data blocks, so the
+// gap rule leaves the top blocks out and the scheme selects them again.
+void Programmed(SchemeDriver& d, uint32_t id) {
+  for (uint32_t dut = 0; dut < 4; ++dut)
+    for (uint32_t b : kBad[dut]) d.FactoryBad(dut, b);
+  Configure(d, {{0, 199, 100}});
+  FillImage(d);
+  ASSERT_NE(d.Start(id), nullptr);
+  ASSERT_TRUE(d.DeviceSet());
+  d.Program();
+}
+
+TEST(KdStBch18Bbt, EachSocketsTopBlocksCarryItsSealedTable) {
+  for (uint32_t id : {272u, 303u}) {
+    SCOPED_TRACE(id);
+    SchemeDriver d(Part4k());
+    Programmed(d, id);
+    for (uint32_t dut = 0; dut < 4; ++dut) {
+      SCOPED_TRACE("DUT " + std::to_string(dut));
+      const std::vector<uint32_t>& bad = kBad[dut];
+      for (uint32_t copy = 0; copy < 2; ++copy) {
+        const uint32_t blk = Top(bad, copy);
+        if (dut == 1) {
+          EXPECT_EQ(blk, copy == 0 ? 4094u : 4093u);
+        }
+        for (uint32_t page = 0; page < 2; ++page) {
+          const Bytes raw = d.Page(dut, blk, page);
+          ASSERT_EQ(raw.size(), kPageBytes);
+          for (uint32_t h = 0; h < 2; ++h) EXPECT_TRUE(CodeWord(&raw[1056 * h], &raw[1056 * h + 1024])) << page << h;
+          // The second half is erased in both pages.
+          EXPECT_TRUE(std::all_of(raw.begin() + 1056, raw.begin() + 2080, [](uint8_t v) { return v == 0xFF; }));
+          EXPECT_EQ(Bytes(raw.begin() + 2080, raw.end()), kErasedHalfCode);
+          if (page == 0) {
+            EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 4), (Bytes{0x42, 0x42, 0x54, 0x00}));
+            EXPECT_EQ(Le32(raw, 4), 0u);
+            EXPECT_EQ(Le32(raw, 8), copy);
+            EXPECT_EQ(Le32(raw, 12), kN / 4);
+            EXPECT_EQ(Le32(raw, 16), bad.size());
+            EXPECT_TRUE(std::all_of(raw.begin() + 20, raw.begin() + 64, [](uint8_t v) { return v == 0; }));
+            EXPECT_TRUE(std::all_of(raw.begin() + 64, raw.begin() + 1024, [](uint8_t v) { return v == 0xFF; }));
+          } else {
+            for (uint32_t b = 0; b < kN; ++b) {
+              const bool isBad = std::find(bad.begin(), bad.end(), b) != bad.end();
+              ASSERT_EQ((raw[b / 4] >> (2 * (b % 4))) & 3, isBad ? 0 : 3) << b;
+            }
+            if (bad.empty()) {
+              EXPECT_EQ(Bytes(raw.begin() + 1024, raw.begin() + 1056), kErasedHalfCode);
+            }
+          }
+        }
+        // Pages 2-3: the table again (272) or the image's (303).
+        const Bytes image = d.ImageBlock(kN - 1 - copy);
+        for (uint32_t page = 2; page < 4; ++page) {
+          const Bytes got = d.Page(dut, blk, page);
+          if (id == 272) {
+            EXPECT_EQ(got, d.Page(dut, blk, page - 2)) << page;
+          } else {
+            EXPECT_EQ(got, Bytes(image.begin() + page * kPageBytes, image.begin() + (page + 1) * kPageBytes)) << page;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(KdStBch18Bbt, ASecondJobTakesTheTablesAndFailsABlankPart) {
+  std::vector<Bytes> dumps[4];
+  {
+    SchemeDriver first(Part4k());
+    Programmed(first, 272);
+    for (uint32_t dut = 0; dut < 4; ++dut)
+      for (uint32_t b = kN - 10; b < kN; ++b)
+        for (uint32_t p = 0; p < kPages; ++p) dumps[dut].push_back(first.Page(dut, b, p));
+  }
+  SchemeDriver d(Part4k());
+  for (uint32_t dut = 0; dut < 3; ++dut) {  // the fourth part is blank
+    for (uint32_t b = 0; b < 10; ++b)
+      for (uint32_t p = 0; p < kPages; ++p) {
+        const Bytes& page = dumps[dut][b * kPages + p];
+        if (!page.empty()) d.RawWrite(dut, kN - 10 + b, p, 0, page);
+      }
+  }
+  d.FactoryBad(0, 77);  // a mark the table does not know is not read
+  d.host.SettingSet("bad block detection", 1);
+  d.host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  Configure(d, {{0, 199, 100}});
+  FillImage(d);
+  ASSERT_NE(d.Start(272), nullptr);
+  ASSERT_TRUE(d.DeviceSet());
+  const auto reports = d.host.MisCompares();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 1u << 3);
+  EXPECT_EQ(reports[0].address, 0x4242u);
+  const auto events = d.host.EventLog();
+  EXPECT_NE(
+      std::find_if(events.begin(), events.end(),
+                   [](const std::string& e) { return e.rfind("Fresh and Reprogram devices are mixed ", 0) == 0; }),
+      events.end());
+  for (uint32_t b = 0; b < kN; ++b) {
+    uint8_t want = 0;
+    for (uint32_t dut = 0; dut < 3; ++dut)
+      if (std::find(kBad[dut].begin(), kBad[dut].end(), b) != kBad[dut].end()) want |= 1u << dut;
+    ASSERT_EQ(d.BadMask(b) & 0x7, want) << b;  // 4,095 stays bad on socket 1's part
+  }
+}
+
+TEST(KdStBch18Bbt, RefusedSetUps) {
+  {
+    Geometry g = Part4k();
+    g.imgBlocks = kN - 1;
+    SchemeDriver d(g);
+    Configure(d, {{0, 199, 100}});
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(272); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.text, "The image must reach blocks 4094 and 4095, which hold the bad block tables.");
+  }
+  {
+    SchemeDriver d(Part4k());
+    Configure(d, {{0, 199, 100}});
+    d.host.WorkSpaceSet(0x83FF);
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(303); });
+    EXPECT_EQ(e.code, 545u);
+    EXPECT_EQ(e.file, "..\\BBMgr_Skip_KD_BBT_MPF_V2_2PBBT");
+  }
+}
+
+}  // namespace
