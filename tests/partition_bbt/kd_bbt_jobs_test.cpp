@@ -1,0 +1,80 @@
+// Scheme 272's ready job through the engine and the job runner: every
+// socket's table blocks decoded on its part (header count, map entries), and
+// a second job with "bad block detection" on the first job's dumps of the
+// top ten blocks: the programmed parts take their tables (a factory-bad
+// 4,095 stays bad, its mark not even in the dump), a blank part among them
+// fails with READ at 0x4242.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/nandjob/Job.h"
+#include "tools/nandjob/Report.h"
+#include "tools/nandjob/Runner.h"
+
+namespace {
+
+using namespace nandjob;
+using nlohmann::json;
+
+std::string Example(const std::string& name) { return std::string(NANDJOB_EXAMPLES) + "/" + name; }
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+TEST(KdBbtJobs, TablesOnThePartsAndASecondJobOnTheirDumps) {
+  char t[] = "/tmp/kd_bbt_jobs.XXXXXX";
+  const std::string dir = ::mkdtemp(t);
+  {
+    JobRun first(Prepare(Example("schemes/272.json")));
+    const JobResult& r = first.Run();
+    ASSERT_TRUE(r.AllPassed());
+    for (unsigned s = 1; s <= kSockets; ++s) {
+      SCOPED_TRACE(s);
+      const std::vector<uint32_t>& bad = r.sockets[s - 1].badBlocks;
+      uint32_t top = kBlocks;
+      while (std::find(bad.begin(), bad.end(), --top) != bad.end()) {
+      }
+      const sim::SimNand& nand = first.Rig().Nand(kSockets - s);
+      const std::vector<uint8_t> header = nand.RawPage(top, 0);
+      EXPECT_EQ(Le32(header, 0), 0x00544242u);
+      EXPECT_EQ(Le32(header, 16), bad.size());
+      const std::vector<uint8_t> map = nand.RawPage(top, 1);
+      for (uint32_t b : bad) EXPECT_EQ((map[b / 4] >> (2 * (b % 4))) & 3, 0) << b;
+      EXPECT_EQ(nand.RawPage(top, 2), header);
+    }
+    const BlockRange range{kBlocks - 10, kBlocks - 1};
+    WriteDumps(first, dir + "/dumps", &range);
+  }
+  json job = json::parse(std::ifstream(Example("schemes/272.json")));
+  job["settings"]["bad block detection"] = 1;
+  job.erase("expect");
+  for (unsigned s = 1; s <= kSockets; ++s) {
+    json socket = json::object();
+    if (s != 3)  // socket 3's part is blank
+      socket["array"] = {{"file", dir + "/dumps/socket" + std::to_string(s) + ".bin"}, {"first_block", kBlocks - 10}};
+    job["sockets"][std::to_string(s)] = socket;
+  }
+  job["operations"] = {"erase", "program", "verify"};
+  std::ofstream(dir + "/second.json") << job.dump();
+  JobRun second(Prepare(dir + "/second.json"));
+  const JobResult& r = second.Run();
+  EXPECT_TRUE(r.sockets[2].failed);
+  EXPECT_EQ(r.sockets[2].first.report, "READ");
+  EXPECT_EQ(r.sockets[2].first.address, 0x4242u);
+  for (unsigned s : {1u, 2u, 4u}) EXPECT_TRUE(r.sockets[s - 1].passed) << s;
+  EXPECT_EQ(r.sockets[0].badBlocks, (std::vector<uint32_t>{4095}));
+  EXPECT_EQ(r.sockets[1].badBlocks, (std::vector<uint32_t>{5}));
+  EXPECT_EQ(r.sockets[3].badBlocks, (std::vector<uint32_t>{4093, 4094}));
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
