@@ -7,7 +7,7 @@
 
 namespace mpf {
 
-void SetUpKd(BadBlockMgr& s, KdMembers& m) {
+void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfSpec& spec) {
   s.BadBlockMgr::Initialize();
   if (uint64_t{s.m_dev_blocks} * 2 / 8 > s.m_mainarea_sz_bytes) {
     char text[100];
@@ -18,10 +18,10 @@ void SetUpKd(BadBlockMgr& s, KdMembers& m) {
     return;
   }
   const PartitionView v = m.View();
-  ReadTable(s, kKdSpec, v);
-  Validate(s, kKdSpec, v);
-  AllocMaps(s, v, kKdSpec.mapMemoryText);
-  ApplyProgramMap(s, kKdSpec, v, m.m_dwPartGap);
+  ReadTable(s, spec, v);
+  Validate(s, spec, v);
+  AllocMaps(s, v, spec.mapMemoryText);
+  ApplyProgramMap(s, spec, v, m.m_dwPartGap);
   s.m_flashapi_p->SectorMapCommit();
 }
 

@@ -24,9 +24,28 @@ struct KdMembers : MpfArrays<16> {
   }
 };
 
+// The oldest KD table scheme's program map: every block deselected, then
+// each used partition's data run selected (Start and Start + Length
+// checked), one commit.
+inline constexpr MpfSpec kKdSelectSpec{
+    "QMP Partition %u",  // keys
+    1,                   // first key number
+    ProgMap::kSelectData,
+    true,  // Start and Start + Length checks
+    Overflow::kUnsigned,
+    "Not enough blocks in partition %d on DUT%d \n",
+    Tail::kAfterData,
+    &kQmpKeys,
+    false,  // keys in blocks
+    false,  // no reserve kept
+    false,  // partition 0 skips too
+    "No engoht memory for m_dwBlockMap\n",
+};
+
 // Initialize, BadBlockMgr::Initialize included: the one-page check, the
-// keys, the table checks, the maps, then the gap map.
-void SetUpKd(BadBlockMgr& s, KdMembers& m);
+// keys, the table checks, the maps, then the spec's program map (the gap
+// map of kKdSpec by default).
+void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfSpec& spec = kKdSpec);
 
 // After the partition maps: logical N-1 and N-2 on each socket's two highest
 // good blocks (the table blocks). A selected N-1 or N-2 whose block another

@@ -1,15 +1,20 @@
 // Scheme 272 "Skip KD BBT MPF V2": the KD partition model with each socket's
 // headered bad-block table, BCH-18 sealed, in pages 0-1 and again 2-3 of its
 // two highest good blocks, read back in place of the factory marks.
-#include "bbm/partition_bbt/KdStBch18Bbt.h"
+#include "bbm/partition_bbt/KdHeaderedBbt.h"
 
-class BBMgr_Skip_KD_BBT_MPF_V2 : public KdStBch18Bbt<BBMgr_Skip_KD_BBT_MPF_V2> {
+class BBMgr_Skip_KD_BBT_MPF_V2 : public KdHeaderedBbt<BBMgr_Skip_KD_BBT_MPF_V2> {
  public:
-  static constexpr const char* kUnitFile = BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V2");
-  static constexpr const char* kDtorLine = "BBMgr_Skip_KD_BBT_MPF_V2: dtor\n";
-  static constexpr bool kRepeatPages = true;
+  static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V2"),
+                                              "BBMgr_Skip_KD_BBT_MPF_V2: dtor\n",
+                                              &mpf::kKdSpec,
+                                              true,  // pages 2-3 repeat the table
+                                              true,  // read back
+                                              64,
+                                              false,  // size N / 4
+                                              kdbbt::Seal::kRawStBch18};
 
-  using KdStBch18Bbt::KdStBch18Bbt;
+  using KdHeaderedBbt::KdHeaderedBbt;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_KD_BBT_MPF_V2>(p); }
 };
 

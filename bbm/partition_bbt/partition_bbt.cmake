@@ -3,7 +3,8 @@
 target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BinaryGaloisField.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Rs10Ecc.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/KdStBch18Bbt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KdHeaderedBbt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF_V2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF_V2_2PBBT.cpp
 )

@@ -110,7 +110,7 @@ void Programmed(SchemeDriver& d, uint32_t id) {
   d.Program();
 }
 
-TEST(KdStBch18Bbt, EachSocketsTopBlocksCarryItsSealedTable) {
+TEST(KdHeaderedBbt, EachSocketsTopBlocksCarryItsSealedTable) {
   for (uint32_t id : {272u, 303u}) {
     SCOPED_TRACE(id);
     SchemeDriver d(Part4k());
@@ -163,7 +163,7 @@ TEST(KdStBch18Bbt, EachSocketsTopBlocksCarryItsSealedTable) {
   }
 }
 
-TEST(KdStBch18Bbt, ASecondJobTakesTheTablesAndFailsABlankPart) {
+TEST(KdHeaderedBbt, ASecondJobTakesTheTablesAndFailsABlankPart) {
   std::vector<Bytes> dumps[4];
   {
     SchemeDriver first(Part4k());
@@ -204,7 +204,7 @@ TEST(KdStBch18Bbt, ASecondJobTakesTheTablesAndFailsABlankPart) {
   }
 }
 
-TEST(KdStBch18Bbt, RefusedSetUps) {
+TEST(KdHeaderedBbt, RefusedSetUps) {
   {
     Geometry g = Part4k();
     g.imgBlocks = kN - 1;
@@ -221,6 +221,103 @@ TEST(KdStBch18Bbt, RefusedSetUps) {
     const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(303); });
     EXPECT_EQ(e.code, 545u);
     EXPECT_EQ(e.file, "..\\BBMgr_Skip_KD_BBT_MPF_V2_2PBBT");
+  }
+}
+
+// The 2-byte code of 256 bytes as the table format gives it: bits 0-2 CP1 CP3
+// CP5, bits 3-10 LP1 LP3 .. LP15, bit 12 CP0, bit 13 CP2, bit 15 the parity
+// of bits 1-10 and 13.
+uint16_t Q(const uint8_t* d) {
+  uint8_t x = 0;
+  uint32_t lp = 0;  // bit a: parity of the bytes whose index has bit a set
+  for (uint32_t i = 0; i < 256; ++i) {
+    x ^= d[i];
+    int par = 0;
+    for (int k = 0; k < 8; ++k) par ^= (d[i] >> k) & 1;
+    for (uint32_t a = 0; a < 8; ++a)
+      if ((i >> a) & 1) lp ^= static_cast<uint32_t>(par) << a;
+  }
+  auto cols = [&](uint8_t mask) {
+    int p = 0;
+    for (int k = 0; k < 8; ++k)
+      if ((mask >> k) & 1) p ^= (x >> k) & 1;
+    return static_cast<uint32_t>(p);
+  };
+  uint32_t q = cols(0xAA) | cols(0xCC) << 1 | cols(0xF0) << 2 | lp << 3 | cols(0x55) << 12 | cols(0x33) << 13;
+  uint32_t par = 0;
+  for (int b : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13}) par ^= (q >> b) & 1;
+  return static_cast<uint16_t>(q | par << 15);
+}
+
+// Scheme 244: the table without read-back, size word 0x200, header zeros to
+// byte 30, the spare codes only when "Hardware ECC" is 0; the data runs are
+// selected whatever the job left out.
+TEST(KdHeaderedBbt, OldestSchemeWritesSpareCodesOnlyWithoutHardwareEcc) {
+  for (uint32_t hw : {0u, 1u}) {
+    SCOPED_TRACE(hw);
+    SchemeDriver d(Part4k());
+    for (uint32_t dut = 0; dut < 4; ++dut)
+      for (uint32_t b : kBad[dut]) d.FactoryBad(dut, b);
+    Configure(d, {{0, 199, 100}});
+    d.host.SettingSet("Hardware ECC", hw);
+    d.host.SectorSelectSet(SECTOR_MAP_PROG, 50, 0);
+    d.host.SectorMapCommit();
+    FillImage(d);
+    BadBlockMgr* s = d.Start(244);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->BB_QueryStyle(), BadBlockMgr::BBMARK_DEFAULT);
+    EXPECT_TRUE(d.host.SectorSelectedGet(SECTOR_MAP_PROG, 50));
+    EXPECT_FALSE(d.host.SectorSelectedGet(SECTOR_MAP_PROG, 150));
+    const auto events = d.host.EventLog();
+    EXPECT_NE(std::find(events.begin(), events.end(), "ECC config for BBT " + std::to_string(hw) + " \n"),
+              events.end());
+    ASSERT_TRUE(d.DeviceSet());
+    d.Program();
+    for (uint32_t dut = 0; dut < 4; ++dut) {
+      SCOPED_TRACE("DUT " + std::to_string(dut));
+      for (uint32_t copy = 0; copy < 2; ++copy) {
+        const uint32_t blk = Top(kBad[dut], copy);
+        const Bytes header = d.Page(dut, blk, 0), map = d.Page(dut, blk, 1);
+        EXPECT_EQ(Le32(header, 8), copy);
+        EXPECT_EQ(Le32(header, 12), 0x200u);
+        EXPECT_EQ(Le32(header, 16), kBad[dut].size());
+        EXPECT_TRUE(std::all_of(header.begin() + 20, header.begin() + 31, [](uint8_t v) { return v == 0; }));
+        EXPECT_EQ(header[31], 0xFF);
+        for (uint32_t b : kBad[dut]) EXPECT_EQ((map[b / 4] >> (2 * (b % 4))) & 3, 0) << b;
+        for (const Bytes* page : {&header, &map}) {
+          for (uint32_t k = 0; k < 8; ++k) {
+            const uint16_t want = hw == 0 ? Q(page->data() + 256 * k) : 0xFFFF;
+            EXPECT_EQ((*page)[2048 + 2 * k] | (*page)[2049 + 2 * k] << 8, want) << k;
+          }
+          EXPECT_TRUE(std::all_of(page->begin() + 2064, page->end(), [](uint8_t v) { return v == 0xFF; }));
+        }
+        if (hw == 0 && kBad[dut].empty()) {
+          EXPECT_TRUE(std::all_of(map.begin() + 2048, map.begin() + 2064, [](uint8_t v) { return v == 0; }));
+        }
+        const Bytes image = d.ImageBlock(kN - 1 - copy);
+        EXPECT_EQ(d.Page(dut, blk, 2), Bytes(image.begin() + 2 * kPageBytes, image.begin() + 3 * kPageBytes));
+      }
+    }
+  }
+}
+
+TEST(KdHeaderedBbt, OldestSchemeRefusals) {
+  {
+    SchemeDriver d(Part4k());
+    Configure(d, {{0, 199, 100}});
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(244); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.text, "Missing parameter: Hardware ECC");
+  }
+  {
+    SchemeDriver d(Part4k());
+    Configure(d, {{0, 199, 100}});
+    d.host.SettingSet("Hardware ECC", 0);
+    d.host.WorkSpaceSet(0x83FF);
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(244); });
+    EXPECT_EQ(e.code, 545u);
+    EXPECT_EQ(e.text, "ECC config for BBT 0 \nWork Space not large enough, check Database !!!");
+    EXPECT_EQ(e.file, "..\\BBMgr_Skip_KD_BBT_MPF");
   }
 }
 

@@ -1,7 +1,9 @@
 // Shape of the KD partition schemes that keep a headered bad-block table
-// (bbm/format/HeaderedBbt.h) in each socket's two highest good blocks, every
-// table page stored raw with the BCH-18 code over each 1,024-byte half
-// (StBch18Ecc), and read it back in the engine's BBMARK_TABLE scan.
+// (bbm/format/HeaderedBbt.h) in each socket's two highest good blocks. A
+// class's KdBbtPolicy says how: every table page stored raw with the BCH-18
+// code over each 1,024-byte half (StBch18Ecc) and read back in the engine's
+// BBMARK_TABLE scan, or (the oldest scheme) the 2-byte code per 256 bytes in
+// spare bytes 0-15 when "Hardware ECC" is 0 and no read-back.
 //
 // The KD partition model (bbm/partition/KdPartitions.h) places the image;
 // logical N-1 and N-2 go to the two highest good blocks and always stay
@@ -16,10 +18,12 @@
 // block, the table blocks' own included, so a factory-bad top block stays
 // bad on reprogramming.
 //
-// A class supplies: kUnitFile, kDtorLine, kRepeatPages (pages 2-3 again).
+// A class supplies kPolicy (a KdBbtPolicy).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/core/ImageReach.h"
@@ -34,38 +38,63 @@ namespace kdbbt {
 
 constexpr uint32_t kMarkOffset = 48;
 constexpr uint32_t kWorkSpace = 0x8400;  // 4 sockets x 4 pages x 2,112 bytes
-constexpr uint32_t kHeaderZero = 64;     // header bytes 0-63 0x00, the rest 0xFF
 constexpr uint32_t kSearchBlocks = 10;   // blocks from the top the read-back looks at
+
+enum class Seal : uint8_t {
+  kRawStBch18,  // the page in the raw layout: each 1,024-byte half followed by its BCH-18 code
+  kSpareCodes,  // the 2-byte code of each 256 main bytes in spare bytes 0-15 ("Hardware ECC" 0)
+};
+
+struct KdBbtPolicy {
+  const char* unitFile;
+  const char* dtorLine;
+  const mpf::MpfSpec* spec;  // the KD model's program map
+  bool repeatPages;          // the table again in pages 2-3
+  bool readBack;             // BBMARK_TABLE read-back
+  uint32_t headerZero;       // header bytes 0 .. headerZero - 1 are 0x00 (then 0xFF)
+  bool fixedSize;            // size word 0x200 instead of the map's N / 4 bytes
+  Seal seal;
+};
 
 // The page in the raw layout: its first 1,024 bytes, their code, its second
 // 1,024 bytes, their code.
 void RawLayout(uint8_t* page, uint32_t pageBytes);
+// The 2-byte code of each 256 main bytes, low byte first, in spare bytes 0-15.
+void SpareCodes(uint8_t* page, uint32_t mainBytes);
 // Byte j of the map out of a raw bitmap page.
 inline uint32_t RawMapOffset(uint32_t j) { return j < 1024 ? j : j + 32; }
 
 }  // namespace kdbbt
 
 template <class Derived>
-class KdStBch18Bbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdMembers {
+class KdHeaderedBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdMembers {
   using Base = mpf::MpfScheme<Derived, BBMgr_Skip>;
 
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kKdSpec;
+  static constexpr const kdbbt::KdBbtPolicy& kPolicy = Derived::kPolicy;
+  static constexpr const mpf::MpfSpec& kSpec = *kPolicy.spec;
   using BadBlockMgr = ::BadBlockMgr;
 
-  explicit KdStBch18Bbt(const BadBlockMgr::BB_SCHEME_PARAMS& p) : Base(p, Derived::kUnitFile) {
+  explicit KdHeaderedBbt(const BadBlockMgr::BB_SCHEME_PARAMS& p) : Base(p, kPolicy.unitFile) {
     if (this->m_page_size != 2048) this->ErrorF(TC_JOB_SETUP, __LINE__, "Not supported NAND GEOMETRY ");
     this->m_bb_mark_offset = kdbbt::kMarkOffset;
   }
-  ~KdStBch18Bbt() override {
-    platform::kernel::DebugPrintf("%s", Derived::kDtorLine);
+  ~KdHeaderedBbt() override {
+    platform::kernel::DebugPrintf("%s", kPolicy.dtorLine);
     if (m_readback.badInfo != nullptr) this->m_flashapi_p->MemFree(m_readback.badInfo);
     m_readback.badInfo = nullptr;
     mpf::Release(*this, m_dwBlockMap, m_pSpecialBBmark);
   }
 
   int Initialize() override {
-    mpf::SetUpKd(*this, *this);
+    char eccLine[40] = "";
+    if (kPolicy.seal == kdbbt::Seal::kSpareCodes) {
+      m_hw_ecc = 0;
+      this->SFValueGetPrivate("Hardware ECC", &m_hw_ecc, __LINE__, kPolicy.unitFile);
+      std::snprintf(eccLine, sizeof eccLine, "ECC config for BBT %d \n", static_cast<int>(m_hw_ecc));
+      this->m_flashapi_p->EventLogPost(eccLine);
+    }
+    mpf::SetUpKd(*this, *this, kSpec);
     const uint32_t n = this->m_dev_blocks;
     if (m_readback.badInfo == nullptr) {
       m_readback.badInfo = static_cast<uint8_t*>(this->m_flashapi_p->MemAlloc(n));
@@ -87,7 +116,7 @@ class KdStBch18Bbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdM
     this->m_flashapi_p->SectorMapCommit();
     void* work = nullptr;
     if (this->m_flashapi_p->WorkBufGet(&work) < kdbbt::kWorkSpace || work == nullptr) {
-      this->ErrorF(TC_NO_MEMORY, __LINE__, "Work Space not large enough, check Database !!!");
+      this->ErrorF(TC_NO_MEMORY, __LINE__, "%sWork Space not large enough, check Database !!!", eccLine);
       return 1;
     }
     m_work_p = static_cast<uint8_t*>(work);
@@ -107,7 +136,7 @@ class KdStBch18Bbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdM
     for (uint32_t d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
       for (uint32_t copy = 0; copy < 2; ++copy) {
         std::memset(TablePage(d, copy, 0), 0xFF, this->m_page_sz_bytes);
-        std::memset(TablePage(d, copy, 0), 0x00, kdbbt::kHeaderZero);
+        std::memset(TablePage(d, copy, 0), 0x00, kPolicy.headerZero);
         std::memset(TablePage(d, copy, 1), 0xFF, this->m_page_sz_bytes);
       }
     }
@@ -123,12 +152,18 @@ class KdStBch18Bbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdM
       for (uint32_t copy = 0; copy < 2; ++copy) {
         uint8_t* header = TablePage(d, copy, 0);
         uint8_t* bitmap = TablePage(d, copy, 1);
-        bbmformat::HeaderedBbtHeader(header, this->m_page_sz_bytes, copy, n / 4, list.size(), kdbbt::kHeaderZero);
+        bbmformat::HeaderedBbtHeader(header, this->m_page_sz_bytes, copy,
+                                     kPolicy.fixedSize ? bbmformat::kHeaderedBbtSize : mapBytes, list.size(),
+                                     kPolicy.headerZero);
         std::memset(bitmap, 0xFF, this->m_page_sz_bytes);
         for (const auto& e : list) bbmformat::BlockMap2Mark(bitmap, n, e.bad_blk);
-        (void)mapBytes;
-        kdbbt::RawLayout(header, this->m_page_sz_bytes);
-        kdbbt::RawLayout(bitmap, this->m_page_sz_bytes);
+        for (uint8_t* page : {header, bitmap}) {
+          if (kPolicy.seal == kdbbt::Seal::kRawStBch18) {
+            kdbbt::RawLayout(page, this->m_page_sz_bytes);
+          } else if (m_hw_ecc == 0) {
+            kdbbt::SpareCodes(page, this->m_mainarea_sz_bytes);
+          }
+        }
       }
     }
     return false;
@@ -137,7 +172,7 @@ class KdStBch18Bbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdM
   void PageDataGet(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr,
                    ImagePageInfo& ipi) override {
     const uint32_t n = this->m_dev_blocks;
-    const uint32_t pages = Derived::kRepeatPages ? 4 : 2;
+    const uint32_t pages = kPolicy.repeatPages ? 4 : 2;
     if (m_work_p == nullptr || blk + 2 < n || blk >= n || page >= pages) {
       Base::PageDataGet(blk, page, mode, ptr, ipi);
       return;
@@ -147,7 +182,9 @@ class KdStBch18Bbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdM
     for (uint32_t d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) ptr[d] = TablePage(d, copy, page % 2);
   }
 
-  BadBlockMgr::BBMARK_STYLE_E BB_QueryStyle() override { return BadBlockMgr::BBMARK_TABLE; }
+  BadBlockMgr::BBMARK_STYLE_E BB_QueryStyle() override {
+    return kPolicy.readBack ? BadBlockMgr::BBMARK_TABLE : BadBlockMgr::BBMARK_DEFAULT;
+  }
   int BB_InitialHandleBBMark() override {
     m_readback.Reset(*this);
     for (bool& h : m_header) h = false;
@@ -190,6 +227,7 @@ class KdStBch18Bbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdM
   int BB_GetBadBlockInfo(uint8_t* info) override { return m_readback.Decide(*this, info) ? 1 : 0; }
 
   uint8_t* m_work_p = nullptr;
+  uint32_t m_hw_ecc = 0;  // "Hardware ECC" (spare-code classes)
   bbmcore::TableReadback m_readback;
   bool m_header[BadBlockMgr::MAX_SOCKET_NUM] = {};
 
