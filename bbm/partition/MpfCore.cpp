@@ -138,7 +138,7 @@ void SetUpTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, u
   ReadTable(s, policy, v);
   Validate(s, policy, v);
   ApplyProgramMap(s, policy, v, gap);
-  AllocMaps(s, v, policy.mapMemoryText);
+  AllocMaps(s, v, policy.mapMemoryText, policy.mapMemoryCode);
 }
 
 void Release(BadBlockMgr& s, uint32_t** maps, BadBlockMgr::SpecialBBmark*& table) {
@@ -159,7 +159,7 @@ void Prepare16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m) {
   const PartitionView v = m.View();
   Validate(s, policy, v);
   ApplyProgramMap(s, policy, v, m.m_dwPartGap);
-  AllocMaps(s, v, policy.mapMemoryText);
+  AllocMaps(s, v, policy.mapMemoryText, policy.mapMemoryCode);
 }
 
 void Release16(BadBlockMgr& s, Mpf16Members& m) { Release(s, m.m_dwBlockMap, m.m_pSpecialBBmark); }
@@ -311,12 +311,12 @@ void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& policy, const PartitionView&
   }
 }
 
-void AllocMaps(BadBlockMgr& s, const PartitionView& v, const char* text) {
+void AllocMaps(BadBlockMgr& s, const PartitionView& v, const char* text, uint32_t code) {
   for (uint32_t i = 0; i < kSockets; ++i) {
     if (v.blockMap[i] != nullptr) continue;
     v.blockMap[i] = static_cast<uint32_t*>(s.m_flashapi_p->MemAlloc(4 * s.m_dev_blocks));
     if (v.blockMap[i] == nullptr) {
-      s.ErrorF(TC_NO_MEMORY, __LINE__, "%s", text);
+      s.ErrorF(code, __LINE__, "%s", text);
       return;
     }
   }
@@ -498,16 +498,17 @@ void NullNoBlockPages(const BadBlockMgr& s, const PartitionView& v, uint32_t log
 
 namespace {
 
-BadBlockMgr::SpecialBBmark CodeByWidth(BadBlockMgr& s) {
+BadBlockMgr::SpecialBBmark CodeByWidth(BadBlockMgr& s,
+                                       const char* text = "device data width specified niether 16 nor 8!?") {
   if (s.m_dev_word_size == 1) return BadBlockMgr::BBMARK_CODE_LOW_GOOD;
   if (s.m_dev_word_size == 2) return BadBlockMgr::BBMARK_CODE_WORD_GOOD;
-  s.ErrorF(TC_JOB_SETUP, __LINE__, "device data width specified niether 16 nor 8!?");
+  s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", text);
   return BadBlockMgr::BBMARK_CODE_SKIP;
 }
 
 }  // namespace
 
-void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, uint32_t entries) {
+void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, uint32_t entries, const TrioStyle& style) {
   if (t != nullptr) return;
   if (entries == 0) entries = s.m_spare_sz_words * s.m_dev_word_size;
   FlashProgAPI* api = s.m_flashapi_p;
@@ -518,14 +519,16 @@ void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, uint32_t ent
   api->SFValueGet("Special BB Mark Valid", &valid);
   api->SFValueGet("Bad Block Marker Offset", &offset);
   api->SFValueGet("Bad Block Mark Masks", &masks);
-  BadBlockMgr::SpecialBBmark code = CodeByWidth(s);
+  BadBlockMgr::SpecialBBmark code = style.widthText != nullptr ? CodeByWidth(s, style.widthText) : CodeByWidth(s);
   // x8: small pages of 512 bytes; x16: of 256 words.
   const bool small = s.m_page_size == (s.m_dev_word_size == 1 ? 512u : 256u);
   if (s.m_dev_word_size == 2 && valid != 0) {
     if (masks == 1) code = BadBlockMgr::BBMARK_CODE_LOW_GOOD;
     if (masks == 2) code = BadBlockMgr::BBMARK_CODE_HIGH_GOOD;
   }
-  bbmcore::MarkTablePut(api, s.UnitFile(), t, entries - 1, 0, code);
+  if (!(small && style.smallX8FiveOnly && s.m_dev_word_size == 1)) {
+    bbmcore::MarkTablePut(api, s.UnitFile(), t, entries - 1, 0, code);
+  }
   if (small) bbmcore::MarkTablePut(api, s.UnitFile(), t, entries - 1, 5, code);
   if (valid != 0) bbmcore::MarkTablePut(api, s.UnitFile(), t, entries - 1, offset, code);
 }

@@ -60,7 +60,8 @@ struct MpfSpec {
   bool firstIdentity = false;        // partition 0 one to one: a bad block there has no block, no overflow
   const char* assertEnd = "assert failed: endPart<m_dev_blocks";
   const char* assertStart = "assert failed: logBlock>=0";
-  const char* mapMemoryText = "No enough memory m_dwBlockMap";  // 545 of a refused map
+  const char* mapMemoryText = "No enough memory m_dwBlockMap";  // error of a refused map
+  uint32_t mapMemoryCode = 545;                                 // TC_NO_MEMORY
   // Version 2.1: the count, the offset and each Length echoed to the event
   // log, bit 31 of Length ignored, and the data offset counted one block
   // shorter (an offset of 0 refused).
@@ -268,7 +269,8 @@ void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& policy, const PartitionView&
 
 // Allocates each socket's map that is still empty; 545 with `text` when the
 // host has no memory.
-void AllocMaps(BadBlockMgr& s, const PartitionView& v, const char* text = "No enough memory m_dwBlockMap");
+void AllocMaps(BadBlockMgr& s, const PartitionView& v, const char* text = "No enough memory m_dwBlockMap",
+               uint32_t code = 545);
 void FreeMaps(BadBlockMgr& s, const PartitionView& v);
 
 // Rebuilds every socket's map from its bad-block list: image block
@@ -299,7 +301,14 @@ void NullNoBlockPages(const BadBlockMgr& s, const PartitionView& v, uint32_t log
 // (checked by the caller); "Special BB Mark Valid", "Bad Block Marker
 // Offset" and "Bad Block Mark Masks" add a code.
 // `entries` 0: one per spare byte.
-void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table, uint32_t entries = 0);
+// `style`: the small-page x8 table with item 5 alone (not 0), and another
+// text for a width neither 8 nor 16 bits.
+struct TrioStyle {
+  bool smallX8FiveOnly = false;
+  const char* widthText = nullptr;
+};
+void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table, uint32_t entries = 0,
+                    const TrioStyle& style = TrioStyle{});
 // The trio table with one code per spare byte for main areas of 512, 2048,
 // 4096 and, with `upTo8192`, 8192 bytes; any other size is 553 "Page Size is
 // not supported" (before any table is taken).

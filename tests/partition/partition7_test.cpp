@@ -5,14 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "AlgImagePaging.h"
 #include "AlgorithmTypes.h"
 #include "tests/partition/partition_fixture.h"
 
 namespace {
 
+using bbmtest::HostErrorOf;
 using partitiontest::Bad;
 using partitiontest::kN;
 using partitiontest::kNo;
@@ -172,6 +175,195 @@ TEST_F(V21, RegistrationOnlyIdsNameTheirBasesFile) {
     EXPECT_EQ(BuildFails(id).file, "..\\BBMgr_QualcommMPF");
   }
   EXPECT_EQ(FileOf(330), "..\\BBMgr_MP_AM3554_BCH8_UBI");
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ 284 DaVinci
+
+class DaVinci : public partitiontest::PartitionTest {
+ protected:
+  void SetUp() override { host.SettingSet("Debug Messages in Eventlog", 1); }
+  static std::vector<uint32_t> Row(BadBlockMgr* s, uint32_t log) {
+    uint32_t phys[4];
+    s->BlockNumTranslate(log, phys);
+    return {phys, phys + 4};
+  }
+};
+
+TEST_F(DaVinci, LayoutErrorsInTheirOrder) {
+  struct Case {
+    std::vector<Part> parts;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{{kNo, kNo, 0}, {10, 19, 5}}, "Partition overlap."},
+      {{{0, 9, 5}, {9, 19, 5}}, "Partition overlap."},
+      {{{0, 9, 5}, {19, 10, 5}}, "Partition Start address exceeds end address."},
+      {{{0, 9, 11}}, "Partition length exceeds partition size."},
+      {{{0, kN, 5}}, "Partition End Address exceeds device size."},
+      {{{0, 9, 5}, {10, kNo, 5}}, "Partition table not supported: QMP Partition 2 ends beyond the device."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Table16(c.parts);
+    host.CallsClear();
+    sim::HostError e = BuildFails(284);
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.text, c.text);
+    EXPECT_EQ(e.file, "..\\BBMgr_MPF_DaVinci");
+    EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
+  }
+}
+
+TEST_F(DaVinci, FirstTwoInPlaceLaterOnesSkipAndTheReport) {
+  host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  host.SettingErase("Debug Messages in Eventlog");
+  Table16({{0, 9, 6}, {10, 19, 8}, {20, 29, 6}, {30, 39, 6}});
+  Mark();
+  BadBlockMgr* s = Scan(284, {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 22}, {}, {}});
+  const std::regex built(
+      "BBMgr_MPF_DaVinci was built on [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9:]{8}    Bbt-P\\?:50 dbg:1");
+  const std::vector<std::string> ev = Events();
+  ASSERT_GE(ev.size(), 2u);
+  EXPECT_TRUE(std::regex_match(ev[1], built)) << ev[1];
+  // DUT 0 (socket 4) has every block of partition 0 bad; block 0 bad fails it at the base.
+  EXPECT_EQ(s->BB_QueryStyle(), BadBlockMgr::BBMARK_TABLE);
+  EXPECT_EQ(s->BBMDisturbBlankCheck(), 1);
+  EXPECT_EQ(s->GetNumBlocksPreProg(), 0);
+  Release(s);
+
+  Table16({{0, 9, 6}, {10, 19, 8}, {20, 29, 6}, {30, 39, 6}});
+  Mark();
+  s = Scan(284, {{}, {3, 22}, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
+  std::vector<std::string> lines = Events();
+  lines.erase(lines.begin(), lines.begin() + 2);
+  const std::vector<std::string> want = {
+      "Not enough good blocks in partition 1 on DUT2 \n",
+      "Skt P StartB EndB Size BB",
+      "  1 0    0    9    6    9",
+      "  1 1   10   19    8    0",
+      "  1 2   20   29    6    0",
+      "  1 3   30   39    6    0",
+      "Skt P StartB EndB Size BB",
+      "  2 0    0    9    6    0",
+      "  2 1   10   19    8   10",
+      "  2 2   20   29    6    0",
+      "  2 3   30   39    6    0",
+      "Skt P StartB EndB Size BB",
+      "  3 0    0    9    6    1",
+      "  3 1   10   19    8    0",
+      "  3 2   20   29    6    1",
+      "  3 3   30   39    6    0",
+      "Skt P StartB EndB Size BB",
+      "  4 0    0    9    6    0",
+      "  4 1   10   19    8    0",
+      "  4 2   20   29    6    0",
+      "  4 3   30   39    6    0",
+      "SKT:3, Blocks mapped 22 --> 23",
+  };
+  EXPECT_EQ(lines, want);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].mask, 0x4);
+  // Partition 0 with one good block of ten (socket 1) does not fail; in place a bad
+  // block has no block on its socket, later partitions skip.
+  EXPECT_THAT(Row(s, 3), ElementsAre(3u, kNo, 3u, kNo));
+  EXPECT_THAT(Row(s, 11), ElementsAre(11u, 11u, kNo, 11u));
+  EXPECT_THAT(Row(s, 22), ElementsAre(22u, 23u, 22u, 22u));
+  EXPECT_EQ(HostErrorOf([&] { Row(s, kN); }).text, "Wrong Block # Passed In");
+}
+
+TEST_F(DaVinci, BootAreaSignatureAndLeftOutBadBlocks) {
+  std::vector<uint8_t> image(4 * 64 * 2112, 0x5A);
+  struct Case {
+    uint8_t b1, b2, b3;
+    bool passes;
+  };
+  const Case cases[] = {{0xED, 0xAC, 0xA1, true},
+                        {0x00, 0xAC, 0x12, true},
+                        {0xED, 0x00, 0x00, true},
+                        {0xFF, 0xFF, 0xFF, false},
+                        {0x12, 0x34, 0x56, false}};
+  Table16({{0, 9, 6}, {10, 99, 80}});
+  BadBlockMgr* s = Scan(284, {{}, {2}, {}, {}});
+  const long page0 = At(1, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.b1));
+    image[page0 + 1] = c.b1;
+    image[page0 + 2] = c.b2;
+    image[page0 + 3] = c.b3;
+    image[page0 + 4] = 0x77;
+    for (uint32_t op : {HOST_OP_PROGRAM, HOST_OP_VERIFY, HOST_OP_READ}) {
+      host.HostOpSet(op);
+      Mark();
+      if (c.passes || op == HOST_OP_READ) {
+        Pages(s, image, 1, 0);
+        EXPECT_TRUE(Events().empty());
+        continue;
+      }
+      sim::HostError e = HostErrorOf([&] { Pages(s, image, 1, 0); });
+      EXPECT_EQ(e.code, 552u);
+      EXPECT_EQ(e.text, "Signature missing in image.");
+      char line[80];
+      std::snprintf(line, sizeof line, "Image does not have proper Signature- %2X %2X %2X 77!", c.b1, c.b2, c.b3);
+      EXPECT_EQ(Events(), std::vector<std::string>{line});
+    }
+  }
+  // A bad block of partition 0 is left out on its socket, with the line on page 0.
+  host.HostOpSet(HOST_OP_PROGRAM);
+  Mark();
+  auto pages = Pages(s, image, 2, 0);
+  EXPECT_EQ(pages.first, BadBlockMgr::DATA_MODE_PER_SOCKET);
+  EXPECT_EQ(pages.second[1], -1);
+  EXPECT_EQ(pages.second[0], At(2, 0));
+  EXPECT_EQ(Events(), std::vector<std::string>{"Device bad block igored DUT 3 block#: 2"});
+  Mark();
+  pages = Pages(s, image, 2, 5);
+  EXPECT_EQ(pages.second[1], -1);
+  EXPECT_TRUE(Events().empty());
+  Release(s);
+
+  // "Kernel Block #" 0: no boot area, no signature test, no line; the bad
+  // block still has no block on its socket.
+  host.SettingSet("Kernel Block #", 0);
+  Table16({{0, 9, 6}, {10, 99, 80}});
+  s = Scan(284, {{}, {2}, {}, {}});
+  image[page0 + 1] = image[page0 + 2] = image[page0 + 3] = 0xFF;
+  Mark();
+  Pages(s, image, 1, 0);
+  pages = Pages(s, image, 2, 0);
+  EXPECT_EQ(pages.second[1], -1);
+  EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(DaVinci, MarkTableBySizeAndSettings) {
+  struct Case {
+    uint32_t page, spare, valid, offset;
+    std::map<uint32_t, int> codes;
+  };
+  const Case cases[] = {
+      {2048, 64, 0, 0, {{0, 3}}}, {512, 16, 0, 0, {{5, 3}}}, {2048, 64, 1, 2, {{0, 3}, {2, 3}}}, {2048, 64, 1, 63, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    params.page_size = c.page;
+    params.spare_size = c.spare;
+    host.SettingSet("Special BB Mark Valid", c.valid);
+    host.SettingSet("Bad Block Marker Offset", c.offset);
+    Table16({{0, 9, 6}});
+    if (c.codes.empty()) {
+      EXPECT_EQ(BuildFails(284).text, "Bad Block Marker Offset outside the mark table.");
+      continue;
+    }
+    BadBlockMgr* s = Build(284);
+    uint32_t endAt = 0;
+    EXPECT_EQ(Codes(s->GetSpecialBBmark(), &endAt), c.codes);
+    EXPECT_EQ(endAt, 63u);
+    sim::kernel::DebugClear();
+    Release(s);
+    EXPECT_EQ(sim::kernel::DebugOutput().rfind("BBMgr_MPF_DaVinci: dtor\n", 0), 0u);
+  }
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST(PartitionJobs, EachReadyJobPlacesEverySocketsBlocksByItsRule) {
       EXPECT_TRUE(s.passed);
       const std::vector<uint32_t>& bad = run.Desc().sockets[socket - 1].factoryBad;
       bool same = true;
-      for (uint32_t phys = 0; phys < 24 && same; ++phys) {
+      for (uint32_t phys = 0; phys < 32 && same; ++phys) {
         if (std::find(bad.begin(), bad.end(), phys) != bad.end()) continue;
         for (uint32_t page = 0; page < kPagesPerBlock && same; ++page) {
           std::vector<uint8_t> want = Expected(c, run, bad, phys, page);
