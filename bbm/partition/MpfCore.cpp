@@ -170,15 +170,23 @@ void ReadTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, co
     char name[48];
     char key[64];
     PartitionName(policy, n, name, sizeof(name));
+    // Optional keys leave what the caller preset.
+    auto get = [&](const char* k, uint32_t* value) {
+      if (policy.optionalKeys) {
+        s.m_flashapi_p->SFValueGet(k, value);
+      } else {
+        s.SFValueGetPrivate(k, value, __LINE__, s.UnitFile());
+      }
+    };
     std::snprintf(key, sizeof(key), "%s Start", name);
-    s.SFValueGetPrivate(startKeys != nullptr ? startKeys[n] : key, &v.start[n], __LINE__, s.UnitFile());
+    get(startKeys != nullptr ? startKeys[n] : key, &v.start[n]);
     std::snprintf(key, sizeof(key), "%s End", name);
-    s.SFValueGetPrivate(endKeys != nullptr ? endKeys[n] : key, &v.end[n], __LINE__, s.UnitFile());
+    get(endKeys != nullptr ? endKeys[n] : key, &v.end[n]);
     std::snprintf(key, sizeof(key), "%s Length", name);
-    s.SFValueGetPrivate(lengthKeys != nullptr ? lengthKeys[n] : key, &v.length[n], __LINE__, s.UnitFile());
+    get(lengthKeys != nullptr ? lengthKeys[n] : key, &v.length[n]);
     if (v.attribute != nullptr) {
       std::snprintf(key, sizeof(key), "%s Attribute", name);
-      s.SFValueGetPrivate(key, &v.attribute[n], __LINE__, s.UnitFile());
+      get(key, &v.attribute[n]);
     }
     if (policy.multiFormat21) {
       v.length[n] &= 0x7FFFFFFFu;

@@ -66,6 +66,8 @@ struct MpfSpec {
   // log, bit 31 of Length ignored, and the data offset counted one block
   // shorter (an offset of 0 refused).
   bool multiFormat21 = false;
+  // Every partition key optional: a missing one keeps the preset value.
+  bool optionalKeys = false;
 };
 
 // The members that hold one scheme's table and maps.

@@ -57,4 +57,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMultiFormat_21.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMPF_21_MaxBB.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MPF_DaVinci.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Multiple_Partition_Style.cpp
 )

@@ -367,3 +367,98 @@ TEST_F(DaVinci, MarkTableBySizeAndSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ 337 styles
+
+class Styles : public partitiontest::PartitionTest {
+ protected:
+  // Only the keys given; the rest stay missing.
+  void Keys(uint32_t n, const Part& p, uint32_t style) {
+    const std::string k = "QMP Partition " + std::to_string(n) + " ";
+    host.SettingSet(k + "Start", p.start);
+    host.SettingSet(k + "End", p.end);
+    host.SettingSet(k + "Length", p.length);
+    host.SettingSet(k + "Attribute", style);
+  }
+  static std::vector<uint32_t> Row(BadBlockMgr* s, uint32_t log) {
+    uint32_t phys[4];
+    s->BlockNumTranslate(log, phys);
+    return {phys, phys + 4};
+  }
+};
+
+TEST_F(Styles, InPlaceAndSkippingPartitionsFromOptionalKeys) {
+  Keys(1, {0, 19, 15}, 0);
+  Keys(2, {100, 199, 90}, kNo);  // style 0xFFFFFFFF: skip
+  Mark();
+  BadBlockMgr* s = Scan(337, {{101}, {12}, {}, {}});
+  EXPECT_THAT(Events(), ElementsAre("Bad blocking scheme = Multiple Partition Style",
+                                    "Partition#0: start = 0x0, end = 0x13, length = 0xF style = 0x0\n",
+                                    "Partition#1: start = 0x64, end = 0xC7, length = 0x5A style = 0x1\n",
+                                    "style: 0x00, None; 0x01, skip bb; other, not supportted!\n",
+                                    "BB Mark Location = #2048, m_bbmarkmask = 0xFF00\n"));
+  std::vector<uint32_t> off = Committed();
+  EXPECT_EQ(off.size(), kN - 15 - 90);
+  EXPECT_EQ(off.front(), 15u);
+  EXPECT_EQ(std::count(off.begin(), off.end(), 190u), 1);
+  EXPECT_THAT(Row(s, 12), ElementsAre(12u, 12u, 12u, 12u));
+  EXPECT_THAT(Row(s, 101), ElementsAre(102u, 101u, 101u, 101u));
+  std::vector<uint8_t> image(200 * 64 * 2112, 0x5A);
+  for (uint32_t page : {0u, 63u}) {
+    const auto pages = Pages(s, image, 12, page);
+    EXPECT_EQ(pages.first, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    EXPECT_EQ(pages.second[1], -1);
+    EXPECT_EQ(pages.second[0], At(12, page));
+  }
+  EXPECT_EQ(Pages(s, image, 101, 0).first, BadBlockMgr::DATA_MODE_SHARED);
+  // A block in no partition has no block (a read walks every block), the image's page.
+  EXPECT_THAT(Row(s, 16), ElementsAre(kNo, kNo, kNo, kNo));
+  EXPECT_EQ(Pages(s, image, 16, 0).first, BadBlockMgr::DATA_MODE_SHARED);
+  EXPECT_EQ(s->BBMDisturbBlankCheck(), 1);
+  sim::kernel::DebugClear();
+  Release(s);
+  EXPECT_EQ(sim::kernel::DebugOutput(), "BBMgr_MultiPartitionStyle: dtor\nBadBlockMgr: dtor\n");
+}
+
+TEST_F(Styles, OtherStylesAndTheSkipThatWouldSpillPastEnd) {
+  Keys(1, {0, 9, 8}, 2);
+  Mark();
+  BadBlockMgr* s = Scan(337, {{}, {}, {}, {}});
+  EXPECT_EQ(Events().at(1), "Partition#0: start = 0x0, end = 0x9, length = 0x8 style = 0x2\n");
+  EXPECT_EQ(HostErrorOf([&] { Row(s, 3); }).code, 40u);
+  EXPECT_EQ(s->BBMDisturbBlankCheck(), 0);
+  Release(s);
+
+  // Three bad blocks where the reserve holds two: that socket fails, and a
+  // block whose good block would lie past End has none there.
+  host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  Keys(1, {0, 9, 8}, 1);
+  Keys(2, {10, 19, 8}, 1);
+  Mark();
+  s = Scan(337, {{}, {}, {2, 3, 4}, {}});
+  EXPECT_EQ(Events().back(), "Not enough blocks in partition 0 on SKT 2 \n");
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].mask, 0x4);
+  EXPECT_EQ(Row(s, 7)[2], kNo);
+  EXPECT_EQ(Row(s, 6)[2], 9u);
+  EXPECT_EQ(Row(s, 10)[2], 10u) << "the next partition keeps its blocks";
+  std::vector<uint8_t> image(20 * 64 * 2112, 0x5A);
+  EXPECT_EQ(Pages(s, image, 7, 0).second[2], -1);
+  Release(s);
+
+  // An x16 part is warned about and works the same.
+  params.data_width = 16;
+  params.page_size = 1024;
+  params.spare_size = 32;
+  Mark();
+  s = Scan(337, {{}, {}, {}, {}});
+  const std::vector<std::string> ev = Events();
+  EXPECT_NE(std::find(ev.begin(), ev.end(),
+                      "Warning: Mixed style for 16bit device has not been implemented yet. Only support remapping "
+                      "function under 16bit mode.\n"),
+            ev.end());
+}
+
+}  // namespace

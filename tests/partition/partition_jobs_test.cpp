@@ -105,14 +105,25 @@ std::vector<uint8_t> Expected(const JobCase& c, JobRun& run, const std::vector<u
 TEST(PartitionJobs, EachReadyJobPlacesEverySocketsBlocksByItsRule) {
   const std::vector<Part> two = {{0, 9, 6, false}, {10, 19, 6, false}};
   const JobCase cases[] = {
-      {265, two, false, 0x2},    {276, two, false, 0},
-      {334, two, false, 0x2},    {339, {{0, 9, 6, true}, {10, 19, 6, false}}, false, 0x2},
-      {259, two, false, 0x2},    {261, two, true, 0x2},
-      {327, two, false, 0x2},    {154, two, false, 0x2},
-      {295, two, false, 0x2},    {311, two, false, 0x2},
-      {283, two, false, 0x2},    {314, two, false, 0x2},
-      {309, two, false, 0x2},    {298, two, false, 0x3, 1},
-      {306, two, false, 0x2, 0}, {316, two, false, 0x2, 1},
+      {265, two, false, 0x2},
+      {276, two, false, 0},
+      {334, two, false, 0x2},
+      {339, {{0, 9, 6, true}, {10, 19, 6, false}}, false, 0x2},
+      {259, two, false, 0x2},
+      {261, two, true, 0x2},
+      {327, two, false, 0x2},
+      {154, two, false, 0x2},
+      {295, two, false, 0x2},
+      {311, two, false, 0x2},
+      {283, two, false, 0x2},
+      {314, two, false, 0x2},
+      {309, two, false, 0x2},
+      {298, two, false, 0x3, 1},
+      {306, two, false, 0x2, 0},
+      {316, two, false, 0x2, 1},
+      // Partitions 0 and 1 in place, then skipping.
+      {284, {{0, 9, 6, true}, {10, 19, 6, true}, {20, 29, 6, false}}, false, 0x2},
+      {337, {{0, 9, 6, true}, {10, 19, 6, false}}, false, 0x2},
   };
   for (const JobCase& c : cases) {
     SCOPED_TRACE("id " + std::to_string(c.id));
