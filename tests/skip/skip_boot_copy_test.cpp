@@ -106,19 +106,7 @@ TEST_F(BootCopySkip, SetUpErrors) {
     Partitions(c.parts);
     if (c.count >= 0) host.SettingSet("SMP Partition Number", static_cast<uint32_t>(c.count));
     host.WorkSpaceSet(c.work);
-    host.SettingSet("Bad block handling type", 120);
-    BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
-    ASSERT_NE(s, nullptr);
-    if (c.text == nullptr) {
-      EXPECT_EQ(s->Initialize(), 0);
-    } else {
-      const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
-      EXPECT_EQ(e.code, c.code);
-      EXPECT_EQ(e.text, c.text);
-      EXPECT_EQ(e.file, "..\\BBMgr_Skip_Partition_OMAP_boot");
-    }
-    s->DeleteObj();
-    EXPECT_EQ(host.MemLiveCount(), 0u);
+    ExpectInitialize(120, c.text, c.code);
   }
 }
 

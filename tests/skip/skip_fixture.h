@@ -60,6 +60,26 @@ class SkipRig : public bbmtest::Rig {
   }
   static long At(uint32_t blk, uint32_t page) { return static_cast<long>((blk * 64u + page) * 2112u); }
 
+  // Constructs `id` from `params`, runs Initialize and releases the object:
+  // a null `text` expects Initialize to accept, otherwise the host error
+  // with `code` and `text` under the unit's own file. No host memory may
+  // stay behind either way.
+  void ExpectInitialize(uint32_t id, const char* text, uint32_t code = 553) {
+    host.SettingSet("Bad block handling type", id);
+    BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
+    ASSERT_NE(s, nullptr);
+    if (text == nullptr) {
+      EXPECT_EQ(s->Initialize(), 0);
+    } else {
+      const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
+      EXPECT_EQ(e.code, code);
+      EXPECT_EQ(e.text, text);
+      EXPECT_EQ(e.file, FileOf(id));
+    }
+    s->DeleteObj();
+    EXPECT_EQ(host.MemLiveCount(), 0u);
+  }
+
   // The registry's file name of `id`.
   static std::string FileOf(uint32_t id) {
     BadBlockMgr::BBSchemeQuery q = nullptr;

@@ -143,19 +143,7 @@ TEST_F(MapBlockSkip, EndBlockAndSetUpErrors) {
     SCOPED_TRACE(c.text == nullptr ? "accepted" : c.text);
     params.blk_bad_max = c.max;
     host.SettingSet("Special partition end block", c.end);
-    host.SettingSet("Bad block handling type", 247);
-    BadBlockMgr* m = BadBlockMgr::Construct(&params, nullptr);
-    ASSERT_NE(m, nullptr);
-    if (c.text == nullptr) {
-      EXPECT_EQ(m->Initialize(), 0);
-    } else {
-      const sim::HostError e = HostErrorOf([&] { m->Initialize(); });
-      EXPECT_EQ(e.code, 553u);
-      EXPECT_EQ(e.text, c.text);
-      EXPECT_EQ(e.file, "..\\BBMgr_Skip_BBT");
-    }
-    m->DeleteObj();
-    EXPECT_EQ(host.MemLiveCount(), 0u);
+    ExpectInitialize(247, c.text);
   }
 }
 

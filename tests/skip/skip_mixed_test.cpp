@@ -221,19 +221,7 @@ TEST_F(MixedSkip, SetUpErrors) {
     host.SettingSet("StartBootAddr", 0x1000);
     host.SettingSet("ARMDSP Checksum 0 ", 1);
     if (c.erase != nullptr) host.SettingErase(c.erase);
-    host.SettingSet("Bad block handling type", 287);
-    BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
-    ASSERT_NE(s, nullptr);
-    if (c.text == nullptr) {
-      EXPECT_EQ(s->Initialize(), 0);
-    } else {
-      const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
-      EXPECT_EQ(e.code, 553u);
-      EXPECT_EQ(e.text, c.text);
-      EXPECT_EQ(e.file, "..\\BBMgr_Mixed_QJ2047");
-    }
-    s->DeleteObj();
-    EXPECT_EQ(host.MemLiveCount(), 0u);
+    ExpectInitialize(287, c.text);
   }
 }
 

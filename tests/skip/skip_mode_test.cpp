@@ -209,19 +209,7 @@ TEST_F(ModeSkip, SetUpErrors) {
                         [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
     for (uint32_t b = 0; b < 4096; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, c.deselectTable && b == 4016 ? 0 : 1);
     host.SectorMapCommit();
-    host.SettingSet("Bad block handling type", c.id);
-    BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
-    ASSERT_NE(s, nullptr);
-    if (c.text == nullptr) {
-      EXPECT_EQ(s->Initialize(), 0);
-    } else {
-      const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
-      EXPECT_EQ(e.code, 553u);
-      EXPECT_EQ(e.text, c.text);
-      EXPECT_EQ(e.file, c.id == 53 ? "..\\BBMgr_MODE4" : "..\\BBMgr_MODE5");
-    }
-    s->DeleteObj();
-    EXPECT_EQ(host.MemLiveCount(), 0u);
+    ExpectInitialize(c.id, c.text);
   }
 }
 

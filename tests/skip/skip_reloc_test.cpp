@@ -154,19 +154,7 @@ TEST_F(RelocSkip, SetUpErrors) {
       if (v >= 0) host.SettingSet(k, static_cast<uint32_t>(v));
     }
     params.spare_size = c.spare;
-    host.SettingSet("Bad block handling type", c.id);
-    BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
-    ASSERT_NE(s, nullptr);
-    if (c.text == nullptr) {
-      EXPECT_EQ(s->Initialize(), 0);
-    } else {
-      const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
-      EXPECT_EQ(e.code, 553u);
-      EXPECT_EQ(e.text, c.text);
-      EXPECT_EQ(e.file, FileOf(c.id));
-    }
-    s->DeleteObj();
-    EXPECT_EQ(host.MemLiveCount(), 0u);
+    ExpectInitialize(c.id, c.text);
   }
 }
 
