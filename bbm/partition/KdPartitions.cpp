@@ -7,7 +7,7 @@
 
 namespace mpf {
 
-void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfSpec& spec) {
+void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfSpec& policy) {
   s.BadBlockMgr::Initialize();
   if (uint64_t{s.m_dev_blocks} * 2 / 8 > s.m_mainarea_sz_bytes) {
     char text[100];
@@ -18,10 +18,10 @@ void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfSpec& spec) {
     return;
   }
   const PartitionView v = m.View();
-  ReadTable(s, spec, v);
-  Validate(s, spec, v);
-  AllocMaps(s, v, spec.mapMemoryText);
-  ApplyProgramMap(s, spec, v, m.m_dwPartGap);
+  ReadTable(s, policy, v);
+  Validate(s, policy, v);
+  AllocMaps(s, v, policy.mapMemoryText, policy.mapMemoryCode);
+  ApplyProgramMap(s, policy, v, m.m_dwPartGap);
   s.m_flashapi_p->SectorMapCommit();
 }
 

@@ -43,9 +43,9 @@ inline constexpr MpfSpec kKdSelectSpec{
 };
 
 // Initialize, BadBlockMgr::Initialize included: the one-page check, the
-// keys, the table checks, the maps, then the spec's program map (the gap
+// keys, the table checks, the maps, then the policy's program map (the gap
 // map of kKdSpec by default).
-void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfSpec& spec = kKdSpec);
+void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfSpec& policy = kKdSpec);
 
 // After the partition maps: logical N-1 and N-2 on each socket's two highest
 // good blocks (the table blocks). A selected N-1 or N-2 whose block another
