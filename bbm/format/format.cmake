@@ -10,4 +10,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ModeBbtPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PxaRelocTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImxBootStructures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UbiEcHeader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UbiImagePartitionTable.cpp
 )

@@ -58,4 +58,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMPF_21_MaxBB.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MPF_DaVinci.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Multiple_Partition_Style.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UbiImageModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SOLVANE_UBI.cpp
 )

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/partition/ubi_reader.h"
 #include "tests/support/SchemeDriver.h"
 
 namespace {
@@ -290,6 +291,86 @@ TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
         if (written[b] || isBad(c.bad[dut], b)) continue;
         EXPECT_EQ(d.ProgramCount(dut, b, 0), 0u) << "DUT " << dut << " block " << b;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Id 250 on small pages with a UBI image: block 0's table with UBI and plain
+// entries, a blank UBI block and a non-blank pad. In each socket's dump every
+// good block of a UBI partition holds its image block or a header page with
+// the rest erased, and nothing lies outside the partitions.
+TEST(PartitionDriver, UbiPartitionsHoldTheirImageOrHeaderPagesOnEverySocket) {
+  struct Entry {
+    uint32_t ls, lsize, ps, psize;
+    bool ubi;
+  };
+  const std::vector<Entry> table = {{0, 6, 0, 10, true}, {6, 3, 10, 5, false}, {9, 2, 16, 6, true}};
+  constexpr uint32_t kBlocks = 24, kBlankUbi = 3, kBusyPad = 14;  // pads 12 ... 19
+  Geometry geo = G(1024, 32, 512, 16);
+  geo.imgBlocks = kBlocks;
+  SchemeDriver d(geo);
+  const std::vector<std::vector<uint32_t>> bad = {{}, {2}, {11, 17}, {16, 18}};
+  FillAndMark(d, bad);
+  std::vector<uint8_t> b0(geo.BlockBytes(), 0xFF);
+  const auto le = [&](uint32_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b0[at + k] = uint8_t(v >> (8 * k));
+  };
+  le(4, 3);
+  for (uint32_t u = 0; u < table.size(); ++u) {
+    le(0x200 + 16 * u, table[u].ls);
+    le(0x204 + 16 * u, table[u].lsize);
+    le(0x208 + 16 * u, table[u].ps);
+    le(0x20C + 16 * u, table[u].psize);
+    b0[0x2F0 + u] = table[u].ubi ? 1 : 0;
+  }
+  d.ImageBlockSet(0, b0);
+  d.ImageBlockSet(kBlankUbi, {});
+  for (uint32_t b = 12; b < 20; ++b) {
+    if (b != kBusyPad) d.ImageBlockSet(b, {});
+  }
+  d.host.SettingSet("Bad block handling type", 250);
+  ASSERT_NE(d.Start(250), nullptr);
+  ASSERT_TRUE(d.DeviceSet());
+  d.Erase();
+  d.Program();
+  EXPECT_TRUE(d.Verify().empty());
+  const uint64_t at = uint64_t(geo.pages - 1) * geo.PageBytes() + 7;
+  for (uint32_t dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const auto isBad = [&](uint32_t b) { return std::find(bad[dut].begin(), bad[dut].end(), b) != bad[dut].end(); };
+    std::vector<bool> placed(64, false);
+    uint32_t pad = 12;
+    for (const Entry& e : table) {
+      // The partition's good blocks take its image blocks, then its pads.
+      std::vector<uint32_t> logs;
+      for (uint32_t t = 0; t < e.lsize; ++t) logs.push_back(e.ls + 1 + t);
+      for (uint32_t j = 0; e.ubi && j < e.psize - e.lsize; ++j) logs.push_back(pad + j);
+      if (e.ubi) pad += e.psize - e.lsize;
+      uint32_t t = 0;
+      for (uint32_t p = e.ps; p < e.ps + e.psize && t < logs.size(); ++p) {
+        if (isBad(p)) continue;
+        const uint32_t log = logs[t++];
+        const bool header = e.ubi && (log == kBlankUbi || log >= 12);
+        if (log == kBusyPad) continue;  // not programmed at all
+        placed[p] = true;
+        if (!header) {
+          ASSERT_EQ(d.Page(dut, p, geo.pages - 1)[7], ImageByte(log, at)) << "block " << p << " logical " << log;
+          continue;
+        }
+        // The sequence bytes of the partition's first image block, as stored there.
+        const std::vector<uint8_t> first = d.ImageBlock(e.ls + 1);
+        const std::vector<uint8_t> page = d.Page(dut, p, 0);
+        ubireader::ExpectHeaderPage(page.data(), &first[24], geo.MainBytes());
+        for (uint32_t pg = 1; pg < geo.pages; ++pg) EXPECT_EQ(d.ProgramCount(dut, p, pg), 0u) << p << " " << pg;
+      }
+    }
+    for (uint32_t p = 0; p < 64; ++p) {
+      if (placed[p] || isBad(p)) continue;
+      for (uint32_t pg = 0; pg < geo.pages; ++pg) ASSERT_EQ(d.ProgramCount(dut, p, pg), 0u) << "block " << p;
     }
   }
 }

@@ -1,0 +1,216 @@
+#include "bbm/partition/UbiImageModel.h"
+
+#include <cstring>
+
+#include "bbm/codec/BrcmBch4.h"
+#include "frame/ByteOrder.h"
+
+namespace ubi {
+
+namespace {
+
+constexpr uint32_t kSockets = BadBlockMgr::MAX_SOCKET_NUM;
+
+uint32_t PageBytes(const BadBlockMgr& s) { return s.m_page_sz_bytes; }
+
+void SwapPairs(uint8_t* p, uint32_t n) {
+  for (uint32_t k = 0; k + 1 < n; k += 2) {
+    const uint8_t b = p[k];
+    p[k] = p[k + 1];
+    p[k + 1] = b;
+  }
+}
+
+uint8_t* PageAlloc(BadBlockMgr& s, const char* what, uint16_t line) {
+  auto* p = static_cast<uint8_t*>(s.m_flashapi_p->MemAlloc(PageBytes(s)));
+  if (p == nullptr) {
+    s.ErrorF(TC_NO_MEMORY, line, "Not enough memory for the %s", what);
+    return nullptr;
+  }
+  std::memset(p, 0xFF, PageBytes(s));
+  return p;
+}
+
+void Select(BadBlockMgr& s, uint32_t first, uint32_t end, uint32_t on) {
+  for (uint32_t b = first; b < end; ++b) s.m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, on);
+  s.m_flashapi_p->SectorMapCommit();
+}
+
+// The image's sequence bytes of UBI entry u: bytes 24 ... 27 of its first
+// image block, where that block's own header keeps them.
+void ReadSequence(BadBlockMgr& s, const UbiMembers& m, uint32_t u, uint8_t* seq) {
+  void* dst = seq;
+  const uint64_t at = uint64_t{PageBytes(s)} * s.m_pages_per_blk * (m.m_entry[u].LStart + 1) + 24;
+  if (at > 0xFFFFFFFFu || s.m_flashapi_p->ImageBufGet(static_cast<uint32_t>(at), &dst, 4) < 4) {
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the image holds no sequence number for partition %d.",
+             static_cast<int>(u));
+  }
+}
+
+// The header page of UBI entry u.
+void BuildHeaderPage(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uint32_t u, const uint8_t* seq) {
+  if (m.m_pEcHdrPage[u] != nullptr) return;
+  m.m_pEcHdrPage[u] = PageAlloc(s, "UBI header page", __LINE__);
+  uint8_t* page = m.m_pEcHdrPage[u];
+  bbmformat::UbiEcFields f;
+  // The four bytes keep their order in the word-reversed form.
+  f.imageSeq = c.order == bbmformat::UbiWordOrder::kWordReversed ? GetLE32(seq) : GetBE32(seq);
+  bbmformat::UbiEcHeaderWrite(f, c.order, page);
+  const uint32_t main = s.m_mainarea_sz_bytes;
+  if (!BrcmBch4::SetSpareAreaValues(page, main, page + main, s.m_spare_sz_bytes)) {
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "Page Size is not supported");
+    return;
+  }
+  if (s.m_dev_word_size == 2) SwapPairs(page, PageBytes(s));
+}
+
+}  // namespace
+
+void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
+  m.blankdatacheck = 0;
+  m.currentblocknum = 0;
+  for (BlankRange& r : m.m_Blank_info) r = BlankRange{0, 0};
+  uint8_t header[bbmformat::kUbiTableBytes];
+  void* dst = header;
+  if (s.m_flashapi_p->ImageBufGet(0, &dst, sizeof(header)) < sizeof(header)) {
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the image is too short for its partition table.");
+    return;
+  }
+  bbmformat::UbiTable t;
+  const bbmformat::UbiLimits lim{s.m_dev_blocks, s.m_img_blocks, s.m_dev_word_size == 2, false};
+  if (const char* err = bbmformat::UbiTableRead(header, lim, t)) {
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", err);
+    return;
+  }
+  m.m_num_partitions = t.count;
+  for (uint32_t u = 0; u < bbmformat::kUbiMaxEntries; ++u) {
+    m.m_entry[u] = t.entry[u];
+    m.IsUBIFS[u] = t.isUbi[u];
+  }
+  m.m_tot_img_blks = t.dataBlocks;
+  m.m_tot_real_img_blks = t.dataBlocks;
+  // Every image read before the first selection.
+  uint8_t seq[bbmformat::kUbiMaxEntries][4] = {};
+  for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
+    if (m.IsUBIFS[u] == 1 && m.m_entry[u].LSize != 0) ReadSequence(s, m, u, seq[u]);
+  }
+
+  Select(s, 0, 1, 0);
+  for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
+    const bbmformat::UbiEntry& e = m.m_entry[u];
+    if (m.IsUBIFS[u] != 1 || e.LSize == 0) continue;
+    Select(s, e.LStart + 1, e.LStart + 1 + e.LSize, 1);
+    const uint32_t st = m.m_tot_img_blks;
+    m.m_Blank_info[u] = BlankRange{st, st + e.PSize - e.LSize};
+    Select(s, st, m.m_Blank_info[u].dwEnd, 1);
+    m.m_tot_img_blks = m.m_Blank_info[u].dwEnd;
+  }
+  Select(s, m.m_tot_img_blks, s.m_img_blocks, 0);
+
+  for (uint32_t*& map : m.m_dwBlockMap) {
+    if (map != nullptr) continue;
+    map = static_cast<uint32_t*>(s.m_flashapi_p->MemAlloc(4 * s.m_img_blocks));
+    if (map == nullptr) {
+      s.ErrorF(TC_NO_MEMORY, __LINE__, "No enough memory m_dwBlockMap");
+      return;
+    }
+    std::memset(map, 0xFF, 4 * s.m_img_blocks);
+  }
+  for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
+    if (m.IsUBIFS[u] == 1 && m.m_entry[u].LSize != 0) BuildHeaderPage(s, m, c, u, seq[u]);
+  }
+  if (m.m_pBlankPage == nullptr) m.m_pBlankPage = PageAlloc(s, "blank page", __LINE__);
+}
+
+void Release(BadBlockMgr& s, UbiMembers& m) {
+  for (uint32_t*& map : m.m_dwBlockMap) {
+    if (map != nullptr) s.m_flashapi_p->MemFree(map);
+    map = nullptr;
+  }
+  for (uint8_t*& p : m.m_pEcHdrPage) {
+    if (p != nullptr) s.m_flashapi_p->MemFree(p);
+    p = nullptr;
+  }
+  if (m.m_pBlankPage != nullptr) s.m_flashapi_p->MemFree(m.m_pBlankPage);
+  m.m_pBlankPage = nullptr;
+}
+
+void MapBlocks(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
+  for (uint32_t i = 0; i < kSockets; ++i) {
+    uint32_t* map = m.m_dwBlockMap[i];
+    if (map == nullptr) continue;
+    std::memset(map, 0xFF, 4 * s.m_img_blocks);
+    for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
+      const bbmformat::UbiEntry& e = m.m_entry[u];
+      if (e.LSize == 0) continue;
+      const uint32_t last = e.PStart + e.PSize - 1;
+      uint32_t bad = 0;
+      for (const BadBlockMgr::BadBlkTable& b : s.BadList(i)) {
+        if (b.bad_blk >= e.PStart && b.bad_blk <= last) ++bad;
+      }
+      if (e.PSize - bad < e.LSize) {
+        s.FailSocket(i, 0, c.overflowText, static_cast<int>(u), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
+      }
+      // The partition's good blocks in order take its image blocks, then
+      // (UBI partitions) its pads; neither walk leaves the partition.
+      const bool pads = m.IsUBIFS[u] == 1;
+      uint32_t t = 0;
+      for (uint32_t p = e.PStart; p <= last; ++p) {
+        if (s.IsListedBad(i, p)) continue;
+        if (t < e.LSize) {
+          map[e.LStart + 1 + t] = p;
+        } else if (pads) {
+          map[m.m_Blank_info[u].dwSt + (t - e.LSize)] = p;
+        }
+        ++t;
+      }
+    }
+  }
+}
+
+void Translate(const BadBlockMgr& s, const UbiMembers& m, uint32_t log, uint32_t* phys) {
+  for (uint32_t i = 0; i < kSockets; ++i) {
+    phys[i] = m.m_dwBlockMap[i] != nullptr && log < s.m_img_blocks ? m.m_dwBlockMap[i][log] : BadBlockMgr::kNoBlock;
+  }
+}
+
+void PageData(const BadBlockMgr& s, UbiMembers& m, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+              uint8_t** ptr) {
+  const bool blank = ptr[0] != nullptr && m.m_pBlankPage != nullptr &&
+                     std::memcmp(ptr[0], m.m_pBlankPage, PageBytes(s)) == 0;
+  if (blk < m.m_tot_real_img_blks) {
+    for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
+      const bbmformat::UbiEntry& e = m.m_entry[u];
+      if (m.IsUBIFS[u] != 1 || blk < e.LStart + 1 || blk >= e.LStart + 1 + e.LSize) continue;
+      if (blk != m.currentblocknum) {
+        m.blankdatacheck = 0;
+        m.currentblocknum = 0;
+      }
+      if (page == 0 && blank) {
+        ptr[0] = m.m_pEcHdrPage[u];
+        m.blankdatacheck = 1;
+        m.currentblocknum = blk;
+      }
+      // The rest of a block that got a header stays erased.
+      if (m.blankdatacheck == 1 && m.currentblocknum == blk && page != 0) ptr[0] = nullptr;
+    }
+    return;
+  }
+  if (blk > m.m_tot_img_blks) return;
+  for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
+    if (m.IsUBIFS[u] != 1 || blk < m.m_Blank_info[u].dwSt || blk >= m.m_Blank_info[u].dwEnd) continue;
+    if (page == 0 && blank) {
+      mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+      for (uint32_t i = 0; i < kSockets; ++i) {
+        const bool none = m.m_dwBlockMap[i] == nullptr || m.m_dwBlockMap[i][blk] == BadBlockMgr::kNoBlock;
+        ptr[i] = none ? nullptr : m.m_pEcHdrPage[u];
+      }
+    } else {
+      // A pad block holds nothing but its header.
+      mode = BadBlockMgr::DATA_MODE_SHARED;
+      for (uint32_t i = 0; i < kSockets; ++i) ptr[i] = nullptr;
+    }
+  }
+}
+
+}  // namespace ubi

@@ -1,0 +1,65 @@
+// The image-table model of the UBI partition schemes: the image's block 0
+// holds the partition table (bbm/format/UbiImagePartitionTable.h); each
+// socket's partition takes its image blocks on its first good blocks and
+// "pad" blocks on the rest, and blocks without UBI data get an erase-counter
+// header page (bbm/format/UbiEcHeader.h) sealed with the BrcmBch4 spare code.
+//
+// Logical blocks: 0 the header block (never programmed), 1 ... dataBlocks - 1
+// the partitions' image blocks, then per UBI entry PSize - LSize pad blocks
+// (m_Blank_info[u] = {start, end}), nothing after m_tot_img_blks.
+//
+// A configuration says how the header page is made (its word order); the
+// schemes choose theirs.
+#pragma once
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+#include "bbm/format/UbiEcHeader.h"
+#include "bbm/format/UbiImagePartitionTable.h"
+
+namespace ubi {
+
+struct UbiModelConfig {
+  bbmformat::UbiWordOrder order;  // how the header's words are stored
+  const char* overflowText;       // partition index from 0, then the socket number
+};
+
+struct BlankRange {
+  uint32_t dwSt;
+  uint32_t dwEnd;  // exclusive
+};
+
+// The members of the model, by the family's names.
+struct UbiMembers {
+  uint32_t* m_dwBlockMap[BadBlockMgr::MAX_SOCKET_NUM]{};  // image-block entries each
+  uint8_t* m_pEcHdrPage[bbmformat::kUbiMaxEntries]{};      // page bytes each; null for plain partitions
+  uint8_t* m_pBlankPage = nullptr;
+  bbmformat::UbiEntry m_entry[bbmformat::kUbiMaxEntries]{};
+  BlankRange m_Blank_info[bbmformat::kUbiMaxEntries]{};
+  uint32_t m_num_partitions = 0;
+  uint32_t m_tot_img_blks = 0;
+  uint32_t m_tot_real_img_blks = 0;
+  uint8_t IsUBIFS[bbmformat::kUbiMaxEntries]{};
+  uint32_t blankdatacheck = 0;
+  uint32_t currentblocknum = 0;
+};
+
+// Initialize after BadBlockMgr::Initialize: reads and checks the table
+// (553 "Image Error: ..." before any selection), sets the program map (a
+// commit after each group), allocates the maps (545), reads each UBI
+// partition's sequence number and builds its header page.
+void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c);
+// The destructor's part.
+void Release(BadBlockMgr& s, UbiMembers& m);
+// Every socket's map from its bad-block list; a socket whose partition
+// cannot hold its image is reported with the configuration's line and
+// failed (the answer is not waited for).
+void MapBlocks(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c);
+// phys[i] = DUT i's entry (kNoBlock outside the map).
+void Translate(const BadBlockMgr& s, const UbiMembers& m, uint32_t log, uint32_t* phys);
+// After the default page source: header pages for blank UBI blocks and pads,
+// pages left out where nothing is written.
+void PageData(const BadBlockMgr& s, UbiMembers& m, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+              uint8_t** ptr);
+
+}  // namespace ubi
