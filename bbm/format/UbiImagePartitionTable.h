@@ -38,9 +38,9 @@ struct UbiTable {
 // What the table's readers bound it by.
 struct UbiLimits {
   uint32_t devBlocks;
-  uint32_t imgBlocks;     // logical blocks the scheme's map holds
-  bool swapPairs;         // 16-bit part
-  bool padsPastImage;     // pads may run past the image block count (the caller bounds them itself)
+  uint32_t imgBlocks;  // logical blocks the scheme's map holds
+  bool swapPairs;      // 16-bit part
+  bool padsPastImage;  // pads may run past the image block count (the caller bounds them itself)
 };
 
 // Decodes and checks `bytes` (at least kUbiTableBytes of the header page).

@@ -368,7 +368,7 @@ void Walk(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_
           ToDevice toDevice) {
   const uint32_t blocks = s.m_dev_blocks;
   uint32_t* map = v.blockMap[i];
-  for (uint32_t b = 0; b < blocks; ++b) map[b] = kNoBlock;
+  for (uint32_t b = 0; b < blocks; ++b) map[b] = spec.identityFill ? b : kNoBlock;
   for (uint32_t n = 0; n < v.count; ++n) v.badCnt[i][n] = 0;
   const uint32_t listed = list.count;
 
@@ -424,6 +424,9 @@ void Walk(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_
     const bool pairs = v.pairStart != kNoBlock && start <= v.pairStart && v.pairEnd <= end;
     // The walk stays inside the partition: an entry whose good block
     // would lie past End gets no block rather than another partition's.
+    // Outside the partitions a block may keep its own number; inside, what
+    // the walk does not place has no block.
+    for (uint64_t k = first; spec.identityFill && k <= first + (end - start) && k < blocks; ++k) map[k] = kNoBlock;
     uint32_t p = start;
     uint32_t j = 0;
     for (uint64_t log = first; log < blocks && p <= end;) {

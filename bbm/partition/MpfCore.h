@@ -68,6 +68,7 @@ struct MpfSpec {
   bool multiFormat21 = false;
   // Every partition key optional: a missing one keeps the preset value.
   bool optionalKeys = false;
+  bool identityFill = false;  // blocks outside every partition keep their own number (else no block)
 };
 
 // The members that hold one scheme's table and maps.

@@ -176,8 +176,8 @@ void Translate(const BadBlockMgr& s, const UbiMembers& m, uint32_t log, uint32_t
 
 void PageData(const BadBlockMgr& s, UbiMembers& m, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
               uint8_t** ptr) {
-  const bool blank = ptr[0] != nullptr && m.m_pBlankPage != nullptr &&
-                     std::memcmp(ptr[0], m.m_pBlankPage, PageBytes(s)) == 0;
+  const bool blank =
+      ptr[0] != nullptr && m.m_pBlankPage != nullptr && std::memcmp(ptr[0], m.m_pBlankPage, PageBytes(s)) == 0;
   if (blk < m.m_tot_real_img_blks) {
     for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
       const bbmformat::UbiEntry& e = m.m_entry[u];

@@ -32,7 +32,7 @@ struct BlankRange {
 // The members of the model, by the family's names.
 struct UbiMembers {
   uint32_t* m_dwBlockMap[BadBlockMgr::MAX_SOCKET_NUM]{};  // image-block entries each
-  uint8_t* m_pEcHdrPage[bbmformat::kUbiMaxEntries]{};      // page bytes each; null for plain partitions
+  uint8_t* m_pEcHdrPage[bbmformat::kUbiMaxEntries]{};     // page bytes each; null for plain partitions
   uint8_t* m_pBlankPage = nullptr;
   bbmformat::UbiEntry m_entry[bbmformat::kUbiMaxEntries]{};
   BlankRange m_Blank_info[bbmformat::kUbiMaxEntries]{};

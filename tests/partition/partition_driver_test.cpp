@@ -376,3 +376,38 @@ TEST(PartitionDriver, UbiPartitionsHoldTheirImageOrHeaderPagesOnEverySocket) {
 }
 
 }  // namespace
+
+namespace {
+
+// Id 257: a flipped spare byte passes verify from "Internal ECC Starting
+// Block #" on, where the device's own ECC covers the spare, and fails below.
+TEST(PartitionDriver, IeccVerifiesTheSpareOnlyBelowTheOnChipEccStart) {
+  Geometry geo = G(1024, 32, 512, 16);
+  geo.imgBlocks = 20;
+  SchemeDriver d(geo);
+  const std::vector<std::vector<uint32_t>> bad = {{}, {3}, {12}, {}};
+  FillAndMark(d, bad);
+  d.host.SettingSet("Bad block handling type", 257);
+  d.host.SettingSet("Internal ECC Starting Block #", 10);
+  for (uint32_t n = 0; n < 16; ++n) {
+    const std::string k = "QMP Partition " + std::to_string(n + 1);
+    d.host.SettingSet(k + " Start", n < 2 ? 10 * n : kNo);
+    d.host.SettingSet(k + " End", n < 2 ? 10 * n + 9 : kNo);
+    d.host.SettingSet(k + " Length", n < 2 ? 8 : 0);
+  }
+  ASSERT_NE(d.Start(257), nullptr);
+  ASSERT_TRUE(d.DeviceSet());
+  d.Erase();
+  d.Program();
+  EXPECT_TRUE(d.Verify().empty());
+  for (uint32_t blk : {2u, 11u}) {
+    std::vector<uint8_t> page = d.Page(0, blk, 0);
+    d.RawWrite(0, blk, 0, geo.MainBytes() + 3, {uint8_t(page[geo.MainBytes() + 3] ^ 0x10)});
+  }
+  const std::vector<testsupport::Mismatch> m = d.Verify();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].dut, 0u);
+  EXPECT_EQ(m[0].phys, 2u);
+}
+
+}  // namespace
