@@ -270,7 +270,10 @@ void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& policy, const PartitionView&
             const uint32_t above = policy.tail == Tail::kAfterData ? dataEnd : v.end[n] + 1;
             for (uint32_t b = blocks; b-- > above;) Deselect(s, b);
           }
-          g = n == 0 ? v.start[0] : v.start[n] - (v.start[n - 1] + v.length[n - 1]);
+          // A partition starting inside the one before's data (a table only
+          // a scheme without Validate lets through) has no gap.
+          const uint64_t below = n == 0 ? 0 : uint64_t{v.start[n - 1]} + v.length[n - 1];
+          g = v.start[n] > below ? static_cast<uint32_t>(v.start[n] - below) : 0;
           for (uint32_t k = 1; k <= g; ++k) Deselect(s, v.start[n] - k);
         }
         if (gap != nullptr) gap[n] = g;
@@ -364,18 +367,45 @@ bool Listed(const BadOf& list, uint32_t b) {
   return false;
 }
 
+// Blocks (pairs) of partition n on their own numbers, bad ones without a
+// block; false when none is good.
+bool InPlace(BadBlockMgr& s, const PartitionView& v, uint32_t n, Placement how, const BadOf& list, uint32_t* map,
+             ToDevice toDevice) {
+  const uint32_t step = how == Placement::kInPlacePairs ? 2 : 1;
+  bool any = false;
+  for (uint64_t k = v.start[n]; k + step - 1 <= v.end[n] && k + step - 1 < s.m_dev_blocks; k += step) {
+    bool good = true;
+    for (uint32_t d = 0; d < step; ++d) good = good && !Listed(list, static_cast<uint32_t>(k + d));
+    for (uint32_t d = 0; d < step; ++d) {
+      map[k + d] = good ? toDevice(s, static_cast<uint32_t>(k + d)) : kNoBlock;
+    }
+    any = any || good;
+  }
+  return any;
+}
+
 void Walk(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t i, const BadOf& list,
           ToDevice toDevice) {
   const uint32_t blocks = s.m_dev_blocks;
   uint32_t* map = v.blockMap[i];
-  for (uint32_t b = 0; b < blocks; ++b) map[b] = spec.identityFill ? b : kNoBlock;
+  for (uint32_t b = 0; b < blocks; ++b) map[b] = policy.identityFill ? b : kNoBlock;
   for (uint32_t n = 0; n < v.count; ++n) v.badCnt[i][n] = 0;
   const uint32_t listed = list.count;
 
+  Placement stopped = Placement::kSkip;
   for (uint32_t n = 0; n < v.count; ++n) {
     if (!IsUsed(v, n)) continue;
     const uint32_t start = v.start[n];
     const uint32_t end = v.end[n];
+    const Placement how = v.placement != nullptr ? v.placement[n] : Placement::kSkip;
+    if (how != Placement::kSkip) {
+      if (how == stopped) continue;
+      if (!InPlace(s, v, n, how, list, map, toDevice)) {
+        Overflow(s, policy.overflowText, i, n);
+        stopped = how;
+      }
+      continue;
+    }
     // Block for block; a bad block simply has no block there.
     auto placeInPlace = [&] {
       for (uint64_t t = 0; start + t <= end && start + v.dataOffset + t < blocks; ++t) {
@@ -426,7 +456,7 @@ void Walk(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_
     // would lie past End gets no block rather than another partition's.
     // Outside the partitions a block may keep its own number; inside, what
     // the walk does not place has no block.
-    for (uint64_t k = first; spec.identityFill && k <= first + (end - start) && k < blocks; ++k) map[k] = kNoBlock;
+    for (uint64_t k = first; policy.identityFill && k <= first + (end - start) && k < blocks; ++k) map[k] = kNoBlock;
     uint32_t p = start;
     uint32_t j = 0;
     for (uint64_t log = first; log < blocks && p <= end;) {

@@ -71,6 +71,13 @@ struct MpfSpec {
   bool identityFill = false;  // blocks outside every partition keep their own number (else no block)
 };
 
+// How a partition's blocks are placed.
+enum class Placement : uint8_t {
+  kSkip,          // image block Start + t on the t-th good block at or after Start
+  kInPlace,       // every block on its own number; a bad one has none
+  kInPlacePairs,  // pairs Start + 2t, Start + 2t + 1 on their own numbers; a pair with a bad block has none
+};
+
 // The members that hold one scheme's table and maps.
 struct PartitionView {
   uint32_t count;
@@ -108,6 +115,10 @@ struct PartitionView {
   bool activeOnly = false;
   // The overflow line of a partition placed in place (null: the policy's).
   const char* inPlaceOverflowText = nullptr;
+  // Per partition (null: all kSkip). An in-place partition without a single
+  // good block (pair) is reported like an overflow, and the partitions after
+  // it with the same placement are not mapped on that socket.
+  const Placement* placement = nullptr;
 };
 
 inline bool IsUsed(const PartitionView& v, uint32_t n) { return v.start[n] != kUnused; }

@@ -61,4 +61,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UbiImageModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SOLVANE_UBI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MPF_IECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MBBS_MPF.cpp
 )

@@ -43,15 +43,25 @@ Geometry G(uint32_t blocks, uint32_t pages, uint32_t mainWords, uint32_t spareWo
 uint8_t ImageByte(uint32_t blk, uint64_t k) { return uint8_t((k * 5 + blk * 29 + (k >> 8)) & 0xFF); }
 
 // An image whose bytes tell their block and offset, the engine's mark item
-// left 0xFF, and the factory bad blocks per DUT.
-void FillAndMark(SchemeDriver& d, const std::vector<std::vector<uint32_t>>& bad) {
+// (and the scheme's further mark items, x8) left 0xFF, and the factory bad
+// blocks per DUT marked there.
+void FillAndMark(SchemeDriver& d, const std::vector<std::vector<uint32_t>>& bad,
+                 const std::vector<uint32_t>& marks = {}) {
   const Geometry& geo = d.geo;
-  d.ImageFill([&geo](uint32_t blk, uint8_t* b) {
+  d.ImageFill([&geo, marks](uint32_t blk, uint8_t* b) {
     for (uint64_t k = 0; k < geo.BlockBytes(); ++k) b[k] = ImageByte(blk, k);
-    for (uint32_t pg = 0; pg < geo.pages; ++pg) b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes()] = 0xFF;
+    for (uint32_t pg = 0; pg < geo.pages; ++pg) {
+      b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes()] = 0xFF;
+      for (uint32_t item : marks) b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes() + item] = 0xFF;
+    }
   });
   for (uint32_t dut = 0; dut < 4; ++dut) {
-    for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
+    for (uint32_t b : bad[dut]) {
+      d.FactoryBad(dut, b);
+      for (uint32_t item : marks) {
+        for (uint32_t pg = 0; pg < 2; ++pg) d.RawWrite(dut, b, pg, geo.MainBytes() + item, {0});
+      }
+    }
   }
 }
 
@@ -222,7 +232,7 @@ TEST(PartitionDriver, EfsBootAndFileSystemAreasLandOnEachSocketsGoodBlocks) {
 
 namespace {
 
-// Ids 93 and 213 on small pages, four sockets with different bad blocks:
+// Ids 93, 213 and 243 on small pages, four sockets with different bad blocks:
 // every data block where the placement rule written here puts it.
 TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
   const auto isBad = [](const std::vector<uint32_t>& bad, uint32_t b) {
@@ -239,6 +249,7 @@ TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
     uint32_t blocks;
     std::vector<std::vector<uint32_t>> bad;
     std::function<uint32_t(const std::vector<uint32_t>&, uint32_t)> where;  // kNo: no data
+    std::vector<uint32_t> marks;                                            // the scheme's mark items besides 0
   };
   const uint32_t blockBytes = 512 * 32;
   const Case cases[] = {
@@ -249,21 +260,33 @@ TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
          if ((log >= 8 && log < 10) || (log >= 27 && log < 30)) return kNo;
          const uint32_t base = log < 10 ? 0 : log < 30 ? 10 : 30;
          return nth(bad, base, log - base);
-       }},
+       },
+       {}},
       {213,
        16,
        {{3}, {16, 17}, {}, {9}},
        [&](const std::vector<uint32_t>& bad, uint32_t log) {
          if (log >= 11) return kNo;
          return nth(bad, 0, log < 8 ? log : log - 8 + 16);
-       }},
+       },
+       {}},
+      // Partition 0 block for block, 1 in pairs, 2 skipped (6 of 8 blocks).
+      {243,
+       16,
+       {{2}, {5}, {}, {9}},
+       [&](const std::vector<uint32_t>& bad, uint32_t log) {
+         if (log < 4) return isBad(bad, log) ? kNo : log;
+         if (log < 8) return isBad(bad, log & ~1u) || isBad(bad, log | 1u) ? kNo : log;
+         return log < 14 ? nth(bad, 8, log - 8) : kNo;
+       },
+       {5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     Geometry geo = G(1024, 32, 512, 16);
     geo.imgBlocks = c.blocks;
     SchemeDriver d(geo);
-    FillAndMark(d, c.bad);
+    FillAndMark(d, c.bad, c.marks);
     d.host.SettingSet("Bad block handling type", c.id);
     d.host.SettingSet("VMP: BootCode Parition MaxBB", 2);
     d.host.SettingSet("VMP: Tokens Parition MaxBB", 3);
@@ -273,6 +296,13 @@ TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
     d.host.SettingSet("Partition 0 Data Size", 8 * blockBytes);
     d.host.SettingSet("Partition 1 Physical Start", 16 * blockBytes);
     d.host.SettingSet("Partition 1 Data Size", 3 * blockBytes);
+    const uint32_t mbbs[3][3] = {{0, 4, 4}, {4, 4, 4}, {8, 6, 8}};
+    for (uint32_t n = 0; n < 3; ++n) {
+      const std::string k = "ALG_MBBS: Partition " + std::to_string(n);
+      d.host.SettingSet(k + " Start", mbbs[n][0]);
+      d.host.SettingSet(k + " Length", mbbs[n][1]);
+      d.host.SettingSet(k + " Size", mbbs[n][2]);
+    }
     ASSERT_NE(d.Start(c.id), nullptr);
     ASSERT_TRUE(d.DeviceSet());
     d.Erase();
@@ -386,7 +416,7 @@ TEST(PartitionDriver, IeccVerifiesTheSpareOnlyBelowTheOnChipEccStart) {
   geo.imgBlocks = 20;
   SchemeDriver d(geo);
   const std::vector<std::vector<uint32_t>> bad = {{}, {3}, {12}, {}};
-  FillAndMark(d, bad);
+  FillAndMark(d, bad, {5});  // small x8 pages: the table's mark is item 5
   d.host.SettingSet("Bad block handling type", 257);
   d.host.SettingSet("Internal ECC Starting Block #", 10);
   for (uint32_t n = 0; n < 16; ++n) {

@@ -1,0 +1,115 @@
+// Scheme 243 "Multi bad block scheme multi partition style": up to sixteen
+// partitions in three consecutive groups: the first written block for block
+// with bad blocks left out, the second block for block in pairs with a pair
+// holding a bad block left out, the rest skipping bad blocks inside each
+// partition as id 26 does. "ALG_MBBS: BBS 0 partition" and "... BBS 1
+// partition" name the last partition of the first two groups.
+#include <cstdio>
+
+#include "bbm/partition/BBMgr_Qualcomm.h"
+#include "bbm/partition/MpfCore.h"
+#include "platform/kernel.h"
+
+namespace {
+constexpr mpf::MpfSpec kMbbs{
+    "ALG_MBBS: Partition %u",  // keys (read by the scheme: Start, Length, Size)
+    0,                         // first key number
+    mpf::ProgMap::kGaps,
+    false,  // Start and Start + Length checks
+    mpf::Overflow::kUnsigned,
+    "Not enough blocks in partition %d on SKT %d \n",
+};
+}  // namespace
+
+class BBMgr_MBBS_MPF : public mpf::MpfScheme<BBMgr_MBBS_MPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
+ public:
+  static constexpr const mpf::MpfSpec& kSpec = kMbbs;
+
+  explicit BBMgr_MBBS_MPF(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_MBBS_MPF")) {}
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_MBBS_MPF>(p); }
+
+  int Initialize() override {
+    BadBlockMgr::Initialize();
+    for (uint32_t n = 0; n < 16; ++n) ReadPartition(n);
+    for (uint32_t k = 0; k < 2; ++k) {
+      char key[40];
+      std::snprintf(key, sizeof(key), "ALG_MBBS: BBS %u partition", static_cast<unsigned>(k));
+      m_flashapi_p->SFValueGet(key, &m_dwBBS[k]);
+      m_flashapi_p->SectorMapCommit();
+    }
+    // Groups the layout can place: in range, in order, every partition of
+    // the first two in use, pairs whole.
+    if (m_dwBBS[0] > 15 || m_dwBBS[1] > 15) ErrorF(TC_JOB_SETUP, __LINE__, "ALG_MBBS: BBS partition above 15.");
+    if (m_dwBBS[1] < m_dwBBS[0]) {
+      ErrorF(TC_JOB_SETUP, __LINE__, "ALG_MBBS: BBS 1 partition below BBS 0 partition.");
+    }
+    for (uint32_t n = 0; n <= m_dwBBS[1]; ++n) {
+      const int group = n <= m_dwBBS[0] ? 1 : 2;
+      if (!IsPartitionUsed(n)) {
+        ErrorF(TC_JOB_SETUP, __LINE__, "ALG_MBBS: partition %d of bad block group %d is not used.", static_cast<int>(n),
+               group);
+      }
+      if (group == 2 && m_dwPartSize[n] % 2 != 0) {
+        ErrorF(TC_JOB_SETUP, __LINE__, "ALG_MBBS: partition %d of bad block group 2 has an odd size.",
+               static_cast<int>(n));
+      }
+    }
+    for (uint32_t n = 0; n < 16; ++n) {
+      m_placement[n] = n <= m_dwBBS[0]   ? mpf::Placement::kInPlace
+                       : n <= m_dwBBS[1] ? mpf::Placement::kInPlacePairs
+                                         : mpf::Placement::kSkip;
+    }
+    // Validate would refuse partition 1 inside partition 0, which this
+    // scheme serves; the gap map needs only partitions on the device.
+    for (uint32_t n = 0; n < 16; ++n) {
+      if (IsPartitionUsed(n) && uint64_t{m_dwPartStart[n]} + m_dwPartSize[n] > m_dev_blocks) {
+        ErrorF(TC_JOB_SETUP, __LINE__, "Partition End Address exceeds device size.");
+      }
+    }
+    mpf::ApplyProgramMap(*this, kSpec, Mpf16Members::View(), m_dwPartGap);
+    mpf::AllocMaps(*this, Mpf16Members::View());
+    mpf::BuildTrioTable(*this, m_pSpecialBBmark);
+    return 0;
+  }
+  int BBMDisturbBlankCheck() override { return 1; }
+  ~BBMgr_MBBS_MPF() override {
+    platform::kernel::DebugPrintf("BBMgr_MBBS_MPF: dtor\n");
+    mpf::Release16(*this, *this);
+  }
+
+  mpf::PartitionView View() {
+    mpf::PartitionView v = Mpf16Members::View();
+    v.placement = m_placement;
+    return v;
+  }
+  void MapBlocks() { mpf::MapBlocks(*this, kSpec, View()); }
+
+  uint32_t m_dwBBS[2] = {0, 1};
+
+ private:
+  // Start, then Length when Start was found, then Size when Length was; a
+  // partition is used with all three.
+  void ReadPartition(uint32_t n) {
+    char key[48];
+    const auto get = [&](const char* field, uint32_t* v) {
+      std::snprintf(key, sizeof(key), "ALG_MBBS: Partition %u %s", static_cast<unsigned>(n), field);
+      return m_flashapi_p->SFValueGet(key, v);
+    };
+    uint32_t start = 0, length = 0, size = 0;
+    if (!(get("Start", &start) && get("Length", &length) && get("Size", &size))) {
+      m_dwPartStart[n] = m_dwPartLength[n] = m_dwPartSize[n] = m_dwPartEnd[n] = mpf::kUnused;
+      return;
+    }
+    if (length > size) ErrorF(TC_JOB_SETUP, __LINE__, "Partition size too small for data.");
+    if (n >= 2 && m_dwPartStart[n - 1] + m_dwPartSize[n - 1] > start)
+      ErrorF(TC_JOB_SETUP, __LINE__, "Partition overlap.");
+    m_dwPartStart[n] = start;
+    m_dwPartLength[n] = length;
+    m_dwPartSize[n] = size;
+    m_dwPartEnd[n] = start + size - 1;
+  }
+
+  mpf::Placement m_placement[16]{};
+};
+
+BBM_REGISTER_CLASS(243, "BBMgr_MBBS_MPF", BBMgr_MBBS_MPF)
