@@ -10,6 +10,7 @@
 
 #include "bbm/format/UbiEcHeader.h"
 #include "bbm/format/UbiImagePartitionTable.h"
+#include "tests/partition/ubi_reader.h"
 #ifdef NANDALG_HAVE_ZLIB
 #include <zlib.h>
 #endif
@@ -90,28 +91,10 @@ TEST(UbiEcHeader, WordReversedAndBigEndianFormsCarryTheSameHeader) {
 
 // ---------------------------------------------------------------- table
 
-struct E {
-  uint32_t ls, lsize, ps, psize;
-  uint8_t ubi;
-};
+using E = ubireader::Entry;
 
 std::vector<uint8_t> Header(uint32_t count, const std::vector<E>& es, bool swap = false) {
-  std::vector<uint8_t> h(bbmformat::kUbiTableBytes, 0xFF);
-  auto le = [&](uint32_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) h[at + k] = uint8_t(v >> (8 * k));
-  };
-  le(4, count);
-  for (size_t u = 0; u < es.size(); ++u) {
-    le(0x200 + 16 * u, es[u].ls);
-    le(0x204 + 16 * u, es[u].lsize);
-    le(0x208 + 16 * u, es[u].ps);
-    le(0x20C + 16 * u, es[u].psize);
-    h[0x2F0 + u] = es[u].ubi;
-  }
-  if (swap) {
-    for (uint32_t k = 0x200; k < 0x2F0; k += 2) std::swap(h[k], h[k + 1]);
-  }
-  return h;
+  return ubireader::TableBytes(count, es, bbmformat::kUbiTableBytes, swap);
 }
 
 TEST(UbiImagePartitionTable, ServedTablesDecodeInBothWidths) {

@@ -65,6 +65,17 @@ void FillAndMark(SchemeDriver& d, const std::vector<std::vector<uint32_t>>& bad,
   }
 }
 
+// Starts `id`, then one device set, erase, program and a clean verify.
+::testing::AssertionResult RunJob(SchemeDriver& d, uint32_t id) {
+  if (d.Start(id) == nullptr) return ::testing::AssertionFailure() << "id " << id << " not constructed";
+  if (!d.DeviceSet()) return ::testing::AssertionFailure() << "the set-up ended";
+  d.Erase();
+  d.Program();
+  const size_t mismatches = d.Verify().size();
+  if (mismatches != 0) return ::testing::AssertionFailure() << mismatches << " pages differ in verify";
+  return ::testing::AssertionSuccess();
+}
+
 // Block conversion of id 86 on a 128 MiB part (start offset 0x18000000).
 uint32_t XorDevice(const Geometry& g, uint32_t system) {
   const uint32_t b = g.mainWords * g.WordBytes() * g.pages;
@@ -131,11 +142,7 @@ TEST(PartitionDriver, EachSocketsDataLandsOnItsPartitionsGoodBlocksInEveryGeomet
       d.host.SettingSet(k + " Length", p.length);
     }
     const auto toDevice = [&](uint32_t b) { return c.id == 86 ? XorDevice(geo, b) : b; };
-    ASSERT_NE(d.Start(c.id), nullptr);
-    ASSERT_TRUE(d.DeviceSet());
-    d.Erase();
-    d.Program();
-    EXPECT_TRUE(d.Verify().empty());
+    ASSERT_TRUE(RunJob(d, c.id));
     const uint64_t at = uint64_t(geo.pages - 1) * geo.PageBytes() + 7;
     for (uint32_t dut = 0; dut < 4; ++dut) {
       for (uint32_t b : c.bad[dut]) ASSERT_TRUE(d.BadMask(b) & (1u << dut)) << "block " << b << " DUT " << dut;
@@ -169,11 +176,7 @@ TEST(PartitionDriver, MorwentBootAndFileSystemDataLandOnTheirPartitionsGoodBlock
   FillAndMark(d, bad);
   d.host.SettingSet("Bad block handling type", 203);
   d.host.SettingSet("Morwent FileSystem Partition Length", 12);
-  ASSERT_NE(d.Start(203), nullptr);
-  ASSERT_TRUE(d.DeviceSet());
-  d.Erase();
-  d.Program();
-  EXPECT_TRUE(d.Verify().empty());
+  ASSERT_TRUE(RunJob(d, 203));
   const uint64_t at = uint64_t(geo.pages - 1) * geo.PageBytes() + 7;
   for (uint32_t dut = 0; dut < 4; ++dut) {
     const auto isBad = [&](uint32_t b) { return std::find(bad[dut].begin(), bad[dut].end(), b) != bad[dut].end(); };
@@ -303,11 +306,7 @@ TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
       d.host.SettingSet(k + " Length", mbbs[n][1]);
       d.host.SettingSet(k + " Size", mbbs[n][2]);
     }
-    ASSERT_NE(d.Start(c.id), nullptr);
-    ASSERT_TRUE(d.DeviceSet());
-    d.Erase();
-    d.Program();
-    EXPECT_TRUE(d.Verify().empty());
+    ASSERT_TRUE(RunJob(d, c.id));
     const uint64_t at = uint64_t(geo.pages - 1) * geo.PageBytes() + 7;
     for (uint32_t dut = 0; dut < 4; ++dut) {
       std::vector<bool> written(64, false);
@@ -345,29 +344,16 @@ TEST(PartitionDriver, UbiPartitionsHoldTheirImageOrHeaderPagesOnEverySocket) {
   SchemeDriver d(geo);
   const std::vector<std::vector<uint32_t>> bad = {{}, {2}, {11, 17}, {16, 18}};
   FillAndMark(d, bad);
-  std::vector<uint8_t> b0(geo.BlockBytes(), 0xFF);
-  const auto le = [&](uint32_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b0[at + k] = uint8_t(v >> (8 * k));
-  };
-  le(4, 3);
-  for (uint32_t u = 0; u < table.size(); ++u) {
-    le(0x200 + 16 * u, table[u].ls);
-    le(0x204 + 16 * u, table[u].lsize);
-    le(0x208 + 16 * u, table[u].ps);
-    le(0x20C + 16 * u, table[u].psize);
-    b0[0x2F0 + u] = table[u].ubi ? 1 : 0;
-  }
+  std::vector<ubireader::Entry> entries;
+  for (const Entry& e : table) entries.push_back({e.ls, e.lsize, e.ps, e.psize, uint8_t(e.ubi ? 1 : 0)});
+  const std::vector<uint8_t> b0 = ubireader::TableBytes(3, entries, geo.BlockBytes());
   d.ImageBlockSet(0, b0);
   d.ImageBlockSet(kBlankUbi, {});
   for (uint32_t b = 12; b < 20; ++b) {
     if (b != kBusyPad) d.ImageBlockSet(b, {});
   }
   d.host.SettingSet("Bad block handling type", 250);
-  ASSERT_NE(d.Start(250), nullptr);
-  ASSERT_TRUE(d.DeviceSet());
-  d.Erase();
-  d.Program();
-  EXPECT_TRUE(d.Verify().empty());
+  ASSERT_TRUE(RunJob(d, 250));
   const uint64_t at = uint64_t(geo.pages - 1) * geo.PageBytes() + 7;
   for (uint32_t dut = 0; dut < 4; ++dut) {
     SCOPED_TRACE(dut);
@@ -425,11 +411,7 @@ TEST(PartitionDriver, IeccVerifiesTheSpareOnlyBelowTheOnChipEccStart) {
     d.host.SettingSet(k + " End", n < 2 ? 10 * n + 9 : kNo);
     d.host.SettingSet(k + " Length", n < 2 ? 8 : 0);
   }
-  ASSERT_NE(d.Start(257), nullptr);
-  ASSERT_TRUE(d.DeviceSet());
-  d.Erase();
-  d.Program();
-  EXPECT_TRUE(d.Verify().empty());
+  ASSERT_TRUE(RunJob(d, 257));
   for (uint32_t blk : {2u, 11u}) {
     std::vector<uint8_t> page = d.Page(0, blk, 0);
     d.RawWrite(0, blk, 0, geo.MainBytes() + 3, {uint8_t(page[geo.MainBytes() + 3] ^ 0x10)});

@@ -22,10 +22,7 @@ using ubireader::ExpectHeaderPage;
 constexpr uint32_t kP = 2112;
 constexpr uint32_t kBlock = kP * 64;
 
-struct E {
-  uint32_t ls, lsize, ps, psize;
-  uint8_t ubi;
-};
+using E = ubireader::Entry;
 
 // An image of `blocks` blocks whose bytes tell their place, with the table in
 // block 0 and the sequence bytes 78 56 34 12 (entry u: + u) at offset 24 of
@@ -34,16 +31,9 @@ std::vector<uint8_t> Image(uint32_t blocks, uint32_t count, const std::vector<E>
   std::vector<uint8_t> img(size_t{blocks} * kBlock);
   for (size_t k = 0; k < img.size(); ++k) img[k] = uint8_t((k * 7 + k / kBlock * 13 + (k >> 9)) & 0xFF);
   std::fill(img.begin(), img.begin() + kBlock, 0xFF);
-  auto le = [&](size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) img[at + k] = uint8_t(v >> (8 * k));
-  };
-  le(4, count);
+  const std::vector<uint8_t> table = ubireader::TableBytes(count, es, kP);
+  std::copy(table.begin(), table.end(), img.begin());
   for (size_t u = 0; u < es.size(); ++u) {
-    le(0x200 + 16 * u, es[u].ls);
-    le(0x204 + 16 * u, es[u].lsize);
-    le(0x208 + 16 * u, es[u].ps);
-    le(0x20C + 16 * u, es[u].psize);
-    img[0x2F0 + u] = es[u].ubi;
     const size_t seq = size_t{es[u].ls + 1} * kBlock + 24;
     const uint8_t bytes[4] = {0x78, 0x56, 0x34, uint8_t(0x12 + u)};
     std::memcpy(&img[seq], bytes, 4);

@@ -8,9 +8,36 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ubireader {
+
+// An entry of the image's partition table.
+struct Entry {
+  uint32_t ls, lsize, ps, psize;
+  uint8_t ubi;
+};
+
+// The table bytes of a header page (`bytes` long, 0xFF elsewhere): the count
+// at 4, the entries little-endian from 0x200 (swapped in pairs for a 16-bit
+// part), the flags from 0x2F0.
+inline std::vector<uint8_t> TableBytes(uint32_t count, const std::vector<Entry>& es, size_t bytes, bool swap = false) {
+  std::vector<uint8_t> h(bytes, 0xFF);
+  const auto le = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) h[at + k] = uint8_t(v >> (8 * k));
+  };
+  le(4, count);
+  for (size_t u = 0; u < es.size(); ++u) {
+    le(0x200 + 16 * u, es[u].ls);
+    le(0x204 + 16 * u, es[u].lsize);
+    le(0x208 + 16 * u, es[u].ps);
+    le(0x20C + 16 * u, es[u].psize);
+    h[0x2F0 + u] = es[u].ubi;
+  }
+  for (size_t k = 0x200; swap && k < 0x2F0; k += 2) std::swap(h[k], h[k + 1]);
+  return h;
+}
 
 // Reflected CRC-32 from 0xFFFFFFFF, bit by bit, no final inversion.
 inline uint32_t CrcBits(const uint8_t* p, size_t n) {
