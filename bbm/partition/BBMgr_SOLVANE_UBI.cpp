@@ -26,7 +26,7 @@ class BBMgr_SOLVANEUBI : public BBMgr_Qualcomm, public ubi::UbiMembers {
   uint32_t NumBlocksProgGet() override { return m_img_blocks; }
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override {
     BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
-    ubi::PageData(*this, *this, blk, page, mode, ptr);
+    ubi::PageData(*this, *this, kSolvane, blk, page, mode, ptr);
   }
   bool BadBlocksReadNotify() override {
     const bool stop = BadBlockMgr::BadBlocksReadNotify();

@@ -47,7 +47,19 @@ void ReadSequence(BadBlockMgr& s, const UbiMembers& m, uint32_t u, uint8_t* seq)
   }
 }
 
-// The header page of UBI entry u.
+// The header page of UBI entry u, copied from the image's block 0.
+void CopyHeaderPage(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uint32_t u) {
+  if (m.m_pEcHdrPage[u] != nullptr) return;
+  m.m_pEcHdrPage[u] = PageAlloc(s, "UBI header page", __LINE__);
+  void* dst = m.m_pEcHdrPage[u];
+  const uint64_t at = uint64_t{c.headerStride != 0 ? c.headerStride : PageBytes(s)} * (u + 1);
+  if (at > 0xFFFFFFFFu || s.m_flashapi_p->ImageBufGet(static_cast<uint32_t>(at), &dst, PageBytes(s)) < PageBytes(s)) {
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the image holds no header page for partition %d.",
+             static_cast<int>(u));
+  }
+}
+
+// The header page of UBI entry u, built.
 void BuildHeaderPage(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uint32_t u, const uint8_t* seq) {
   if (m.m_pEcHdrPage[u] != nullptr) return;
   m.m_pEcHdrPage[u] = PageAlloc(s, "UBI header page", __LINE__);
@@ -77,7 +89,7 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     return;
   }
   bbmformat::UbiTable t;
-  const bbmformat::UbiLimits lim{s.m_dev_blocks, s.m_img_blocks, s.m_dev_word_size == 2, false};
+  const bbmformat::UbiLimits lim{s.m_dev_blocks, s.m_img_blocks, s.m_dev_word_size == 2, c.block0Reuse};
   if (const char* err = bbmformat::UbiTableRead(header, lim, t)) {
     s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", err);
     return;
@@ -87,12 +99,39 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     m.m_entry[u] = t.entry[u];
     m.IsUBIFS[u] = t.isUbi[u];
   }
-  m.m_tot_img_blks = t.dataBlocks;
   m.m_tot_real_img_blks = t.dataBlocks;
+  // The pad ranges, cut at the image's end, before anything is selected.
+  uint32_t next = t.dataBlocks;
+  for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
+    const bbmformat::UbiEntry& e = m.m_entry[u];
+    if (m.IsUBIFS[u] != 1 || e.LSize == 0) continue;
+    const uint32_t pads = e.PSize - e.LSize;
+    uint32_t end = next + pads;
+    if (c.block0Reuse && end > s.m_img_blocks) {
+      // Only the last pad of a partition ending at the device's end can go
+      // to logical block 0 (its block is the device's last one).
+      if (end - s.m_img_blocks > 1 || next >= s.m_img_blocks || uint64_t{e.PStart} + e.PSize != s.m_dev_blocks) {
+        s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: pad blocks exceed the image.");
+        return;
+      }
+      m.m_bBlock0Reused = 1;
+      end = s.m_img_blocks;
+    }
+    if (c.padEndInside && end >= s.m_img_blocks) {
+      s.ErrorF(TC_ASSERT, __LINE__, "assert failed: dwEnd < m_img_blocks");
+      return;
+    }
+    m.m_Blank_info[u] = BlankRange{next, end};
+    next += pads;
+  }
+  m.m_tot_img_blks = next;
   // Every image read before the first selection.
   uint8_t seq[bbmformat::kUbiMaxEntries][4] = {};
-  for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
+  for (uint32_t u = 0; u < m.m_num_partitions && !c.headerFromImage; ++u) {
     if (m.IsUBIFS[u] == 1 && m.m_entry[u].LSize != 0) ReadSequence(s, m, u, seq[u]);
+  }
+  for (uint32_t u = 0; u < m.m_num_partitions && c.headerFromImage; ++u) {
+    if (m.IsUBIFS[u] == 1) CopyHeaderPage(s, m, c, u);
   }
 
   Select(s, 0, 1, 0);
@@ -100,11 +139,10 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     const bbmformat::UbiEntry& e = m.m_entry[u];
     if (m.IsUBIFS[u] != 1 || e.LSize == 0) continue;
     Select(s, e.LStart + 1, e.LStart + 1 + e.LSize, 1);
-    const uint32_t st = m.m_tot_img_blks;
-    m.m_Blank_info[u] = BlankRange{st, st + e.PSize - e.LSize};
-    Select(s, st, m.m_Blank_info[u].dwEnd, 1);
-    m.m_tot_img_blks = m.m_Blank_info[u].dwEnd;
+    Select(s, m.m_Blank_info[u].dwSt, m.m_Blank_info[u].dwEnd, 1);
   }
+  // Logical block 0 carries the pad cut at the image's end.
+  if (m.m_bBlock0Reused) Select(s, 0, 1, 1);
   Select(s, m.m_tot_img_blks, s.m_img_blocks, 0);
 
   for (uint32_t*& map : m.m_dwBlockMap) {
@@ -116,7 +154,7 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     }
     std::memset(map, 0xFF, 4 * s.m_img_blocks);
   }
-  for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
+  for (uint32_t u = 0; u < m.m_num_partitions && !c.headerFromImage; ++u) {
     if (m.IsUBIFS[u] == 1 && m.m_entry[u].LSize != 0) BuildHeaderPage(s, m, c, u, seq[u]);
   }
   if (m.m_pBlankPage == nullptr) m.m_pBlankPage = PageAlloc(s, "blank page", __LINE__);
@@ -159,12 +197,15 @@ void MapBlocks(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
         if (s.IsListedBad(i, p)) continue;
         if (t < e.LSize) {
           map[e.LStart + 1 + t] = p;
-        } else if (pads) {
+        } else if (pads && m.m_Blank_info[u].dwSt + (t - e.LSize) < m.m_Blank_info[u].dwEnd) {
           map[m.m_Blank_info[u].dwSt + (t - e.LSize)] = p;
         }
         ++t;
       }
     }
+    // The cut pad: the device's last block, which only a socket without bad
+    // blocks reaches.
+    if (m.m_bBlock0Reused) map[0] = s.BadList(i).size() == 0 ? s.m_dev_blocks - 1 : BadBlockMgr::kNoBlock;
   }
 }
 
@@ -174,12 +215,42 @@ void Translate(const BadBlockMgr& s, const UbiMembers& m, uint32_t log, uint32_t
   }
 }
 
-void PageData(const BadBlockMgr& s, UbiMembers& m, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
-              uint8_t** ptr) {
+namespace {
+
+// Page 0 of a block taking entry u's header page, per socket: none where the
+// socket has no block for it; the other pages stay erased.
+void PutHeader(const UbiMembers& m, uint32_t u, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+               uint8_t** ptr) {
+  if (page != 0) {
+    mode = BadBlockMgr::DATA_MODE_SHARED;
+    for (uint32_t i = 0; i < kSockets; ++i) ptr[i] = nullptr;
+    return;
+  }
+  mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+  for (uint32_t i = 0; i < kSockets; ++i) {
+    const bool none = m.m_dwBlockMap[i] == nullptr || m.m_dwBlockMap[i][blk] == BadBlockMgr::kNoBlock;
+    ptr[i] = none ? nullptr : m.m_pEcHdrPage[u];
+  }
+}
+
+}  // namespace
+
+void PageData(const BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uint32_t blk, uint32_t page,
+              BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr) {
   const bool blank =
       ptr[0] != nullptr && m.m_pBlankPage != nullptr && std::memcmp(ptr[0], m.m_pBlankPage, PageBytes(s)) == 0;
+  if (blk == 0) {
+    for (uint32_t u = 0; u < m.m_num_partitions && m.m_bBlock0Reused; ++u) {
+      if (m.IsUBIFS[u] != 1 || s.m_img_blocks - 1 < m.m_Blank_info[u].dwSt ||
+          s.m_img_blocks - 1 >= m.m_Blank_info[u].dwEnd) {
+        continue;
+      }
+      PutHeader(m, u, blk, page, mode, ptr);
+    }
+    return;
+  }
   if (blk < m.m_tot_real_img_blks) {
-    for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
+    for (uint32_t u = 0; u < m.m_num_partitions && c.blankDataHeader; ++u) {
       const bbmformat::UbiEntry& e = m.m_entry[u];
       if (m.IsUBIFS[u] != 1 || blk < e.LStart + 1 || blk >= e.LStart + 1 + e.LSize) continue;
       if (blk != m.currentblocknum) {
@@ -199,17 +270,13 @@ void PageData(const BadBlockMgr& s, UbiMembers& m, uint32_t blk, uint32_t page, 
   if (blk > m.m_tot_img_blks) return;
   for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
     if (m.IsUBIFS[u] != 1 || blk < m.m_Blank_info[u].dwSt || blk >= m.m_Blank_info[u].dwEnd) continue;
-    if (page == 0 && blank) {
-      mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
-      for (uint32_t i = 0; i < kSockets; ++i) {
-        const bool none = m.m_dwBlockMap[i] == nullptr || m.m_dwBlockMap[i][blk] == BadBlockMgr::kNoBlock;
-        ptr[i] = none ? nullptr : m.m_pEcHdrPage[u];
-      }
-    } else {
-      // A pad block holds nothing but its header.
+    if (c.padsBlankOnly && !(page == 0 && blank)) {
+      // A pad holds nothing but its header.
       mode = BadBlockMgr::DATA_MODE_SHARED;
       for (uint32_t i = 0; i < kSockets; ++i) ptr[i] = nullptr;
+      continue;
     }
+    PutHeader(m, u, blk, page, mode, ptr);
   }
 }
 

@@ -8,8 +8,9 @@
 // the partitions' image blocks, then per UBI entry PSize - LSize pad blocks
 // (m_Blank_info[u] = {start, end}), nothing after m_tot_img_blks.
 //
-// A configuration says how the header page is made (its word order); the
-// schemes choose theirs.
+// A configuration says how the header page is had (built in a word order, or
+// copied from the image), which blocks receive it, and whether logical block
+// 0 carries a pad; the schemes choose theirs.
 #pragma once
 #include <cstdint>
 
@@ -20,8 +21,18 @@
 namespace ubi {
 
 struct UbiModelConfig {
-  bbmformat::UbiWordOrder order;  // how the header's words are stored
+  bbmformat::UbiWordOrder order;  // how a built header's words are stored
   const char* overflowText;       // partition index from 0, then the socket number
+  // Header pages copied from the image's block 0 (page k + 1 of entry k, at
+  // `headerStride` bytes a page; 0: the page size) instead of built.
+  bool headerFromImage = false;
+  uint32_t headerStride = 0;
+  bool blankDataHeader = true;  // a UBI data block whose page 0 is blank gets the header page
+  bool padsBlankOnly = true;    // pads get the header only where the image's page 0 is blank
+  // Pads may run one block past the image when the last UBI entry ends at
+  // the device's end; logical block 0 then carries that pad.
+  bool block0Reuse = false;
+  bool padEndInside = false;  // a pad range must end below the image's last block (assertion 32)
 };
 
 struct BlankRange {
@@ -42,6 +53,7 @@ struct UbiMembers {
   uint8_t IsUBIFS[bbmformat::kUbiMaxEntries]{};
   uint32_t blankdatacheck = 0;
   uint32_t currentblocknum = 0;
+  uint8_t m_bBlock0Reused = 0;
 };
 
 // Initialize after BadBlockMgr::Initialize: reads and checks the table
@@ -59,7 +71,7 @@ void MapBlocks(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c);
 void Translate(const BadBlockMgr& s, const UbiMembers& m, uint32_t log, uint32_t* phys);
 // After the default page source: header pages for blank UBI blocks and pads,
 // pages left out where nothing is written.
-void PageData(const BadBlockMgr& s, UbiMembers& m, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
-              uint8_t** ptr);
+void PageData(const BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uint32_t blk, uint32_t page,
+              BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr);
 
 }  // namespace ubi

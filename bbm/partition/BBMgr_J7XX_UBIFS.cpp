@@ -1,0 +1,69 @@
+// Scheme 260 "J7XX UBIFS Style": the UBI image-table model with the header
+// pages copied from the image's block 0 (2,112-byte pages) and put only
+// where the image's page 0 is blank, in pad blocks and in UBI data blocks;
+// every pad range ends inside the image.
+#include "bbm/partition/BBMgr_Qualcomm.h"
+#include "bbm/partition/UbiImageModel.h"
+#include "platform/kernel.h"
+
+namespace {
+constexpr ubi::UbiModelConfig kJ7xx{
+    bbmformat::UbiWordOrder::kBigEndian,
+    "Not enough blocks in partition %d on SKT %d \n",
+    true,   // header pages from the image
+    2112,   // at 2,112 bytes a page, whatever the part's
+    true,   // a blank UBI data block gets the header
+    true,   // pads only where blank
+    false,  // logical block 0 never reused
+    true,   // pads end inside the image
+};
+}  // namespace
+
+class BBMgr_J7XX_UBIFS : public BBMgr_Qualcomm, public ubi::UbiMembers {
+ public:
+  explicit BBMgr_J7XX_UBIFS(const BB_SCHEME_PARAMS& p) : BBMgr_Qualcomm(p, BBM_SRC_FILE("BBMgr_J7XX_UBIFS")) {}
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_J7XX_UBIFS>(p); }
+
+  int Initialize() override {
+    platform::kernel::DebugPrintf("BBMgr_J7XX_UBIFS::Initialize\n");
+    BadBlockMgr::Initialize();
+    ubi::SetUp(*this, *this, kJ7xx);
+    platform::kernel::DebugPrintf("UBI Loading complite\n");
+    return 0;
+  }
+  using BBMgr_Qualcomm::BlockNumTranslate;
+  void BlockNumTranslate(uint32_t log, uint32_t* phys) override {
+    ubi::Translate(*this, *this, log, phys);
+    if (log < m_tot_img_blks && log + 9 >= m_tot_img_blks) {
+      for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+        platform::kernel::DebugPrintf("skt = %d, blk = %d, actual blk = %d\n", static_cast<int>(SocketNumChange(i + 1)),
+                                      static_cast<int>(log), static_cast<int>(phys[i]));
+      }
+    }
+  }
+  uint32_t NumBlocksProgGet() override { return m_img_blocks; }
+  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override {
+    BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+    ubi::PageData(*this, *this, kJ7xx, blk, page, mode, ptr);
+  }
+  bool BadBlocksReadNotify() override {
+    platform::kernel::DebugPrintf("BBMgr_J7XX_UBIFS::BadBlocksReadNotify\n");
+    const bool stop = BadBlockMgr::BadBlocksReadNotify();
+    if (!stop) MapBlocks();
+    blankdatacheck = 0;
+    currentblocknum = 0;
+    platform::kernel::DebugPrintf("blankdatacheck == %d, currentblocknum == %d\n", static_cast<int>(blankdatacheck),
+                                  static_cast<int>(currentblocknum));
+    return stop;
+  }
+  ~BBMgr_J7XX_UBIFS() override {
+    platform::kernel::DebugPrintf("BBMgr_J7XX_UBIFS: dtor\n");
+    ubi::Release(*this, *this);
+  }
+
+  void MapBlocks() { ubi::MapBlocks(*this, *this, kJ7xx); }
+
+  uint32_t m_hdr_blocks = 1;
+};
+
+BBM_REGISTER_CLASS(260, "BBMgr_J7XX_UBIFS", BBMgr_J7XX_UBIFS)
