@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bbm/codec/BchCodes.h"
 #include "bbm/codec/BrcmBch4.h"
 #include "frame/ByteOrder.h"
 
@@ -36,6 +37,26 @@ void Select(BadBlockMgr& s, uint32_t first, uint32_t end, uint32_t on) {
   s.m_flashapi_p->SectorMapCommit();
 }
 
+// The spare code of a built page over its main area.
+void SpareCode(BadBlockMgr& s, const UbiModelConfig& c, uint8_t* page) {
+  const uint32_t main = s.m_mainarea_sz_bytes;
+  bool served = false;
+  if (c.spare == UbiModelConfig::Spare::kBrcmBch4) {
+    served = BrcmBch4::SetSpareAreaValues(page, main, page + main, s.m_spare_sz_bytes);
+  } else {
+    // The reflected form of the t = 8 code: each byte bit 0 first, the
+    // remainder's top coefficient in bit 0 of its first byte.
+    constexpr codec::BchForm kReflected{{codec::BchFeed::kLsbFirst, false}, codec::BchForm::kBitReversed, 13};
+    const uint32_t sectors = main / 512;
+    served = main % 512 == 0 && 12 + 13 * sectors <= s.m_spare_sz_bytes;
+    for (uint32_t i = 0; served && i < sectors; ++i) {
+      served =
+          codec::BchEncodeWith(bchcodes::Bch8M13().Code(), kReflected, page + 512 * i, 512, page + main + 12 + 13 * i);
+    }
+  }
+  if (!served) s.ErrorF(TC_JOB_SETUP, __LINE__, "Page Size is not supported");
+}
+
 // The image's sequence bytes of UBI entry u: bytes 24 ... 27 of its first
 // image block, where that block's own header keeps them.
 void ReadSequence(BadBlockMgr& s, const UbiMembers& m, uint32_t u, uint8_t* seq) {
@@ -68,11 +89,7 @@ void BuildHeaderPage(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uin
   // The four bytes keep their order in the word-reversed form.
   f.imageSeq = c.order == bbmformat::UbiWordOrder::kWordReversed ? GetLE32(seq) : GetBE32(seq);
   bbmformat::UbiEcHeaderWrite(f, c.order, page);
-  const uint32_t main = s.m_mainarea_sz_bytes;
-  if (!BrcmBch4::SetSpareAreaValues(page, main, page + main, s.m_spare_sz_bytes)) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Page Size is not supported");
-    return;
-  }
+  SpareCode(s, c, page);
   if (s.m_dev_word_size == 2) SwapPairs(page, PageBytes(s));
 }
 
@@ -100,6 +117,14 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     m.IsUBIFS[u] = t.isUbi[u];
   }
   m.m_tot_real_img_blks = t.dataBlocks;
+  // Block 0 holds each socket's boot record: no partition may use it.
+  for (uint32_t u = 0; u < m.m_num_partitions && c.bootRecord; ++u) {
+    if (m.m_entry[u].LSize != 0 && m.m_entry[u].PStart == 0) {
+      s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: partition %d covers block 0, which holds the boot record.",
+               static_cast<int>(u));
+      return;
+    }
+  }
   // The pad ranges, cut at the image's end, before anything is selected.
   uint32_t next = t.dataBlocks;
   for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
@@ -134,7 +159,9 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     if (m.IsUBIFS[u] == 1) CopyHeaderPage(s, m, c, u);
   }
 
-  Select(s, 0, 1, 0);
+  // With a boot record block 0 and the block after it are left out first;
+  // block 0 comes back after the partitions.
+  Select(s, 0, c.bootRecord ? 2 : 1, 0);
   for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
     const bbmformat::UbiEntry& e = m.m_entry[u];
     if (m.IsUBIFS[u] != 1 || e.LSize == 0) continue;
@@ -142,7 +169,7 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     Select(s, m.m_Blank_info[u].dwSt, m.m_Blank_info[u].dwEnd, 1);
   }
   // Logical block 0 carries the pad cut at the image's end.
-  if (m.m_bBlock0Reused) Select(s, 0, 1, 1);
+  if (m.m_bBlock0Reused || c.bootRecord) Select(s, 0, 1, 1);
   Select(s, m.m_tot_img_blks, s.m_img_blocks, 0);
 
   for (uint32_t*& map : m.m_dwBlockMap) {
@@ -154,6 +181,11 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     }
     std::memset(map, 0xFF, 4 * s.m_img_blocks);
   }
+  for (uint32_t i = 0; i < kSockets && c.bootRecord; ++i) {
+    if (m.m_pZeroBlockPage[i] == nullptr) m.m_pZeroBlockPage[i] = PageAlloc(s, "boot-record page", __LINE__);
+  }
+  // The boot record's spare code must fit the page before any device set.
+  if (c.bootRecord) SpareCode(s, c, m.m_pZeroBlockPage[0]);
   for (uint32_t u = 0; u < m.m_num_partitions && !c.headerFromImage; ++u) {
     if (m.IsUBIFS[u] == 1 && m.m_entry[u].LSize != 0) BuildHeaderPage(s, m, c, u, seq[u]);
   }
@@ -169,9 +201,47 @@ void Release(BadBlockMgr& s, UbiMembers& m) {
     if (p != nullptr) s.m_flashapi_p->MemFree(p);
     p = nullptr;
   }
+  for (uint8_t*& p : m.m_pZeroBlockPage) {
+    if (p != nullptr) s.m_flashapi_p->MemFree(p);
+    p = nullptr;
+  }
   if (m.m_pBlankPage != nullptr) s.m_flashapi_p->MemFree(m.m_pBlankPage);
   m.m_pBlankPage = nullptr;
 }
+
+namespace {
+
+// DUT i's boot record: fixed bytes, and where entries 1 and 2 start on that
+// socket (in pages): the block its map gives the entry's first data block;
+// an entry without data keeps 64 x (PStart + the bad blocks below it).
+void BootRecord(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uint32_t i) {
+  static const uint8_t kFixed[24] = {0x53, 0x34, 0x35, 0x33, 0x1F, 0x0B, 0x0E, 0x0E, 0x0F, 0x0E, 0x00, 0x00,
+                                     0x33, 0x00, 0x00, 0x00, 0x05, 0x03, 0x03, 0x01, 0x40, 0x40, 0x01, 0x01};
+  uint8_t* r = m.m_ZeroBlockRecord[i];
+  std::memset(r, 0xFF, kBootRecordBytes);
+  std::memcpy(r, kFixed, sizeof(kFixed));
+  for (uint32_t k = 1; k <= 2; ++k) {
+    const bbmformat::UbiEntry& e = m.m_entry[k];
+    uint32_t block = 0;
+    if (k < m.m_num_partitions && e.LSize != 0 && m.m_dwBlockMap[i][e.LStart + 1] != BadBlockMgr::kNoBlock) {
+      block = m.m_dwBlockMap[i][e.LStart + 1];
+    } else {
+      uint32_t below = 0;
+      for (const BadBlockMgr::BadBlkTable& b : s.BadList(i)) {
+        if (b.bad_blk < e.PStart) ++below;
+      }
+      block = e.PStart + below;
+    }
+    PutLE32(r + 20 + 4 * k, 64 * block);
+  }
+  PutLE32(r + 48, 0x400);
+  uint8_t* page = m.m_pZeroBlockPage[i];
+  std::memset(page, 0xFF, PageBytes(s));
+  std::memcpy(page, r, kBootRecordBytes);
+  SpareCode(s, c, page);
+}
+
+}  // namespace
 
 void MapBlocks(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
   for (uint32_t i = 0; i < kSockets; ++i) {
@@ -206,6 +276,10 @@ void MapBlocks(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     // The cut pad: the device's last block, which only a socket without bad
     // blocks reaches.
     if (m.m_bBlock0Reused) map[0] = s.BadList(i).size() == 0 ? s.m_dev_blocks - 1 : BadBlockMgr::kNoBlock;
+    if (c.bootRecord) {
+      map[m.m_dwZeroBlock] = m.m_dwZeroBlock;
+      if (m.m_pZeroBlockPage[i] != nullptr) BootRecord(s, m, c, i);
+    }
   }
 }
 
@@ -239,6 +313,12 @@ void PageData(const BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uint
               BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr) {
   const bool blank =
       ptr[0] != nullptr && m.m_pBlankPage != nullptr && std::memcmp(ptr[0], m.m_pBlankPage, PageBytes(s)) == 0;
+  if (blk == 0 && c.bootRecord) {
+    // Each socket's own boot record in page 0; nothing else in block 0.
+    mode = page == 0 ? BadBlockMgr::DATA_MODE_PER_SOCKET : BadBlockMgr::DATA_MODE_SHARED;
+    for (uint32_t i = 0; i < kSockets; ++i) ptr[i] = page == 0 ? m.m_pZeroBlockPage[i] : nullptr;
+    return;
+  }
   if (blk == 0) {
     for (uint32_t u = 0; u < m.m_num_partitions && m.m_bBlock0Reused; ++u) {
       if (m.IsUBIFS[u] != 1 || s.m_img_blocks - 1 < m.m_Blank_info[u].dwSt ||

@@ -20,6 +20,8 @@
 
 namespace ubi {
 
+constexpr uint32_t kBootRecordBytes = 60;
+
 struct UbiModelConfig {
   bbmformat::UbiWordOrder order;  // how a built header's words are stored
   const char* overflowText;       // partition index from 0, then the socket number
@@ -33,6 +35,13 @@ struct UbiModelConfig {
   // the device's end; logical block 0 then carries that pad.
   bool block0Reuse = false;
   bool padEndInside = false;  // a pad range must end below the image's last block (assertion 32)
+  // A built header page's spare code: BrcmBch4 per 512-byte sector at
+  // 16 i + 9, or a BCH-8 over GF(2^13) per sector at 12 + 13 i.
+  enum class Spare : uint8_t { kBrcmBch4, kBch8At12 };
+  Spare spare = Spare::kBrcmBch4;
+  // Page 0 of block 0 carries each socket's boot record (where partitions 1
+  // and 2 start there); logical block 0 is physical block 0 everywhere.
+  bool bootRecord = false;
 };
 
 struct BlankRange {
@@ -54,6 +63,9 @@ struct UbiMembers {
   uint32_t blankdatacheck = 0;
   uint32_t currentblocknum = 0;
   uint8_t m_bBlock0Reused = 0;
+  uint8_t* m_pZeroBlockPage[BadBlockMgr::MAX_SOCKET_NUM]{};  // boot-record pages
+  uint8_t m_ZeroBlockRecord[BadBlockMgr::MAX_SOCKET_NUM][kBootRecordBytes]{};
+  uint32_t m_dwZeroBlock = 0;
 };
 
 // Initialize after BadBlockMgr::Initialize: reads and checks the table

@@ -423,3 +423,47 @@ TEST(PartitionDriver, IeccVerifiesTheSpareOnlyBelowTheOnChipEccStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Id 253 on this part's pages with fewer blocks: each socket's boot record
+// in page 0 of block 0 names the block that holds entry 1's first image
+// block in that socket's dump, and the blank pads carry the built header.
+TEST(PartitionDriver, Kt4410BootRecordNamesWhereEntry1StartsOnEachSocket) {
+  Geometry geo = G(512, 64, 2048, 64);
+  geo.imgBlocks = 24;
+  SchemeDriver d(geo);
+  const std::vector<std::vector<uint32_t>> bad = {{}, {2}, {11}, {3, 12}};
+  FillAndMark(d, bad);
+  const std::vector<ubireader::Entry> table = {{0, 6, 1, 10, 1}, {6, 3, 11, 5, 1}, {9, 2, 16, 6, 0}};
+  d.ImageBlockSet(0, ubireader::TableBytes(3, table, geo.BlockBytes()));
+  for (uint32_t b = 12; b < 18; ++b) d.ImageBlockSet(b, {});  // the pads
+  d.host.SettingSet("Bad block handling type", 253);
+  ASSERT_TRUE(RunJob(d, 253));
+  const uint64_t at = uint64_t(geo.pages - 1) * geo.PageBytes() + 7;
+  for (uint32_t dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint8_t> rec = d.Page(dut, 0, 0);
+    EXPECT_EQ((std::vector<uint8_t>(rec.begin(), rec.begin() + 4)), (std::vector<uint8_t>{0x53, 0x34, 0x35, 0x33}));
+    const uint32_t pages = rec[24] | rec[25] << 8 | rec[26] << 16 | uint32_t(rec[27]) << 24;
+    ASSERT_EQ(pages % 64, 0u);
+    EXPECT_EQ(d.Page(dut, pages / 64, geo.pages - 1)[7], ImageByte(7, at));
+    for (uint32_t pg = 1; pg < geo.pages; ++pg) EXPECT_EQ(d.ProgramCount(dut, 0, pg), 0u);
+    // Entry 0's first pad: the first good block from 1 after its six data blocks.
+    uint32_t p = 1, t = 0;
+    for (;; ++p) {
+      if (std::find(bad[dut].begin(), bad[dut].end(), p) != bad[dut].end()) continue;
+      if (t++ == 6) break;
+    }
+    const std::vector<uint8_t> hdr = d.Page(dut, p, 0);
+    EXPECT_EQ(std::string(hdr.begin(), hdr.begin() + 4), "UBI#");
+    const uint32_t crc = uint32_t(hdr[60]) << 24 | uint32_t(hdr[61]) << 16 | uint32_t(hdr[62]) << 8 | hdr[63];
+    EXPECT_EQ(crc, ubireader::CrcBits(hdr.data(), 60));
+    for (uint32_t s = 0; s < 4; ++s) {
+      EXPECT_EQ(std::vector<uint8_t>(hdr.begin() + 2060 + 13 * s, hdr.begin() + 2073 + 13 * s),
+                ubireader::Bch8Reflected(hdr.data() + 512 * s));
+    }
+  }
+}
+
+}  // namespace

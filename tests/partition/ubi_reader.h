@@ -91,4 +91,21 @@ inline void ExpectHeaderPage(const uint8_t* page, const uint8_t seq[4], uint32_t
   }
 }
 
+// The t = 8 code over GF(2^13) of a 512-byte sector in its reflected form,
+// step by step as written down: the sector as one 4,096-bit number (byte 0
+// lowest); 4,096 times the low bit out, the number shifted right, and when
+// the bit was 1 the reflected generator G = 0xC4DF23A382E1C830DE07289FA8
+// XORed into it; the code is its 13 low bytes, lowest first.
+inline std::vector<uint8_t> Bch8Reflected(const uint8_t* d) {
+  static const uint8_t kG[13] = {0xA8, 0x9F, 0x28, 0x07, 0xDE, 0x30, 0xC8, 0xE1, 0x82, 0xA3, 0x23, 0xDF, 0xC4};
+  std::vector<uint8_t> r(d, d + 512);
+  for (int step = 0; step < 4096; ++step) {
+    const unsigned bit = r[0] & 1u;
+    for (size_t k = 0; k + 1 < r.size(); ++k) r[k] = uint8_t((r[k] >> 1) | (r[k + 1] << 7));
+    r.back() = uint8_t(r.back() >> 1);
+    for (int k = 0; bit != 0 && k < 13; ++k) r[k] ^= kG[k];
+  }
+  return std::vector<uint8_t>(r.begin(), r.begin() + 13);
+}
+
 }  // namespace ubireader
