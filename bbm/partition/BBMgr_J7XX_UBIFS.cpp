@@ -2,12 +2,11 @@
 // pages copied from the image's block 0 (2,112-byte pages) and put only
 // where the image's page 0 is blank, in pad blocks and in UBI data blocks;
 // every pad range ends inside the image.
-#include "bbm/partition/BBMgr_Qualcomm.h"
 #include "bbm/partition/UbiImageModel.h"
 #include "platform/kernel.h"
 
 namespace {
-constexpr ubi::UbiModelConfig kJ7xx{
+constexpr ubi::UbiModelConfig kCfg{
     bbmformat::UbiWordOrder::kBigEndian,
     "Not enough blocks in partition %d on SKT %d \n",
     true,   // header pages from the image
@@ -19,21 +18,18 @@ constexpr ubi::UbiModelConfig kJ7xx{
 };
 }  // namespace
 
-class BBMgr_J7XX_UBIFS : public BBMgr_Qualcomm, public ubi::UbiMembers {
+class BBMgr_J7XX_UBIFS : public ubi::UbiScheme<BBMgr_J7XX_UBIFS> {
  public:
-  explicit BBMgr_J7XX_UBIFS(const BB_SCHEME_PARAMS& p) : BBMgr_Qualcomm(p, BBM_SRC_FILE("BBMgr_J7XX_UBIFS")) {}
+  static constexpr const ubi::UbiModelConfig& kConfig = kCfg;
+  static constexpr const char* kName = "BBMgr_J7XX_UBIFS";
+  static constexpr const char* kLoaded = "UBI Loading complite\n";
+  static constexpr const char* kDtorLine = "BBMgr_J7XX_UBIFS: dtor\n";
+
+  explicit BBMgr_J7XX_UBIFS(const BB_SCHEME_PARAMS& p) : UbiScheme(p, BBM_SRC_FILE("BBMgr_J7XX_UBIFS")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_J7XX_UBIFS>(p); }
 
-  int Initialize() override {
-    platform::kernel::DebugPrintf("BBMgr_J7XX_UBIFS::Initialize\n");
-    BadBlockMgr::Initialize();
-    ubi::SetUp(*this, *this, kJ7xx);
-    platform::kernel::DebugPrintf("UBI Loading complite\n");
-    return 0;
-  }
-  using BBMgr_Qualcomm::BlockNumTranslate;
   void BlockNumTranslate(uint32_t log, uint32_t* phys) override {
-    ubi::Translate(*this, *this, log, phys);
+    UbiScheme::BlockNumTranslate(log, phys);
     if (log < m_tot_img_blks && log + 9 >= m_tot_img_blks) {
       for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
         platform::kernel::DebugPrintf("skt = %d, blk = %d, actual blk = %d\n", static_cast<int>(SocketNumChange(i + 1)),
@@ -41,27 +37,13 @@ class BBMgr_J7XX_UBIFS : public BBMgr_Qualcomm, public ubi::UbiMembers {
       }
     }
   }
-  uint32_t NumBlocksProgGet() override { return m_img_blocks; }
-  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override {
-    BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
-    ubi::PageData(*this, *this, kJ7xx, blk, page, mode, ptr);
-  }
+  using UbiScheme::BlockNumTranslate;
   bool BadBlocksReadNotify() override {
-    platform::kernel::DebugPrintf("BBMgr_J7XX_UBIFS::BadBlocksReadNotify\n");
-    const bool stop = BadBlockMgr::BadBlocksReadNotify();
-    if (!stop) MapBlocks();
-    blankdatacheck = 0;
-    currentblocknum = 0;
+    const bool stop = UbiScheme::BadBlocksReadNotify();
     platform::kernel::DebugPrintf("blankdatacheck == %d, currentblocknum == %d\n", static_cast<int>(blankdatacheck),
                                   static_cast<int>(currentblocknum));
     return stop;
   }
-  ~BBMgr_J7XX_UBIFS() override {
-    platform::kernel::DebugPrintf("BBMgr_J7XX_UBIFS: dtor\n");
-    ubi::Release(*this, *this);
-  }
-
-  void MapBlocks() { ubi::MapBlocks(*this, *this, kJ7xx); }
 
   uint32_t m_hdr_blocks = 1;
 };

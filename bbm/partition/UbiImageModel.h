@@ -17,6 +17,8 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/format/UbiEcHeader.h"
 #include "bbm/format/UbiImagePartitionTable.h"
+#include "bbm/partition/BBMgr_Qualcomm.h"
+#include "platform/kernel.h"
 
 namespace ubi {
 
@@ -85,5 +87,44 @@ void Translate(const BadBlockMgr& s, const UbiMembers& m, uint32_t log, uint32_t
 // pages left out where nothing is written.
 void PageData(const BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uint32_t blk, uint32_t page,
               BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr);
+
+// The scheme operations every configuration shares. Derived gives kConfig,
+// kName (its class name in the debug lines; null: none), kLoaded (the line
+// after the set-up; null: none) and kDtorLine.
+template <class Derived>
+class UbiScheme : public BBMgr_Qualcomm, public UbiMembers {
+ public:
+  UbiScheme(const BB_SCHEME_PARAMS& p, const char* unitFile) : BBMgr_Qualcomm(p, unitFile) {}
+
+  int Initialize() override {
+    if (Derived::kName != nullptr) platform::kernel::DebugPrintf("%s::Initialize\n", Derived::kName);
+    BadBlockMgr::Initialize();
+    SetUp(*this, *this, Derived::kConfig);
+    if (Derived::kLoaded != nullptr) platform::kernel::DebugPrintf("%s", Derived::kLoaded);
+    return 0;
+  }
+  using BBMgr_Qualcomm::BlockNumTranslate;
+  void BlockNumTranslate(uint32_t log, uint32_t* phys) override { Translate(*this, *this, log, phys); }
+  uint32_t NumBlocksProgGet() override { return m_img_blocks; }
+  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override {
+    BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+    PageData(*this, *this, Derived::kConfig, blk, page, mode, ptr);
+  }
+  bool BadBlocksReadNotify() override {
+    if (Derived::kName != nullptr) platform::kernel::DebugPrintf("%s::BadBlocksReadNotify\n", Derived::kName);
+    const bool stop = BadBlockMgr::BadBlocksReadNotify();
+    if (!stop) MapBlocks();
+    // Each device set starts a new blank-page record.
+    blankdatacheck = 0;
+    currentblocknum = 0;
+    return stop;
+  }
+  ~UbiScheme() override {
+    platform::kernel::DebugPrintf("%s", Derived::kDtorLine);
+    Release(*this, *this);
+  }
+
+  void MapBlocks() { ubi::MapBlocks(*this, *this, Derived::kConfig); }
+};
 
 }  // namespace ubi
