@@ -6,6 +6,7 @@
 #include "AlgImagePaging.h"
 #include "AlgorithmTypes.h"
 #include "bbm/codec/Checksum.h"
+#include "bbm/controller/PartitionLines.h"
 #include "bbm/core/MarkTable.h"
 #include "bbm/core/ReadItems.h"
 #include "bbm/partition/MpfCore.h"
@@ -463,35 +464,18 @@ bool ImxBootPartitionModel::BadBlocksReadNotify() {
     }
   }
   if (m_dwDbbtCreate != 0) CreateDBBTPage();
-  if (Level(1)) {
-    const uint16_t active = ::ActiveDUTMaskGet();
-    for (int d = MAX_SOCKET_NUM - 1; d >= 0; --d) {
-      if ((active & (1u << d)) == 0) continue;
-      for (uint32_t n = 0; n < m_num_partitions; ++n) PrintPartitionTable(d, static_cast<int>(n));
-    }
-    for (int d = MAX_SOCKET_NUM - 1; d >= 0; --d) PrintMappedBlocks(d);
-  }
+  if (Level(1)) PostPartitionTables(*this, m_num_partitions, true);
   return false;
 }
 
 void ImxBootPartitionModel::PrintPartitionTable(int dut, int n) {
-  if (n == 0) EventLogF("%s", m_policy.texts->tableHead);
-  if (!IsPartitionUsed(static_cast<uint32_t>(n))) return;
-  EventLogF("%3X %1X %4d %4d %4d %4d", 4 - dut, n, static_cast<int>(m_dwPartStart[n]), static_cast<int>(m_dwPartEnd[n]),
-            static_cast<int>(m_dwPartLength[n]), static_cast<int>(m_dwPartBadCnt[dut][n]));
+  PostPartitionRow(*this, m_policy.texts->tableHead, dut, n, m_dwPartStart, m_dwPartEnd, m_dwPartLength,
+                   m_dwPartBadCnt[dut][n]);
 }
 
 void ImxBootPartitionModel::PrintMappedBlocks(int dut) {
-  const uint32_t* map = m_dwBlockMap[dut];
-  if (map == nullptr) return;
-  for (const BadBlkTable& e : BadList(static_cast<uint32_t>(dut))) {
-    const uint32_t b = e.bad_blk;
-    if (b >= m_dev_blocks) continue;
-    if (map[b] != b)
-      EventLogF(m_policy.texts->mapped, 4 - dut, static_cast<int>(b), static_cast<int>(map[b]));
-    else
-      EventLogF(m_policy.texts->notUsed, 4 - dut, static_cast<int>(b));
-  }
+  const PartitionLineTexts texts{m_policy.texts->tableHead, m_policy.texts->mapped, m_policy.texts->notUsed};
+  PostMappedBlocks(*this, texts, dut, m_dwBlockMap[dut], false);
 }
 
 void ImxBootPartitionModel::PerSocket(DATA_MODE_E& mode, uint8_t** ptr) const {

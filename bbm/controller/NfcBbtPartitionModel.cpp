@@ -6,6 +6,7 @@
 
 #include "AlgImagePaging.h"
 #include "AlgorithmTypes.h"
+#include "bbm/controller/PartitionLines.h"
 #include "bbm/core/MarkTable.h"
 #include "bbm/core/ReadItems.h"
 #include "bbm/partition/MpfCore.h"
@@ -425,35 +426,17 @@ void NfcBbtPartitionModel::PlaceReserved(uint32_t d) {
 bool NfcBbtPartitionModel::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   MapBlocks();
-  if (!m_policy.printsTables) return false;
-  const uint16_t active = ::ActiveDUTMaskGet();
-  for (int d = MAX_SOCKET_NUM - 1; d >= 0; --d) {
-    if ((active & (1u << d)) == 0) continue;
-    for (uint32_t n = 0; n < m_num_partitions; ++n) PrintPartitionTable(d, static_cast<int>(n));
-  }
-  for (int d = MAX_SOCKET_NUM - 1; d >= 0; --d) PrintMappedBlocks(d);
+  if (m_policy.printsTables) PostPartitionTables(*this, m_num_partitions, true);
   return false;
 }
 
 void NfcBbtPartitionModel::PrintPartitionTable(int dut, int n) {
-  if (n == 0) EventLogF("Skt P StartB EndB Size BB");
-  if (!IsPartitionUsed(static_cast<uint32_t>(n))) return;
-  EventLogF("%3X %1X %4d %4d %4d %4d", 4 - dut, n, static_cast<int>(m_dwPartStart[n]), static_cast<int>(m_dwPartEnd[n]),
-            static_cast<int>(m_dwPartLength[n]), static_cast<int>(m_dwPartBadCnt[dut][n]));
+  PostPartitionRow(*this, kPartitionLineTexts.head, dut, n, m_dwPartStart, m_dwPartEnd, m_dwPartLength,
+                   m_dwPartBadCnt[dut][n]);
 }
 
 void NfcBbtPartitionModel::PrintMappedBlocks(int dut) {
-  const uint32_t* map = m_dwBlockMap[dut];
-  if (map == nullptr) return;
-  for (const BadBlkTable& e : BadList(static_cast<uint32_t>(dut))) {
-    const uint32_t b = e.bad_blk;
-    if (b >= m_dev_blocks) continue;
-    if (map[b] != b || m_policy.mappedLineAlways) {
-      EventLogF("SKT:%d, Blocks mapped %d --> %d", 4 - dut, static_cast<int>(b), static_cast<int>(map[b]));
-    } else {
-      EventLogF("SKT:%d, Blocks mapped %d --> Not used", 4 - dut, static_cast<int>(b));
-    }
-  }
+  PostMappedBlocks(*this, kPartitionLineTexts, dut, m_dwBlockMap[dut], m_policy.mappedLineAlways);
 }
 
 int NfcBbtPartitionModel::HasSpecialBBmark() { return 1; }

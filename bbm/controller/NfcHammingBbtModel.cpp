@@ -5,6 +5,7 @@
 #include "AlgImagePaging.h"
 #include "AlgorithmTypes.h"
 #include "bbm/codec/ImxNfcHammingEcc.h"
+#include "bbm/controller/PartitionLines.h"
 #include "frame/LM_Phapi.h"
 
 NfcBbtPolicy NfcHammingBbtModel::Policy(const Texts& t, Form form) {
@@ -70,15 +71,7 @@ bool NfcHammingBbtModel::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   MapBlocks();
   LevelRead();
-  if (alg_debug == 0) return false;
-  const uint16_t active = ::ActiveDUTMaskGet();
-  for (int d = MAX_SOCKET_NUM - 1; d >= 0; --d) {
-    if ((active & (1u << d)) == 0) continue;
-    for (uint32_t n = 0; n < max_partitions; ++n) PrintPartitionTable(d, static_cast<int>(n));
-  }
-  if (m_form == Form::kImagePlaceholder) {
-    for (int d = MAX_SOCKET_NUM - 1; d >= 0; --d) PrintMappedBlocks(d);
-  }
+  if (alg_debug != 0) PostPartitionTables(*this, max_partitions, m_form == Form::kImagePlaceholder);
   return false;
 }
 
