@@ -48,9 +48,9 @@ uint32_t BlockMap(uint8_t* image, uint32_t segments, const uint8_t* header, cons
   return n;
 }
 
-void PartitionPage(uint8_t* image, uint32_t version, const Partition* parts, uint32_t count) {
+void PartitionPage(uint8_t* image, uint32_t version, const Partition* parts, uint32_t count, const char* signature) {
   if (count > kMaxPartitions) count = kMaxPartitions;
-  std::memcpy(image, "XSRPARTI", 8);
+  std::memcpy(image, signature, 8);
   PutLE32(image + 8, version);
   PutLE32(image + 12, count);
   for (uint32_t n = 0; n < count; ++n) {
@@ -123,6 +123,13 @@ void ComposePage(uint8_t* out, uint32_t pageBytes, uint32_t imageMainBytes, cons
       std::memcpy(sec, src[s].image + kSectorBytes * static_cast<uint32_t>(src[s].segment), kSectorBytes);
     std::memcpy(seg, src[s].image + imageMainBytes, 16);
     if (codes) EccGen_S(sec, seg + 8);
+  }
+}
+
+void OverlayHeader(uint8_t* page, uint32_t mainBytes, const uint8_t* hdr) {
+  for (uint32_t s = 0; s < 2; ++s) {
+    std::memcpy(page + kSectorBytes * s, hdr, kSectorBytes);
+    std::memcpy(page + mainBytes + 16 * s, hdr + mainBytes, 16);
   }
 }
 

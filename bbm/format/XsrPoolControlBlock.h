@@ -20,10 +20,9 @@
 // PCB header (20 bytes): signature (8 ASCII bytes), u16 1, u16 partner block, 8 x 00.
 // Map segment (512 bytes): 4-byte header (fe fc 01 00 or fe fc 00 00), then up to
 // 127 entries {u16 bad block, u16 replacement - RBA start}, then 0xFF.
-// Partition page: "XSRPARTI", u32 version, u32 count, count x {ID, attribute,
-// start, length} (u32 each), at most 31 entries.
-// EPIA page: u32 ID, u32 size, two text fields of 252 bytes at 8 and 260: the text up
-// to its terminator, at most 252 bytes, the rest 0xFF (a missing text all 0xFF).
+// Partition page: "XSRPARTI" (or "PARTI" and three 0x00 on a page of 0x00), u32 version, u32 count, count x {ID,
+// attribute, start, length} (u32 each), at most 31 entries. EPIA page: u32 ID, u32 size, two text fields of 252 bytes
+// at 8 and 260: the text up to its terminator, at most 252 bytes, the rest 0xFF (a missing text all 0xFF).
 //
 // Spare of a 512-byte page with 16 spare bytes (SetSpareAreaValues): E0 E1 E2 the
 // uncomplemented 3-byte code of the 512 main bytes (EccGen3);
@@ -83,7 +82,9 @@ uint32_t BlockMap(uint8_t* image, uint32_t segments, const uint8_t* header, cons
 struct Partition {
   uint32_t id, attribute, start, length;
 };
-void PartitionPage(uint8_t* image, uint32_t version, const Partition* parts, uint32_t count);
+// signature: 8 bytes ("XSRPARTI", or "PARTI" and three 0x00).
+void PartitionPage(uint8_t* image, uint32_t version, const Partition* parts, uint32_t count,
+                   const char* signature = "XSRPARTI");
 
 // text1/text2: null-terminated or null (missing).
 void EpiaPage(uint8_t* image, uint32_t id, uint32_t size, const char* text1, const char* text2);
@@ -113,6 +114,11 @@ struct SectorSource {
   int segment;
 };
 void ComposePage(uint8_t* out, uint32_t pageBytes, uint32_t imageMainBytes, const SectorSource src[4], bool codes);
+
+// Sectors 0 and 1 of a page of `mainBytes` main bytes, and their spare segments at
+// mainBytes, both become the first sector and spare segment of the header image `hdr`
+// (its spare also at mainBytes); the rest of the page is kept.
+void OverlayHeader(uint8_t* page, uint32_t mainBytes, const uint8_t* hdr);
 
 // A page of 512 words on a 16-bit part: the image whole, its first 512 bytes again at
 // byte 512.

@@ -15,11 +15,17 @@ constexpr uint32_t kBootBlocks = 8;
 }  // namespace
 
 const PiaSpec BBMgr_ADI_XSR::kAdiSpec{BBM_SRC_FILE("BBMgr_ADI_XSR"),
+                                      Version::kV22,
                                       0x00010000,
                                       5,  // LPCB#2
                                       kBootBlocks,
                                       true,
                                       true,
+                                      true,
+                                      false,
+                                      kMapHeader,
+                                      false,
+                                      false,
                                       {true, ReservedAreaEcc::AdiXsrGetECC, 0xFF}};
 
 void BBMgr_ADI_XSR::GetECC(const uint8_t* data, uint8_t* code) { ReservedAreaEcc::AdiXsrGetECC(data, code); }
@@ -27,13 +33,8 @@ void BBMgr_ADI_XSR::GetECC(const uint8_t* data, uint8_t* code) { ReservedAreaEcc
 int BBMgr_ADI_XSR::Initialize() {
   platform::kernel::DebugPrintf("BBMgr_ADI_XSR::Initialize\n");
   InitializePartInfo();
-  SFValueGetPrivate("Unlocked area: Start block", &m_pool.unlockedStart, __LINE__, UnitFile());
-  uint32_t size = 0;
-  SFValueGetPrivate(m_spec_func_RBA_size, &size, __LINE__, UnitFile());
-  m_pool.version = Version::kV22;
   m_pool.lockedFrom = kBootBlocks;
-  m_blk_bad_max = BadMaxFromRbaSize(*this, size, Version::kV22);
-  if (BadBlockMgr::Initialize() != 0) return 1;
+  if (InitializePool() != 0) return 1;
   AllocatePages();
 
   SFValueGetPrivate(m_spec_func_RBA_start, &m_pool.rbaStart, __LINE__, UnitFile());
@@ -44,7 +45,7 @@ int BBMgr_ADI_XSR::Initialize() {
   EventLogF("m_UnlockedAreaStartBlk=%d", m_pool.unlockedStart);
 
   const uint64_t rbaEnd = uint64_t{m_pool.rbaStart} + m_pool.rbaSize;
-  if (m_pool.rbaSize != size) ErrorF(TC_JOB_SETUP, __LINE__, "RBA block number does not match");
+  if (m_pool.rbaSize != m_first_rba_size) ErrorF(TC_JOB_SETUP, __LINE__, "RBA block number does not match");
   if (m_img_blocks > m_dev_blocks) ErrorF(TC_JOB_SETUP, __LINE__, "Image blks exceed device blks");
   if (rbaEnd > m_dev_blocks) ErrorF(TC_JOB_SETUP, __LINE__, "RBA area exceeds device size.");
   // Translation counts the system blocks from RBA start, the pages from D: the two

@@ -12,38 +12,38 @@
 //   LPCB    page 0 the image's page with sectors and segments 0-1 the locked
 //           header's, page 1 as UPCB#1's with the locked map
 //   other pages 0xFF. Larger and smaller pages: 552.
+// Scheme 28 (bbm/remap/BBMgr_GBBM2_UPCB.h) is this pool with its own large pages.
 #pragma once
-#include "bbm/BadBlockMgr.h"
-#include "bbm/remap/XsrPool.h"
+#include "bbm/remap/XsrScheme.h"
 
-class BBMgr_GBBM2 : public BadBlockMgr {
+class BBMgr_GBBM2 : public XsrScheme {
  public:
   explicit BBMgr_GBBM2(const BB_SCHEME_PARAMS& p)
-      : BadBlockMgr(p, BBM_SRC_FILE("BBMgr_GBBM2")), m_data_width(p.data_width) {}
+      : BBMgr_GBBM2(p, BBM_SRC_FILE("BBMgr_GBBM2"), "BBMgr_GBBM2: dtor\n", false) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_GBBM2>(p); }
 
   int Initialize() override;
-  void BlockNumTranslate(uint32_t log, uint32_t* phys) override;
   uint32_t NumBlocksProgGet() override { return m_pool.dataBlocks + 3; }
   uint32_t NumBlocksReadGet() override { return m_pool.dataBlocks; }
-  uint32_t NumWordsProgPerPageGet(uint32_t, uint32_t) override { return m_page_size + m_spare_sz_words; }
-  uint32_t NumWordsReadPerPageGet(uint32_t, uint32_t) override { return m_page_size + m_spare_sz_words; }
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
-  bool BadBlocksReadNotify() override;
-  int NewImageDataNotify() override { return 0; }
   ~BBMgr_GBBM2() override;
-  virtual bool PCBBufferGenerate();
-  virtual bool CalculateReplacementBlks();
+  bool PCBBufferGenerate() override;
 
-  uint8_t m_data_width = 0;
-  xsr::XsrPool m_pool;
-  uint32_t m_page_bytes = 0;
   uint8_t* m_unlocked_hdr[MAX_SOCKET_NUM] = {};
   uint8_t* m_locked_hdr[MAX_SOCKET_NUM] = {};
   uint8_t* m_unlocked_map[MAX_SOCKET_NUM] = {};
   uint8_t* m_locked_map[MAX_SOCKET_NUM] = {};
-  uint8_t* m_compose[MAX_SOCKET_NUM] = {};
-  uint8_t* m_blank[MAX_SOCKET_NUM] = {};  // [0] only: the 0xFF page of every socket
+
+ protected:
+  // smallPageCodes: 512-word pages of a 16-bit part get the 8-bit spare with its code.
+  BBMgr_GBBM2(const BB_SCHEME_PARAMS& p, const char* unitFile, const char* dtorText, bool smallPageCodes)
+      : XsrScheme(p, unitFile, xsr::Version::kV2), m_dtor_text(dtorText), m_small_page_codes(smallPageCodes) {}
+  // Initialize up to the area checks: settings, buffers and their lines.
+  int ReadSettings();
+  // The area checks, D and the system blocks selected in both host maps.
+  void CheckAndSelect();
 
  private:
+  const char* m_dtor_text;
+  bool m_small_page_codes;
 };

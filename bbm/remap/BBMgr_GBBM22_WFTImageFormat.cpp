@@ -10,7 +10,6 @@ using namespace xsr;
 
 namespace {
 
-constexpr uint32_t kSystemBlocks = 6;
 constexpr uint32_t kUpcb1 = 2, kUpcb2 = 3, kLpcb1 = 4, kLpcb2 = 5;
 constexpr uint32_t kImages = 7;
 constexpr uint32_t kPartitionVersion = 0x00011000;
@@ -22,17 +21,12 @@ const Gbbm22Spec BBMgr_GBBM22_WFTImageFormat::kSpec{BBM_SRC_FILE("BBMgr_GBBM22_W
                                                     "BBMgr_GBBM22_WFTImageFormat::ctor\n",
                                                     "BBMgr_GBBM22_WFTImageFormat: dtor\n", false};
 
-BBMgr_GBBM22_WFTImageFormat::BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Spec& policy)
-    : BadBlockMgr(p, policy.unitFile), m_spec(policy), m_data_width(p.data_width) {
-  m_pool.version = Version::kV22;
-  platform::kernel::DebugPrintf("%s", policy.ctorText);
+BBMgr_GBBM22_WFTImageFormat::BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Spec& spec)
+    : XsrScheme(p, spec.unitFile, Version::kV22), m_spec(spec) {
+  platform::kernel::DebugPrintf("%s", spec.ctorText);
 }
 
-BBMgr_GBBM22_WFTImageFormat::~BBMgr_GBBM22_WFTImageFormat() {
-  SocketPagesFree(m_compose);
-  SocketPagesFree(m_blank);
-  platform::kernel::DebugPrintf("%s", m_spec.dtorText);
-}
+BBMgr_GBBM22_WFTImageFormat::~BBMgr_GBBM22_WFTImageFormat() { platform::kernel::DebugPrintf("%s", m_spec.dtorText); }
 
 void BBMgr_GBBM22_WFTImageFormat::InitializePartInfo() {
   SFValueGetPrivate("NumOfPartEntry", &m_NumOfPartEntry, __LINE__, UnitFile());
@@ -50,13 +44,9 @@ void BBMgr_GBBM22_WFTImageFormat::InitializePartInfo() {
 
 int BBMgr_GBBM22_WFTImageFormat::Initialize() {
   InitializePartInfo();
-  SFValueGetPrivate("Unlocked area: Start block", &m_pool.unlockedStart, __LINE__, UnitFile());
-  uint32_t size = 0;
-  SFValueGetPrivate(m_spec_func_RBA_size, &size, __LINE__, UnitFile());
-  m_blk_bad_max = BadMaxFromRbaSize(*this, size, Version::kV22);
-  if (BadBlockMgr::Initialize() != 0) return 1;
+  if (InitializePool() != 0) return 1;
 
-  m_page_bytes = m_dev_word_size * (m_page_size + m_spare_sz_words);
+  AllocateComposition();
   void* work = nullptr;
   const uint32_t workBytes = m_flashapi_p->WorkBufGet(&work);
   if (work == nullptr || uint64_t{workBytes} < uint64_t{kImages} * MAX_SOCKET_NUM * m_page_bytes)
@@ -68,8 +58,6 @@ int BBMgr_GBBM22_WFTImageFormat::Initialize() {
       std::memset(img, 0xFF, m_page_bytes);
       next += m_page_bytes;
     }
-  SocketPagesAlloc(m_compose, m_page_bytes, __LINE__);
-  SocketPagesAlloc(m_blank, m_page_bytes, __LINE__);
 
   ReadAreaSettings(*this, m_pool);
   EventLogF("m_UnlockedAreaStartBlk=%d", m_pool.unlockedStart);
@@ -87,21 +75,6 @@ int BBMgr_GBBM22_WFTImageFormat::Initialize() {
   // The system blocks as the engine numbers them: logical D .. D + 5.
   SelectBlocks(*this, m_pool.dataBlocks, NumBlocksProgGet());
   return 0;
-}
-
-void BBMgr_GBBM22_WFTImageFormat::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  Translate(*this, m_pool, NumBlocksProgGet(), log, phys);
-}
-
-bool BBMgr_GBBM22_WFTImageFormat::BadBlocksReadNotify() {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  return PCBBufferGenerate();
-}
-
-bool BBMgr_GBBM22_WFTImageFormat::CalculateReplacementBlks() {
-  const bool stop = CalculateReplacements(*this, m_pool);
-  DebugFirstBlocks(m_pool);
-  return stop;
 }
 
 bool BBMgr_GBBM22_WFTImageFormat::PCBBufferGenerate() {
@@ -180,18 +153,13 @@ uint8_t* BBMgr_GBBM22_WFTImageFormat::Serve(uint32_t dut, uint32_t k, uint32_t p
 
 void BBMgr_GBBM22_WFTImageFormat::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
                                               ImagePageInfo& ipi) {
-  if (blk > NumBlocksProgGet() || page >= m_pages_per_blk) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
   if (m_spec.rebuildAtFirstPage && blk == 0 && page == 0) {
     m_pool.rebuilding = true;
     PCBBufferGenerate();
     m_pool.rebuilding = false;
   }
-  if (blk < m_pool.dataBlocks) {
-    BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
-    return;
-  }
-  const uint32_t k = blk - m_pool.dataBlocks;
-  if (k >= kSystemBlocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  uint32_t k = 0;
+  if (DataPage(blk, page, mode, ptr, ipi, &k)) return;
   if (m_page_size == 256) ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
   const bool small = m_page_size == 512 && (m_data_width == 8 || m_data_width == 16);
   const bool large = (m_page_size == 1024 || m_page_size == 2048) && m_mainarea_sz_bytes >= 4 * kSectorBytes;

@@ -20,8 +20,7 @@
 // pool and pages (quietly, for the sockets served at the scan) whenever logical block
 // 0, page 0 is asked for.
 #pragma once
-#include "bbm/BadBlockMgr.h"
-#include "bbm/remap/XsrPool.h"
+#include "bbm/remap/XsrScheme.h"
 
 struct Gbbm22Spec {
   const char* unitFile;
@@ -30,30 +29,22 @@ struct Gbbm22Spec {
   bool rebuildAtFirstPage;
 };
 
-class BBMgr_GBBM22_WFTImageFormat : public BadBlockMgr {
+class BBMgr_GBBM22_WFTImageFormat : public XsrScheme {
  public:
   static const Gbbm22Spec kSpec;
   explicit BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Spec& policy = kSpec);
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_GBBM22_WFTImageFormat>(p); }
 
   int Initialize() override;
-  void BlockNumTranslate(uint32_t log, uint32_t* phys) override;
   uint32_t NumBlocksProgGet() override { return m_pool.dataBlocks + 6; }
   uint32_t NumBlocksReadGet() override { return m_pool.dataBlocks; }
-  uint32_t NumWordsProgPerPageGet(uint32_t, uint32_t) override { return m_page_size + m_spare_sz_words; }
-  uint32_t NumWordsReadPerPageGet(uint32_t, uint32_t) override { return m_page_size + m_spare_sz_words; }
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
-  bool BadBlocksReadNotify() override;
-  int NewImageDataNotify() override { return 0; }
   ~BBMgr_GBBM22_WFTImageFormat() override;
-  virtual bool PCBBufferGenerate();
-  virtual bool CalculateReplacementBlks();
+  bool PCBBufferGenerate() override;
 
   void InitializePartInfo();
 
   const Gbbm22Spec& m_spec;
-  uint8_t m_data_width = 0;
-  xsr::XsrPool m_pool;
   uint32_t m_EPIAID = 0;
   uint32_t m_EPIASize = 0;
   char m_EPIAInf[2][xsr::kEpiaTextBytes + 1] = {};
@@ -64,10 +55,7 @@ class BBMgr_GBBM22_WFTImageFormat : public BadBlockMgr {
   uint32_t m_dwDevicePartitionStart[xsr::kMaxPartitions] = {};
   uint32_t m_dwDevicePartitionLength[xsr::kMaxPartitions] = {};
   xsr::Partition m_table[xsr::kMaxPartitions] = {};
-  uint32_t m_page_bytes = 0;
   uint8_t* m_images[7][MAX_SOCKET_NUM] = {};  // special_block 0 .. 6, in the host work space
-  uint8_t* m_compose[MAX_SOCKET_NUM] = {};
-  uint8_t* m_blank[MAX_SOCKET_NUM] = {};  // [0] only: the 0xFF page of every socket
 
  private:
   uint8_t* Serve(uint32_t dut, uint32_t k, uint32_t page);

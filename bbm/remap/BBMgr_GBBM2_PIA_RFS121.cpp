@@ -11,16 +11,49 @@ using namespace xsr;
 
 namespace {
 
-constexpr uint32_t kSystemBlocks = 6;
-// System block k: R0, R1, UPCB#1, UPCB#2, LPCB#1, LPCB#2.
-constexpr uint32_t kUpcb1 = 2, kUpcb2 = 3, kLpcb1 = 4;
+// System block k, version 2.2: R0, R1, UPCB#1, UPCB#2, LPCB#1, LPCB#2; version 2:
+// UPCB#1, UPCB#2, LPCB.
+uint32_t Upcb1(Version v) { return v == Version::kV2 ? 0 : 2; }
+uint32_t Lpcb1(Version v) { return v == Version::kV2 ? 2 : 4; }
 constexpr uint8_t kEmptyMap = 5;
+constexpr uint8_t kMarker = 6;
+
+// A 0xFF sector with 01 F8 00 00 at bytes 4..7, its spare segment 0xFF but byte 4 0xFE.
+void MarkerImage(uint8_t* image, uint32_t mainBytes) {
+  static const uint8_t kMark[4] = {0x01, 0xF8, 0x00, 0x00};
+  std::memcpy(image + 4, kMark, 4);
+  image[mainBytes + 4] = 0xFE;
+}
+
+// Every sector of a handed 2,048-byte page: the code of its 256 big-endian words at
+// bytes 8..11 of its spare segment as C1, C0, FF, C2.
+void WordCodes(uint8_t* page) {
+  for (uint32_t s = 0; s < 4; ++s) {
+    uint8_t c[3];
+    ReservedAreaEcc::EccGenM16(page + kSectorBytes * s, c);
+    uint8_t* seg = page + 4 * kSectorBytes + 16 * s;
+    seg[8] = c[1];
+    seg[9] = c[0];
+    seg[10] = 0xFF;
+    seg[11] = c[2];
+  }
+}
 
 }  // namespace
 
-const PiaSpec BBMgr_GBBM2_PIA_RFS121::kSpec{
-    BBM_SRC_FILE("BBMgr_GBBM2_PIA_RFS121"),           0x00011000, kLpcb1, 0, false, false,
-    {true, ReservedAreaEcc::XsrPiaGetECC, kLockedMap}};
+const PiaSpec BBMgr_GBBM2_PIA_RFS121::kSpec{BBM_SRC_FILE("BBMgr_GBBM2_PIA_RFS121"),
+                                            Version::kV22,
+                                            0x00011000,
+                                            4,  // LPCB#1
+                                            0,
+                                            false,
+                                            false,
+                                            true,
+                                            false,
+                                            kMapHeader,
+                                            false,
+                                            false,
+                                            {true, ReservedAreaEcc::XsrPiaGetECC, kLockedMap}};
 
 void BBMgr_GBBM2_PIA_RFS121::InitializePartInfo() {
   const uint32_t read = ScanPartitions(*this, m_dwDevicePartitionID, m_dwDevicePartitionAttribute,
@@ -31,17 +64,21 @@ void BBMgr_GBBM2_PIA_RFS121::InitializePartInfo() {
   // Only entries wholly read reach the page.
   if (num > read) num = read;
   m_partition_num = static_cast<uint8_t>(num);
+  if (m_spec.debugLines)
+    for (uint32_t n = 0; n < read; ++n)
+      platform::kernel::DebugPrintf(
+          "m_Partition = %d, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, "
+          "m_dwDevicePartitionStart = %4X, m_dwDevicePartitionLength = %4X, \n",
+          static_cast<int>(n + 1), m_dwDevicePartitionID[n], m_dwDevicePartitionAttribute[n],
+          m_dwDevicePartitionStart[n], m_dwDevicePartitionLength[n]);
   platform::kernel::DebugPrintf("m_partition_num = %d\n", m_partition_num);
 }
 
 int BBMgr_GBBM2_PIA_RFS121::Initialize() {
+  if (m_spec.debugLines) platform::kernel::DebugPrintf("OK1\n");
   InitializePartInfo();
-  SFValueGetPrivate("Unlocked area: Start block", &m_pool.unlockedStart, __LINE__, UnitFile());
-  uint32_t size = 0;
-  SFValueGetPrivate(m_spec_func_RBA_size, &size, __LINE__, UnitFile());
-  m_pool.version = Version::kV22;
-  m_blk_bad_max = BadMaxFromRbaSize(*this, size, Version::kV22);
-  if (BadBlockMgr::Initialize() != 0) return 1;
+  if (m_spec.debugLines) platform::kernel::DebugPrintf("OK1\n");
+  if (InitializePool() != 0) return 1;
 
   AllocatePages();
   ReadAreaSettings(*this, m_pool);
@@ -49,22 +86,18 @@ int BBMgr_GBBM2_PIA_RFS121::Initialize() {
 
   CheckAreas(*this, m_pool);
   for (bool& s : m_pool.served) s = true;
-  // The system blocks as the engine numbers them: logical D .. D + 5.
+  // The system blocks as the engine numbers them: logical D on.
   SelectBlocks(*this, m_pool.dataBlocks, NumBlocksProgGet());
   return 0;
 }
 
 void BBMgr_GBBM2_PIA_RFS121::AllocatePages() {
-  m_page_bytes = m_dev_word_size * (m_page_size + m_spare_sz_words);
+  AllocateComposition();
   for (auto& images : m_images) SocketPagesAlloc(images, m_page_bytes, __LINE__);
-  SocketPagesAlloc(m_compose, m_page_bytes, __LINE__);
-  SocketPagesAlloc(m_blank, m_page_bytes, __LINE__);
 }
 
 BBMgr_GBBM2_PIA_RFS121::~BBMgr_GBBM2_PIA_RFS121() {
   for (auto& images : m_images) SocketPagesFree(images);
-  SocketPagesFree(m_compose);
-  SocketPagesFree(m_blank);
 }
 
 uint32_t BBMgr_GBBM2_PIA_RFS121::NumWordsProgPerPageGet(uint32_t blk, uint32_t) {
@@ -73,21 +106,6 @@ uint32_t BBMgr_GBBM2_PIA_RFS121::NumWordsProgPerPageGet(uint32_t blk, uint32_t) 
 
 uint32_t BBMgr_GBBM2_PIA_RFS121::NumWordsReadPerPageGet(uint32_t, uint32_t) {
   return m_page_size + (m_spare_in_page == 1 ? m_spare_sz_words : 0);
-}
-
-void BBMgr_GBBM2_PIA_RFS121::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  Translate(*this, m_pool, NumBlocksProgGet(), log, phys);
-}
-
-bool BBMgr_GBBM2_PIA_RFS121::BadBlocksReadNotify() {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  return PCBBufferGenerate();
-}
-
-bool BBMgr_GBBM2_PIA_RFS121::CalculateReplacementBlks() {
-  const bool stop = CalculateReplacements(*this, m_pool);
-  DebugFirstBlocks(m_pool);
-  return stop;
 }
 
 bool BBMgr_GBBM2_PIA_RFS121::PCBBufferGenerate() {
@@ -109,16 +127,22 @@ bool BBMgr_GBBM2_PIA_RFS121::PCBBufferGenerate() {
     if (MapTooSmall(*this, m_pool, i, kSegmentEntries, &stop)) continue;
     const uint32_t listed = m_bad_blk_cnt[i];
     const uint32_t* sys = m_pool.sys[i];
-    PcbHeader(m_images[kUnlockedHeader][i], "ULOCKPCH", sys[kUpcb2]);
-    PartitionPage(m_images[kPartitionPage][i], m_spec.partitionVersion, m_table, m_partition_num);
+    PcbHeader(m_images[kUnlockedHeader][i], "ULOCKPCH", sys[Upcb1(m_pool.version) + 1]);
+    if (m_spec.partiOnZeros) {
+      std::memset(m_images[kPartitionPage][i], 0x00, m_mainarea_sz_bytes);
+      PartitionPage(m_images[kPartitionPage][i], m_spec.partitionVersion, m_table, m_partition_num, "PARTI\0\0\0");
+    } else {
+      PartitionPage(m_images[kPartitionPage][i], m_spec.partitionVersion, m_table, m_partition_num);
+    }
     PcbHeader(m_images[kLockedHeader][i], "LOCKPCHD", sys[m_spec.lockedPartner]);
     BlockMap(m_images[kUnlockedMap][i], 1, kMapHeader, m_bad_blk_list_p[i], listed, m_pool.unlockedStart,
              m_pool.rbaStart, m_pool.rbaStart);
-    BlockMap(m_images[kLockedMap][i], 1, kMapHeader, m_bad_blk_list_p[i], listed, m_spec.lockedFrom,
+    BlockMap(m_images[kLockedMap][i], 1, m_spec.lockedMapHeader, m_bad_blk_list_p[i], listed, m_spec.lockedFrom,
              m_pool.unlockedStart, m_pool.rbaStart);
     BlockMap(m_images[kEmptyMap][i], 1, kMapHeader, nullptr, 0, 0, 0, m_pool.rbaStart);
     for (uint8_t special = 0; special < (m_spec.emptyMapSectors ? 6 : 5); ++special)
       xsr::BuildSpare(*this, m_pool, m_images[special][i], m_page_bytes, special, m_data_width, m_spec.spare);
+    if (m_spec.wordCodes) MarkerImage(m_images[kMarker][i], m_mainarea_sz_bytes);
   }
   return stop;
 }
@@ -127,6 +151,7 @@ void BBMgr_GBBM2_PIA_RFS121::GetECC(const uint8_t* data, uint8_t* code) { Reserv
 
 // Pages of 512 words on a 16-bit part.
 uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeWide(uint32_t dut, uint32_t k, uint32_t page) {
+  const uint32_t kUpcb1 = Upcb1(m_pool.version), kLpcb1 = Lpcb1(m_pool.version);
   int special = -1;
   if (k == kUpcb1) special = page == 0 ? kUnlockedHeader : page == 2 || page == 3 ? kUnlockedMap : -1;
   if (k == kLpcb1)
@@ -138,12 +163,13 @@ uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeWide(uint32_t dut, uint32_t k, uint32_t 
 
 // Pages of 2,048 main bytes or more; the sector codes are in the images' spares.
 uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeLarge(uint32_t dut, uint32_t k, uint32_t page) {
+  const uint32_t kUpcb1 = Upcb1(m_pool.version), kLpcb1 = Lpcb1(m_pool.version);
   if ((k != kUpcb1 && k != kLpcb1) || page > 1) return m_blank[0];
   const bool up = k == kUpcb1;
   SectorSource src[4] = {};
   if (page == 0) {
     const uint8_t* hdr = m_images[up ? kUnlockedHeader : kLockedHeader][dut];
-    const uint8_t* part = up ? nullptr : m_images[kPartitionPage][dut];
+    const uint8_t* part = !up ? m_images[kPartitionPage][dut] : m_spec.wordCodes ? m_images[kMarker][dut] : nullptr;
     src[0] = src[1] = {hdr, 0};
     src[2] = src[3] = {part, 0};
   } else {
@@ -158,15 +184,12 @@ uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeLarge(uint32_t dut, uint32_t k, uint32_t
 
 void BBMgr_GBBM2_PIA_RFS121::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
                                          ImagePageInfo& ipi) {
-  if (blk > NumBlocksProgGet() || page >= m_pages_per_blk) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
-  if (blk < m_pool.dataBlocks) {
-    BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
-    return;
-  }
-  const uint32_t k = blk - m_pool.dataBlocks;
-  if (k >= kSystemBlocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  uint32_t k = 0;
+  if (DataPage(blk, page, mode, ptr, ipi, &k)) return;
+  const uint32_t kUpcb1 = Upcb1(m_pool.version), kLpcb1 = Lpcb1(m_pool.version);
   const bool large = (m_page_size == 1024 || m_page_size == 2048) && m_mainarea_sz_bytes >= 4 * kSectorBytes;
-  if (m_page_size == 256) ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
+  if (m_page_size == 256 || (m_spec.wordCodes && m_page_size == 2048))
+    ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
   if (!large && !(m_page_size == 512 && (m_data_width == 8 || m_data_width == 16)))
     xsr::SpareSizeError(*this, __LINE__);
 
@@ -190,6 +213,9 @@ void BBMgr_GBBM2_PIA_RFS121::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_
     }
     ptr[i] = m_pool.served[i] ? out : nullptr;
   }
+  if (m_spec.wordCodes && large && m_dev_word_size == 2)
+    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i)
+      if (ptr[i] != nullptr) WordCodes(ptr[i]);
 }
 
 BBM_REGISTER_CLASS(77, "BBMgr_GBBM2_PIA_RFS121", BBMgr_GBBM2_PIA_RFS121)

@@ -13,57 +13,57 @@
 // header only x 2]; LPCB#1 page 0 [header, header, partition page x 2], page 1 as
 // UPCB#1's with the locked map.
 #pragma once
-#include "bbm/BadBlockMgr.h"
-#include "bbm/remap/XsrPool.h"
+#include "bbm/remap/XsrScheme.h"
 
-// What scheme 172 (bbm/remap/BBMgr_ADI_XSR.h) changes of this layout.
+// What schemes 172 (bbm/remap/BBMgr_ADI_XSR.h) and 262 (bbm/remap/
+// BBMgr_Samsung_GBBM2_XSR.h) change of this layout.
 struct PiaSpec {
   const char* unitFile;
+  xsr::Version version;  // kV2: three system blocks UPCB#1, UPCB#2, LPCB
   uint32_t partitionVersion;
-  uint32_t lockedPartner;  // system block the locked header names: 4 LPCB#1, 5 LPCB#2
+  uint32_t lockedPartner;  // system block the locked header names (LPCB#1, LPCB#2, LPCB)
   uint32_t lockedFrom;     // listed blocks below it are in no map and get no replacement
   bool countAllRead;       // m_partition_num: the entries read (else 1 + those with a start)
   bool emptyMapSectors;    // large map pages end in two sectors of the empty map image
+  bool readSystemBlocks;   // read jobs also read the system blocks
+  bool partiOnZeros;       // partition page "PARTI" on a main area of 0x00
+  const uint8_t* lockedMapHeader;
+  // 16-bit pages of 2,048 main bytes: marker sectors after the unlocked header and the
+  // 16-bit word code of every sector handed over; 2,048 words "Under development.".
+  bool wordCodes;
+  bool debugLines;  // "OK1\n" around the partition scan and a debug line per entry read
   xsr::SpareRules spare;
 };
 
-class BBMgr_GBBM2_PIA_RFS121 : public BadBlockMgr {
+class BBMgr_GBBM2_PIA_RFS121 : public XsrScheme {
  public:
   static const PiaSpec kSpec;
-  explicit BBMgr_GBBM2_PIA_RFS121(const BB_SCHEME_PARAMS& p, const PiaSpec& policy = kSpec)
-      : BadBlockMgr(p, policy.unitFile), m_spec(policy), m_data_width(p.data_width) {}
+  explicit BBMgr_GBBM2_PIA_RFS121(const BB_SCHEME_PARAMS& p, const PiaSpec& spec = kSpec)
+      : XsrScheme(p, spec.unitFile, spec.version), m_spec(spec) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_GBBM2_PIA_RFS121>(p); }
 
   int Initialize() override;
-  void BlockNumTranslate(uint32_t log, uint32_t* phys) override;
-  uint32_t NumBlocksProgGet() override { return m_pool.dataBlocks + 6; }
-  uint32_t NumBlocksReadGet() override { return m_pool.dataBlocks + 6; }
+  uint32_t NumBlocksProgGet() override { return m_pool.dataBlocks + xsr::PoolControlBlocks(m_pool.version); }
+  uint32_t NumBlocksReadGet() override { return m_spec.readSystemBlocks ? NumBlocksProgGet() : m_pool.dataBlocks; }
   uint32_t NumWordsProgPerPageGet(uint32_t blk, uint32_t page) override;
   uint32_t NumWordsReadPerPageGet(uint32_t blk, uint32_t page) override;
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
-  bool BadBlocksReadNotify() override;
-  int NewImageDataNotify() override { return 0; }
   ~BBMgr_GBBM2_PIA_RFS121() override;
-  virtual bool PCBBufferGenerate();
-  virtual bool CalculateReplacementBlks();
+  bool PCBBufferGenerate() override;
 
   void InitializePartInfo();
   void GetECC(const uint8_t* data, uint8_t* code);
 
   const PiaSpec& m_spec;
-  uint8_t m_data_width = 0;
-  xsr::XsrPool m_pool;
   uint32_t m_dwDevicePartitionID[xsr::kMaxPartitions] = {};
   uint32_t m_dwDevicePartitionAttribute[xsr::kMaxPartitions] = {};
   uint32_t m_dwDevicePartitionStart[xsr::kMaxPartitions] = {};
   uint32_t m_dwDevicePartitionLength[xsr::kMaxPartitions] = {};
   uint8_t m_partition_num = 0;
   xsr::Partition m_table[xsr::kMaxPartitions] = {};
-  uint32_t m_page_bytes = 0;
-  // Per DUT, the images special_block 0 .. 5 (5: the empty map image).
-  uint8_t* m_images[6][MAX_SOCKET_NUM] = {};
-  uint8_t* m_compose[MAX_SOCKET_NUM] = {};
-  uint8_t* m_blank[MAX_SOCKET_NUM] = {};  // [0] only: the 0xFF page of every socket
+  // Per DUT, the images special_block 0 .. 4, then the empty map image and the marker
+  // sector's image.
+  uint8_t* m_images[7][MAX_SOCKET_NUM] = {};
 
  protected:
   void AllocatePages();
