@@ -777,3 +777,315 @@ TEST_F(AdiTest, Refusals) {
     if (s != nullptr) s->DeleteObj();
   }
 }
+
+// ---- id 28 ------------------------------------------------------------------------
+
+namespace {
+
+class UpcbTest : public XsrTest {
+ protected:
+  // An image covering the device whose byte at offset o is (o / 512 + 7) & 0xFF, except
+  // block 4,095's page 0, all 0x3C.
+  void SparseImage() {
+    const uint64_t blockBytes = uint64_t{64} * 2112;
+    host.ImageSourceSet(4096 * blockBytes, [blockBytes](uint64_t off, uint8_t* dst, uint32_t n) {
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint64_t o = off + k;
+        dst[k] = o >= 4095 * blockBytes && o < 4095 * blockBytes + 2112 ? 0x3C : static_cast<uint8_t>(o / 512 + 7);
+      }
+    });
+  }
+  static Bytes LargeSpare() {
+    Bytes b = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
+    b.resize(16, 0xFF);
+    return b;
+  }
+  // Page 0 of a system block: sectors 0-1 `signature` naming `partner`, their segments
+  // the large spare, sectors 2-3 and their segments `rest`.
+  static void ExpectHeaderPage(const uint8_t* p, const char* signature, uint32_t partner, uint8_t rest) {
+    for (int sec = 0; sec < 2; ++sec) {
+      const Header h = ReadHeader(p + 512 * sec);
+      EXPECT_EQ(h.signature, signature);
+      EXPECT_EQ(h.partner, partner);
+      EXPECT_EQ(Bytes(p + 512 * sec + 20, p + 512 * (sec + 1)), Bytes(492, 0xFF));
+      EXPECT_EQ(Bytes(p + 2048 + 16 * sec, p + 2064 + 16 * sec), LargeSpare());
+    }
+    EXPECT_EQ(Bytes(p + 1024, p + 2048), Bytes(1024, rest));
+    EXPECT_EQ(Bytes(p + 2080, p + 2112), Bytes(32, rest));
+  }
+};
+
+}  // namespace
+
+TEST_F(UpcbTest, TwoUpcbPagesOnThisPartWithTheLpcbFromTheLastBlock) {
+  Settings({0, 100, 4016, 80});
+  host.SettingSet("LPCB location in image file", 1);
+  SparseImage();
+  Mark();
+  // DUT 0 clean; DUT 1 a bad RBA start; DUT 2 a bad last block; DUT 3 a locked- and an
+  // unlocked-area bad block.
+  BadBlockMgr* s = Scan(28, {{}, {4016}, {4095}, {50, 300}});
+  const std::vector<std::string> ev = Events();
+  EXPECT_NE(std::find(ev.begin(), ev.end(), "m_LPCB_Location=1, Last block of device image"), ev.end());
+  const uint32_t d = 4016;
+  EXPECT_EQ(s->NumBlocksReadGet(), d + 3);
+  EXPECT_EQ(s->NumBlocksProgGet(), d + 3);
+  const uint32_t upcb1[4] = {4016, 4017, 4016, 4016}, upcb2[4] = {4017, 4018, 4017, 4017};
+  const uint32_t lpcb[4] = {4095, 4095, 4094, 4095};
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("DUT " + std::to_string(i));
+    ExpectHeaderPage(Page(s, d, 0).ptr[i], "ULOCKPCH", upcb2[i], 0x5A);
+    // UPCB#2 names UPCB#1: RBA start on a clean socket.
+    ExpectHeaderPage(Page(s, d + 1, 0).ptr[i], "ULOCKPCH", upcb1[i], 0x5A);
+    // Block 4,095 lies outside the window: its page is fetched from the image.
+    ExpectHeaderPage(Page(s, d + 2, 0).ptr[i], "LOCKPCHD", lpcb[i], 0x3C);
+    for (uint32_t k : {0u, 1u, 2u}) {
+      const uint8_t* m = Page(s, d + k, 1).ptr[i];
+      std::vector<MapEntry> want;
+      if (i == 3) want = k == 2 ? std::vector<MapEntry>{{50, 78}} : std::vector<MapEntry>{{300, 2}};
+      for (int sec = 0; sec < 4; ++sec) {
+        bool clean = false;
+        EXPECT_EQ(ReadSegment(m + 512 * sec, kMapHdr, &clean), sec < 2 ? want : std::vector<MapEntry>{});
+        EXPECT_TRUE(clean);
+        EXPECT_EQ(Bytes(m + 2048 + 16 * sec, m + 2064 + 16 * sec), LargeSpare());
+      }
+    }
+  }
+  EXPECT_EQ(Phys(s, 50)[3], 4094u);
+  EXPECT_EQ(Phys(s, 300)[3], 4018u);
+  const Served ff = Page(s, d + 1, 2);
+  EXPECT_EQ(ff.mode, BadBlockMgr::DATA_MODE_SHARED);
+  EXPECT_EQ(Bytes(ff.ptr[0], ff.ptr[0] + 2112), Bytes(2112, 0xFF));
+
+  // A read of the LPCB lands at block 4,095 of the window, and only there.
+  const uint32_t pageBytes = 2112;
+  Bytes window(2 * pageBytes, 0);
+  ImagePageInfo ipi{};
+  ipi.beg_data_p = window.data();
+  ipi.end_data_p = window.data() + window.size() - 1;
+  ipi.beg_addr = 4095u * 64 * pageBytes;
+  uint8_t* dest = nullptr;
+  s->PageDataGetRead(d + 2, 1, dest, ipi);
+  EXPECT_EQ(dest, window.data() + pageBytes);
+  ipi.beg_addr = (d + 1) * 64 * pageBytes;
+  s->PageDataGetRead(d + 1, 0, dest, ipi);
+  EXPECT_EQ(dest, window.data());
+  ipi.beg_addr = (d + 2) * 64 * pageBytes;
+  EXPECT_EQ(HostErrorOf([&] { s->PageDataGetRead(d + 2, 0, dest, ipi); }).code, 40u);
+  // A short fetch is refused like none.
+  host.ImageBufShortNth(1, 100);
+  EXPECT_EQ(HostErrorOf([&] { Page(s, d + 2, 0); }).code, 40u);
+}
+
+TEST_F(UpcbTest, LpcbLocationsZeroTwoAndOutOfRange) {
+  Settings({0, 100, 4016, 80});
+  SparseImage();
+  struct Case {
+    uint32_t location;
+    const char* line;
+    uint8_t lpcbRest;  // sectors 2-3 of the LPCB's page 0
+  };
+  const Case cases[] = {
+      {0, "m_LPCB_Location=0, Next block after UPCB#2", 0x5A},
+      {2, "m_LPCB_Location=2, Last block of device image (DLL handle)", 0x3C},
+      {3, "Error: m_LPCB_Location = 3 is larger than 2", 0x5A},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    host.SettingSet("LPCB location in image file", c.location);
+    Mark();
+    BadBlockMgr* s = Scan(28, {{}, {}, {}, {}});
+    const std::vector<std::string> ev = Events();
+    EXPECT_NE(std::find(ev.begin(), ev.end(), c.line), ev.end());
+    ExpectHeaderPage(Page(s, 4018, 0).ptr[0], "LOCKPCHD", 4095, c.lpcbRest);
+    // Locations 0 and 2 read the LPCB into its own block D + 2.
+    Bytes window(2112, 0);
+    ImagePageInfo ipi{};
+    ipi.beg_data_p = window.data();
+    ipi.end_data_p = window.data() + window.size() - 1;
+    ipi.beg_addr = 4018u * 64 * 2112;
+    uint8_t* dest = nullptr;
+    s->PageDataGetRead(4018, 0, dest, ipi);
+    EXPECT_EQ(dest, window.data());
+    Release(s);
+  }
+}
+
+// 512-word pages of a 16-bit part: scheme 33's layout with the 8-bit spare and its code.
+TEST_F(UpcbTest, SmallWidePagesCarryTheSpareCode) {
+  params.page_size = 512;
+  params.spare_size = 16;
+  params.data_width = 16;
+  params.pages_per_blk = 32;
+  Settings({0, 100, 4016, 80});
+  host.SettingSet("LPCB location in image file", 0);
+  BadBlockMgr* s = Scan(28, {{}, {}, {}, {}});
+  Bytes p(Page(s, 4016, 0).ptr[0], Page(s, 4016, 0).ptr[0] + 1056);
+  for (size_t k = 0; k + 1 < p.size(); k += 2) std::swap(p[k], p[k + 1]);
+  EXPECT_EQ(ReadHeader(p.data()).signature, "ULOCKPCH");
+  const uint32_t pageNo = 4016 * 32;
+  Bytes want = {uint8_t(pageNo), uint8_t(pageNo >> 8), uint8_t(pageNo >> 16), 0xFE, 0xFF, 0xFF};
+  for (uint8_t b : Code3(p.data())) want.push_back(b);
+  EXPECT_EQ(Bytes(p.begin() + 1024, p.begin() + 1033), want);
+}
+
+// ---- id 262 -----------------------------------------------------------------------
+
+namespace {
+
+// The 16-bit word code of a sector from its definition: word k = bytes 2k (high) and
+// 2k + 1; LP(2m)/LP(2m+1) over the words whose index bit m is 0/1, CP(2j)/CP(2j+1)
+// over the word bits whose position bit j is 0/1; complemented, C0 LP07..LP00, C1
+// LP15..LP08, C2 CP7..CP0.
+Bytes WordCode(const uint8_t* d) {
+  unsigned lp[16] = {}, cp[8] = {};
+  for (int w = 0; w < 256; ++w) {
+    const unsigned v = static_cast<unsigned>(d[2 * w] << 8 | d[2 * w + 1]);
+    for (int b = 0; b < 16; ++b) {
+      if (((v >> b) & 1) == 0) continue;
+      for (int m = 0; m < 8; ++m) lp[2 * m + ((w >> m) & 1)] ^= 1;
+      for (int j = 0; j < 4; ++j) cp[2 * j + ((b >> j) & 1)] ^= 1;
+    }
+  }
+  unsigned c0 = 0, c1 = 0, c2 = 0;
+  for (int k = 7; k >= 0; --k) c0 = c0 << 1 | lp[k];
+  for (int k = 15; k >= 8; --k) c1 = c1 << 1 | lp[k];
+  for (int k = 7; k >= 0; --k) c2 = c2 << 1 | cp[k];
+  return {static_cast<uint8_t>(~c0), static_cast<uint8_t>(~c1), static_cast<uint8_t>(~c2)};
+}
+
+}  // namespace
+
+TEST(XsrWordCode, KnownValues) {
+  Bytes zeros(512, 0x00), one(512, 0x00);
+  one[1] = 0x01;
+  EXPECT_EQ(WordCode(zeros.data()), (Bytes{0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(WordCode(one.data()), (Bytes{0xAA, 0xAA, 0xAA}));
+}
+
+TEST_F(PiaTest, Gbbm2XsrPoolAndPagesOnSmallPages) {
+  SmallPages();
+  Settings({0, 100, 4000, 96});
+  Partitions({{0x10, 1, 0, 100}, {0x20, 2, 100, 3900}});
+  BadBlockMgr* s = Scan(262, {{300, 500, 4002}, {4000}, {50, 4095}, {}});
+  EXPECT_EQ(s->m_blk_bad_max, 93u);
+  const uint32_t d = 4000;
+  EXPECT_EQ(s->NumBlocksReadGet(), d);
+  EXPECT_EQ(s->NumBlocksProgGet(), d + 3);
+  const uint32_t sys[4][3] = {{4000, 4001, 4095}, {4001, 4002, 4095}, {4000, 4001, 4094}, {4000, 4001, 4095}};
+  for (uint32_t k = 0; k < 3; ++k)
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Phys(s, d + k)[i], sys[i][k]);
+  EXPECT_EQ(HostErrorOf([&] { Phys(s, d + 3); }).code, 40u);
+  EXPECT_EQ(Phys(s, 300)[0], 4003u);
+  const Bytes lockedHdr = {0xFE, 0xFC, 0x00, 0x00};
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("DUT " + std::to_string(i));
+    for (uint32_t page : {0u, 1u}) {
+      const uint8_t* up = Page(s, d, page).ptr[i];
+      EXPECT_EQ(ReadHeader(up).signature, "ULOCKPCH");
+      EXPECT_EQ(ReadHeader(up).partner, sys[i][1]);
+      ExpectSmallSpare(up, 4000 * 32);
+      const uint8_t* lo = Page(s, d + 2, page).ptr[i];
+      EXPECT_EQ(ReadHeader(lo).signature, "LOCKPCHD");
+      EXPECT_EQ(ReadHeader(lo).partner, sys[i][2]);  // the LPCB itself
+      ExpectSmallSpare(lo, 4095 * 32);
+    }
+    for (uint32_t page : {2u, 3u}) {
+      const uint8_t* pp = Page(s, d + 2, page).ptr[i];
+      EXPECT_EQ(Bytes(pp, pp + 8), (Bytes{'P', 'A', 'R', 'T', 'I', 0, 0, 0}));
+      EXPECT_EQ(Bytes(pp + 8, pp + 12), (Bytes{0x00, 0x10, 0x01, 0x00}));
+      EXPECT_EQ(Le32(pp + 12), 2u);
+      EXPECT_EQ(Le32(pp + 16 + 16), 0x20u);
+      EXPECT_EQ(Le32(pp + 16 + 16 + 12), 3900u);
+      // 48 bytes of content, then 0x00 to the end of the main area; no spare content.
+      EXPECT_EQ(Bytes(pp + 48, pp + 512), Bytes(464, 0x00));
+      EXPECT_EQ(Bytes(pp + 512, pp + 528), Bytes(16, 0xFF));
+      EXPECT_EQ(Bytes(Page(s, d, page).ptr[i], Page(s, d, page).ptr[i] + 528), Bytes(528, 0xFF));
+    }
+    bool clean = false;
+    const std::vector<MapEntry> unlocked = i == 0 ? std::vector<MapEntry>{{300, 3}, {500, 4}} : std::vector<MapEntry>{};
+    const std::vector<MapEntry> locked = i == 2 ? std::vector<MapEntry>{{50, 93}} : std::vector<MapEntry>{};
+    EXPECT_EQ(ReadSegment(Page(s, d, 4).ptr[i], kMapHdr, &clean), unlocked);
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(ReadSegment(Page(s, d + 2, 31).ptr[i], lockedHdr, &clean), locked);
+    EXPECT_TRUE(clean);
+    ExpectSmallSpare(Page(s, d + 2, 31).ptr[i], -1);
+    for (uint32_t page : {0u, 4u, 31u})
+      EXPECT_EQ(Bytes(Page(s, d + 1, page).ptr[i], Page(s, d + 1, page).ptr[i] + 528), Bytes(528, 0xFF));
+  }
+}
+
+TEST_F(PiaTest, Gbbm2XsrOnThisPartStopsAtTheFirstSystemPage) {
+  Settings({0, 100, 4016, 80});
+  Partitions({});
+  for (uint32_t b = 4010; b < 4026; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  host.SectorMapCommit();
+  BadBlockMgr* s = Scan(262, {{}, {}, {}, {}});
+  for (uint32_t b : {4015u, 4016u, 4018u, 4019u})
+    EXPECT_EQ(host.SectorSelectedGet(SECTOR_MAP_PROG, b), b >= 4016 && b <= 4018) << b;
+  EXPECT_EQ(Page(s, 4015, 0).mode, BadBlockMgr::DATA_MODE_SHARED);
+  const sim::HostError e = HostErrorOf([&] { Page(s, 4016, 0); });
+  EXPECT_EQ(e.code, 552u);
+  EXPECT_EQ(e.text, "Under development.");
+  EXPECT_EQ(e.file, "..\\BBMgr_Samsung_GBBM2_XSR");
+  Release(s);
+  host.SettingSet("RBA area: Start block", 4094);
+  host.SettingSet("RBA area: Number of blocks", 2);
+  host.SettingSet("Bad block handling type", 262);
+  BadBlockMgr* r = nullptr;
+  const sim::HostError small = HostErrorOf([&] {
+    r = BadBlockMgr::Construct(&params, nullptr);
+    r->Initialize();
+  });
+  EXPECT_EQ(small.code, 553u);
+  EXPECT_EQ(small.text, "RBA area: Number of blocks is below 3");
+  if (r != nullptr) r->DeleteObj();
+}
+
+// 1,024 words on a 16-bit part without the programmer's swap: marker sectors after the
+// unlocked header and the word code of every handed sector, C1 C0 FF C2.
+TEST_F(PiaTest, Gbbm2XsrWidePagesCarryMarkersAndWordCodes) {
+  params.page_size = 1024;
+  params.spare_size = 32;
+  params.data_width = 16;
+  Settings({0, 100, 4016, 80});
+  Partitions({{0x10, 1, 0, 100}});
+  BadBlockMgr* s = Scan(262, {{300}, {}, {}, {}});
+  auto expectCodes = [](const uint8_t* p) {
+    for (int sec = 0; sec < 4; ++sec) {
+      const Bytes c = WordCode(p + 512 * sec);
+      EXPECT_EQ(Bytes(p + 2048 + 16 * sec + 8, p + 2048 + 16 * sec + 12), (Bytes{c[1], c[0], 0xFF, c[2]})) << sec;
+    }
+  };
+  auto unswap = [](const uint8_t* p) {
+    Bytes b(p, p + 2048);
+    for (size_t k = 0; k + 1 < b.size(); k += 2) std::swap(b[k], b[k + 1]);
+    return b;
+  };
+  const uint8_t* up0 = Page(s, 4016, 0).ptr[0];
+  expectCodes(up0);
+  const Bytes u = unswap(up0);
+  EXPECT_EQ(ReadHeader(u.data()).signature, "ULOCKPCH");
+  EXPECT_EQ(ReadHeader(u.data() + 512).partner, 4017);
+  for (int sec = 2; sec < 4; ++sec) {
+    Bytes marker(512, 0xFF);
+    marker[4] = 0x01;
+    marker[5] = 0xF8;
+    marker[6] = marker[7] = 0x00;
+    EXPECT_EQ(Bytes(up0 + 512 * sec, up0 + 512 * (sec + 1)), marker);
+    EXPECT_EQ(up0[2048 + 16 * sec + 4], 0xFE);
+  }
+  const uint8_t* lp0 = Page(s, 4018, 0).ptr[0];
+  expectCodes(lp0);
+  const Bytes l = unswap(lp0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.data() + 1024), 5), "PARTI");
+  const uint8_t* m = Page(s, 4016, 1).ptr[0];
+  expectCodes(m);
+  bool clean = false;
+  EXPECT_EQ(ReadSegment(unswap(m).data(), kMapHdr, &clean), (std::vector<MapEntry>{{300, 2}}));
+  const Bytes lm = unswap(Page(s, 4018, 1).ptr[0]);
+  EXPECT_EQ(Bytes(lm.begin() + 1536, lm.begin() + 1540), (Bytes{0xFE, 0xFC, 0x00, 0x00}));
+  expectCodes(Page(s, 4018, 1).ptr[0]);
+  const uint8_t* ff = Page(s, 4017, 0).ptr[0];
+  EXPECT_EQ(Bytes(ff, ff + 2112), Bytes(2112, 0xFF));
+}
