@@ -14,19 +14,19 @@ constexpr uint32_t kBootBlocks = 8;
 
 }  // namespace
 
-const PiaSpec BBMgr_ADI_XSR::kAdiSpec{BBM_SRC_FILE("BBMgr_ADI_XSR"),
-                                      Version::kV22,
-                                      0x00010000,
-                                      5,  // LPCB#2
-                                      kBootBlocks,
-                                      true,
-                                      true,
-                                      true,
-                                      false,
-                                      kMapHeader,
-                                      false,
-                                      false,
-                                      {true, ReservedAreaEcc::AdiXsrGetECC, 0xFF}};
+const PiaVariant BBMgr_ADI_XSR::kAdiVariant{BBM_SRC_FILE("BBMgr_ADI_XSR"),
+                                            Version::kV22,
+                                            0x00010000,
+                                            5,  // LPCB#2
+                                            kBootBlocks,
+                                            true,
+                                            true,
+                                            true,
+                                            false,
+                                            kMapHeader,
+                                            false,
+                                            false,
+                                            {true, ReservedAreaEcc::AdiXsrGetECC, 0xFF}};
 
 void BBMgr_ADI_XSR::GetECC(const uint8_t* data, uint8_t* code) { ReservedAreaEcc::AdiXsrGetECC(data, code); }
 

@@ -12,8 +12,8 @@
 
 class BBMgr_ADI_XSR : public BBMgr_GBBM2_PIA_RFS121 {
  public:
-  static const PiaSpec kAdiSpec;
-  explicit BBMgr_ADI_XSR(const BB_SCHEME_PARAMS& p) : BBMgr_GBBM2_PIA_RFS121(p, kAdiSpec) {}
+  static const PiaVariant kAdiVariant;
+  explicit BBMgr_ADI_XSR(const BB_SCHEME_PARAMS& p) : BBMgr_GBBM2_PIA_RFS121(p, kAdiVariant) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_ADI_XSR>(p); }
 
   int Initialize() override;

@@ -17,16 +17,16 @@ constexpr SpareRules kSpare{true, nullptr, kEpiaPage};
 
 }  // namespace
 
-const Gbbm22Spec BBMgr_GBBM22_WFTImageFormat::kSpec{BBM_SRC_FILE("BBMgr_GBBM22_WFTImageFormat"),
-                                                    "BBMgr_GBBM22_WFTImageFormat::ctor\n",
-                                                    "BBMgr_GBBM22_WFTImageFormat: dtor\n", false};
+const Gbbm22Variant BBMgr_GBBM22_WFTImageFormat::kVariant{BBM_SRC_FILE("BBMgr_GBBM22_WFTImageFormat"),
+                                                          "BBMgr_GBBM22_WFTImageFormat::ctor\n",
+                                                          "BBMgr_GBBM22_WFTImageFormat: dtor\n", false};
 
-BBMgr_GBBM22_WFTImageFormat::BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Spec& spec)
-    : XsrScheme(p, spec.unitFile, Version::kV22), m_spec(spec) {
-  platform::kernel::DebugPrintf("%s", spec.ctorText);
+BBMgr_GBBM22_WFTImageFormat::BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Variant& variant)
+    : XsrScheme(p, variant.unitFile, Version::kV22), m_variant(variant) {
+  platform::kernel::DebugPrintf("%s", variant.ctorText);
 }
 
-BBMgr_GBBM22_WFTImageFormat::~BBMgr_GBBM22_WFTImageFormat() { platform::kernel::DebugPrintf("%s", m_spec.dtorText); }
+BBMgr_GBBM22_WFTImageFormat::~BBMgr_GBBM22_WFTImageFormat() { platform::kernel::DebugPrintf("%s", m_variant.dtorText); }
 
 void BBMgr_GBBM22_WFTImageFormat::InitializePartInfo() {
   SFValueGetPrivate("NumOfPartEntry", &m_NumOfPartEntry, __LINE__, UnitFile());
@@ -153,7 +153,7 @@ uint8_t* BBMgr_GBBM22_WFTImageFormat::Serve(uint32_t dut, uint32_t k, uint32_t p
 
 void BBMgr_GBBM22_WFTImageFormat::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
                                               ImagePageInfo& ipi) {
-  if (m_spec.rebuildAtFirstPage && blk == 0 && page == 0) {
+  if (m_variant.rebuildAtFirstPage && blk == 0 && page == 0) {
     m_pool.rebuilding = true;
     PCBBufferGenerate();
     m_pool.rebuilding = false;

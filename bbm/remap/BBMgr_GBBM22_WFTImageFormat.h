@@ -22,7 +22,7 @@
 #pragma once
 #include "bbm/remap/XsrScheme.h"
 
-struct Gbbm22Spec {
+struct Gbbm22Variant {
   const char* unitFile;
   const char* ctorText;
   const char* dtorText;
@@ -31,8 +31,8 @@ struct Gbbm22Spec {
 
 class BBMgr_GBBM22_WFTImageFormat : public XsrScheme {
  public:
-  static const Gbbm22Spec kSpec;
-  explicit BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Spec& policy = kSpec);
+  static const Gbbm22Variant kVariant;
+  explicit BBMgr_GBBM22_WFTImageFormat(const BB_SCHEME_PARAMS& p, const Gbbm22Variant& variant = kVariant);
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_GBBM22_WFTImageFormat>(p); }
 
   int Initialize() override;
@@ -44,7 +44,7 @@ class BBMgr_GBBM22_WFTImageFormat : public XsrScheme {
 
   void InitializePartInfo();
 
-  const Gbbm22Spec& m_spec;
+  const Gbbm22Variant& m_variant;
   uint32_t m_EPIAID = 0;
   uint32_t m_EPIASize = 0;
   char m_EPIAInf[2][xsr::kEpiaTextBytes + 1] = {};

@@ -6,7 +6,7 @@
 
 class BBMgr_GBBM22_ZELV : public BBMgr_GBBM22_WFTImageFormat {
  public:
-  static const Gbbm22Spec kZelvSpec;
-  explicit BBMgr_GBBM22_ZELV(const BB_SCHEME_PARAMS& p) : BBMgr_GBBM22_WFTImageFormat(p, kZelvSpec) {}
+  static const Gbbm22Variant kZelvVariant;
+  explicit BBMgr_GBBM22_ZELV(const BB_SCHEME_PARAMS& p) : BBMgr_GBBM22_WFTImageFormat(p, kZelvVariant) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_GBBM22_ZELV>(p); }
 };

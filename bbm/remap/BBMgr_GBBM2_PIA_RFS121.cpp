@@ -41,30 +41,30 @@ void WordCodes(uint8_t* page) {
 
 }  // namespace
 
-const PiaSpec BBMgr_GBBM2_PIA_RFS121::kSpec{BBM_SRC_FILE("BBMgr_GBBM2_PIA_RFS121"),
-                                            Version::kV22,
-                                            0x00011000,
-                                            4,  // LPCB#1
-                                            0,
-                                            false,
-                                            false,
-                                            true,
-                                            false,
-                                            kMapHeader,
-                                            false,
-                                            false,
-                                            {true, ReservedAreaEcc::XsrPiaGetECC, kLockedMap}};
+const PiaVariant BBMgr_GBBM2_PIA_RFS121::kVariant{BBM_SRC_FILE("BBMgr_GBBM2_PIA_RFS121"),
+                                                  Version::kV22,
+                                                  0x00011000,
+                                                  4,  // LPCB#1
+                                                  0,
+                                                  false,
+                                                  false,
+                                                  true,
+                                                  false,
+                                                  kMapHeader,
+                                                  false,
+                                                  false,
+                                                  {true, ReservedAreaEcc::XsrPiaGetECC, kLockedMap}};
 
 void BBMgr_GBBM2_PIA_RFS121::InitializePartInfo() {
   const uint32_t read = ScanPartitions(*this, m_dwDevicePartitionID, m_dwDevicePartitionAttribute,
                                        m_dwDevicePartitionStart, m_dwDevicePartitionLength);
-  uint32_t num = m_spec.countAllRead ? 0 : 1;
+  uint32_t num = m_variant.countAllRead ? 0 : 1;
   for (uint32_t n = 0; n < read; ++n)
-    if (m_spec.countAllRead || m_dwDevicePartitionStart[n] != 0) ++num;
+    if (m_variant.countAllRead || m_dwDevicePartitionStart[n] != 0) ++num;
   // Only entries wholly read reach the page.
   if (num > read) num = read;
   m_partition_num = static_cast<uint8_t>(num);
-  if (m_spec.debugLines)
+  if (m_variant.debugLines)
     for (uint32_t n = 0; n < read; ++n)
       platform::kernel::DebugPrintf(
           "m_Partition = %d, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, "
@@ -75,9 +75,9 @@ void BBMgr_GBBM2_PIA_RFS121::InitializePartInfo() {
 }
 
 int BBMgr_GBBM2_PIA_RFS121::Initialize() {
-  if (m_spec.debugLines) platform::kernel::DebugPrintf("OK1\n");
+  if (m_variant.debugLines) platform::kernel::DebugPrintf("OK1\n");
   InitializePartInfo();
-  if (m_spec.debugLines) platform::kernel::DebugPrintf("OK1\n");
+  if (m_variant.debugLines) platform::kernel::DebugPrintf("OK1\n");
   if (InitializePool() != 0) return 1;
 
   AllocatePages();
@@ -128,21 +128,21 @@ bool BBMgr_GBBM2_PIA_RFS121::PCBBufferGenerate() {
     const uint32_t listed = m_bad_blk_cnt[i];
     const uint32_t* sys = m_pool.sys[i];
     PcbHeader(m_images[kUnlockedHeader][i], "ULOCKPCH", sys[Upcb1(m_pool.version) + 1]);
-    if (m_spec.partiOnZeros) {
+    if (m_variant.partiOnZeros) {
       std::memset(m_images[kPartitionPage][i], 0x00, m_mainarea_sz_bytes);
-      PartitionPage(m_images[kPartitionPage][i], m_spec.partitionVersion, m_table, m_partition_num, "PARTI\0\0\0");
+      PartitionPage(m_images[kPartitionPage][i], m_variant.partitionVersion, m_table, m_partition_num, "PARTI\0\0\0");
     } else {
-      PartitionPage(m_images[kPartitionPage][i], m_spec.partitionVersion, m_table, m_partition_num);
+      PartitionPage(m_images[kPartitionPage][i], m_variant.partitionVersion, m_table, m_partition_num);
     }
-    PcbHeader(m_images[kLockedHeader][i], "LOCKPCHD", sys[m_spec.lockedPartner]);
+    PcbHeader(m_images[kLockedHeader][i], "LOCKPCHD", sys[m_variant.lockedPartner]);
     BlockMap(m_images[kUnlockedMap][i], 1, kMapHeader, m_bad_blk_list_p[i], listed, m_pool.unlockedStart,
              m_pool.rbaStart, m_pool.rbaStart);
-    BlockMap(m_images[kLockedMap][i], 1, m_spec.lockedMapHeader, m_bad_blk_list_p[i], listed, m_spec.lockedFrom,
+    BlockMap(m_images[kLockedMap][i], 1, m_variant.lockedMapHeader, m_bad_blk_list_p[i], listed, m_variant.lockedFrom,
              m_pool.unlockedStart, m_pool.rbaStart);
     BlockMap(m_images[kEmptyMap][i], 1, kMapHeader, nullptr, 0, 0, 0, m_pool.rbaStart);
-    for (uint8_t special = 0; special < (m_spec.emptyMapSectors ? 6 : 5); ++special)
-      xsr::BuildSpare(*this, m_pool, m_images[special][i], m_page_bytes, special, m_data_width, m_spec.spare);
-    if (m_spec.wordCodes) MarkerImage(m_images[kMarker][i], m_mainarea_sz_bytes);
+    for (uint8_t special = 0; special < (m_variant.emptyMapSectors ? 6 : 5); ++special)
+      xsr::BuildSpare(*this, m_pool, m_images[special][i], m_page_bytes, special, m_data_width, m_variant.spare);
+    if (m_variant.wordCodes) MarkerImage(m_images[kMarker][i], m_mainarea_sz_bytes);
   }
   return stop;
 }
@@ -169,14 +169,14 @@ uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeLarge(uint32_t dut, uint32_t k, uint32_t
   SectorSource src[4] = {};
   if (page == 0) {
     const uint8_t* hdr = m_images[up ? kUnlockedHeader : kLockedHeader][dut];
-    const uint8_t* part = !up ? m_images[kPartitionPage][dut] : m_spec.wordCodes ? m_images[kMarker][dut] : nullptr;
+    const uint8_t* part = !up ? m_images[kPartitionPage][dut] : m_variant.wordCodes ? m_images[kMarker][dut] : nullptr;
     src[0] = src[1] = {hdr, 0};
     src[2] = src[3] = {part, 0};
   } else {
     const uint8_t* map = m_images[up ? kUnlockedMap : kLockedMap][dut];
     src[0] = src[1] = {map, 0};
     src[2] = src[3] =
-        m_spec.emptyMapSectors ? SectorSource{m_images[kEmptyMap][dut], 0} : SectorSource{map, kHeaderOnly};
+        m_variant.emptyMapSectors ? SectorSource{m_images[kEmptyMap][dut], 0} : SectorSource{map, kHeaderOnly};
   }
   ComposePage(m_compose[dut], m_page_bytes, m_mainarea_sz_bytes, src, false);
   return m_compose[dut];
@@ -188,7 +188,7 @@ void BBMgr_GBBM2_PIA_RFS121::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_
   if (DataPage(blk, page, mode, ptr, ipi, &k)) return;
   const uint32_t kUpcb1 = Upcb1(m_pool.version), kLpcb1 = Lpcb1(m_pool.version);
   const bool large = (m_page_size == 1024 || m_page_size == 2048) && m_mainarea_sz_bytes >= 4 * kSectorBytes;
-  if (m_page_size == 256 || (m_spec.wordCodes && m_page_size == 2048))
+  if (m_page_size == 256 || (m_variant.wordCodes && m_page_size == 2048))
     ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
   if (!large && !(m_page_size == 512 && (m_data_width == 8 || m_data_width == 16)))
     xsr::SpareSizeError(*this, __LINE__);
@@ -213,7 +213,7 @@ void BBMgr_GBBM2_PIA_RFS121::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_
     }
     ptr[i] = m_pool.served[i] ? out : nullptr;
   }
-  if (m_spec.wordCodes && large && m_dev_word_size == 2)
+  if (m_variant.wordCodes && large && m_dev_word_size == 2)
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i)
       if (ptr[i] != nullptr) WordCodes(ptr[i]);
 }

@@ -17,7 +17,7 @@
 
 // What schemes 172 (bbm/remap/BBMgr_ADI_XSR.h) and 262 (bbm/remap/
 // BBMgr_Samsung_GBBM2_XSR.h) change of this layout.
-struct PiaSpec {
+struct PiaVariant {
   const char* unitFile;
   xsr::Version version;  // kV2: three system blocks UPCB#1, UPCB#2, LPCB
   uint32_t partitionVersion;
@@ -37,14 +37,14 @@ struct PiaSpec {
 
 class BBMgr_GBBM2_PIA_RFS121 : public XsrScheme {
  public:
-  static const PiaSpec kSpec;
-  explicit BBMgr_GBBM2_PIA_RFS121(const BB_SCHEME_PARAMS& p, const PiaSpec& spec = kSpec)
-      : XsrScheme(p, spec.unitFile, spec.version), m_spec(spec) {}
+  static const PiaVariant kVariant;
+  explicit BBMgr_GBBM2_PIA_RFS121(const BB_SCHEME_PARAMS& p, const PiaVariant& variant = kVariant)
+      : XsrScheme(p, variant.unitFile, variant.version), m_variant(variant) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_GBBM2_PIA_RFS121>(p); }
 
   int Initialize() override;
   uint32_t NumBlocksProgGet() override { return m_pool.dataBlocks + xsr::PoolControlBlocks(m_pool.version); }
-  uint32_t NumBlocksReadGet() override { return m_spec.readSystemBlocks ? NumBlocksProgGet() : m_pool.dataBlocks; }
+  uint32_t NumBlocksReadGet() override { return m_variant.readSystemBlocks ? NumBlocksProgGet() : m_pool.dataBlocks; }
   uint32_t NumWordsProgPerPageGet(uint32_t blk, uint32_t page) override;
   uint32_t NumWordsReadPerPageGet(uint32_t blk, uint32_t page) override;
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
@@ -54,7 +54,7 @@ class BBMgr_GBBM2_PIA_RFS121 : public XsrScheme {
   void InitializePartInfo();
   void GetECC(const uint8_t* data, uint8_t* code);
 
-  const PiaSpec& m_spec;
+  const PiaVariant& m_variant;
   uint32_t m_dwDevicePartitionID[xsr::kMaxPartitions] = {};
   uint32_t m_dwDevicePartitionAttribute[xsr::kMaxPartitions] = {};
   uint32_t m_dwDevicePartitionStart[xsr::kMaxPartitions] = {};

@@ -18,7 +18,7 @@
 
 class BBMgr_Samsung_GBBM2_XSR : public BBMgr_GBBM2_PIA_RFS121 {
  public:
-  static const PiaSpec kXsrSpec;
-  explicit BBMgr_Samsung_GBBM2_XSR(const BB_SCHEME_PARAMS& p) : BBMgr_GBBM2_PIA_RFS121(p, kXsrSpec) {}
+  static const PiaVariant kXsrVariant;
+  explicit BBMgr_Samsung_GBBM2_XSR(const BB_SCHEME_PARAMS& p) : BBMgr_GBBM2_PIA_RFS121(p, kXsrVariant) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Samsung_GBBM2_XSR>(p); }
 };
