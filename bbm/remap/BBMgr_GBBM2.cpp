@@ -68,7 +68,7 @@ bool BBMgr_GBBM2::PCBBufferGenerate() {
   return stop;
 }
 
-void BBMgr_GBBM2::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
+void BBMgr_GBBM2::ServePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   uint32_t k = 0;
   if (DataPage(blk, page, mode, ptr, ipi, &k)) return;
   // 1,024 main words compose 2,048 main bytes: a 16-bit part only.

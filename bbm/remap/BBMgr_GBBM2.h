@@ -25,7 +25,7 @@ class BBMgr_GBBM2 : public XsrScheme {
   int Initialize() override;
   uint32_t NumBlocksProgGet() override { return m_pool.dataBlocks + 3; }
   uint32_t NumBlocksReadGet() override { return m_pool.dataBlocks; }
-  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
+  void ServePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
   ~BBMgr_GBBM2() override;
   bool PCBBufferGenerate() override;
 

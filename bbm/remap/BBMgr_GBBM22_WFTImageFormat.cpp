@@ -151,8 +151,8 @@ uint8_t* BBMgr_GBBM22_WFTImageFormat::Serve(uint32_t dut, uint32_t k, uint32_t p
   return m_compose[dut];
 }
 
-void BBMgr_GBBM22_WFTImageFormat::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
-                                              ImagePageInfo& ipi) {
+void BBMgr_GBBM22_WFTImageFormat::ServePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
+                                            ImagePageInfo& ipi) {
   if (m_variant.rebuildAtFirstPage && blk == 0 && page == 0) {
     m_pool.rebuilding = true;
     PCBBufferGenerate();

@@ -38,7 +38,7 @@ class BBMgr_GBBM22_WFTImageFormat : public XsrScheme {
   int Initialize() override;
   uint32_t NumBlocksProgGet() override { return m_pool.dataBlocks + 6; }
   uint32_t NumBlocksReadGet() override { return m_pool.dataBlocks; }
-  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
+  void ServePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
   ~BBMgr_GBBM22_WFTImageFormat() override;
   bool PCBBufferGenerate() override;
 

@@ -182,8 +182,8 @@ uint8_t* BBMgr_GBBM2_PIA_RFS121::ComposeLarge(uint32_t dut, uint32_t k, uint32_t
   return m_compose[dut];
 }
 
-void BBMgr_GBBM2_PIA_RFS121::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
-                                         ImagePageInfo& ipi) {
+void BBMgr_GBBM2_PIA_RFS121::ServePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
+                                       ImagePageInfo& ipi) {
   uint32_t k = 0;
   if (DataPage(blk, page, mode, ptr, ipi, &k)) return;
   const uint32_t kUpcb1 = Upcb1(m_pool.version), kLpcb1 = Lpcb1(m_pool.version);

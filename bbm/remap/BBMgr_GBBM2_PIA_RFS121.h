@@ -47,7 +47,7 @@ class BBMgr_GBBM2_PIA_RFS121 : public XsrScheme {
   uint32_t NumBlocksReadGet() override { return m_variant.readSystemBlocks ? NumBlocksProgGet() : m_pool.dataBlocks; }
   uint32_t NumWordsProgPerPageGet(uint32_t blk, uint32_t page) override;
   uint32_t NumWordsReadPerPageGet(uint32_t blk, uint32_t page) override;
-  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
+  void ServePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
   ~BBMgr_GBBM2_PIA_RFS121() override;
   bool PCBBufferGenerate() override;
 

@@ -71,12 +71,12 @@ void BBMgr_GBBM2_UPCB::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& pt
   BadBlockMgr::PageDataGetRead(blk, page, ptr, ipi);
 }
 
-void BBMgr_GBBM2_UPCB::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
+void BBMgr_GBBM2_UPCB::ServePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   uint32_t k = 0;
   if (DataPage(blk, page, mode, ptr, ipi, &k)) return;
   if (m_page_size == 256) ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
   if (m_page_size == 512) {
-    BBMgr_GBBM2::PageDataGet(blk, page, mode, ptr, ipi);
+    BBMgr_GBBM2::ServePage(blk, page, mode, ptr, ipi);
     return;
   }
   if ((m_page_size != 1024 && m_page_size != 2048) || m_mainarea_sz_bytes < 4 * kSectorBytes)

@@ -23,7 +23,7 @@ class BBMgr_GBBM2_UPCB : public BBMgr_GBBM2 {
 
   int Initialize() override;
   uint32_t NumBlocksReadGet() override { return m_pool.dataBlocks + 3; }
-  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
+  void ServePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
   void PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& ptr, ImagePageInfo& ipi) override;
   ~BBMgr_GBBM2_UPCB() override;
   // The image's page `page` of image block `blk`, shared: from the host's window when

@@ -40,6 +40,18 @@ bool XsrScheme::CalculateReplacementBlks() {
   return stop;
 }
 
+void XsrScheme::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
+  ServePage(blk, page, mode, ptr, ipi);
+  bool all = true;
+  for (bool s : m_pool.served) all &= s;
+  if (all) return;
+  if (mode == DATA_MODE_SHARED)
+    for (uint32_t i = 1; i < MAX_SOCKET_NUM; ++i) ptr[i] = ptr[0];
+  mode = DATA_MODE_PER_SOCKET;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i)
+    if (!m_pool.served[i]) ptr[i] = nullptr;
+}
+
 bool XsrScheme::DataPage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi,
                          uint32_t* k) {
   if (blk > NumBlocksProgGet() || page >= m_pages_per_blk) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);

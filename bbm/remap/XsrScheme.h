@@ -2,7 +2,8 @@
 // XsrPoolControlBlock.h for the pages): block translation over the pool, main plus
 // spare words per page, the rebuild of the pool and page images after each scan, the
 // composition page of every socket and the one 0xFF page. A scheme class adds its
-// settings, its page images and its PageDataGet.
+// settings, its page images and the pages it serves (ServePage); a socket the pool
+// does not serve gets no data from PageDataGet, for image pages too.
 #pragma once
 #include "bbm/BadBlockMgr.h"
 #include "bbm/remap/XsrPool.h"
@@ -10,6 +11,7 @@
 class XsrScheme : public BadBlockMgr {
  public:
   void BlockNumTranslate(uint32_t log, uint32_t* phys) override;
+  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) final;
   uint32_t NumWordsProgPerPageGet(uint32_t, uint32_t) override { return m_page_size + m_spare_sz_words; }
   uint32_t NumWordsReadPerPageGet(uint32_t, uint32_t) override { return m_page_size + m_spare_sz_words; }
   // The framework's checks first; then PCBBufferGenerate.
@@ -30,12 +32,13 @@ class XsrScheme : public BadBlockMgr {
 
  protected:
   XsrScheme(const BB_SCHEME_PARAMS& p, const char* unitFile, xsr::Version v);
+  virtual void ServePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) = 0;
   // Initialize's first reads: "Unlocked area: Start block", then "RBA area: Number of
   // blocks" setting the maximum of listed bad blocks; then BadBlockMgr::Initialize.
   int InitializePool();
   // Page bytes, and the composition pages and the 0xFF page.
   void AllocateComposition();
-  // PageDataGet's common start: 40 for a block past NumBlocksProgGet or a page past
+  // ServePage's common start: 40 for a block past NumBlocksProgGet or a page past
   // the block; a data block's image page (true). Otherwise *k is the system block.
   bool DataPage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi, uint32_t* k);
 };

@@ -1,0 +1,134 @@
+// XSR pool schemes through the engine on this part: four sockets (a bad RBA start, a
+// bad last block, bad blocks in both data areas, one over the pool's maximum), erase,
+// program, verify; then each served socket's data blocks and pool-control pages read
+// back from the parts with a reader written from the format.
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/engine_paths/paths_fixture.h"
+
+namespace {
+
+using paths_test::Fpga;
+using paths_test::Job;
+using paths_test::kPageBytes;
+using paths_test::kPages;
+using paths_test::MakeImage;
+using paths_test::PagePtr;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kDataBlocks = 24;  // the logical data blocks the program map selects
+constexpr uint32_t kRbaStart = 4080, kRbaSize = 16;
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+struct Entry {
+  uint16_t bad, offset;
+  bool operator==(const Entry& o) const { return bad == o.bad && offset == o.offset; }
+};
+// A map segment: fe fc 01 00, entries up to FF FF FF FF.
+std::vector<Entry> Segment(const uint8_t* p) {
+  std::vector<Entry> out;
+  EXPECT_EQ(Bytes(p, p + 4), (Bytes{0xFE, 0xFC, 0x01, 0x00}));
+  for (int k = 0; k < 127 && Le16(p + 4 + 4 * k) != 0xFFFF; ++k)
+    out.push_back({Le16(p + 4 + 4 * k), Le16(p + 6 + 4 * k)});
+  return out;
+}
+
+struct Want {
+  uint32_t sys[6];  // R0, R1, UPCB#1, UPCB#2, LPCB#1, LPCB#2
+  std::vector<Entry> unlocked, locked;
+};
+
+void RunJob(uint32_t id, uint32_t uba) {
+  SCOPED_TRACE("id " + std::to_string(id) + " UBA start " + std::to_string(uba));
+  const uint32_t unlocked = uba == 0 ? 12 : 20;
+  std::vector<uint32_t> over;
+  for (uint32_t b = 4082; b < 4082 + 11; ++b) over.push_back(b);
+  Job job(Fpga::kAccelRecords, {kRbaStart}, {4095}, {5, 21}, over);
+  job.Set("Bad block handling type", id);
+  job.Set("UBA area: Start block", uba);
+  job.Set("Unlocked area: Start block", unlocked);
+  job.Set("RBA area: Start block", kRbaStart);
+  job.Set("RBA area: Number of blocks", kRbaSize);
+  job.Set("Partition 1 ID", 0x10);
+  job.Set("Partition 1 Attribute", 1);
+  job.Set("Partition 1 Start", 0);
+  job.Set("Partition 1 Length", 24);
+  job.Set("Partition Table Format start size", 0);
+  if (id == 95) {
+    job.Set("NumOfPartEntry", 1);
+    job.Set("EPIAID", 7);
+    job.Set("EPIASize", 512);
+    job.Host().WorkSpaceSet(28 * 4 * kPageBytes);
+  }
+  // The image covers the device; the host's map selects its first data blocks, the
+  // scheme its pool-control blocks, and the job hands both windows.
+  const uint32_t d = 4096 - kRbaSize - uba;
+  job.SelectOnly(0, kDataBlocks);
+  std::vector<uint8_t> data = MakeImage(kDataBlocks, id + uba), pool(6 * paths_test::kBlockBytes, 0xFF);
+  job.StartSized(uint64_t{4096} * paths_test::kBlockBytes);
+  const auto reports = job.Host().MisCompares();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x8u);
+  EXPECT_EQ(job.Session().Erase(), OP_OK);
+  for (uint32_t op : {HOST_OP_PROGRAM, HOST_OP_VERIFY}) {
+    job.Host().HostOpSet(op);
+    for (auto [bytes, first, blocks] :
+         {std::tuple<std::vector<uint8_t>*, uint32_t, uint32_t>{&data, 0, kDataBlocks}, {&pool, d, 6}}) {
+      ImagePageInfo w =
+          nanddrv::MakeWindow(bytes->data(), bytes->size(), uint64_t{first} * paths_test::kBlockBytes, first, blocks);
+      EXPECT_EQ(op == HOST_OP_PROGRAM ? job.Session().Program(w) : job.Session().Verify(w), OP_OK);
+    }
+  }
+  EXPECT_EQ(job.Host().MisCompares().size(), 1u) << "no served socket failed program or verify";
+
+  const Want want[3] = {
+      {{4081, 4082, 4083, 4084, 4095, 4094}, {}, {}},
+      {{4080, 4081, 4082, 4083, 4094, 4093}, {}, {}},
+      {{4080, 4081, 4082, 4083, 4095, 4094}, {{21, 4}}, {{5, 13}}},
+  };
+  const Bytes erased(kPageBytes, 0xFF);
+  for (unsigned dut = 0; dut < 3; ++dut) {
+    SCOPED_TRACE("DUT " + std::to_string(dut));
+    const Want& w = want[dut];
+    for (uint32_t log = 0; log < kDataBlocks; ++log) {
+      uint32_t phys = log + uba;
+      if (dut == 2 && phys == 21) phys = kRbaStart + 4;
+      if (dut == 2 && phys == 5) phys = 4093;
+      for (uint32_t pg : {0u, kPages - 1}) {
+        const Bytes got = job.Nand(dut).RawPage(phys, pg);
+        ASSERT_TRUE(std::equal(got.begin(), got.end(), PagePtr(data, log, pg))) << "log " << log;
+      }
+    }
+    // Below the UBA start nothing is written.
+    for (uint32_t b = 0; b < uba; ++b) {
+      if (dut == 2 && b == 5) continue;
+      EXPECT_EQ(job.Nand(dut).RawPage(b, 0), erased);
+    }
+    const Bytes up = job.Nand(dut).RawPage(w.sys[2], 0);
+    const Bytes lo = job.Nand(dut).RawPage(w.sys[4], 0);
+    EXPECT_EQ(std::string(up.begin(), up.begin() + 8), "ULOCKPCH");
+    EXPECT_EQ(Le16(up.data() + 10), w.sys[3]);
+    EXPECT_EQ(std::string(lo.begin(), lo.begin() + 8), "LOCKPCHD");
+    EXPECT_EQ(Le16(lo.data() + 10), w.sys[id == 95 ? 5 : 4]);  // 95: LPCB#2, 77: LPCB#1 itself
+    EXPECT_EQ(std::string(lo.begin() + 1024, lo.begin() + 1032), "XSRPARTI");
+    EXPECT_EQ(Segment(job.Nand(dut).RawPage(w.sys[2], 1).data()), w.unlocked);
+    EXPECT_EQ(Segment(job.Nand(dut).RawPage(w.sys[4], 1).data()), w.locked);
+    for (uint32_t k : {0u, 1u, 5u}) EXPECT_EQ(job.Nand(dut).RawPage(w.sys[k], 0), erased);
+    EXPECT_EQ(job.Nand(dut).RawPage(w.sys[2], 2), erased);
+  }
+  // The socket over the maximum is left alone.
+  for (uint32_t b : {0u, 10u, kRbaStart, 4095u}) EXPECT_EQ(job.Nand(3).RawPage(b, 0), erased);
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+TEST(XsrEngine, PiaAndWftPoolsWithUbaStartZeroAndEight) {
+  for (uint32_t id : {77u, 95u})
+    for (uint32_t uba : {0u, 8u}) RunJob(id, uba);
+}
+
+}  // namespace
