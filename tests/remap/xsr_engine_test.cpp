@@ -132,3 +132,64 @@ TEST(XsrEngine, PiaAndWftPoolsWithUbaStartZeroAndEight) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
+
+// Scheme 214 (max 40, P 4,054): DUT 0 a bad P, DUT 1 a bad second map block, DUT 2 bad
+// data blocks and a bad last block, DUT 3 clean.
+TEST(HiffsEngine, MapPagesAndReplacementsOnFourSockets) {
+  Job job(Fpga::kAccelRecords, {4054}, {4055}, {5, 9, 4095}, {});
+  job.Set("Bad block handling type", 214);
+  job.Set("BB: max allowed", 40);
+  job.SelectOnly(0, kDataBlocks);
+  std::vector<uint8_t> data = MakeImage(kDataBlocks, 214), maps(2 * paths_test::kBlockBytes, 0xFF);
+  job.StartSized(uint64_t{4096} * paths_test::kBlockBytes);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  EXPECT_EQ(job.Session().Erase(), OP_OK);
+  for (uint32_t op : {HOST_OP_PROGRAM, HOST_OP_VERIFY}) {
+    job.Host().HostOpSet(op);
+    for (auto [bytes, first, blocks] :
+         {std::tuple<std::vector<uint8_t>*, uint32_t, uint32_t>{&data, 0, kDataBlocks}, {&maps, 4054, 2}}) {
+      ImagePageInfo w =
+          nanddrv::MakeWindow(bytes->data(), bytes->size(), uint64_t{first} * paths_test::kBlockBytes, first, blocks);
+      EXPECT_EQ(op == HOST_OP_PROGRAM ? job.Session().Program(w) : job.Session().Verify(w), OP_OK);
+    }
+  }
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  // Map blocks 1 and 2 (sequence 0 and 1) of each socket.
+  const uint32_t mapBlocks[4][2] = {{4056, 4055}, {4056, 4054}, {4055, 4054}, {4055, 4054}};
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE("DUT " + std::to_string(dut));
+    for (uint32_t log = 0; log < kDataBlocks; ++log) {
+      uint32_t phys = log;
+      if (dut == 2 && log == 5) phys = 4094;
+      if (dut == 2 && log == 9) phys = 4093;
+      const Bytes got = job.Nand(dut).RawPage(phys, 0);
+      ASSERT_TRUE(std::equal(got.begin(), got.end(), PagePtr(data, log, 0))) << "log " << log;
+    }
+    for (uint32_t m = 0; m < 2; ++m) {
+      const Bytes page = job.Nand(dut).RawPage(mapBlocks[dut][m], 0);
+      EXPECT_EQ(Bytes(page.begin(), page.begin() + 4), (Bytes{0x0E, 0xC7, 0xB3, 0x5D}));
+      EXPECT_EQ(Le32(page.data() + 4), m == 0 ? 0u : 1u);
+      uint32_t sum = 0;
+      for (int k = 0; k < 127; ++k) sum += Le32(page.data() + 4 * k);
+      EXPECT_EQ(Le32(page.data() + 508), sum);
+      // Entry of block b: 12 + 4 (b - P).
+      const auto entry = [&](uint32_t b) { return Le32(page.data() + 12 + 4 * (b - 4054)); };
+      EXPECT_EQ(entry(mapBlocks[dut][0]), 0x00FFFFFCu);
+      EXPECT_EQ(entry(mapBlocks[dut][1]), 0x00FFFFFCu);
+      if (dut == 2) {
+        EXPECT_EQ(entry(4095), 0x00FFFFF9u);
+        EXPECT_EQ(entry(4094), 5u);
+        EXPECT_EQ(entry(4093), 9u);
+      }
+      EXPECT_EQ(Le32(page.data() + 12 + 4 * 42), 0xFFFFFFFFu);  // past the pool of 42
+    }
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+}  // namespace
