@@ -13,4 +13,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UbiEcHeader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UbiImagePartitionTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BbmMapPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BremmickTables.cpp
 )

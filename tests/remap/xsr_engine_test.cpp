@@ -193,3 +193,56 @@ TEST(HiffsEngine, MapPagesAndReplacementsOnFourSockets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scheme 174 (max 80, tables on logical 4,011 .. 4,015, pool 4,011 on) with its own mark
+// table in the engine's scan: DUT 0 a bad pool block and a bad data block, DUT 1 a bad
+// table block, DUT 2 two bad data blocks, DUT 3 clean.
+TEST(BremmickEngine, TablesAndReplacementsOnFourSockets) {
+  Job job(Fpga::kAccelRecords, {7, 4011}, {4095}, {5, 9}, {});
+  job.Set("Bad block handling type", 174);
+  job.Set("BB: max allowed", 80);
+  job.SelectOnly(0, kDataBlocks);
+  std::vector<uint8_t> data = MakeImage(kDataBlocks, 174), tables(5 * paths_test::kBlockBytes, 0xFF);
+  job.StartSized(uint64_t{4096} * paths_test::kBlockBytes);
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  EXPECT_EQ(job.Session().Erase(), OP_OK);
+  for (uint32_t op : {HOST_OP_PROGRAM, HOST_OP_VERIFY}) {
+    job.Host().HostOpSet(op);
+    for (auto [bytes, first, blocks] :
+         {std::tuple<std::vector<uint8_t>*, uint32_t, uint32_t>{&data, 0, kDataBlocks}, {&tables, 4011, 5}}) {
+      ImagePageInfo w =
+          nanddrv::MakeWindow(bytes->data(), bytes->size(), uint64_t{first} * paths_test::kBlockBytes, first, blocks);
+      EXPECT_EQ(op == HOST_OP_PROGRAM ? job.Session().Program(w) : job.Session().Verify(w), OP_OK);
+    }
+  }
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  const uint32_t top[4] = {4095, 4094, 4095, 4095};  // highest good block: the first BBT copy
+  const std::vector<std::pair<uint32_t, uint32_t>> repl[4] = {{{7, 4012}}, {}, {{5, 4011}, {9, 4012}}, {}};
+  const char* markers[5] = {"fN0i", "bB0t", "t1Bb", "bB0m", "m1Bb"};
+  for (unsigned dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE("DUT " + std::to_string(dut));
+    for (uint32_t log = 0; log < kDataBlocks; ++log) {
+      uint32_t phys = log;
+      for (const auto& r : repl[dut])
+        if (r.first == log) phys = r.second;
+      const Bytes got = job.Nand(dut).RawPage(phys, 1);
+      ASSERT_TRUE(std::equal(got.begin(), got.end(), PagePtr(data, log, 1))) << "log " << log;
+    }
+    for (uint32_t k = 0; k < 5; ++k) {
+      const Bytes p0 = job.Nand(dut).RawPage(top[dut] - k, 0);
+      EXPECT_EQ(std::string(p0.end() - 4, p0.end()), markers[k]);
+      EXPECT_EQ(p0[paths_test::kMain + 1], 0x00);
+      if (k < 3) {
+        for (const auto& r : repl[dut]) EXPECT_EQ((p0[r.first / 4] >> (2 * (r.first % 4))) & 3, 0) << r.first;
+      } else {
+        for (const auto& r : repl[dut]) EXPECT_EQ(p0[2 * r.first] | p0[2 * r.first + 1] << 8, int(r.second - 4011));
+      }
+    }
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+}  // namespace
