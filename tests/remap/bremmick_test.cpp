@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AlgImagePaging.h"
-#include "tests/bbm/bbm_rig.h"
+#include "tests/remap/pool_rig.h"
 
 namespace {
 
@@ -28,29 +27,13 @@ Bytes Code(const uint8_t* d) {
   return {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
 }
 
-class BremmickTest : public bbmtest::Rig {
+class BremmickTest : public pooltest::PoolRig {
  protected:
-  BadBlockMgr* Scan(const std::vector<std::vector<uint32_t>>& bad) {
-    BadBlockMgr* s = Build(174);
-    Report(s, bad);
-    EXPECT_FALSE(s->BadBlocksReadNotify());
-    return s;
-  }
-  std::vector<uint32_t> Phys(BadBlockMgr* s, uint32_t log) {
-    uint32_t p[4] = {};
-    s->BlockNumTranslate(log, p);
-    return {p[0], p[1], p[2], p[3]};
-  }
+  BadBlockMgr* Scan(const std::vector<std::vector<uint32_t>>& bad) { return PoolRig::Scan(174, bad); }
   Bytes Page(BadBlockMgr* s, uint32_t dut, uint32_t blk, uint32_t page) {
-    Bytes window(s->m_page_sz_bytes, 0x5A);
-    ImagePageInfo ipi{};
-    ipi.beg_data_p = window.data();
-    ipi.end_data_p = window.data() + window.size() - 1;
-    ipi.beg_addr = (blk * s->m_pages_per_blk + page) * s->m_page_sz_bytes;
-    uint8_t* ptr[4] = {};
     BadBlockMgr::DATA_MODE_E mode{};
-    s->PageDataGet(blk, page, mode, ptr, ipi);
-    return ptr[dut] == nullptr ? Bytes() : Bytes(ptr[dut], ptr[dut] + s->m_page_sz_bytes);
+    const uint8_t* p = Pages(s, blk, page, &mode)[dut];
+    return p == nullptr ? Bytes() : Bytes(p, p + s->m_page_sz_bytes);
   }
 };
 

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AlgImagePaging.h"
-#include "tests/bbm/bbm_rig.h"
+#include "tests/remap/pool_rig.h"
 
 namespace {
 
@@ -34,30 +33,12 @@ MapPage ReadMap(const uint8_t* p) {
   return m;
 }
 
-class HiffsTest : public bbmtest::Rig {
+class HiffsTest : public pooltest::PoolRig {
  protected:
-  BadBlockMgr* Scan(const std::vector<std::vector<uint32_t>>& bad) {
-    BadBlockMgr* s = Build(214);
-    Report(s, bad);
-    EXPECT_FALSE(s->BadBlocksReadNotify());
-    return s;
-  }
-  std::vector<uint32_t> Phys(BadBlockMgr* s, uint32_t log) {
-    uint32_t p[4] = {};
-    s->BlockNumTranslate(log, p);
-    return {p[0], p[1], p[2], p[3]};
-  }
+  BadBlockMgr* Scan(const std::vector<std::vector<uint32_t>>& bad) { return PoolRig::Scan(214, bad); }
   std::vector<const uint8_t*> Page(BadBlockMgr* s, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E* mode) {
-    m_window.assign(s->m_page_sz_bytes, 0x5A);
-    ImagePageInfo ipi{};
-    ipi.beg_data_p = m_window.data();
-    ipi.end_data_p = m_window.data() + m_window.size() - 1;
-    ipi.beg_addr = (blk * s->m_pages_per_blk + page) * s->m_page_sz_bytes;
-    uint8_t* ptr[4] = {};
-    s->PageDataGet(blk, page, *mode, ptr, ipi);
-    return {ptr[0], ptr[1], ptr[2], ptr[3]};
+    return Pages(s, blk, page, mode);
   }
-  Bytes m_window;
 };
 
 // N 1,024, max 20 (P 1,002): DUT 0 clean; DUT 1 a bad P; DUT 2 the Part's 5, 9 and 1,023;

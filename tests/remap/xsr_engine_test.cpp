@@ -37,6 +37,24 @@ std::vector<Entry> Segment(const uint8_t* p) {
   return out;
 }
 
+// Starts a job on an image covering the device whose host map selects its first
+// kDataBlocks blocks (the scheme adds its own blocks), then erases, programs and
+// verifies through two windows: the data blocks and `sysBlocks` 0xFF blocks from
+// `sysFirst` (the scheme's own pages).
+void ProgramAndVerify(Job& job, std::vector<uint8_t>& data, uint32_t sysFirst, uint32_t sysBlocks) {
+  std::vector<uint8_t> sys(size_t{sysBlocks} * paths_test::kBlockBytes, 0xFF);
+  EXPECT_EQ(job.Session().Erase(), OP_OK);
+  for (uint32_t op : {HOST_OP_PROGRAM, HOST_OP_VERIFY}) {
+    job.Host().HostOpSet(op);
+    for (auto [bytes, first, blocks] :
+         {std::tuple<std::vector<uint8_t>*, uint32_t, uint32_t>{&data, 0, kDataBlocks}, {&sys, sysFirst, sysBlocks}}) {
+      ImagePageInfo w =
+          nanddrv::MakeWindow(bytes->data(), bytes->size(), uint64_t{first} * paths_test::kBlockBytes, first, blocks);
+      EXPECT_EQ(op == HOST_OP_PROGRAM ? job.Session().Program(w) : job.Session().Verify(w), OP_OK);
+    }
+  }
+}
+
 struct Want {
   uint32_t sys[6];  // R0, R1, UPCB#1, UPCB#2, LPCB#1, LPCB#2
   std::vector<Entry> unlocked, locked;
@@ -68,21 +86,12 @@ void RunJob(uint32_t id, uint32_t uba) {
   // scheme its pool-control blocks, and the job hands both windows.
   const uint32_t d = 4096 - kRbaSize - uba;
   job.SelectOnly(0, kDataBlocks);
-  std::vector<uint8_t> data = MakeImage(kDataBlocks, id + uba), pool(6 * paths_test::kBlockBytes, 0xFF);
+  std::vector<uint8_t> data = MakeImage(kDataBlocks, id + uba);
   job.StartSized(uint64_t{4096} * paths_test::kBlockBytes);
   const auto reports = job.Host().MisCompares();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].mask, 0x8u);
-  EXPECT_EQ(job.Session().Erase(), OP_OK);
-  for (uint32_t op : {HOST_OP_PROGRAM, HOST_OP_VERIFY}) {
-    job.Host().HostOpSet(op);
-    for (auto [bytes, first, blocks] :
-         {std::tuple<std::vector<uint8_t>*, uint32_t, uint32_t>{&data, 0, kDataBlocks}, {&pool, d, 6}}) {
-      ImagePageInfo w =
-          nanddrv::MakeWindow(bytes->data(), bytes->size(), uint64_t{first} * paths_test::kBlockBytes, first, blocks);
-      EXPECT_EQ(op == HOST_OP_PROGRAM ? job.Session().Program(w) : job.Session().Verify(w), OP_OK);
-    }
-  }
+  ProgramAndVerify(job, data, d, 6);
   EXPECT_EQ(job.Host().MisCompares().size(), 1u) << "no served socket failed program or verify";
 
   const Want want[3] = {
@@ -144,19 +153,10 @@ TEST(HiffsEngine, MapPagesAndReplacementsOnFourSockets) {
   job.Set("Bad block handling type", 214);
   job.Set("BB: max allowed", 40);
   job.SelectOnly(0, kDataBlocks);
-  std::vector<uint8_t> data = MakeImage(kDataBlocks, 214), maps(2 * paths_test::kBlockBytes, 0xFF);
+  std::vector<uint8_t> data = MakeImage(kDataBlocks, 214);
   job.StartSized(uint64_t{4096} * paths_test::kBlockBytes);
   EXPECT_TRUE(job.Host().MisCompares().empty());
-  EXPECT_EQ(job.Session().Erase(), OP_OK);
-  for (uint32_t op : {HOST_OP_PROGRAM, HOST_OP_VERIFY}) {
-    job.Host().HostOpSet(op);
-    for (auto [bytes, first, blocks] :
-         {std::tuple<std::vector<uint8_t>*, uint32_t, uint32_t>{&data, 0, kDataBlocks}, {&maps, 4054, 2}}) {
-      ImagePageInfo w =
-          nanddrv::MakeWindow(bytes->data(), bytes->size(), uint64_t{first} * paths_test::kBlockBytes, first, blocks);
-      EXPECT_EQ(op == HOST_OP_PROGRAM ? job.Session().Program(w) : job.Session().Verify(w), OP_OK);
-    }
-  }
+  ProgramAndVerify(job, data, 4054, 2);
   EXPECT_TRUE(job.Host().MisCompares().empty());
   // Map blocks 1 and 2 (sequence 0 and 1) of each socket.
   const uint32_t mapBlocks[4][2] = {{4056, 4055}, {4056, 4054}, {4055, 4054}, {4055, 4054}};
@@ -204,19 +204,10 @@ TEST(BremmickEngine, TablesAndReplacementsOnFourSockets) {
   job.Set("Bad block handling type", 174);
   job.Set("BB: max allowed", 80);
   job.SelectOnly(0, kDataBlocks);
-  std::vector<uint8_t> data = MakeImage(kDataBlocks, 174), tables(5 * paths_test::kBlockBytes, 0xFF);
+  std::vector<uint8_t> data = MakeImage(kDataBlocks, 174);
   job.StartSized(uint64_t{4096} * paths_test::kBlockBytes);
   EXPECT_TRUE(job.Host().MisCompares().empty());
-  EXPECT_EQ(job.Session().Erase(), OP_OK);
-  for (uint32_t op : {HOST_OP_PROGRAM, HOST_OP_VERIFY}) {
-    job.Host().HostOpSet(op);
-    for (auto [bytes, first, blocks] :
-         {std::tuple<std::vector<uint8_t>*, uint32_t, uint32_t>{&data, 0, kDataBlocks}, {&tables, 4011, 5}}) {
-      ImagePageInfo w =
-          nanddrv::MakeWindow(bytes->data(), bytes->size(), uint64_t{first} * paths_test::kBlockBytes, first, blocks);
-      EXPECT_EQ(op == HOST_OP_PROGRAM ? job.Session().Program(w) : job.Session().Verify(w), OP_OK);
-    }
-  }
+  ProgramAndVerify(job, data, 4011, 5);
   EXPECT_TRUE(job.Host().MisCompares().empty());
   const uint32_t top[4] = {4095, 4094, 4095, 4095};  // highest good block: the first BBT copy
   const std::vector<std::pair<uint32_t, uint32_t>> repl[4] = {{{7, 4012}}, {}, {{5, 4011}, {9, 4012}}, {}};
