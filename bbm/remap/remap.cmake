@@ -18,4 +18,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Samsung_GBBM2_XSR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_YX_HIFFS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Bremmick_NAND.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_HiFFS_ADI.cpp
 )
