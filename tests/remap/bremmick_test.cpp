@@ -116,12 +116,9 @@ TEST_F(BremmickTest, MarkTable) {
   params.page_size = 2048;
   params.spare_size = 64;
   params.data_width = 8;
-  host.SettingSet("Bad block handling type", 174);
-  BadBlockMgr* r = BadBlockMgr::Construct(&params, nullptr);
-  const sim::HostError e = HostErrorOf([&] { r->Initialize(); });
+  const sim::HostError e = InitError(174);
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.text, "Bad Block Marker Offset outside the mark table.");
-  r->DeleteObj();
 }
 
 TEST_F(BremmickTest, Refusals) {
@@ -139,12 +136,9 @@ TEST_F(BremmickTest, Refusals) {
     params.page_size = c.pageSize;
     params.spare_size = c.spareSize;
     params.img_blocks = c.imgBlocks;
-    host.SettingSet("Bad block handling type", 174);
-    BadBlockMgr* r = BadBlockMgr::Construct(&params, nullptr);
-    const sim::HostError e = HostErrorOf([&] { r->Initialize(); });
+    const sim::HostError e = InitError(174);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    r->DeleteObj();
   }
 }
 

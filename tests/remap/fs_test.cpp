@@ -127,14 +127,11 @@ TEST_F(FsTest, BlockZeroWidePagesAndLimits) {
     SCOPED_TRACE(c.max);
     params.blk_bad_max = c.max;
     host.ImageSourceSet(c.image, [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
-    host.SettingSet("Bad block handling type", 11);
-    BadBlockMgr* r = BadBlockMgr::Construct(&params, nullptr);
-    const sim::HostError e = HostErrorOf([&] { r->Initialize(); });
+    const sim::HostError e = InitError(11);
     EXPECT_EQ(e.code, c.code);
     if (c.text != nullptr) {
       EXPECT_EQ(e.text, c.text);
     }
-    r->DeleteObj();
   }
   host.ImageSourceSet(0, nullptr);
 }

@@ -10,13 +10,9 @@
 namespace {
 
 using bbmtest::HostErrorOf;
+using pooltest::Le32;
 using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kNo = 0xFFFFFFFFu;
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The code of 512 bytes on an 8-bit device, from its table: with a = 8 x offset + bit,
 // bits 7..0 of byte 0 a8=1 a8=0 a7=1 a7=0 a6=1 a6=0 a5=1 a5=0, byte 1 a0 a11 a10 a9,
@@ -147,19 +143,13 @@ TEST_F(HiffsAdiTest, WidePagesSwapAndRefusals) {
     SCOPED_TRACE(c.text);
     Settings(0, c.boot);
     params.img_blocks = c.imgBlocks;
-    host.SettingSet("Bad block handling type", 163);
-    BadBlockMgr* r = BadBlockMgr::Construct(&params, nullptr);
-    const sim::HostError e = HostErrorOf([&] { r->Initialize(); });
+    const sim::HostError e = InitError(163);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    r->DeleteObj();
   }
   host.SettingErase("HiFFS Version");
   params.img_blocks = 4096;
-  host.SettingSet("Bad block handling type", 163);
-  BadBlockMgr* r = BadBlockMgr::Construct(&params, nullptr);
-  EXPECT_EQ(HostErrorOf([&] { r->Initialize(); }).text, "Missing parameter: HiFFS Version");
-  r->DeleteObj();
+  EXPECT_EQ(InitError(163).text, "Missing parameter: HiFFS Version");
 }
 
 }  // namespace

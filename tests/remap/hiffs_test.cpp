@@ -10,13 +10,9 @@
 namespace {
 
 using bbmtest::HostErrorOf;
+using pooltest::Le32;
 using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kNo = 0xFFFFFFFFu;
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 struct MapPage {
   uint32_t sequence, index, sum;

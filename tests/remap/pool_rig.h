@@ -9,6 +9,11 @@
 
 namespace pooltest {
 
+inline uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
 class PoolRig : public bbmtest::Rig {
  protected:
   BadBlockMgr* Scan(uint32_t id, const std::vector<std::vector<uint32_t>>& bad) {
@@ -31,6 +36,14 @@ class PoolRig : public bbmtest::Rig {
     uint8_t* ptr[4] = {};
     s->PageDataGet(blk, page, *mode, ptr, ipi);
     return {ptr[0], ptr[1], ptr[2], ptr[3]};
+  }
+  // The host error scheme `id`'s Initialize raises with the rig's parameters.
+  sim::HostError InitError(uint32_t id) {
+    host.SettingSet("Bad block handling type", id);
+    BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
+    const sim::HostError e = bbmtest::HostErrorOf([&] { s->Initialize(); });
+    s->DeleteObj();
+    return e;
   }
   std::vector<uint8_t> m_window;
 };

@@ -129,12 +129,9 @@ TEST_F(SamMsTest, RefusalsAndAnOverfullSocket) {
     params.page_size = c.width == 8 ? 2048 : 1024;
     params.spare_size = c.width == 8 ? 64 : 32;
     params.img_blocks = c.imgBlocks;
-    host.SettingSet("Bad block handling type", 16);
-    BadBlockMgr* r = BadBlockMgr::Construct(&params, nullptr);
-    const sim::HostError e = HostErrorOf([&] { r->Initialize(); });
+    const sim::HostError e = InitError(16);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    r->DeleteObj();
   }
 }
 
