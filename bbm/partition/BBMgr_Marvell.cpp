@@ -6,15 +6,11 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kMarvell{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-    mpf::Tail::kAfterEnd,
-};
+constexpr mpf::MpfSpec kMarvell = [] {
+  mpf::MpfSpec policy = mpf::kGapsDut;
+  policy.tail = mpf::Tail::kAfterEnd;
+  return policy;
+}();
 }  // namespace
 
 class BBMgr_Marvell : public mpf::MpfScheme<BBMgr_Marvell, BBMgr_Qualcomm>, public mpf::Mpf16Members {

@@ -4,18 +4,7 @@
 #include "bbm/core/MarkTable.h"
 #include "platform/kernel.h"
 
-namespace {
-constexpr mpf::MpfSpec kQmp16{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on SKT %d \n",
-};
-}  // namespace
-
-const mpf::MpfSpec& BBMgr_QualcommMPF::kSpec = kQmp16;
+const mpf::MpfSpec& BBMgr_QualcommMPF::kSpec = mpf::kGapsSkt;
 
 BBMgr_QualcommMPF::BBMgr_QualcommMPF(const BB_SCHEME_PARAMS& p, const char* unitFile) : MpfScheme(p, unitFile) {}
 

@@ -9,20 +9,9 @@
 #include "bbm/partition/MpfCore.h"
 #include "platform/kernel.h"
 
-namespace {
-constexpr mpf::MpfSpec kMlc{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-};
-}  // namespace
-
 class BBMgr_SkipMPF_MLC : public mpf::MpfScheme<BBMgr_SkipMPF_MLC, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kMlc;
+  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsDut;
 
   explicit BBMgr_SkipMPF_MLC(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_SkipMPF_MLC")), m_pRefPage(new (std::nothrow) uint8_t[m_page_sz_bytes]) {

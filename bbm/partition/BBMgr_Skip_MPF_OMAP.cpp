@@ -5,20 +5,9 @@
 #include "bbm/partition/MpfCore.h"
 #include "platform/kernel.h"
 
-namespace {
-constexpr mpf::MpfSpec kOmap{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on SKT %d \n",
-};
-}  // namespace
-
 class BBMgr_Skip_MPF_OMAP : public mpf::MpfScheme<BBMgr_Skip_MPF_OMAP, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kOmap;
+  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
 
   explicit BBMgr_Skip_MPF_OMAP(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_MPF_OMAP")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_MPF_OMAP>(p); }

@@ -4,20 +4,9 @@
 #include "bbm/partition/MpfCore.h"
 #include "platform/kernel.h"
 
-namespace {
-constexpr mpf::MpfSpec kVarnel{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-};
-}  // namespace
-
 class BBMgr_VarnelMPF : public mpf::MpfScheme<BBMgr_VarnelMPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kVarnel;
+  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsDut;
 
   explicit BBMgr_VarnelMPF(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_VarnelMPF")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_VarnelMPF>(p); }

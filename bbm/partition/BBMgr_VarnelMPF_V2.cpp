@@ -8,20 +8,12 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kVarnelV2{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-};
 constexpr uint32_t kFirstCounted = 4;  // partition index of "QMP Partition 5"
 }  // namespace
 
 class BBMgr_VarnelMPF_V2 : public mpf::MpfScheme<BBMgr_VarnelMPF_V2, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kVarnelV2;
+  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsDut;
 
   explicit BBMgr_VarnelMPF_V2(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_VarnelMPF_V2")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_VarnelMPF_V2>(p); }
