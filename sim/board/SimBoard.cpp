@@ -803,7 +803,7 @@ void SimBoard::SmCompare(uint8_t duts) {
       continue;
     }
     n.Command(0x00);
-    for (uint32_t k = 0; k < len; ++k) m_smRead[i][k] = n.DataOut();
+    n.DataOutBlock(m_smRead[i], len);
     n.TransferEnded();
     read |= static_cast<uint8_t>(1u << i);
   }
@@ -813,17 +813,30 @@ void SimBoard::SmCompare(uint8_t duts) {
   uint32_t records = 0;
   uint8_t* rec = m_fpgaRam.get() + kOffRecords;
   if (m_records) std::memset(rec, 0, kRecordsMax * 4);
-  for (uint32_t k = 0; k < len; ++k) {
-    uint32_t word = 0;
-    for (unsigned i = 0; i < kSockets; ++i) {
-      if (!(read & (1u << i))) continue;
-      const uint8_t e = kPop.v[m_smRead[i][k] ^ m_smData[k]];
-      if (!e) continue;
-      sum[i] += e;
-      m_compQ |= 1u << i;
-      word |= static_cast<uint32_t>(e) << (4 * i);
+  // Only sockets whose page differs are counted, and only in the words
+  // where it differs; the records stay in word order across the sockets.
+  uint8_t differ = 0;
+  for (unsigned i = 0; i < kSockets; ++i)
+    if ((read & (1u << i)) && std::memcmp(m_smRead[i], m_smData, len) != 0) differ |= static_cast<uint8_t>(1u << i);
+  constexpr uint32_t kWord = 8;
+  for (uint32_t at = 0; differ && at < len; at += kWord) {
+    const uint32_t end = std::min(len, at + kWord);
+    uint8_t here = 0;
+    for (unsigned i = 0; i < kSockets; ++i)
+      if ((differ & (1u << i)) && std::memcmp(m_smRead[i] + at, m_smData + at, end - at) != 0)
+        here |= static_cast<uint8_t>(1u << i);
+    for (uint32_t k = at; here && k < end; ++k) {
+      uint32_t word = 0;
+      for (unsigned i = 0; i < kSockets; ++i) {
+        if (!(here & (1u << i))) continue;
+        const uint8_t e = kPop.v[m_smRead[i][k] ^ m_smData[k]];
+        if (!e) continue;
+        sum[i] += e;
+        m_compQ |= 1u << i;
+        word |= static_cast<uint32_t>(e) << (4 * i);
+      }
+      if (word && m_records && records < kRecordsMax) PutBe32(rec + 4 * records++, word | k << 16);
     }
-    if (word && m_records && records < kRecordsMax) PutBe32(rec + 4 * records++, word | k << 16);
   }
   const uint32_t cap = m_records ? 0xFF : 0xF;
   const unsigned field = m_records ? 8 : 4;

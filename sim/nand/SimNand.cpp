@@ -333,6 +333,19 @@ void SimNand::DataInRepeat(uint8_t byte, size_t count) {
   for (size_t i = 0; i < count; ++i) DataIn(byte);
 }
 
+void SimNand::DataOutBlock(uint8_t* dst, size_t count) {
+  size_t i = 0;
+  // The first strobe settles the mode (00h after 70h resumes the output).
+  if (count > 0 && m_mode != Mode::kDataOut) dst[i++] = DataOut();
+  if (m_mode == Mode::kDataOut && !m_busyOp && m_column < kPageBytes && i < count) {
+    const size_t n = std::min<size_t>(count - i, kPageBytes - m_column);
+    std::memcpy(dst + i, m_reg + m_column, n);
+    m_column += static_cast<uint32_t>(n);  // counted from the column advance (Fold)
+    i += n;
+  }
+  for (; i < count; ++i) dst[i] = DataOut();
+}
+
 uint8_t SimNand::DataOutSlow() {
   if (!m_powered) return kNoResponse;
   if (m_mode == Mode::kReadAddr) {

@@ -124,6 +124,10 @@ class SimNand {
     }
     return DataOutSlow();
   }
+  // `count` RE strobes into dst, exactly as `count` DataOut calls (the
+  // controller's page transfer): the part's state is checked once for the
+  // run that stays inside the page register.
+  void DataOutBlock(uint8_t* dst, size_t count);
   void CeHighCycle();  // a cycle the socket ignored because CE was high
   // The controller ended a page transfer here on purpose (the state machine's
   // compare): the one read strobe an engine gives afterwards to flush the

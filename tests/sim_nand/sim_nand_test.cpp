@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -403,6 +404,70 @@ TEST_F(Part, ErasingOrProgrammingAFactoryBadBlockIsFlaggedAndAnErasureCanTakeThe
   nand.FactoryBadSet(80, 0xF0);
   Erase(80);
   EXPECT_EQ(nand.RawPage(80, 0)[SimNand::kMainBytes], 0xF0);
+}
+
+// The controller's bulk page transfer is the same strobes as one DataOut
+// each: bytes, counters and violations alike, inside the page and past it,
+// in one transfer or two, or read while busy.
+TEST(PartTransfer, BulkDataOutIsTheSameStrobesAsOneByOne) {
+  struct Case {
+    const char* name;
+    uint32_t column;
+    uint32_t first, second;  // strobes of the first and the second transfer
+    bool busy;               // transfer started without waiting for ready
+  };
+  const Case cases[] = {
+      {"whole page", 0, SimNand::kPageBytes, 0, false},
+      {"in two transfers", 0, 1000, SimNand::kPageBytes - 1000, false},
+      {"from a column past the page end", 2000, 300, 0, false},
+      {"while busy", 0, 64, 0, true},
+      {"nothing", 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimNand one, bulk;
+    std::vector<uint8_t> got[2];
+    SimNand* parts[2] = {&one, &bulk};
+    for (int k = 0; k < 2; ++k) {
+      SimNand& n = *parts[k];
+      auto waitReady = [&n] {
+        n.Command(0x70);
+        while (!(n.DataOut() & SimNand::kStatusReady)) {
+        }
+      };
+      n.Command(0xFF);
+      waitReady();
+      std::vector<uint8_t> page(SimNand::kPageBytes);
+      for (uint32_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i * 7 + 3);
+      n.RawWrite(3, 4, page.data());
+      n.ReadFlipInject(3, 4, {8 * 2050 + 1});
+      n.CountersClear();
+      n.Command(0x00);
+      const uint32_t row = Row(3, 4);
+      for (uint32_t a : {c.column, c.column >> 8, row, row >> 8, row >> 16}) n.Address(static_cast<uint8_t>(a));
+      n.Command(0x30);
+      if (!c.busy) {
+        waitReady();
+        n.Command(0x00);  // back to the data output, as the state machine does
+      }
+      got[k].resize(c.first + c.second);
+      if (k == 0) {
+        for (auto& b : got[k]) b = n.DataOut();
+      } else {
+        n.DataOutBlock(got[k].data(), c.first);
+        n.DataOutBlock(got[k].data() + c.first, c.second);
+      }
+      n.Command(0x70);  // folds the data cycles into the counters
+    }
+    EXPECT_EQ(got[0], got[1]);
+    const sim::NandCounters a = one.Counters(), b = bulk.Counters();
+    EXPECT_EQ(a.dataOut, b.dataOut);
+    EXPECT_EQ(a.statusReads, b.statusReads);
+    EXPECT_EQ(one.ViolationsText(), bulk.ViolationsText());
+    if (c.first == SimNand::kPageBytes) {
+      EXPECT_EQ(got[1][2050], static_cast<uint8_t>((2050 * 7 + 3) ^ 0x02));
+    }
+  }
 }
 
 TEST_F(Part, RawAccessForDumps) {
