@@ -56,3 +56,7 @@ void Compute512_Xil(const std::uint8_t* page, std::uint8_t* code, int offset) {
 void Compute512_MPC8313(const std::uint8_t* page, std::uint8_t* code, int offset) {
   Store3(kMpc8313, page + offset, 512, code);
 }
+
+std::uint32_t DclEccGenerate(const std::uint8_t* data, std::uint32_t count) {
+  return codec::hamming::HammingValue(codec::hamming::kDcl, codec::hamming::ParitiesOf(data, count));
+}

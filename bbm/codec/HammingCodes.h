@@ -31,6 +31,8 @@
 //   NAND_m_Ecc1Calculate   256 bytes -> 16-bit Q, not inverted: bits 0-2 = CP1 CP3 CP5,
 //                          bits 3-10 = LP1 LP3 .. LP15, bit 12 = CP0, bit 13 = CP2,
 //                          bits 11 and 14 = 0, bit 15 = parity of bits 1-10 and 13
+//   DclEccGenerate         up to 8,192 bytes -> 32 bits, every bit complemented: bits 0-5 =
+//                          CP0..CP5, bit 6 + 2k = LP(2k), bit 7 + 2k = LP(2k+1), k = 0..12
 #ifndef BBM_CODEC_HAMMINGCODES_H
 #define BBM_CODEC_HAMMINGCODES_H
 
@@ -108,6 +110,12 @@ constexpr L kKdEcc1 = {16,
                         LpSet(7), Zero(), Cp(0), Cp(2), Zero(), Zero()},
                        L::kNone};
 
+constexpr L kDcl = {32,
+                    {Cp(0),  Cp(1),  Cp(2),  Cp(3),  Cp(4),  Cp(5),  Lp(0),  Lp(1),  Lp(2),  Lp(3),  Lp(4),
+                     Lp(5),  Lp(6),  Lp(7),  Lp(8),  Lp(9),  Lp(10), Lp(11), Lp(12), Lp(13), Lp(14), Lp(15),
+                     Lp(16), Lp(17), Lp(18), Lp(19), Lp(20), Lp(21), Lp(22), Lp(23), Lp(24), Lp(25)},
+                    L::kAll};
+
 }  // namespace hamming
 }  // namespace codec
 
@@ -129,6 +137,8 @@ std::uint32_t tools_calculate_ecc(const std::uint8_t* data, std::uint8_t length)
 std::uint16_t mphalnand_ECCCalculate(const std::uint8_t* data, std::uint32_t length);
 // Code of page bytes offset .. offset + 511 into code[0 .. 2].
 void Compute512_Xil(const std::uint8_t* page, std::uint8_t* code, int offset);
+// data: count bytes (at most 8,192).
+std::uint32_t DclEccGenerate(const std::uint8_t* data, std::uint32_t count);
 void Compute512_MPC8313(const std::uint8_t* page, std::uint8_t* code, int offset);
 
 #endif  // BBM_CODEC_HAMMINGCODES_H

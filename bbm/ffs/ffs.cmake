@@ -1,0 +1,7 @@
+# File-system and loader remapping formats. Source order is registration order.
+target_sources(nand_module PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/FlashFxArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v3.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v41.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v41_OMAP.cpp
+)

@@ -1,0 +1,72 @@
+// Schemes 76 and 210 through the engine on four sockets with different
+// factory bad blocks: each part's BMP pages decoded from its array by the
+// format's reader, each replacement holding its block's image.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/engine_paths/paths_fixture.h"
+#include "tests/ffs/ffs_reader.h"
+
+namespace {
+
+using paths_test::Fpga;
+using paths_test::Job;
+using paths_test::kBlockBytes;
+using paths_test::MakeImage;
+using paths_test::PagePtr;
+
+constexpr uint32_t kN = sim::SimHost::kBlocks;
+constexpr uint32_t kTop = kN - 1;
+
+TEST(FlashFxEngine, BmpPagesAndReplacementsOnEachPart) {
+  // Socket 4 (DUT 0): the top block; DUT 1: top - 1; DUT 2: user blocks 3 and 7; DUT 3: 95 bad, failed alone.
+  std::vector<uint32_t> many;
+  for (uint32_t b = 100; b < 195; ++b) many.push_back(b);
+  const std::vector<uint32_t> bad[4] = {{kTop}, {kTop - 1}, {3, 7}, many};
+  for (uint32_t id : {76u, 210u}) {
+    SCOPED_TRACE(id);
+    Job job(Fpga::kAccelRecords, bad[0], bad[1], bad[2], bad[3]);
+    job.Set("Bad block handling type", id);
+    // A 16-block image and the two BMP blocks: the image is the device's, only its first blocks given.
+    job.SelectOnly(0, 16);
+    std::vector<uint8_t> image = MakeImage(16, id);
+    job.StartSized(uint64_t{kN} * kBlockBytes);
+    std::vector<uint8_t> tail(2 * kBlockBytes, 0xFF);  // logical 4000 and 4001: the BMP blocks
+    job.Host().HostOpSet(HOST_OP_PROGRAM);
+    for (const auto& [buf, first] : {std::pair<std::vector<uint8_t>*, uint32_t>{&image, 0}, {&tail, 4000}}) {
+      ImagePageInfo w = nanddrv::MakeWindow(buf->data(), buf->size(), uint64_t{first} * kBlockBytes, first,
+                                            static_cast<uint32_t>(buf->size() / kBlockBytes));
+      ASSERT_EQ(job.Session().Program(w), OP_OK);
+    }
+    const auto reports = job.Reports(AlgorithmTypes::READ);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].mask, 0x8);
+    const uint32_t copy0[3] = {kTop - 2, kTop - 3, kTop - 1};
+    for (unsigned d = 0; d < 3; ++d) {
+      SCOPED_TRACE(d);
+      for (uint32_t copy = 0; copy < 2; ++copy) {
+        const std::vector<uint8_t> page = job.Nand(d).RawPage(copy0[d] + copy, 0);
+        const ffstest::Bmp b = ffstest::ReadBmp(page, 2048, false);
+        EXPECT_TRUE(b.signature);
+        EXPECT_TRUE(b.oddParity);
+        EXPECT_EQ(b.marker, copy == 0 ? 0u : 0xFFFFu);
+        EXPECT_EQ(b.map[kTop - copy0[d]], 0x7FFFFFFFu);
+        EXPECT_EQ(b.map[kTop - copy0[d] - 1], 0x7FFFFFFFu);
+        if (d == 2) {
+          EXPECT_EQ(b.map[2], 0x80000003u);
+          EXPECT_EQ(b.map[3], 0x80000007u);
+        }
+      }
+    }
+    for (const auto& [blk, repl] : {std::pair<uint32_t, uint32_t>{3, kTop - 2}, {7, kTop - 3}}) {
+      const std::vector<uint8_t> got = job.Nand(2).RawPage(repl, 9);
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + 2048, PagePtr(image, blk, 9))) << blk;
+    }
+    EXPECT_EQ(job.Nand(3).ProgramCount(kTop - 1, 0), 0u);  // the failed socket gets no BMP page
+    job.End();
+    EXPECT_EQ(job.Rig().Faults(), "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// FlashFX 3.0 / 4.1 schemes 76, 210 and 212 on the contract driver: each
+// socket's two BMP pages decoded by a reader written from the format, the
+// replacements holding their blocks' image, the 4.1 header spares, the codes
+// against their definitions, and the refusals.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "bbm/codec/HammingCodes.h"
+#include "bbm/format/FlashFxBmpPage.h"
+#include "tests/ffs/ffs_reader.h"
+#include "tests/support/SchemeDriver.h"
+
+namespace {
+
+using ffstest::Bytes;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testsupport::Geometry;
+using testsupport::SchemeDriver;
+
+constexpr uint32_t kMain = 2048;
+constexpr uint32_t kTop = 4095;
+
+std::vector<uint32_t> Phys(BadBlockMgr* s, uint32_t log) {
+  std::vector<uint32_t> p(4);
+  s->BlockNumTranslate(log, p.data());
+  return p;
+}
+
+Bytes Slice(const Bytes& p, uint32_t from, uint32_t n) { return Bytes(p.begin() + from, p.begin() + from + n); }
+
+std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
+  std::vector<uint32_t> v;
+  for (uint32_t b = from; b < to; ++b) v.push_back(b);
+  return v;
+}
+
+// Four sockets; user blocks 0 .. 31 programmed (and the BMP blocks), each
+// image block's pages starting with the block number.
+BadBlockMgr* StartOn(SchemeDriver& d, uint32_t id, const std::vector<std::vector<uint32_t>>& bad) {
+  for (uint32_t dut = 0; dut < 4; ++dut)
+    for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
+  const uint32_t pageBytes = d.geo.PageBytes();
+  d.ImageFill([pageBytes](uint32_t blk, uint8_t* block) {
+    for (uint32_t p = 0; p < 64; ++p) block[p * pageBytes] = uint8_t(blk), block[p * pageBytes + 1] = uint8_t(p);
+  });
+  BadBlockMgr* s = d.Start(id);
+  for (uint32_t b = 32; b < s->NumBlocksReadGet(); ++b) d.host.SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  d.host.SectorMapCommit();
+  return s;
+}
+
+// ---- codes -----------------------------------------------------------------
+
+TEST(FlashFxCodes, DclEccGenerateMatchesItsDefinitionUnderFlips) {
+  std::mt19937 rng(101);
+  Bytes d(512);
+  for (auto& b : d) b = uint8_t(rng());
+  EXPECT_EQ(DclEccGenerate(Bytes(512, 0xFF).data(), 512), 0xFFFFFFFFu);  // a run of FF: all ones
+  EXPECT_EQ(DclEccGenerate(d.data(), 512), ffstest::DclReference(d.data(), 512));
+  for (int a = 0; a < 4096; a += 37) {
+    Bytes f = d;
+    f[a / 8] ^= uint8_t(1 << (a % 8));
+    EXPECT_EQ(DclEccGenerate(f.data(), 512), ffstest::DclReference(f.data(), 512)) << a;
+  }
+  Bytes big(2048);
+  for (auto& b : big) b = uint8_t(rng());
+  EXPECT_EQ(DclEccGenerate(big.data(), 2048), ffstest::DclReference(big.data(), 2048));
+}
+
+TEST(FlashFxCodes, ParityAndBlockSizeCodes) {
+  uint16_t v16 = 17;
+  ASSERT_TRUE(ffx::InsertParityBit(v16, 1, 15));
+  EXPECT_EQ(v16, 0x8011);
+  uint16_t r = 96;
+  ffx::InsertParityBit(r, 1, 15);
+  EXPECT_EQ(r, 0x8060);
+  uint32_t users = 3839;
+  ffx::InsertParityBit(users, 1, 31);
+  EXPECT_EQ(users, 0x00000EFFu);
+  EXPECT_FALSE(ffx::InsertParityBit(v16, 1, 16));
+  EXPECT_EQ(ffx::BlockSizeCode(128 * 1024), 17);
+  EXPECT_EQ(ffx::BlockSizeCode(32 * 1024), 15);
+  EXPECT_EQ(ffx::BlockSizeCode(2 * 1024 * 1024), 21);
+  EXPECT_EQ(ffx::BlockSizeCode(48 * 1024), 48 * 1024);
+}
+
+// ---- 76 --------------------------------------------------------------------
+
+TEST(Datalight3, BmpPagesReplacementsAndTheFailedSocket) {
+  SchemeDriver d;
+  // DUT 0: 95 bad (fails alone); DUT 1: the top block; DUT 2: 10 and 20; DUT 3 clean.
+  BadBlockMgr* s = StartOn(d, 76, {Range(100, 195), {kTop}, {10, 20}, {}});
+  EXPECT_EQ(s->m_blk_bad_max, 96u);
+  EXPECT_EQ(s->NumBlocksProgGet(), 4002u);
+  EXPECT_EQ(s->NumBlocksReadGet(), 4000u);
+  EXPECT_TRUE(d.host.SectorSelectedGet(SECTOR_MAP_PROG, 4000));
+  EXPECT_TRUE(d.host.SectorSelectedGet(SECTOR_MAP_PROG, 4001));
+  const uint64_t words = 2048 + (s->m_spare_in_page == 1 ? 64 : 0);
+  EXPECT_THAT(d.host.EventLog(), Contains("Max user data size = " + std::to_string(words * 4000 * 64) + " bytes"));
+  ASSERT_TRUE(d.DeviceSet());
+  EXPECT_THAT(d.host.EventLog(), Contains("Reserved block array too small, need:95 blocks on DUT1 \n"));
+  EXPECT_THAT(d.host.EventLog(), Contains("RBA area bad blocks - Skt:1 Index:0"));
+  ASSERT_EQ(d.host.MisCompares().size(), 1u);
+  EXPECT_EQ(d.host.MisCompares()[0].mask, 0x1);
+  EXPECT_EQ(Phys(s, 4000), (std::vector<uint32_t>{SchemeDriver::kNoBlock, 4093, 4094, 4094}));
+  EXPECT_EQ(Phys(s, 4001), (std::vector<uint32_t>{SchemeDriver::kNoBlock, 4094, 4095, 4095}));
+  EXPECT_EQ(Phys(s, 10), (std::vector<uint32_t>{10, 10, 4093, 10}));
+  EXPECT_EQ(Phys(s, 20)[2], 4092u);
+  d.Program();
+  EXPECT_TRUE(d.Verify().empty());
+
+  const struct {
+    uint32_t dut, copy0;
+    std::vector<std::pair<uint32_t, uint32_t>> entries;  // non-free map entries
+  } want[] = {
+      {1, 4093, {{0, ffx::kMapBad}, {1, ffx::kMapBmp}, {2, ffx::kMapBmp}}},
+      {2, 4094, {{0, ffx::kMapBmp}, {1, ffx::kMapBmp}, {2, 0x8000000A}, {3, 0x80000014}}},
+      {3, 4094, {{0, ffx::kMapBmp}, {1, ffx::kMapBmp}}},
+  };
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.dut);
+    Bytes copies[2];
+    for (int copy = 0; copy < 2; ++copy) {
+      copies[copy] = d.Page(w.dut, w.copy0 + copy, 0);
+      const ffstest::Bmp b = ffstest::ReadBmp(copies[copy], kMain, false);
+      EXPECT_TRUE(b.signature);
+      EXPECT_EQ(b.users & 0x7FFFFFFF, 4000u);
+      EXPECT_EQ(b.users, b.users2);
+      EXPECT_EQ(b.blockSize, 0x8011u);
+      EXPECT_EQ(b.blockSize, b.blockSize2);
+      EXPECT_EQ(b.marker, copy == 0 ? 0x0000u : 0xFFFFu);
+      EXPECT_EQ(b.pageSize, 2048u);
+      EXPECT_EQ(b.reserved, 0x8060u);
+      EXPECT_EQ(b.reserved, b.reserved2);
+      EXPECT_TRUE(b.oddParity);
+      EXPECT_TRUE(b.fillers);
+      EXPECT_TRUE(b.spareErased);
+      ASSERT_EQ(b.map.size(), 504u);
+      std::vector<std::pair<uint32_t, uint32_t>> used;
+      for (uint32_t k = 0; k < b.map.size(); ++k)
+        if (b.map[k] != ffx::kMapFree) used.emplace_back(k, b.map[k]);
+      EXPECT_EQ(used, w.entries);
+      // Pages past 0 of a BMP block are erased.
+      const Bytes p1 = d.Page(w.dut, w.copy0 + copy, 1);
+      EXPECT_TRUE(std::all_of(p1.begin(), p1.end(), [](uint8_t v) { return v == 0xFF; }));
+    }
+    // The copies differ only at 14 .. 15.
+    for (uint32_t k = 0; k < copies[0].size(); ++k) {
+      if (k != 14 && k != 15) {
+        EXPECT_EQ(copies[0][k], copies[1][k]) << k;
+      }
+    }
+    // Each replacement holds its block's image; the unused reserve is erased.
+    for (const auto& [k, v] : w.entries) {
+      if (v < 0x80000000u || v == ffx::kMapBad || v == ffx::kMapBmp) continue;
+      EXPECT_EQ(d.Page(w.dut, kTop - k, 5)[0], uint8_t(v - 0x80000000u));
+      EXPECT_EQ(d.Page(w.dut, kTop - k, 5)[1], 5u);
+    }
+    EXPECT_EQ(d.ProgramCount(w.dut, kTop - 10, 0), 0u);
+  }
+  EXPECT_THAT(
+      Slice(d.Page(3, 4094, 0), 0, 32),
+      ElementsAre(0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C, 0xA0, 0x0F, 0x00, 0x80, 0x11, 0x80, 0x00, 0x00, 0xA0,
+                  0x0F, 0x00, 0x80, 0x11, 0x80, 0x00, 0x08, 0xFF, 0xFF, 0x60, 0x80, 0x60, 0x80, 0xFF, 0xFF));
+  // The failed socket got nothing.
+  EXPECT_EQ(d.ProgramCount(0, 4094, 0), 0u);
+  EXPECT_EQ(d.ProgramCount(0, 3, 0), 0u);
+}
+
+TEST(Datalight3, SixteenBitPagesAndTheSpecialMark) {
+  SchemeDriver d(Geometry::Of(4096, 64, 1024, 32, 16));
+  BadBlockMgr* s = StartOn(d, 76, {{}, {}, {}, {}});
+  ASSERT_EQ(s->HasSpecialBBmark(), 1);
+  const BadBlockMgr::SpecialBBmark* m = s->GetSpecialBBmark();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(std::vector<int>(m, m + 9), (std::vector<int>{3, 0, 3, 0, 0, 0, 15, 0, 0}));
+  ASSERT_TRUE(d.DeviceSet());
+  d.Program();
+  const Bytes page = d.Page(0, 4094, 0);
+  EXPECT_THAT(Slice(page, 0, 8), ElementsAre(0xC0, 0xDB, 0x77, 0x95, 0x5C, 0x7A, 0x2C, 0xF7));
+  const ffstest::Bmp b = ffstest::ReadBmp(page, kMain, true);
+  EXPECT_TRUE(b.signature);
+  EXPECT_TRUE(b.oddParity);
+  EXPECT_EQ(b.map[0], ffx::kMapBmp);
+  EXPECT_EQ(b.map[2], ffx::kMapFree);
+}
+
+TEST(Datalight3, GeometriesRefused) {
+  const struct {
+    const char* what;
+    Geometry g;
+    const char* text;
+  } cases[] = {
+      {"image beyond the device",
+       [] {
+         Geometry g;
+         g.imgBlocks = 4097;
+         return g;
+       }(),
+       "Image blks exceed device blks"},
+      {"image under the reserve",
+       [] {
+         Geometry g;
+         g.imgBlocks = 90;
+         return g;
+       }(),
+       "smaller than the reserved area"},
+      {"no room for the pair", Geometry::Of(64, 64, 2048, 64), "does not fit the BMP map"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SchemeDriver d(c.g);
+    try {
+      d.Start(76);
+      ADD_FAILURE() << "accepted";
+    } catch (const sim::HostError& e) {
+      EXPECT_EQ(e.code, 553u);
+      EXPECT_THAT(e.text, HasSubstr(c.text));
+      EXPECT_EQ(e.file, "..\\BBMgr_Datalight_v3");
+    }
+  }
+}
+
+// ---- 210 and 212 -----------------------------------------------------------
+
+Bytes Code(const Bytes& page, uint32_t chunk) {
+  const uint32_t v = ffstest::DclReference(page.data() + 512 * chunk, 512);
+  return {uint8_t(v >> 14), uint8_t(v >> 6), uint8_t(((v & 0x3F) << 2) | 3)};
+}
+
+TEST(Datalight41, HeaderSparesByTheSettings) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, uint32_t>> set;
+    std::function<void(const Bytes& page, const Bytes& base)> check;
+  };
+  const Case cases[] = {
+      {"defaults",
+       {},
+       [](const Bytes& p, const Bytes&) {
+         Bytes want(64, 0xFF);
+         want[7] = 0x0F;
+         const Bytes c = Code(p, 0);
+         std::copy(c.begin(), c.end(), want.begin() + 8);
+         std::copy(c.begin(), c.end(), want.begin() + 12);
+         EXPECT_EQ(Slice(p, kMain, 64), want);
+       }},
+      {"ECC at 40 and 52",
+       {{"ECC1 store from", 40}, {"ECC2 store from", 52}},
+       [](const Bytes& p, const Bytes&) {
+         for (uint32_t c = 0; c < 4; ++c) {
+           EXPECT_EQ(Slice(p, kMain + 40 + 3 * c, 3), Code(p, c)) << c;
+           EXPECT_EQ(Slice(p, kMain + 52 + 3 * c, 3), Code(p, c)) << c;
+         }
+         EXPECT_EQ(Slice(p, kMain, 40), Bytes(40, 0xFF));  // the status at 51 is overwritten by the code
+       }},
+      {"hardware ECC",
+       {{"Hardware ECC", 1}},
+       [](const Bytes& p, const Bytes&) {
+         Bytes want(64, 0xFF);
+         want[3] = 0x0F;
+         EXPECT_EQ(Slice(p, kMain, 64), want);
+       }},
+      {"no header ECC", {{"FlashFX: Header ECC", 0}}, [](const Bytes& p, const Bytes& base) { EXPECT_EQ(p, base); }},
+      {"ECC1 at 62 ignored",
+       {{"ECC1 store from", 62}},
+       [](const Bytes& p, const Bytes&) { EXPECT_EQ(Slice(p, kMain + 12, 3), Code(p, 0)); }},
+  };
+  Bytes base;
+  {
+    SchemeDriver d;
+    StartOn(d, 76, {{}, {}, {}, {}});
+    ASSERT_TRUE(d.DeviceSet());
+    d.Program();
+    base = d.Page(1, 4094, 0);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SchemeDriver d;
+    for (const auto& [k, v] : c.set) d.host.SettingSet(k, v);
+    BadBlockMgr* s = StartOn(d, 210, {{}, {}, {}, {}});
+    ASSERT_TRUE(d.DeviceSet());
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    const Bytes page = d.Page(1, 4094, 0);
+    c.check(page, base);
+    EXPECT_EQ(Slice(page, 0, kMain), Slice(base, 0, kMain));  // the main area is the BMP page's
+    // A second call gives the same bytes.
+    BadBlockMgr::DATA_MODE_E mode;
+    uint8_t* ptr[4] = {};
+    ImagePageInfo ipi{};
+    s->PageDataGet(4000, 0, mode, ptr, ipi);
+    s->PageDataGet(4000, 0, mode, ptr, ipi);
+    EXPECT_EQ(Bytes(ptr[1], ptr[1] + page.size()), page);
+  }
+}
+
+TEST(Datalight41, SixteenBitStatusAndCodesInTargetOrder) {
+  SchemeDriver d(Geometry::Of(4096, 64, 1024, 32, 16));
+  StartOn(d, 210, {{}, {}, {}, {}});
+  ASSERT_TRUE(d.DeviceSet());
+  d.Program();
+  Bytes page = d.Page(0, 4094, 0);
+  for (size_t k = 0; k + 1 < page.size(); k += 2) std::swap(page[k], page[k + 1]);  // as the target reads it
+  EXPECT_EQ(page[kMain + 7], 0x0F);
+  EXPECT_EQ(Slice(page, kMain + 8, 3), Code(page, 0));
+  EXPECT_EQ(Slice(page, kMain + 12, 3), Code(page, 0));
+}
+
+TEST(Datalight41Omap, SpareByteThreeAndTheOnChipEccAnswers) {
+  SchemeDriver d;
+  d.host.SettingSet("ECC store from", 60);
+  BadBlockMgr* s = StartOn(d, 212, {{}, {}, {}, {}});
+  EXPECT_THAT(d.host.EventLog(), Contains("WARNNING! The value 60 of [ECC store from] is invalid, max #51 allowed\n"));
+  EXPECT_THAT(d.host.EventLog(), Contains("OMAP ECC result store from #2 byte of spare area, 0 based.\n"));
+  for (int b : {0, 3}) EXPECT_EQ(s->QueryExpOnChipECCState(b), 0) << b;
+  EXPECT_EQ(s->QueryExpOnChipECCState(4), 0x0F);
+  ASSERT_TRUE(d.DeviceSet());
+  d.Program();
+  Bytes want(64, 0xFF);
+  want[3] = 0x00;
+  EXPECT_EQ(Slice(d.Page(2, 4095, 0), kMain, 64), want);
+}
+
+}  // namespace
