@@ -1,13 +1,11 @@
 #include "bbm/ffs/BBMgr_Datalight_v3.h"
 
-#include "frame/LM_Phapi.h"
-
 BBMgrDatalight_v3::~BBMgrDatalight_v3() { m_area.Release(*this); }
 
 int BBMgrDatalight_v3::Initialize() {
   m_blk_bad_max = m_dev_blocks * 24 / 1024;
   if (BadBlockMgr::Initialize() != 0) return 1;
-  m_area.Setup(*this, __LINE__);
+  m_area.Setup(*this, __LINE__, true);
   m_area.PostMaxUserData(*this);
   return 0;
 }
@@ -39,10 +37,7 @@ bool BBMgrDatalight_v3::BMPBufferGenerate() {
     if (m_area.LimitsFail(*this, i, m_bad_blk_cnt[i], &stop)) continue;
     const uint32_t high = BlockMapGenerate(i, map, true);
     if (high == FlashFxArea::kNoBlock) {
-      if ((::ActiveDUTMaskGet() & (1u << i)) &&
-          FailSocket(i, 0, "Reserved block array too small, need:%d blocks on DUT%d \n",
-                     static_cast<int>(m_bad_blk_cnt[i]), static_cast<int>(i + 1)) == 0)
-        stop = true;
+      if (m_area.FailReserve(*this, i, m_bad_blk_cnt[i])) stop = true;
       m_area.ClearSocket(*this, i);
       continue;
     }

@@ -5,7 +5,7 @@
 #include "bbm/core/ReservePool.h"
 #include "frame/LM_Phapi.h"
 
-void FlashFxArea::Setup(BadBlockMgr& s, uint16_t line) {
+void FlashFxArea::Setup(BadBlockMgr& s, uint16_t line, bool mapHoldsReserve) {
   FlashProgAPI* api = s.m_flashapi_p;
   for (uint32_t& n : s.m_bad_blk_cnt) n = 0;
   m_page_buf_bytes = (s.m_page_size + s.m_spare_sz_words) * s.m_dev_word_size;
@@ -30,7 +30,7 @@ void FlashFxArea::Setup(BadBlockMgr& s, uint16_t line) {
   // The reserve must hold the BMP pair and fit the page's map; the image must
   // reach past it, or the BMP blocks' logical numbers would wrap.
   const uint32_t entries = ffx::MapEntries(s.m_mainarea_sz_bytes);
-  if (m_rba_blocks < 2 || m_rba_blocks > entries)
+  if (m_rba_blocks < 2 || (mapHoldsReserve && m_rba_blocks > entries))
     s.ErrorF(TC_JOB_SETUP, line, "Reserved area of %u blocks does not fit the BMP map of %u entries", m_rba_blocks,
              entries);
   const uint32_t below = m_uba_start < m_rba_start ? m_rba_blocks + m_uba_start : m_uba_start;
@@ -166,6 +166,71 @@ uint32_t FlashFxArea::BlockMapGenerate(BadBlockMgr& s, uint32_t dut, bool fromTo
     --c;
   }
   return high;
+}
+
+bool FlashFxArea::TopWalk(BadBlockMgr& s, uint32_t dut, const TopWalkRule& rule) {
+  const uint32_t entries = ffx::MapEntries(s.m_mainarea_sz_bytes);
+  const int64_t top = int64_t{s.m_dev_blocks} - 1;
+  for (uint32_t k = 0; k < entries; ++k) m_map[k] = ffx::kMapFree;
+  BadBlockMgr::BadBlkTable* list = s.m_bad_blk_list_p[dut];
+  const uint32_t n = list != nullptr ? s.m_bad_blk_cnt[dut] : 0;
+  uint32_t k = 0;
+  auto put = [&](uint32_t v) {
+    if (k >= entries) return false;
+    m_map[k++] = v;
+    return true;
+  };
+  // The run of bad blocks at the top (a good block with a bad one just below
+  // it is given up too); the BMP pair goes below it.
+  int64_t c = top, h = 2;
+  for (uint32_t j = n; j > 0; --j) {
+    const int64_t b = list[j - 1].bad_blk;
+    if (b == c) {
+      if (!put(ffx::kMapBad)) return false;
+      c -= 1;
+      h += 1;
+    } else if (b == c - 1) {
+      if (!put(ffx::kMapBad) || !put(ffx::kMapBad)) return false;
+      c -= 2;
+      h += 2;
+    } else {
+      break;
+    }
+  }
+  if (c - 1 < int64_t{m_rba_start} || !put(ffx::kMapBmp) || !put(ffx::kMapBmp)) return false;
+  m_bmp_phy_blk[dut] = static_cast<uint32_t>(c - 1);
+  // Replacements counted down from below the pair, stepping over the bad
+  // blocks they meet (marked in turn, so entry k stays block top - k).
+  uint32_t skipped = 0, t = 0;
+  for (uint32_t j = 0; j < n && list[j].bad_blk <= m_rba_start; ++j) {
+    if (list[j].bad_blk < rule.fsStart) {
+      ++skipped;
+      continue;
+    }
+    int64_t r = top - h - (j - skipped) - t;
+    for (uint32_t q = n; q > 0; --q) {
+      if (list[q - 1].bad_blk != r) continue;
+      if (!put(ffx::kMapBad)) return false;
+      ++t;
+      --r;
+    }
+    if (r < int64_t{m_rba_start}) return false;
+    list[j].repl_blk = static_cast<uint32_t>(r);
+    if (list[j].bad_blk >= m_rba_start) continue;
+    uint32_t v = 0x80000000u + list[j].bad_blk;
+    if (rule.relative) {
+      v = list[j].bad_blk - rule.fsStart;
+      ffx::InsertParityBit(v, 1, 31);
+    }
+    if (!put(v)) return false;
+  }
+  return true;
+}
+
+bool FlashFxArea::FailReserve(BadBlockMgr& s, uint32_t dut, uint32_t n) const {
+  return (::ActiveDUTMaskGet() & (1u << dut)) &&
+         s.FailSocket(dut, 0, "Reserved block array too small, need:%d blocks on DUT%d \n", static_cast<int>(n),
+                      static_cast<int>(dut + 1)) == 0;
 }
 
 ffx::BmpFields FlashFxArea::Fields(const BadBlockMgr& s) const {

@@ -20,6 +20,10 @@
 //   LimitsFail     the two limit checks of one socket; true when it failed
 //   BlockMapGenerate  9.101's map: bad reserved blocks, the first free pair,
 //                  replacements from the top
+//   TopWalk        9.103's map (141, and 142 without loader areas): the BMP
+//                  pair below the run of bad blocks at the top, replacements
+//                  counted down below it, bad reserved blocks marked where the
+//                  walk meets them; capacity checked before every entry
 //   BuildCopies    both BMP pages of one socket from its map
 //
 // A socket failed by a check gets no map and no replacements (its BMP copies
@@ -46,7 +50,9 @@ class FlashFxArea {
   BadBlockMgr::SpecialBBmark* m_special_bbmark = nullptr;
   uint32_t* m_map = nullptr;  // one socket's map while it is built (host memory)
 
-  void Setup(BadBlockMgr& s, uint16_t line);
+  // mapHoldsReserve: the map describes every reserved block (9.101's builder),
+  // so the reserve must not exceed its entries.
+  void Setup(BadBlockMgr& s, uint16_t line, bool mapHoldsReserve);
   void Release(BadBlockMgr& s);
 
   void Translate(const BadBlockMgr& s, uint32_t log, uint32_t* phys) const;
@@ -64,6 +70,17 @@ class FlashFxArea {
   // 9.101's map into m_map; the higher BMP block, or kNoBlock without a free
   // pair (the socket then fails alone).
   uint32_t BlockMapGenerate(BadBlockMgr& s, uint32_t dut, bool fromTop);
+  struct TopWalkRule {
+    uint32_t fsStart;  // listed blocks below it belong to loader areas (skipped)
+    bool relative;     // entries (bad - fsStart) with an odd-parity bit 31, else 80000000 + bad
+  };
+  // The map into m_map, repl_blk of the served blocks and m_bmp_phy_blk;
+  // false when the socket needs more than the map's entries or blocks below
+  // m_rba_start (it then fails alone).
+  bool TopWalk(BadBlockMgr& s, uint32_t dut, const TopWalkRule& rule);
+  // The reserve line and READ report for a socket whose map cannot be built;
+  // true when the host stops.
+  bool FailReserve(BadBlockMgr& s, uint32_t dut, uint32_t n) const;
   // Both copies of one socket from m_map and the fields.
   void BuildCopies(BadBlockMgr& s, uint32_t dut, const ffx::BmpFields& f);
   // The fields of 9.101's page.

@@ -69,4 +69,42 @@ TEST(FlashFxEngine, BmpPagesAndReplacementsOnEachPart) {
   }
 }
 
+// Scheme 141 with bad blocks in both loader ranges and in the file system:
+// the loaders skip inside their ranges, the file-system block is replaced
+// below the BMP pair.
+TEST(FlashFxEngine, TiLoadersSkipAndTheFileSystemIsReplaced) {
+  const std::vector<uint32_t> bad[4] = {{3}, {60, 200}, {kTop}, {}};
+  Job job(Fpga::kAccelRecords, bad[0], bad[1], bad[2], bad[3]);
+  job.Set("Bad block handling type", 141);
+  job.Set("BB: max allowed", 80);
+  job.SelectOnly(0, 210);
+  std::vector<uint8_t> image = MakeImage(210, 141);
+  job.StartSized(uint64_t{kN} * kBlockBytes);
+  std::vector<uint8_t> tail(2 * kBlockBytes, 0xFF);
+  job.Host().HostOpSet(HOST_OP_PROGRAM);
+  const uint32_t bmp = kN - 80;  // the job's reserve
+  for (const auto& [buf, first] : {std::pair<std::vector<uint8_t>*, uint32_t>{&image, 0}, {&tail, bmp}}) {
+    ImagePageInfo w = nanddrv::MakeWindow(buf->data(), buf->size(), uint64_t{first} * kBlockBytes, first,
+                                          static_cast<uint32_t>(buf->size() / kBlockBytes));
+    ASSERT_EQ(job.Session().Program(w), OP_OK);
+  }
+  EXPECT_TRUE(job.Host().MisCompares().empty());
+  auto same = [&](unsigned d, uint32_t phys, uint32_t log) {
+    const std::vector<uint8_t> got = job.Nand(d).RawPage(phys, 4);
+    return std::equal(got.begin(), got.begin() + 2048, PagePtr(image, log, 4));
+  };
+  EXPECT_TRUE(same(0, 52, 51));         // image 1 moved up past 3 into its padding
+  EXPECT_TRUE(same(1, 61, 60));         // image 2 past 60
+  EXPECT_TRUE(same(1, kTop - 2, 200));  // the FS block below the BMP pair
+  EXPECT_TRUE(same(3, 200, 200));
+  EXPECT_EQ(job.Nand(3).ProgramCount(52, 0), 0u);  // padding 1 not programmed
+  const ffstest::Bmp b = ffstest::ReadBmp(job.Nand(1).RawPage(kTop - 1, 0), 2048, false);
+  EXPECT_TRUE(b.signature);
+  EXPECT_EQ(b.map[2], 200u - 165);  // 35 has three ones: odd already, bit 31 clear
+  const ffstest::Bmp b2 = ffstest::ReadBmp(job.Nand(2).RawPage(kTop - 2, 0), 2048, false);
+  EXPECT_EQ(b2.map[0], 0x7FFFFFFEu);
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bbm/codec/HammingCodes.h"
+#include "bbm/codec/HammingEcc6Byte.h"
 #include "bbm/format/FlashFxBmpPage.h"
 #include "tests/ffs/ffs_reader.h"
 #include "tests/support/SchemeDriver.h"
@@ -326,6 +327,157 @@ TEST(Datalight41Omap, SpareByteThreeAndTheOnChipEccAnswers) {
   Bytes want(64, 0xFF);
   want[3] = 0x00;
   EXPECT_EQ(Slice(d.Page(2, 4095, 0), kMain, 64), want);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- 141 -------------------------------------------------------------------
+
+// Entries of the map that are not free, in entry order.
+std::vector<std::pair<uint32_t, uint32_t>> Used(const ffstest::Bmp& b) {
+  std::vector<std::pair<uint32_t, uint32_t>> used;
+  for (uint32_t k = 0; k < b.map.size(); ++k)
+    if (b.map[k] != ffx::kMapFree) used.emplace_back(k, b.map[k]);
+  return used;
+}
+
+TEST(TiXLoader, LoaderAreasFileSystemAndTopWalk) {
+  Geometry g;
+  g.badMax = 80;
+  SchemeDriver d(g);
+  // DUT 0: 3 bad (image 1 moves up by one); DUT 1: the top block and FS 500; DUT 2: top - 1; DUT 3: 53 and 54
+  // (image 2's padding holds them) and a second image-1 bad block pair 10, 11 (fails alone).
+  for (const auto& [dut, b] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {0, 3}, {1, kTop}, {1, 500}, {2, kTop - 1}, {3, 10}, {3, 11}, {3, 53}})
+    d.FactoryBad(dut, b);
+  BadBlockMgr* s = d.Start(141);
+  EXPECT_THAT(d.host.EventLog(), Contains("1st ptn, start at blk #0, total #52 blks\n"));
+  EXPECT_THAT(d.host.EventLog(), Contains("2nd ptn, start at blk #53, total #56 blks\n"));
+  EXPECT_THAT(d.host.EventLog(), Contains("FFX ptn, start at blk #165\n"));
+  for (uint32_t b : {52u, 109u, 164u}) EXPECT_FALSE(d.host.SectorSelectedGet(SECTOR_MAP_PROG, b)) << b;
+  EXPECT_TRUE(d.host.SectorSelectedGet(SECTOR_MAP_PROG, 165));
+  EXPECT_EQ(s->NumBlocksProgGet(), 4096u - 80 + 2);
+  ASSERT_TRUE(d.DeviceSet());
+  EXPECT_THAT(d.host.EventLog(),
+              Contains("There are too many bad blocks in Image 1 on the device need:2 blocks of padding on DUT1 \n"));
+  ASSERT_EQ(d.host.MisCompares().size(), 1u);
+  EXPECT_EQ(d.host.MisCompares()[0].mask, 0x8);
+  EXPECT_EQ(Phys(s, 51), (std::vector<uint32_t>{52, 51, 51, SchemeDriver::kNoBlock}));
+  EXPECT_EQ(Phys(s, 2), (std::vector<uint32_t>{2, 2, 2, SchemeDriver::kNoBlock}));
+  EXPECT_EQ(Phys(s, 53)[3], SchemeDriver::kNoBlock);
+  EXPECT_EQ(Phys(s, 500)[1], kTop - 3);  // below the top bad block and the BMP pair
+  EXPECT_EQ(Phys(s, 4016), (std::vector<uint32_t>{kTop - 1, kTop - 2, kTop - 3, SchemeDriver::kNoBlock}));
+
+  const struct {
+    uint32_t dut, copy0;
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+  } want[] = {
+      {0, kTop - 1, {{0, ffx::kMapBmp}, {1, ffx::kMapBmp}}},
+      {1, kTop - 2, {{0, ffx::kMapBad}, {1, ffx::kMapBmp}, {2, ffx::kMapBmp}, {3, 0x8000014F}}},
+      {2, kTop - 3, {{0, ffx::kMapBad}, {1, ffx::kMapBad}, {2, ffx::kMapBmp}, {3, ffx::kMapBmp}}},
+  };
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.dut);
+    // Only the BMP pages matter here: program just them.
+    BadBlockMgr::DATA_MODE_E mode;
+    uint8_t* ptr[4] = {};
+    ImagePageInfo ipi{};
+    s->PageDataGet(4016 + 0, 0, mode, ptr, ipi);
+    const ffstest::Bmp b = ffstest::ReadBmp(Bytes(ptr[w.dut], ptr[w.dut] + 2112), kMain, false);
+    EXPECT_TRUE(b.signature);
+    EXPECT_EQ(b.users, 0x00000EFFu);  // 3,931 FS blocks less their reserve 92
+    EXPECT_EQ(b.blockSize, 0x8000u);
+    EXPECT_EQ(b.reserved, 0x805Cu);
+    EXPECT_TRUE(b.oddParity);
+    EXPECT_EQ(Used(b), w.entries);
+  }
+}
+
+TEST(TiXLoader, HostileSettingsRefused) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, uint32_t>> set;
+    uint32_t badMax;
+    const char* text;
+  } cases[] = {
+      {"order", {{"TI Partition: 2nd Image Start Block", 200}}, 80, "Image 1 followed by 2 then File System"},
+      {"code over the gap", {{"TI Partition: 1st Image Code Size (blocks)", 60}}, 80, "passes the next image's start"},
+      {"reserve 1", {}, 1, "does not fit the BMP map"},
+      {"reserve 0", {}, 0, "does not fit the BMP map"},
+      {"FS past the BMP blocks", {{"TI Partition: FS Image Start Block", 4090}}, 80, "not below the BMP blocks"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Geometry g;
+    g.badMax = c.badMax;
+    SchemeDriver d(g);
+    for (const auto& [k, v] : c.set) d.host.SettingSet(k, v);
+    try {
+      d.Start(141);
+      ADD_FAILURE() << "accepted";
+    } catch (const sim::HostError& e) {
+      EXPECT_EQ(e.code, 553u);
+      EXPECT_THAT(e.text, HasSubstr(c.text));
+      EXPECT_EQ(e.file, "..\\BBMgr_TI_XL_FFX3");
+    }
+  }
+}
+
+// ---- 142 -------------------------------------------------------------------
+
+TEST(Datalight3Mvecc, CodeVectors) {
+  const struct {
+    uint32_t byte;
+    int bit;
+    Bytes code;
+  } cases[] = {{0, 0, {0x55, 0x55, 0x15, 0, 0, 0}},
+               {0, 1, {0xAA, 0xAA, 0x2A, 0, 0, 0}},
+               {256, 0, {0x55, 0x55, 0x05, 0, 0, 0x04}},
+               {1, 0, {0x45, 0x55, 0x15, 0x04, 0, 0}}};
+  for (const auto& c : cases) {
+    Bytes d(512, 0);
+    d[c.byte] = uint8_t(1 << c.bit);
+    Bytes code(6);
+    ECC_Monahans_6BYTE(d.data(), code.data(), 1);
+    EXPECT_EQ(code, c.code) << c.byte << " " << c.bit;
+  }
+}
+
+TEST(Datalight3Mvecc, TopWalkMapAndCodesOnBothCopies) {
+  SchemeDriver d;
+  // DUT 1: top - 1 bad (the good top given up); DUT 2: user 10 and a reserved block below the replacement; DUT 3 clean.
+  BadBlockMgr* s = StartOn(d, 142, {{}, {kTop - 1}, {10, 4050}, {}});
+  ASSERT_TRUE(d.DeviceSet());
+  EXPECT_THAT(d.host.EventLog(), ::testing::Not(Contains(HasSubstr("RBA area bad blocks"))));
+  d.Program();
+  EXPECT_TRUE(d.Verify().empty());
+  const struct {
+    uint32_t dut, copy0;
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+  } want[] = {
+      {1, kTop - 3, {{0, ffx::kMapBad}, {1, ffx::kMapBad}, {2, ffx::kMapBmp}, {3, ffx::kMapBmp}}},
+      {2, kTop - 1, {{0, ffx::kMapBmp}, {1, ffx::kMapBmp}, {2, 0x8000000A}}},  // 4050 stays free
+      {3, kTop - 1, {{0, ffx::kMapBmp}, {1, ffx::kMapBmp}}},
+  };
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.dut);
+    for (uint32_t copy = 0; copy < 2; ++copy) {
+      const Bytes page = d.Page(w.dut, w.copy0 + copy, 0);
+      const ffstest::Bmp b = ffstest::ReadBmp(page, kMain, false);
+      EXPECT_TRUE(b.signature);
+      EXPECT_EQ(Used(b), w.entries);
+      for (uint32_t c = 0; c < 4; ++c) {
+        Bytes code(6);
+        ECC_Monahans_6BYTE(page.data() + 512 * c, code.data(), 1);
+        EXPECT_EQ(Slice(page, kMain + 40 + 6 * c, 6), code) << c;
+      }
+      EXPECT_EQ(Slice(page, kMain, 40), Bytes(40, 0xFF));
+    }
+  }
+  EXPECT_EQ(Phys(s, 10)[2], kTop - 2);
+  EXPECT_EQ(d.Page(2, kTop - 2, 3)[0], 10u);
 }
 
 }  // namespace
