@@ -20,33 +20,23 @@ bool BBMgrDatalight_v3::BadBlocksReadNotify() {
 }
 
 uint32_t BBMgrDatalight_v3::BlockMapGenerate(uint32_t dut, uint32_t* map, bool fromTop) {
+  uint32_t* held = m_area.m_map;
   m_area.m_map = map;
-  return m_area.BlockMapGenerate(*this, dut, fromTop);
+  const uint32_t high = m_area.BlockMapGenerate(*this, dut, fromTop);
+  m_area.m_map = held;
+  return high;
 }
 
 bool BBMgrDatalight_v3::BMPBufferGenerate() {
-  const uint32_t bytes = ffx::MapEntries(m_mainarea_sz_bytes) * 4;
-  uint32_t* map = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (map == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
-  m_area.m_map = map;
-  bool stop = false;
-  const ffx::BmpFields fields = m_area.Fields(*this);
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    m_area.ClearSocket(*this, i);
-    // A socket failed by a limit gets no map; the others go on.
-    if (m_area.LimitsFail(*this, i, m_bad_blk_cnt[i], &stop)) continue;
-    const uint32_t high = BlockMapGenerate(i, map, true);
-    if (high == FlashFxArea::kNoBlock) {
-      if (m_area.FailReserve(*this, i, m_bad_blk_cnt[i])) stop = true;
-      m_area.ClearSocket(*this, i);
-      continue;
-    }
-    m_area.m_bmp_phy_blk[i] = high - 1;
-    m_area.BuildCopies(*this, i, fields);
-  }
-  m_flashapi_p->MemFree(map);
-  m_area.m_map = nullptr;
-  return stop;
+  return m_area.EachSocket(
+      *this, m_area.Fields(*this), 0,
+      [this](uint32_t i) {
+        const uint32_t high = BlockMapGenerate(i, m_area.m_map, true);
+        if (high == FlashFxArea::kNoBlock) return false;
+        m_area.m_bmp_phy_blk[i] = high - 1;
+        return true;
+      },
+      [](uint32_t) {});
 }
 
 BBM_REGISTER_CLASS(76, "BBMgr_Datalight_v3", BBMgrDatalight_v3)

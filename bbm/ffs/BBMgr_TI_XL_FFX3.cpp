@@ -105,28 +105,15 @@ void BBMgr_TI_XL_FFX3::MapBlocks() {
 }
 
 bool BBMgr_TI_XL_FFX3::BMPBufferGenerate() {
-  const uint32_t entries = ffx::MapEntries(m_mainarea_sz_bytes);
-  uint32_t* map = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * entries));
-  if (map == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
-  m_area.m_map = map;
-  bool stop = false;
   const uint32_t fsBlocks = m_dev_blocks - m_fs_start, fsReserve = fsBlocks * 3 / 128;
   const ffx::BmpFields fields{fsBlocks - fsReserve, static_cast<uint16_t>(m_page_size * m_pages_per_blk),
                               static_cast<uint16_t>(fsReserve), m_mainarea_sz_bytes};
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    m_area.ClearSocket(*this, i);
-    if (m_failed & (1u << i)) continue;
-    if (m_area.LimitsFail(*this, i, m_bad_blk_cnt[i], &stop)) continue;
-    if (!m_area.TopWalk(*this, i, {m_fs_start, true})) {
-      if (m_area.FailReserve(*this, i, m_bad_blk_cnt[i])) stop = true;
-      m_area.ClearSocket(*this, i);
-      continue;
-    }
-    m_area.BuildCopies(*this, i, fields);
-  }
-  m_flashapi_p->MemFree(map);
-  m_area.m_map = nullptr;
-  return stop;
+  return m_area.EachSocket(
+      *this, fields, m_failed,
+      [this](uint32_t i) {
+        return m_area.TopWalk(*this, i, {m_fs_start, true});
+      },
+      [](uint32_t) {});
 }
 
 BBM_REGISTER_CLASS(141, "BBMgr_TI_XL_FFX3", BBMgr_TI_XL_FFX3)

@@ -233,6 +233,17 @@ bool FlashFxArea::FailReserve(BadBlockMgr& s, uint32_t dut, uint32_t n) const {
                       static_cast<int>(dut + 1)) == 0;
 }
 
+void FlashFxArea::MapTake(BadBlockMgr& s) {
+  if (m_map == nullptr)
+    m_map = static_cast<uint32_t*>(s.m_flashapi_p->MemAlloc(4 * ffx::MapEntries(s.m_mainarea_sz_bytes)));
+  if (m_map == nullptr) s.ErrorF(TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
+}
+
+void FlashFxArea::MapDrop(BadBlockMgr& s) {
+  if (m_map != nullptr) s.m_flashapi_p->MemFree(m_map);
+  m_map = nullptr;
+}
+
 ffx::BmpFields FlashFxArea::Fields(const BadBlockMgr& s) const {
   return {s.m_dev_blocks - s.m_blk_bad_max, ffx::BlockSizeCode(s.m_page_size * s.m_pages_per_blk * s.m_dev_word_size),
           static_cast<uint16_t>(s.m_blk_bad_max), s.m_mainarea_sz_bytes};

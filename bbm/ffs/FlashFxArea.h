@@ -81,9 +81,39 @@ class FlashFxArea {
   // The reserve line and READ report for a socket whose map cannot be built;
   // true when the host stops.
   bool FailReserve(BadBlockMgr& s, uint32_t dut, uint32_t n) const;
+  // One pass of BMPBufferGenerate over the sockets: m_map taken (553
+  // "Malloc is not successful." when refused), then per socket outside `skip`
+  // the limit checks, build(dut) (false: the map cannot be built, the
+  // reserve line), both copies and after(dut). True when the host stops.
+  template <class Build, class After>
+  bool EachSocket(BadBlockMgr& s, const ffx::BmpFields& f, uint8_t skip, Build build, After after);
   // Both copies of one socket from m_map and the fields.
   void BuildCopies(BadBlockMgr& s, uint32_t dut, const ffx::BmpFields& f);
   // The fields of 9.101's page.
   ffx::BmpFields Fields(const BadBlockMgr& s) const;
   bool Wide(const BadBlockMgr& s) const { return s.m_dev_word_size == 2; }
+
+ private:
+  void MapTake(BadBlockMgr& s);
+  void MapDrop(BadBlockMgr& s);
 };
+
+template <class Build, class After>
+bool FlashFxArea::EachSocket(BadBlockMgr& s, const ffx::BmpFields& f, uint8_t skip, Build build, After after) {
+  MapTake(s);
+  bool stop = false;
+  for (uint32_t i = 0; i < kSockets; ++i) {
+    ClearSocket(s, i);
+    // A socket failed by a check gets no map; the others go on.
+    if ((skip & (1u << i)) || LimitsFail(s, i, s.m_bad_blk_cnt[i], &stop)) continue;
+    if (!build(i)) {
+      if (FailReserve(s, i, s.m_bad_blk_cnt[i])) stop = true;
+      ClearSocket(s, i);
+      continue;
+    }
+    BuildCopies(s, i, f);
+    after(i);
+  }
+  MapDrop(s);
+  return stop;
+}
