@@ -74,11 +74,7 @@ bool BBMgrRBA4BCM::MapBlocks() {
 
     // Copy 1 on the window's lowest good block, copy 2 on its highest above
     // it; a socket without both fails alone.
-    bbmcore::ReservePool window(bad, {m_usBBTBlock, m_usDupBBTBlock});
-    uint32_t copy1 = bbmcore::kNoBlock, copy2 = bbmcore::kNoBlock;
-    const bool placed = window.TakeBottom(&copy1) && window.TakeTop(&copy2);
-    map[m_usBBTBlock] = placed ? copy1 : bbmcore::kNoBlock;
-    map[m_usDupBBTBlock] = placed ? copy2 : bbmcore::kNoBlock;
+    const bool placed = rbacommon::PlaceCopies(bad, m_usBBTBlock, m_usDupBBTBlock, map, m_usBBTBlock, m_usDupBBTBlock);
     if (!placed && rbacommon::FailActive(*this, i, "No good block for BBT copy 2 on Skt%d")) stop = true;
   }
   return stop;
@@ -88,14 +84,7 @@ void BBMgrRBA4BCM::BMPBufferGenerate() {
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     uint8_t* page = m_pBBTPage[i];
     const BadBlkInfo& info = m_stBadBlkInfo[i];
-    rba::TableStart(page, m_mainarea_sz_bytes, {info.dwSignature, info.dwBadBlkCnt, info.dwReDirectBlkIdx},
-                    rba::Order::kBigEndian);
-    uint32_t n = 0;
-    for (const BadBlkTable& e : BadList(i)) {
-      if (e.bad_blk >= m_usBBTBlock) continue;
-      rba::TablePairPut(page, m_mainarea_sz_bytes, n++, e.bad_blk, e.repl_blk, rba::Order::kBigEndian);
-    }
-    std::memset(page + m_mainarea_sz_bytes, 0xFF, m_page_sz_bytes - m_mainarea_sz_bytes);
+    rbacommon::LinearTable(*this, i, page, {info.dwSignature, info.dwBadBlkCnt, info.dwReDirectBlkIdx}, m_usBBTBlock);
     BrcmBch4::SetSpareAreaValues52(page, m_mainarea_sz_bytes, page + m_mainarea_sz_bytes, m_spare_sz_bytes);
   }
 }

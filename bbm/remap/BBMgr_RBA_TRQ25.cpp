@@ -86,11 +86,7 @@ bool BBMgrRBATRQ25::MapBlocks() {
     info.dwReDirectBlkIdx = pool.NextTop();
 
     // Copy 1 on the window's lowest good block, copy 2 on its highest above it.
-    bbmcore::ReservePool window(bad, {m_usBBTBlock, m_usRBAStart - 1});
-    uint32_t copy1 = bbmcore::kNoBlock, copy2 = bbmcore::kNoBlock;
-    const bool placed = window.TakeBottom(&copy1) && window.TakeTop(&copy2);
-    map[m_usBBTBlock] = placed ? copy1 : bbmcore::kNoBlock;
-    map[m_usDupBBTBlock] = placed ? copy2 : bbmcore::kNoBlock;
+    const bool placed = rbacommon::PlaceCopies(bad, m_usBBTBlock, m_usRBAStart - 1, map, m_usBBTBlock, m_usDupBBTBlock);
     // A socket short of table blocks fails alone; the others carry on.
     if (!placed && rbacommon::FailActive(*this, i, "Not enough good blocks for both BBT copies on Skt%d")) stop = true;
   }
@@ -101,14 +97,7 @@ void BBMgrRBATRQ25::BMPBufferGenerate() {
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     uint8_t* page = m_pBBTPage[i];
     const BadBlkInfo& info = m_stBadBlkInfo[i];
-    rba::TableStart(page, m_mainarea_sz_bytes, {info.dwSignature, info.dwBadBlkCnt, info.dwReDirectBlkIdx},
-                    rba::Order::kBigEndian);
-    uint32_t n = 0;
-    for (const BadBlkTable& e : BadList(i)) {
-      if (e.bad_blk >= m_usRBAStart) continue;
-      rba::TablePairPut(page, m_mainarea_sz_bytes, n++, e.bad_blk, e.repl_blk, rba::Order::kBigEndian);
-    }
-    std::memset(page + m_mainarea_sz_bytes, 0xFF, m_page_sz_bytes - m_mainarea_sz_bytes);
+    rbacommon::LinearTable(*this, i, page, {info.dwSignature, info.dwBadBlkCnt, info.dwReDirectBlkIdx}, m_usRBAStart);
     BrcmBch4::SetSpareAreaValues(page, m_mainarea_sz_bytes, page + m_mainarea_sz_bytes, m_spare_sz_bytes);
   }
 }

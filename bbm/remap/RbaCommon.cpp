@@ -1,6 +1,7 @@
 #include "bbm/remap/RbaCommon.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "frame/LM_Phapi.h"
 
@@ -51,6 +52,25 @@ void ServeTablePage(Buffers& maps, Buffers& pages, uint32_t blk, BadBlockMgr::DA
   mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i)
     ptr[i] = MapOf(maps[i])[blk] == bbmcore::kNoBlock ? nullptr : pages[i];
+}
+
+bool PlaceCopies(const bbmcore::BadSet& bad, uint32_t lo, uint32_t hi, uint32_t* map, uint32_t log1, uint32_t log2) {
+  bbmcore::ReservePool window(bad, {lo, hi});
+  uint32_t copy1 = bbmcore::kNoBlock, copy2 = bbmcore::kNoBlock;
+  const bool placed = window.TakeBottom(&copy1) && window.TakeTop(&copy2);
+  map[log1] = placed ? copy1 : bbmcore::kNoBlock;
+  map[log2] = placed ? copy2 : bbmcore::kNoBlock;
+  return placed;
+}
+
+void LinearTable(BadBlockMgr& s, uint32_t dut, uint8_t* page, const rba::TableHeader& h, uint32_t below) {
+  rba::TableStart(page, s.m_mainarea_sz_bytes, h, rba::Order::kBigEndian);
+  uint32_t n = 0;
+  for (const BadBlockMgr::BadBlkTable& e : s.BadList(dut)) {
+    if (e.bad_blk >= below) continue;
+    rba::TablePairPut(page, s.m_mainarea_sz_bytes, n++, e.bad_blk, e.repl_blk, rba::Order::kBigEndian);
+  }
+  std::memset(page + s.m_mainarea_sz_bytes, 0xFF, s.m_page_sz_bytes - s.m_mainarea_sz_bytes);
 }
 
 }  // namespace rbacommon

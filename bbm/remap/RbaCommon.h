@@ -16,11 +16,16 @@
 //   Translate  phys[i] = map i at `log`; 40 beyond the programmed blocks.
 //   ServeTablePage  a generated page per socket, none where the map gives the
 //              socket no block.
+//   PlaceCopies  the two table copies on a window's lowest good block and its
+//              highest good block above it.
+//   LinearTable  the big-endian table page (header, pairs of the listed
+//              blocks below a bound) with an erased spare.
 #pragma once
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
 #include "bbm/core/ReservePool.h"
+#include "bbm/format/RbaTablePage.h"
 
 namespace rbacommon {
 
@@ -52,5 +57,13 @@ void Translate(BadBlockMgr& s, Buffers& maps, uint32_t log, uint32_t* phys, uint
 // For the table page of logical block `blk`: per-socket pages, null where
 // map[blk] is kNoBlock.
 void ServeTablePage(Buffers& maps, Buffers& pages, uint32_t blk, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr);
+
+// map[log1] / map[log2] = the window's lowest good block / its highest above
+// it; false (both kNoBlock) without two good blocks in lo .. hi.
+bool PlaceCopies(const bbmcore::BadSet& bad, uint32_t lo, uint32_t hi, uint32_t* map, uint32_t log1, uint32_t log2);
+
+// DUT `dut`'s page: the header, then {bad, repl} of its listed blocks below
+// `below` in list order, big-endian; spare 0xFF (the caller adds its code).
+void LinearTable(BadBlockMgr& s, uint32_t dut, uint8_t* page, const rba::TableHeader& h, uint32_t below);
 
 }  // namespace rbacommon
