@@ -6,4 +6,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v41_OMAP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_TI_XL_FFX3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v3_MVECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Fx33Reserve.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v33.cpp
 )
