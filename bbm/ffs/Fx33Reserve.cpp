@@ -98,11 +98,11 @@ bool Fx33Reserve::MapSockets(BadBlockMgr& s) {
   const uint32_t n = s.m_dev_blocks, floor = n - m_reserve;
   const uint16_t active = ::ActiveDUTMaskGet();
   bool stop = false;
+  for (bool& served : m_served) served = false;
   for (uint32_t i = 0; i < kSockets && !stop; ++i) {
     const bbmcore::BadSet bad = bbmcore::BadSet::OfDut(s, i);
     BadBlockMgr::BadBlkTable* list = s.m_bad_blk_list_p[i];
     const uint32_t count = bad.Count();
-    m_served[i] = false;
     for (uint32_t k = 0; k < count; ++k) list[k].repl_blk = kNoBlock;
     auto fail = [&](const char* line) {
       if ((active & (1u << i)) && s.FailSocket(i, 0, line, static_cast<int>(i)) == 0) stop = true;
