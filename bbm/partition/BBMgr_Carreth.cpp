@@ -8,14 +8,14 @@
 
 class BBMgr_Carreth : public mpf::MpfScheme<BBMgr_Carreth, BBMgr_Qualcomm>, public mpf::MpfArrays<256> {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
 
   explicit BBMgr_Carreth(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_Carreth")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Carreth>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUpTable(*this, kSpec, View(), m_dwPartGap);
+    mpf::SetUpTable(*this, kMpfPolicy, View(), m_dwPartGap);
     mpf::BuildTrioTableForPages(*this, m_pSpecialBBmark, false);
     return 0;
   }

@@ -8,14 +8,14 @@
 
 class BBMgr_Carreth_UBI : public mpf::MpfScheme<BBMgr_Carreth_UBI, BBMgr_Qualcomm>, public mpf::MpfArrays<256> {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
 
   explicit BBMgr_Carreth_UBI(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_Carreth_UBI")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Carreth_UBI>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUpTable(*this, kSpec, View(), m_dwPartGap);
+    mpf::SetUpTable(*this, kMpfPolicy, View(), m_dwPartGap);
     // The program map's trace, in the order it was made.
     for (uint32_t n = kMax; n-- > 0;) {
       if (IsPartitionUsed(n) && n + 1 < kMax) platform::kernel::DebugPrintf("PassCCCCC\n");
@@ -47,7 +47,7 @@ class BBMgr_Carreth_UBI : public mpf::MpfScheme<BBMgr_Carreth_UBI, BBMgr_Qualcom
     return v;
   }
   void MapBlocks() {
-    mpf::MapBlocks(*this, kSpec, View());
+    mpf::MapBlocks(*this, kMpfPolicy, View());
     TraceDropped();
   }
 

@@ -5,7 +5,7 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kGeneric16{
+constexpr mpf::MpfPolicy kGeneric16{
     "QMP Partition %u",  // keys
     1,                   // first key number
     mpf::ProgMap::kSelectData,
@@ -15,14 +15,14 @@ constexpr mpf::MpfSpec kGeneric16{
 };
 }  // namespace
 
-const mpf::MpfSpec& BBMgr_GenericMPF::kSpec = kGeneric16;
+const mpf::MpfPolicy& BBMgr_GenericMPF::kMpfPolicy = kGeneric16;
 
 BBMgr_GenericMPF::BBMgr_GenericMPF(const BB_SCHEME_PARAMS& p, const char* unitFile) : MpfScheme(p, unitFile) {}
 
 int BBMgr_GenericMPF::Initialize() {
   BadBlockMgr::Initialize();
   EventLogF("Generic Multiple Partition was built on %s %s", __DATE__, __TIME__);
-  mpf::SetUp16(*this, kSpec, *this);
+  mpf::SetUp16(*this, kMpfPolicy, *this);
   mpf::BuildFixedTable(*this, m_pSpecialBBmark);
   return 0;
 }

@@ -7,7 +7,7 @@
 
 class BBMgr_GenericMPF : public mpf::MpfScheme<BBMgr_GenericMPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static const mpf::MpfSpec& kSpec;
+  static const mpf::MpfPolicy& kMpfPolicy;
 
   explicit BBMgr_GenericMPF(const BB_SCHEME_PARAMS& p, const char* unitFile = BBM_SRC_FILE("BBMgr_GenericMPF"));
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_GenericMPF>(p); }

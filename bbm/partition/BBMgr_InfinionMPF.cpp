@@ -6,7 +6,7 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kInfinion{
+constexpr mpf::MpfPolicy kInfinion{
     "IMP Partition %u",  // keys
     1,                   // first key number
     mpf::ProgMap::kGaps,
@@ -23,14 +23,14 @@ constexpr mpf::MarkList kMarksX16{55, 28, 3, {0, 26, 27}};
 
 class BBMgr_InfinionMPF : public mpf::MpfScheme<BBMgr_InfinionMPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kInfinion;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kInfinion;
 
   explicit BBMgr_InfinionMPF(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_InfinionMPF")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_InfinionMPF>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp16(*this, kSpec, *this);
+    mpf::SetUp16(*this, kMpfPolicy, *this);
     mpf::BuildListTable(*this, m_pSpecialBBmark, kMarksX8, kMarksX16);
     return 0;
   }

@@ -11,7 +11,7 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kMbbs{
+constexpr mpf::MpfPolicy kMbbs{
     "ALG_MBBS: Partition %u",  // keys (read by the scheme: Start, Length, Size)
     0,                         // first key number
     mpf::ProgMap::kGaps,
@@ -23,7 +23,7 @@ constexpr mpf::MpfSpec kMbbs{
 
 class BBMgr_MBBS_MPF : public mpf::MpfScheme<BBMgr_MBBS_MPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kMbbs;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kMbbs;
 
   explicit BBMgr_MBBS_MPF(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_MBBS_MPF")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_MBBS_MPF>(p); }
@@ -66,7 +66,7 @@ class BBMgr_MBBS_MPF : public mpf::MpfScheme<BBMgr_MBBS_MPF, BBMgr_Qualcomm>, pu
         ErrorF(TC_JOB_SETUP, __LINE__, "Partition End Address exceeds device size.");
       }
     }
-    mpf::ApplyProgramMap(*this, kSpec, Mpf16Members::View(), m_dwPartGap);
+    mpf::ApplyProgramMap(*this, kMpfPolicy, Mpf16Members::View(), m_dwPartGap);
     mpf::AllocMaps(*this, Mpf16Members::View());
     mpf::BuildTrioTable(*this, m_pSpecialBBmark);
     return 0;
@@ -82,7 +82,7 @@ class BBMgr_MBBS_MPF : public mpf::MpfScheme<BBMgr_MBBS_MPF, BBMgr_Qualcomm>, pu
     v.placement = m_placement;
     return v;
   }
-  void MapBlocks() { mpf::MapBlocks(*this, kSpec, View()); }
+  void MapBlocks() { mpf::MapBlocks(*this, kMpfPolicy, View()); }
 
   uint32_t m_dwBBS[2] = {0, 1};
 

@@ -12,8 +12,8 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kDaVinci = [] {
-  mpf::MpfSpec policy = mpf::kGapsDut;
+constexpr mpf::MpfPolicy kDaVinci = [] {
+  mpf::MpfPolicy policy = mpf::kGapsDut;
   policy.progMap = mpf::ProgMap::kSelectData;
   policy.mapMemoryText = "Malloc is not successful.";
   policy.mapMemoryCode = TC_JOB_SETUP;
@@ -26,7 +26,7 @@ bool FirstTwoInPlace(const mpf::PartitionView&, uint32_t n) { return n < kInPlac
 
 class BBMgr_MPF_DaVinci : public mpf::MpfScheme<BBMgr_MPF_DaVinci, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kDaVinci;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kDaVinci;
 
   explicit BBMgr_MPF_DaVinci(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_MPF_DaVinci")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_MPF_DaVinci>(p); }
@@ -40,7 +40,7 @@ class BBMgr_MPF_DaVinci : public mpf::MpfScheme<BBMgr_MPF_DaVinci, BBMgr_Qualcom
     EventLogF("BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__,
               static_cast<int>(m_dwKernelBlock), static_cast<int>(m_dwDebugLevel));
     BadBlockMgr::Initialize();
-    mpf::ReadTable16(*this, kSpec, *this);
+    mpf::ReadTable16(*this, kMpfPolicy, *this);
     for (uint32_t n = 0; n < 16; ++n) {
       if (m_dwPartEnd[n] == mpf::kUnused) continue;
       if (m_dwPartEnd[n] < m_dwPartStart[n]) {
@@ -64,7 +64,7 @@ class BBMgr_MPF_DaVinci : public mpf::MpfScheme<BBMgr_MPF_DaVinci, BBMgr_Qualcom
     for (uint32_t n = 0; n < 16; ++n) {
       m_dwPartMaxBad[n] = n < kInPlace ? m_dwPartSize[n] - 1 : m_dwPartSize[n] - m_dwPartLength[n];
     }
-    mpf::Prepare16(*this, kSpec, *this);
+    mpf::Prepare16(*this, kMpfPolicy, *this);
     mpf::BuildTrioTable(*this, m_pSpecialBBmark, 64, kDaVinciMarks);
     return 0;
   }
@@ -79,7 +79,7 @@ class BBMgr_MPF_DaVinci : public mpf::MpfScheme<BBMgr_MPF_DaVinci, BBMgr_Qualcom
   using MpfScheme::BlockNumTranslate;
 
   void MapBlocks() {
-    mpf::MapBlocks(*this, kSpec, View());
+    mpf::MapBlocks(*this, kMpfPolicy, View());
     for (uint32_t d = 0; d < MAX_SOCKET_NUM && m_dwDebugLevel > 1; ++d) {
       uint32_t j = 0;
       for (const BadBlkTable& e : BadList(d)) {

@@ -8,7 +8,7 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kIecc{
+constexpr mpf::MpfPolicy kIecc{
     "QMP Partition %u",  // keys
     1,                   // first key number
     mpf::ProgMap::kSelectData,
@@ -32,7 +32,7 @@ constexpr mpf::MpfSpec kIecc{
 
 class BBMgr_MPF_IECC : public mpf::MpfScheme<BBMgr_MPF_IECC, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kIecc;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kIecc;
 
   explicit BBMgr_MPF_IECC(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_MPF_IECC")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_MPF_IECC>(p); }
@@ -43,7 +43,7 @@ class BBMgr_MPF_IECC : public mpf::MpfScheme<BBMgr_MPF_IECC, BBMgr_Qualcomm>, pu
     EventLogF("BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d", __DATE__, __TIME__,
               static_cast<int>(m_dwIntEccStartBlk), static_cast<int>(m_dwDebugMsg));
     BadBlockMgr::Initialize();
-    mpf::ReadTable16(*this, kSpec, *this);
+    mpf::ReadTable16(*this, kMpfPolicy, *this);
     m_dwPartCount = 0;
     for (uint32_t n = 0; n < 16; ++n) {
       if (IsPartitionUsed(n)) m_dwPartCount = n + 1;
@@ -62,7 +62,7 @@ class BBMgr_MPF_IECC : public mpf::MpfScheme<BBMgr_MPF_IECC, BBMgr_Qualcomm>, pu
       if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(TC_JOB_SETUP, __LINE__, "Partition overlap.");
     }
     const mpf::PartitionView v = Counted();
-    mpf::ApplyProgramMap(*this, kSpec, v);
+    mpf::ApplyProgramMap(*this, kMpfPolicy, v);
     mpf::AllocMaps(*this, v, "Malloc is not successful.", TC_JOB_SETUP);
     mpf::BuildTrioTable(*this, m_pSpecialBBmark, 64,
                         mpf::TrioStyle{true, "device data width specified nither 16 nor 8!?"});
@@ -94,7 +94,7 @@ class BBMgr_MPF_IECC : public mpf::MpfScheme<BBMgr_MPF_IECC, BBMgr_Qualcomm>, pu
   int QueryExpOnChipECCState(int blk) override { return static_cast<uint32_t>(blk) < m_dwIntEccStartBlk ? 0 : 0x0F; }
   ~BBMgr_MPF_IECC() override { mpf::Release16(*this, *this); }
 
-  void MapBlocks() { mpf::MapBlocks(*this, kSpec, Counted()); }
+  void MapBlocks() { mpf::MapBlocks(*this, kMpfPolicy, Counted()); }
   mpf::PartitionView Counted() {
     mpf::PartitionView v = View();
     v.count = m_dwPartCount;

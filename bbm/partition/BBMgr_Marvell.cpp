@@ -6,8 +6,8 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kMarvell = [] {
-  mpf::MpfSpec policy = mpf::kGapsDut;
+constexpr mpf::MpfPolicy kMarvell = [] {
+  mpf::MpfPolicy policy = mpf::kGapsDut;
   policy.tail = mpf::Tail::kAfterEnd;
   return policy;
 }();
@@ -15,14 +15,14 @@ constexpr mpf::MpfSpec kMarvell = [] {
 
 class BBMgr_Marvell : public mpf::MpfScheme<BBMgr_Marvell, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kMarvell;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kMarvell;
 
   explicit BBMgr_Marvell(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_Marvell")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Marvell>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp16(*this, kSpec, *this);
+    mpf::SetUp16(*this, kMpfPolicy, *this);
     mpf::BuildFixedTable(*this, m_pSpecialBBmark);
     return 0;
   }

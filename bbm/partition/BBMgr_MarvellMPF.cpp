@@ -8,8 +8,8 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kMarvellMpf = [] {
-  mpf::MpfSpec policy = mpf::kGapsSkt;
+constexpr mpf::MpfPolicy kMarvellMpf = [] {
+  mpf::MpfPolicy policy = mpf::kGapsSkt;
   policy.keyPrefix = "MMP Partition %u";
   policy.keys = &mpf::kMmpKeys;
   return policy;
@@ -20,14 +20,14 @@ constexpr mpf::MarkList kX16{113, 112, 2, {0, 45}};
 
 class MarvellMPF : public mpf::MpfScheme<MarvellMPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kMarvellMpf;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kMarvellMpf;
 
   explicit MarvellMPF(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_MarvellMPF")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<MarvellMPF>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp16(*this, kSpec, *this);
+    mpf::SetUp16(*this, kMpfPolicy, *this);
     mpf::BuildListTable(*this, m_pSpecialBBmark, kX8, kX16, true);
     return 0;
   }

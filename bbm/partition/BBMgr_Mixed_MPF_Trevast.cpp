@@ -19,13 +19,13 @@ bool IgnoreInPlace(const mpf::PartitionView& v, uint32_t n) { return v.attribute
 class BBMgr_Mixed_MPF_Trevast : public mpf::MpfScheme<BBMgr_Mixed_MPF_Trevast, BBMgr_Qualcomm>,
                                 public mpf::MpfAttributeMembers {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
 
   explicit BBMgr_Mixed_MPF_Trevast(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_Mixed_MPF_Trevast")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Mixed_MPF_Trevast>(p); }
 
   int Initialize() override {
-    mpf::SetUpAttributes(*this, kSpec, *this, kIgnoreOrSkip);
+    mpf::SetUpAttributes(*this, kMpfPolicy, *this, kIgnoreOrSkip);
     return 0;
   }
   // The blank check asks for each block's page 0: a socket without a block

@@ -8,7 +8,7 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kMorwent{
+constexpr mpf::MpfPolicy kMorwent{
     "Morwent Partition %u",  // no partition keys: the layout is fixed
     0,
     mpf::ProgMap::kSelectData,
@@ -29,7 +29,7 @@ constexpr uint32_t kBootData = 4;
 
 class BBMgr_MorwentSkipType : public mpf::MpfScheme<BBMgr_MorwentSkipType, BBMgr_Skip> {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kMorwent;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kMorwent;
 
   explicit BBMgr_MorwentSkipType(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_MorwentSkipType")) {
     platform::kernel::DebugPrintf("BBMgr_MorwentSkipType: construct\n");

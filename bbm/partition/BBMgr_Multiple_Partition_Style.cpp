@@ -16,8 +16,8 @@ constexpr uint32_t kMax = 256;
 constexpr uint32_t kNone = kMax;  // the partition index of a block in none
 constexpr uint32_t kInPlace = 0;
 constexpr uint32_t kSkip = 1;
-constexpr mpf::MpfSpec kStyles = [] {
-  mpf::MpfSpec policy = mpf::kGapsSkt;
+constexpr mpf::MpfPolicy kStyles = [] {
+  mpf::MpfPolicy policy = mpf::kGapsSkt;
   policy.optionalKeys = true;
   return policy;
 }();

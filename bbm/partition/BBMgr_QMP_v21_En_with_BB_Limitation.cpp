@@ -26,7 +26,7 @@ const char* const kMaxKeys[kAreas] = BBL_KEYS("Maximum Num of BB Allowed");
 class BBMgr_QMP_v21_En_with_BB_Limitation : public mpf::MpfScheme<BBMgr_QMP_v21_En_with_BB_Limitation, BBMgr_Qualcomm>,
                                             public mpf::Mpf21Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kV21Dut;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kV21Dut;
 
   explicit BBMgr_QMP_v21_En_with_BB_Limitation(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_QMP_v21_En_with_BB_Limitation")) {}
@@ -48,7 +48,7 @@ class BBMgr_QMP_v21_En_with_BB_Limitation : public mpf::MpfScheme<BBMgr_QMP_v21_
         return 0;
       }
     }
-    mpf::SetUp21(*this, kSpec, *this);
+    mpf::SetUp21(*this, kMpfPolicy, *this);
     mpf::BuildPositionTable(*this, m_pSpecialBBmark);
     return 0;
   }

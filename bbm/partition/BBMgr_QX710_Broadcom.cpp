@@ -5,7 +5,7 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kXor16{
+constexpr mpf::MpfPolicy kXor16{
     "QMP Partition %u",  // keys
     1,                   // first key number
     mpf::ProgMap::kGaps,
@@ -17,7 +17,7 @@ constexpr uint32_t kXor = 0x1FC00000u;
 constexpr uint32_t kWindow = 0x20000000u;  // the 512 MiB the system view spans
 }  // namespace
 
-const mpf::MpfSpec& BBMgr_QX710_Broadcom::kSpec = kXor16;
+const mpf::MpfPolicy& BBMgr_QX710_Broadcom::kMpfPolicy = kXor16;
 
 BBMgr_QX710_Broadcom::BBMgr_QX710_Broadcom(const BB_SCHEME_PARAMS& p)
     : MpfScheme(p, BBM_SRC_FILE("BBMgr_QX710_Broadcom")), m_dwStartOffset(0), m_pdwXorBadList{}, m_dwXorBadCnt{} {}
@@ -40,7 +40,7 @@ void BBMgr_QX710_Broadcom::StartOffsetSet() {
 
 int BBMgr_QX710_Broadcom::Initialize() {
   BadBlockMgr::Initialize();
-  mpf::ReadTable16(*this, kSpec, *this);
+  mpf::ReadTable16(*this, kMpfPolicy, *this);
   StartOffsetSet();
   platform::kernel::DebugPrintf("m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n", static_cast<int>(m_dev_blocks),
                                 static_cast<unsigned>(m_dwStartOffset));
@@ -52,7 +52,7 @@ int BBMgr_QX710_Broadcom::Initialize() {
              static_cast<unsigned>(n + 1));
     }
   }
-  mpf::Prepare16(*this, kSpec, *this);
+  mpf::Prepare16(*this, kMpfPolicy, *this);
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     if (m_pdwXorBadList[i] != nullptr) continue;
     // One entry more than the limit: the framework lists that many.
@@ -78,7 +78,7 @@ void BBMgr_QX710_Broadcom::MapBlocks() {
     std::sort(m_pdwXorBadList[i], m_pdwXorBadList[i] + n);
     m_dwXorBadCnt[i] = n;
   }
-  mpf::MapBlocks(*this, kSpec, View(), m_pdwXorBadList, m_dwXorBadCnt, SystemToDevice);
+  mpf::MapBlocks(*this, kMpfPolicy, View(), m_pdwXorBadList, m_dwXorBadCnt, SystemToDevice);
 }
 
 BBMgr_QX710_Broadcom::~BBMgr_QX710_Broadcom() {

@@ -8,7 +8,7 @@
 
 class BBMgr_QX710_Broadcom : public mpf::MpfScheme<BBMgr_QX710_Broadcom, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static const mpf::MpfSpec& kSpec;
+  static const mpf::MpfPolicy& kMpfPolicy;
 
   explicit BBMgr_QX710_Broadcom(const BB_SCHEME_PARAMS& p);
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_QX710_Broadcom>(p); }

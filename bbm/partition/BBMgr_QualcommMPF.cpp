@@ -4,13 +4,13 @@
 #include "bbm/core/MarkTable.h"
 #include "platform/kernel.h"
 
-const mpf::MpfSpec& BBMgr_QualcommMPF::kSpec = mpf::kGapsSkt;
+const mpf::MpfPolicy& BBMgr_QualcommMPF::kMpfPolicy = mpf::kGapsSkt;
 
 BBMgr_QualcommMPF::BBMgr_QualcommMPF(const BB_SCHEME_PARAMS& p, const char* unitFile) : MpfScheme(p, unitFile) {}
 
 int BBMgr_QualcommMPF::Initialize() {
   BadBlockMgr::Initialize();
-  mpf::SetUp16(*this, kSpec, *this);
+  mpf::SetUp16(*this, kMpfPolicy, *this);
   mpf::BuildTrioTableForPages(*this, m_pSpecialBBmark, true);
   return 0;
 }

@@ -7,7 +7,7 @@
 
 class BBMgr_QualcommMPF : public mpf::MpfScheme<BBMgr_QualcommMPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static const mpf::MpfSpec& kSpec;
+  static const mpf::MpfPolicy& kMpfPolicy;
 
   explicit BBMgr_QualcommMPF(const BB_SCHEME_PARAMS& p, const char* unitFile = BBM_SRC_FILE("BBMgr_QualcommMPF"));
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_QualcommMPF>(p); }

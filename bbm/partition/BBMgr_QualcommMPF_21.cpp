@@ -4,7 +4,7 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kQmp21{
+constexpr mpf::MpfPolicy kQmp21{
     "QMP Partition %u",  // keys
     0,                   // first key number
     mpf::ProgMap::kDataWindow,
@@ -14,13 +14,13 @@ constexpr mpf::MpfSpec kQmp21{
 };
 }  // namespace
 
-const mpf::MpfSpec& BBMgr_QualcommMPF_21::kSpec = kQmp21;
+const mpf::MpfPolicy& BBMgr_QualcommMPF_21::kMpfPolicy = kQmp21;
 
 BBMgr_QualcommMPF_21::BBMgr_QualcommMPF_21(const BB_SCHEME_PARAMS& p, const char* unitFile) : MpfScheme(p, unitFile) {}
 
 int BBMgr_QualcommMPF_21::Initialize() {
   BadBlockMgr::Initialize();
-  mpf::SetUp21(*this, kSpec, *this);
+  mpf::SetUp21(*this, kMpfPolicy, *this);
   mpf::BuildPositionTable(*this, m_pSpecialBBmark);
   return 0;
 }

@@ -6,7 +6,7 @@
 
 class BBMgr_QualcommMPF_21 : public mpf::MpfScheme<BBMgr_QualcommMPF_21, BBMgr_Qualcomm>, public mpf::Mpf21Members {
  public:
-  static const mpf::MpfSpec& kSpec;
+  static const mpf::MpfPolicy& kMpfPolicy;
 
   explicit BBMgr_QualcommMPF_21(const BB_SCHEME_PARAMS& p, const char* unitFile = BBM_SRC_FILE("BBMgr_QualcommMPF_21"));
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_QualcommMPF_21>(p); }

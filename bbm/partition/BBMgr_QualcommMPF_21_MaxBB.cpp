@@ -7,8 +7,8 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kMaxBB = [] {
-  mpf::MpfSpec policy = mpf::kV21Dut;
+constexpr mpf::MpfPolicy kMaxBB = [] {
+  mpf::MpfPolicy policy = mpf::kV21Dut;
   policy.overflowText = "Not enough blocks in partition %d on Skt%d \n";
   return policy;
 }();
@@ -17,7 +17,7 @@ constexpr mpf::MpfSpec kMaxBB = [] {
 class BBMgr_QualcommMPF_21_MaxBB : public mpf::MpfScheme<BBMgr_QualcommMPF_21_MaxBB, BBMgr_Qualcomm>,
                                    public mpf::Mpf21Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kMaxBB;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kMaxBB;
 
   explicit BBMgr_QualcommMPF_21_MaxBB(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_QualcommMPF_21_MaxBB")) {
@@ -27,7 +27,7 @@ class BBMgr_QualcommMPF_21_MaxBB : public mpf::MpfScheme<BBMgr_QualcommMPF_21_Ma
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp21(*this, kSpec, *this);
+    mpf::SetUp21(*this, kMpfPolicy, *this);
     mpf::BuildPositionTable(*this, m_pSpecialBBmark);
     return 0;
   }

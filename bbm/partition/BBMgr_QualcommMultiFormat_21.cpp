@@ -7,8 +7,8 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kMultiFormat = [] {
-  mpf::MpfSpec policy = mpf::kV21Dut;
+constexpr mpf::MpfPolicy kMultiFormat = [] {
+  mpf::MpfPolicy policy = mpf::kV21Dut;
   policy.multiFormat21 = true;
   return policy;
 }();
@@ -17,7 +17,7 @@ constexpr mpf::MpfSpec kMultiFormat = [] {
 class BBMgr_QualcommMultiFormat_21 : public mpf::MpfScheme<BBMgr_QualcommMultiFormat_21, BBMgr_Qualcomm>,
                                      public mpf::Mpf21Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kMultiFormat;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kMultiFormat;
 
   explicit BBMgr_QualcommMultiFormat_21(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_QualcommMultiFormat_21")) {}
@@ -25,7 +25,7 @@ class BBMgr_QualcommMultiFormat_21 : public mpf::MpfScheme<BBMgr_QualcommMultiFo
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp21(*this, kSpec, *this);
+    mpf::SetUp21(*this, kMpfPolicy, *this);
     mpf::BuildPositionTable(*this, m_pSpecialBBmark);
     return 0;
   }

@@ -13,13 +13,13 @@ constexpr mpf::AttributeRule kAnyAttribute{1, nullptr, nullptr};
 class BBMgr_Skip_MPF_OMAP_V3 : public mpf::MpfScheme<BBMgr_Skip_MPF_OMAP_V3, BBMgr_Qualcomm>,
                                public mpf::MpfAttributeMembers {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
 
   explicit BBMgr_Skip_MPF_OMAP_V3(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_SKIP_MPF_OMAP_V3")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_MPF_OMAP_V3>(p); }
 
   int Initialize() override {
-    mpf::SetUpAttributes(*this, kSpec, *this, kAnyAttribute);
+    mpf::SetUpAttributes(*this, kMpfPolicy, *this, kAnyAttribute);
     return 0;
   }
   int QueryExpOnChipECCState(int blk) override {

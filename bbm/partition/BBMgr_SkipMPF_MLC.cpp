@@ -11,7 +11,7 @@
 
 class BBMgr_SkipMPF_MLC : public mpf::MpfScheme<BBMgr_SkipMPF_MLC, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsDut;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsDut;
 
   explicit BBMgr_SkipMPF_MLC(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_SkipMPF_MLC")), m_pRefPage(new (std::nothrow) uint8_t[m_page_sz_bytes]) {
@@ -22,7 +22,7 @@ class BBMgr_SkipMPF_MLC : public mpf::MpfScheme<BBMgr_SkipMPF_MLC, BBMgr_Qualcom
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp16(*this, kSpec, *this);
+    mpf::SetUp16(*this, kMpfPolicy, *this);
     mpf::BuildTrioTable(*this, m_pSpecialBBmark, 64);
     return 0;
   }

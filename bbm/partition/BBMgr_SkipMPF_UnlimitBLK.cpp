@@ -7,7 +7,7 @@
 class BBMgr_SkipMPFUnLimitBLK : public mpf::MpfScheme<BBMgr_SkipMPFUnLimitBLK, BBMgr_Qualcomm>,
                                 public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
 
   explicit BBMgr_SkipMPFUnLimitBLK(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_SkipMPF_UnlimitBLK")) {}
@@ -15,7 +15,7 @@ class BBMgr_SkipMPFUnLimitBLK : public mpf::MpfScheme<BBMgr_SkipMPFUnLimitBLK, B
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp16(*this, kSpec, *this);
+    mpf::SetUp16(*this, kMpfPolicy, *this);
     mpf::BuildTrioTableForPages(*this, m_pSpecialBBmark, true);
     return 0;
   }

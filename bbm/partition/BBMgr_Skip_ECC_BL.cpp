@@ -22,14 +22,14 @@ constexpr uint32_t kCodeBytes = 4;  // per chunk in the spare
 
 class BBMgr_Skip_ECC_BL : public mpf::MpfScheme<BBMgr_Skip_ECC_BL, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
 
   explicit BBMgr_Skip_ECC_BL(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_ECC_BL")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_ECC_BL>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp16(*this, kSpec, *this);
+    mpf::SetUp16(*this, kMpfPolicy, *this);
     // The list and the codes are byte-wise: an x16 page has no defined
     // place for them, and every chunk needs its four spare bytes.
     if (m_dev_word_size != 1 || m_mainarea_sz_bytes < kListAt + kListed || m_mainarea_sz_bytes % kChunk != 0 ||
@@ -48,7 +48,7 @@ class BBMgr_Skip_ECC_BL : public mpf::MpfScheme<BBMgr_Skip_ECC_BL, BBMgr_Qualcom
   }
 
   void MapBlocks() {
-    mpf::MapBlocks(*this, kSpec, View());
+    mpf::MapBlocks(*this, kMpfPolicy, View());
     for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
       if (m_pBlkList[d] == nullptr || m_dwBlockMap[d] == nullptr) continue;
       bool failed = false;

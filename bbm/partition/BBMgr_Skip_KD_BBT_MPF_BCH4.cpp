@@ -14,7 +14,7 @@ constexpr uint32_t kWorkSpace = 0x8400;
 class BBMgr_Skip_KD_BBT_MPF_BCH4 : public mpf::MpfScheme<BBMgr_Skip_KD_BBT_MPF_BCH4, BBMgr_Skip>,
                                    public mpf::KdMembers {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kKdSpec;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kKdPolicy;
 
   explicit BBMgr_Skip_KD_BBT_MPF_BCH4(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_BCH4")) {
@@ -35,7 +35,7 @@ class BBMgr_Skip_KD_BBT_MPF_BCH4 : public mpf::MpfScheme<BBMgr_Skip_KD_BBT_MPF_B
 
   // The partition maps, then N-1 and N-2 on the two highest good blocks.
   void MapBlocks() {
-    mpf::MapBlocks(*this, kSpec, View());
+    mpf::MapBlocks(*this, kMpfPolicy, View());
     mpf::KdTopBlocks(*this, *this);
   }
 

@@ -7,7 +7,7 @@
 class BBMgr_Skip_KD_BBT_MPF_BCH8 : public mpf::MpfScheme<BBMgr_Skip_KD_BBT_MPF_BCH8, BBMgr_Skip>,
                                    public mpf::KdMembers {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kKdSpec;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kKdPolicy;
 
   explicit BBMgr_Skip_KD_BBT_MPF_BCH8(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_BCH8")) {}

@@ -7,14 +7,14 @@
 
 class BBMgr_Skip_MixedECC : public mpf::MpfScheme<BBMgr_Skip_MixedECC, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
 
   explicit BBMgr_Skip_MixedECC(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_MixedECC")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_MixedECC>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp16(*this, kSpec, *this);
+    mpf::SetUp16(*this, kMpfPolicy, *this);
     return 0;
   }
   // An unused partition 2 (Start 0xFFFFFFFF) leaves every block without.

@@ -8,14 +8,14 @@
 
 class BBMgr_SkipMPF : public mpf::MpfScheme<BBMgr_SkipMPF, BBMgr_Skip>, public mpf::MpfPageMembers<28> {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kSmpPages;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kSmpPages;
 
   explicit BBMgr_SkipMPF(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_Partition")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_SkipMPF>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUpPages(*this, kSpec, *this);
+    mpf::SetUpPages(*this, kMpfPolicy, *this);
     mpf::BuildTrioTable(*this, m_pSpecialBBmark, 64);
     return 0;
   }

@@ -7,16 +7,16 @@
 
 namespace {
 // Partition 1's reserve is programmed too.
-constexpr mpf::MpfSpec FirstReserveKept(mpf::MpfSpec policy) {
+constexpr mpf::MpfPolicy FirstReserveKept(mpf::MpfPolicy policy) {
   policy.keepFirstReserve = true;
   return policy;
 }
-constexpr mpf::MpfSpec kNoOmap = FirstReserveKept(mpf::kSmpPages);
+constexpr mpf::MpfPolicy kNoOmap = FirstReserveKept(mpf::kSmpPages);
 }  // namespace
 
 class BBMgr_SkipMPF_No_OMAP : public mpf::MpfScheme<BBMgr_SkipMPF_No_OMAP, BBMgr_Skip>, public mpf::MpfPageMembers<16> {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kNoOmap;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kNoOmap;
 
   explicit BBMgr_SkipMPF_No_OMAP(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_Partition_NO_OMAP_boot")) {}
@@ -24,7 +24,7 @@ class BBMgr_SkipMPF_No_OMAP : public mpf::MpfScheme<BBMgr_SkipMPF_No_OMAP, BBMgr
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUpPages(*this, kSpec, *this);
+    mpf::SetUpPages(*this, kMpfPolicy, *this);
     return 0;
   }
   int HasSpecialBBmark() override { return 0; }

@@ -8,7 +8,7 @@
 
 class BBMgr_SkipMPF_V21 : public mpf::MpfScheme<BBMgr_SkipMPF_V21, BBMgr_Skip>, public mpf::MpfPageMembers<28> {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kSmpPages;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kSmpPages;
 
   explicit BBMgr_SkipMPF_V21(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_Partition_V21")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_SkipMPF_V21>(p); }
@@ -21,7 +21,7 @@ class BBMgr_SkipMPF_V21 : public mpf::MpfScheme<BBMgr_SkipMPF_V21, BBMgr_Skip>, 
     if (((m_dwSpecialEnd - m_dwSpecialStart + 1) & 1u) != 0) {
       ErrorF(TC_JOB_SETUP, __LINE__, "The special Range must have even number of blocks!");
     }
-    mpf::SetUpPages(*this, kSpec, *this);
+    mpf::SetUpPages(*this, kMpfPolicy, *this);
     mpf::BuildTrioTable(*this, m_pSpecialBBmark, 64);
     return 0;
   }

@@ -8,7 +8,7 @@
 class BBMgr_Skip_With_3ByteSAMECC : public mpf::MpfScheme<BBMgr_Skip_With_3ByteSAMECC, BBMgr_Qualcomm>,
                                     public mpf::MpfArrays<16> {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
 
   explicit BBMgr_Skip_With_3ByteSAMECC(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_With_3ByteSAMECC")) {}
@@ -16,7 +16,7 @@ class BBMgr_Skip_With_3ByteSAMECC : public mpf::MpfScheme<BBMgr_Skip_With_3ByteS
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUpTable(*this, kSpec, View(), m_dwPartGap);
+    mpf::SetUpTable(*this, kMpfPolicy, View(), m_dwPartGap);
     mpf::BuildTrioTableForPages(*this, m_pSpecialBBmark, false);
     return 0;
   }

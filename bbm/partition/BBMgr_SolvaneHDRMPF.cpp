@@ -6,14 +6,14 @@
 
 class BBMgr_SolvaneHDRMPF : public mpf::MpfScheme<BBMgr_SolvaneHDRMPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsSkt;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
 
   explicit BBMgr_SolvaneHDRMPF(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_SolvaneHDRMPF")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_SolvaneHDRMPF>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp16(*this, kSpec, *this);
+    mpf::SetUp16(*this, kMpfPolicy, *this);
     mpf::BuildTrioTableForPages(*this, m_pSpecialBBmark, false);
     return 0;
   }

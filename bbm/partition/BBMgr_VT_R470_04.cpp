@@ -8,7 +8,7 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfSpec kR470{
+constexpr mpf::MpfPolicy kR470{
     "QMP Partition %u",  // keys
     0,                   // first key number
     mpf::ProgMap::kDataWindow,
@@ -31,14 +31,14 @@ void Block7Check(BadBlockMgr& s, uint32_t dut, uint32_t) {
 
 class BBMgr_VT_R470_04 : public mpf::MpfScheme<BBMgr_VT_R470_04, BBMgr_Qualcomm>, public mpf::Mpf21Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = kR470;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kR470;
 
   explicit BBMgr_VT_R470_04(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_VT_R470_04")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_VT_R470_04>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp21(*this, kSpec, *this);
+    mpf::SetUp21(*this, kMpfPolicy, *this);
     mpf::BuildPositionTable(*this, m_pSpecialBBmark, false);
     return 0;
   }

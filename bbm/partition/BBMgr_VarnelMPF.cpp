@@ -6,14 +6,14 @@
 
 class BBMgr_VarnelMPF : public mpf::MpfScheme<BBMgr_VarnelMPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsDut;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsDut;
 
   explicit BBMgr_VarnelMPF(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_VarnelMPF")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_VarnelMPF>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::SetUp16(*this, kSpec, *this);
+    mpf::SetUp16(*this, kMpfPolicy, *this);
     mpf::BuildTrioTable(*this, m_pSpecialBBmark, 64);
     return 0;
   }

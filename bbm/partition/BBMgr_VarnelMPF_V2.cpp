@@ -13,14 +13,14 @@ constexpr uint32_t kFirstCounted = 4;  // partition index of "QMP Partition 5"
 
 class BBMgr_VarnelMPF_V2 : public mpf::MpfScheme<BBMgr_VarnelMPF_V2, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kGapsDut;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsDut;
 
   explicit BBMgr_VarnelMPF_V2(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_VarnelMPF_V2")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_VarnelMPF_V2>(p); }
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    mpf::ReadTable16(*this, kSpec, *this);
+    mpf::ReadTable16(*this, kMpfPolicy, *this);
     // The used partitions from partition 1 up to the first unused one.
     m_dwPartCount = 0;
     while (m_dwPartCount < 16 && IsPartitionUsed(m_dwPartCount)) ++m_dwPartCount;
@@ -29,7 +29,7 @@ class BBMgr_VarnelMPF_V2 : public mpf::MpfScheme<BBMgr_VarnelMPF_V2, BBMgr_Qualc
                     static_cast<unsigned>(n + 1));
       SFValueGetPrivate(m_szValidPageKey[n], &m_dwPartValidPageCnt[n], __LINE__, UnitFile());
     }
-    mpf::Prepare16(*this, kSpec, *this);
+    mpf::Prepare16(*this, kMpfPolicy, *this);
     mpf::BuildTrioTable(*this, m_pSpecialBBmark, 64);
     return 0;
   }

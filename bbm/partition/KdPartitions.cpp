@@ -7,7 +7,7 @@
 
 namespace mpf {
 
-void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfSpec& policy) {
+void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfPolicy& policy) {
   s.BadBlockMgr::Initialize();
   if (uint64_t{s.m_dev_blocks} * 2 / 8 > s.m_mainarea_sz_bytes) {
     char text[100];
@@ -39,7 +39,7 @@ void TopBlocksCheck(BadBlockMgr& s, KdMembers& m, uint32_t i) {
     if (!s.m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, b)) continue;
     uint32_t n = 0;
     while (n < 16 && !(m.IsPartitionUsed(n) && m.m_dwPartStart[n] <= b && b <= m.m_dwPartEnd[n])) ++n;
-    s.EventLogF(kKdSpec.overflowText, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
+    s.EventLogF(kKdPolicy.overflowText, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
     if ((::ActiveDUTMaskGet() & (1u << i)) != 0) s.FailSocket(i, 0, nullptr);
     return;
   }

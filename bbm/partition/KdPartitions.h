@@ -9,8 +9,8 @@
 
 namespace mpf {
 
-inline constexpr MpfSpec kKdSpec = [] {
-  MpfSpec policy = kGapsDut;
+inline constexpr MpfPolicy kKdPolicy = [] {
+  MpfPolicy policy = kGapsDut;
   policy.mapMemoryText = "No engoht memory for m_dwBlockMap\n";
   return policy;
 }();
@@ -27,7 +27,7 @@ struct KdMembers : MpfArrays<16> {
 // The oldest KD table scheme's program map: every block deselected, then
 // each used partition's data run selected (Start and Start + Length
 // checked), one commit.
-inline constexpr MpfSpec kKdSelectSpec{
+inline constexpr MpfPolicy kKdSelectPolicy{
     "QMP Partition %u",  // keys
     1,                   // first key number
     ProgMap::kSelectData,
@@ -44,8 +44,8 @@ inline constexpr MpfSpec kKdSelectSpec{
 
 // Initialize, BadBlockMgr::Initialize included: the one-page check, the
 // keys, the table checks, the maps, then the policy's program map (the gap
-// map of kKdSpec by default).
-void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfSpec& policy = kKdSpec);
+// map of kKdPolicy by default).
+void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfPolicy& policy = kKdPolicy);
 
 // After the partition maps: logical N-1 and N-2 on each socket's two highest
 // good blocks (the table blocks). A selected N-1 or N-2 whose block another

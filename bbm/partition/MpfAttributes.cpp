@@ -27,7 +27,7 @@ PartitionView MpfAttributeMembers::View() {
   return v;
 }
 
-void SetUpAttributes(BadBlockMgr& s, const MpfSpec& policy, MpfAttributeMembers& m, const AttributeRule& rule) {
+void SetUpAttributes(BadBlockMgr& s, const MpfPolicy& policy, MpfAttributeMembers& m, const AttributeRule& rule) {
   struct Array {
     uint32_t** at;
     uint32_t entries;

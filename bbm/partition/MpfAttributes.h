@@ -39,7 +39,7 @@ struct AttributeRule {
   bool (*accepted)(uint32_t attribute);
   const char* refusal;
 };
-void SetUpAttributes(BadBlockMgr& s, const MpfSpec& policy, MpfAttributeMembers& m, const AttributeRule& rule);
+void SetUpAttributes(BadBlockMgr& s, const MpfPolicy& policy, MpfAttributeMembers& m, const AttributeRule& rule);
 // The destructor's part: the runtime-heap arrays, then the maps and counts.
 void ReleaseAttributes(BadBlockMgr& s, MpfAttributeMembers& m);
 

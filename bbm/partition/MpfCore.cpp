@@ -38,11 +38,11 @@ namespace {
 constexpr uint32_t kSockets = BadBlockMgr::MAX_SOCKET_NUM;
 
 // "QMP Partition 3" for partition index n.
-void PartitionName(const MpfSpec& policy, uint32_t n, char* out, size_t size) {
+void PartitionName(const MpfPolicy& policy, uint32_t n, char* out, size_t size) {
   std::snprintf(out, size, policy.keyPrefix, static_cast<unsigned>(n + policy.firstKey));
 }
 
-void RefuseTable(BadBlockMgr& s, const MpfSpec& policy, uint16_t line, uint32_t n, const char* why) {
+void RefuseTable(BadBlockMgr& s, const MpfPolicy& policy, uint16_t line, uint32_t n, const char* why) {
   char name[48];
   PartitionName(policy, n, name, sizeof(name));
   s.ErrorF(TC_JOB_SETUP, line, "Partition table not supported: %s %s.", name, why);
@@ -82,7 +82,7 @@ void Mpf21Members::FreeArrays() {
   }
 }
 
-void SetUp21(BadBlockMgr& s, const MpfSpec& policy, Mpf21Members& m) {
+void SetUp21(BadBlockMgr& s, const MpfPolicy& policy, Mpf21Members& m) {
   s.SFValueGetPrivate("QMP Max Partitions", &m.m_num_partitions, __LINE__, s.UnitFile());
   if (policy.multiFormat21) s.EventLogF("m_num_partitions = %d\n", static_cast<int>(m.m_num_partitions));
   if (m.m_num_partitions == 0) s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: Number of Partitions set to 0.");
@@ -134,7 +134,7 @@ void ReadCount(BadBlockMgr& s, const char* key, uint32_t max, uint32_t& count) {
   }
 }
 
-void SetUpTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t* gap) {
+void SetUpTable(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint32_t* gap) {
   ReadTable(s, policy, v);
   Validate(s, policy, v);
   ApplyProgramMap(s, policy, v, gap);
@@ -146,7 +146,7 @@ void Release(BadBlockMgr& s, uint32_t** maps, BadBlockMgr::SpecialBBmark*& table
   bbmcore::MarkTableFree(s.m_flashapi_p, table);
 }
 
-void ReadTable16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m) {
+void ReadTable16(BadBlockMgr& s, const MpfPolicy& policy, Mpf16Members& m) {
   for (uint32_t n = 0; n < 16; ++n) {
     m.m_pszStartKey[n] = policy.keys->start[n];
     m.m_pszEndKey[n] = policy.keys->end[n];
@@ -155,7 +155,7 @@ void ReadTable16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m) {
   ReadTable(s, policy, m.View(), m.m_pszStartKey, m.m_pszEndKey, m.m_pszLengthKey);
 }
 
-void Prepare16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m) {
+void Prepare16(BadBlockMgr& s, const MpfPolicy& policy, Mpf16Members& m) {
   const PartitionView v = m.View();
   Validate(s, policy, v);
   ApplyProgramMap(s, policy, v, m.m_dwPartGap);
@@ -164,7 +164,7 @@ void Prepare16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m) {
 
 void Release16(BadBlockMgr& s, Mpf16Members& m) { Release(s, m.m_dwBlockMap, m.m_pSpecialBBmark); }
 
-void ReadTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, const char* const* startKeys,
+void ReadTable(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, const char* const* startKeys,
                const char* const* endKeys, const char* const* lengthKeys) {
   for (uint32_t n = 0; n < v.count; ++n) {
     char name[48];
@@ -206,7 +206,7 @@ void ReadTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, co
   }
 }
 
-void Validate(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v) {
+void Validate(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v) {
   const uint32_t blocks = s.m_dev_blocks;
   for (uint32_t n = 0; n < v.count; ++n) {
     if (!IsUsed(v, n)) {
@@ -248,7 +248,7 @@ void Validate(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v) {
   }
 }
 
-void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t* gap) {
+void ApplyProgramMap(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint32_t* gap) {
   FlashProgAPI* api = s.m_flashapi_p;
   const uint32_t blocks = s.m_dev_blocks;
   switch (policy.progMap) {
@@ -384,7 +384,7 @@ bool InPlace(BadBlockMgr& s, const PartitionView& v, uint32_t n, Placement how, 
   return any;
 }
 
-void Walk(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t i, const BadOf& list,
+void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint32_t i, const BadOf& list,
           ToDevice toDevice) {
   const uint32_t blocks = s.m_dev_blocks;
   uint32_t* map = v.blockMap[i];
@@ -503,7 +503,7 @@ bool PassedOver(const BadBlockMgr& s, const PartitionView& v, uint32_t i) {
 
 }  // namespace
 
-void MapBlocks(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v) {
+void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v) {
   for (uint32_t i = 0; i < kSockets; ++i) {
     if (v.blockMap[i] == nullptr || PassedOver(s, v, i)) continue;
     const BadBlockMgr::BadBlkTable* table = s.m_bad_blk_list_p[i];
@@ -511,7 +511,7 @@ void MapBlocks(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v) {
   }
 }
 
-void MapBlocks(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, const uint32_t* const* lists,
+void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, const uint32_t* const* lists,
                const uint32_t* counts, ToDevice toDevice) {
   for (uint32_t i = 0; i < kSockets; ++i) {
     if (v.blockMap[i] == nullptr || PassedOver(s, v, i)) continue;

@@ -1,7 +1,7 @@
 // The partition core: a partition is a fixed block range Start ... End that
 // receives Length image blocks; each socket's bad blocks are skipped inside
 // their partition only. The schemes of the multiple-partition family are
-// configurations of these functions: an MpfSpec says how the family reads,
+// configurations of these functions: an MpfPolicy says how the family reads,
 // checks and reports its table, a PartitionView points at the members that
 // hold it.
 #pragma once
@@ -46,7 +46,7 @@ extern const KeyNames kQmpKeys;  // "QMP Partition 1 Start" ... "QMP Partition 1
 extern const KeyNames kImpKeys;  // "IMP Partition 1 Start" ... "IMP Partition 16 Length"
 extern const KeyNames kMmpKeys;  // "MMP Partition 1 Start" ... "MMP Partition 16 Length"
 
-struct MpfSpec {
+struct MpfPolicy {
   const char* keyPrefix;  // "QMP Partition %u"; the keys append " Start", " End", " Length"
   uint32_t firstKey;      // number of the first partition in its keys (1 or 0)
   ProgMap progMap;
@@ -146,7 +146,7 @@ struct Mpf16Members {
 // The gap family's tables: "QMP Partition N ..." from 1, the blocks
 // between the data runs left out, the overflow line naming "SKT %d" or
 // "DUT%d".
-inline constexpr MpfSpec kGapsSkt{
+inline constexpr MpfPolicy kGapsSkt{
     "QMP Partition %u",  // keys
     1,                   // first key number
     ProgMap::kGaps,
@@ -154,7 +154,7 @@ inline constexpr MpfSpec kGapsSkt{
     Overflow::kUnsigned,
     "Not enough blocks in partition %d on SKT %d \n",
 };
-inline constexpr MpfSpec kGapsDut{
+inline constexpr MpfPolicy kGapsDut{
     "QMP Partition %u",  // keys
     1,                   // first key number
     ProgMap::kGaps,
@@ -165,7 +165,7 @@ inline constexpr MpfSpec kGapsDut{
 
 // The version 2.1 table: "QMP Max Partitions" partitions from 0 behind
 // "QMP Data Offset", the data windows left selected, signed overflow.
-inline constexpr MpfSpec kV21Dut{
+inline constexpr MpfPolicy kV21Dut{
     "QMP Partition %u",  // keys
     0,                   // first key number
     ProgMap::kDataWindow,
@@ -176,7 +176,7 @@ inline constexpr MpfSpec kV21Dut{
 
 // The page-given family's table: "SMP Partition N ..." in pages, from 1,
 // every block outside the data runs left out of the program map.
-inline constexpr MpfSpec kSmpPages{
+inline constexpr MpfPolicy kSmpPages{
     "SMP Partition %u",  // keys
     1,                   // first key number
     ProgMap::kReserves,
@@ -211,7 +211,7 @@ struct Mpf21Members {
 };
 // Initialize after BadBlockMgr::Initialize: count, data offset, arrays,
 // ReadTable, Validate, ApplyProgramMap, AllocMaps. Release21: the dtor's part.
-void SetUp21(BadBlockMgr& s, const MpfSpec& policy, Mpf21Members& m);
+void SetUp21(BadBlockMgr& s, const MpfPolicy& policy, Mpf21Members& m);
 void Release21(BadBlockMgr& s, Mpf21Members& m);
 
 // Partition arrays of N entries held in the object (m_dwPartGap: the blocks
@@ -246,9 +246,9 @@ using MpfPageMembers = MpfArrays<N>;
 // the reserves), AllocMaps. Release: maps and mark table.
 void ReadCount(BadBlockMgr& s, const char* key, uint32_t max, uint32_t& count);
 // ReadTable (formatted keys), Validate, ApplyProgramMap, AllocMaps.
-void SetUpTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t* gap);
+void SetUpTable(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint32_t* gap);
 template <uint32_t N>
-void SetUpPages(BadBlockMgr& s, const MpfSpec& policy, MpfPageMembers<N>& m) {
+void SetUpPages(BadBlockMgr& s, const MpfPolicy& policy, MpfPageMembers<N>& m) {
   ReadCount(s, "SMP Partition Number", N, m.m_num_partitions);
   SetUpTable(s, policy, m.View(), m.m_dwPartGap);
 }
@@ -258,9 +258,9 @@ void Release(BadBlockMgr& s, uint32_t** maps, BadBlockMgr::SpecialBBmark*& table
 // ReadTable16 (key-name tables, ReadTable), then Prepare16 (Validate,
 // ApplyProgramMap, AllocMaps). A class that reads more keys between the two
 // calls them apart.
-void ReadTable16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m);
-void Prepare16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m);
-inline void SetUp16(BadBlockMgr& s, const MpfSpec& policy, Mpf16Members& m) {
+void ReadTable16(BadBlockMgr& s, const MpfPolicy& policy, Mpf16Members& m);
+void Prepare16(BadBlockMgr& s, const MpfPolicy& policy, Mpf16Members& m);
+inline void SetUp16(BadBlockMgr& s, const MpfPolicy& policy, Mpf16Members& m) {
   ReadTable16(s, policy, m);
   Prepare16(s, policy, m);
 }
@@ -271,15 +271,15 @@ void Release16(BadBlockMgr& s, Mpf16Members& m);
 // order per partition), sets Size, and refuses an End beyond the device
 // other than 0xFFFFFFFF. Key tables, when given, name the keys; otherwise
 // they are formatted from the record's key prefix.
-void ReadTable(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, const char* const* startKeys = nullptr,
+void ReadTable(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, const char* const* startKeys = nullptr,
                const char* const* endKeys = nullptr, const char* const* lengthKeys = nullptr);
 
 // Refuses, with 553 naming the partition, a table the program map and the
 // walk cannot serve. Runs before any selection.
-void Validate(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v);
+void Validate(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v);
 
 // The program map of policy.progMap. kGaps also fills `gap` (count entries).
-void ApplyProgramMap(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, uint32_t* gap = nullptr);
+void ApplyProgramMap(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint32_t* gap = nullptr);
 
 // Allocates each socket's map that is still empty; 545 with `text` when the
 // host has no memory.
@@ -291,12 +291,12 @@ void FreeMaps(BadBlockMgr& s, const PartitionView& v);
 // Start + D + t goes to the t-th good block at or after Start while that
 // lies within the partition, and to kNoBlock otherwise. A socket with more
 // bad blocks in a partition than its reserve is reported and failed alone.
-void MapBlocks(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v);
+void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v);
 // The same walk for partitions numbered in another block space: lists[i]
 // holds DUT i's bad blocks renumbered into it (counts[i], ascending), and
 // every placed block goes through toDevice.
 using ToDevice = uint32_t (*)(const BadBlockMgr& s, uint32_t block);
-void MapBlocks(BadBlockMgr& s, const MpfSpec& policy, const PartitionView& v, const uint32_t* const* lists,
+void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, const uint32_t* const* lists,
                const uint32_t* counts, ToDevice toDevice);
 
 // phys[i] = socket i's map entry; a block outside the device raises 40.
@@ -348,7 +348,7 @@ inline void BuildFixedTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table) 
 void BuildPositionTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& table, bool halveOnX16 = true);
 
 // The scheme operations every configuration shares. Derived provides
-// kSpec, View() and m_pSpecialBBmark (Mpf16Members has both); nothing here
+// kMpfPolicy, View() and m_pSpecialBBmark (Mpf16Members has both); nothing here
 // is virtual beyond the slots the base classes already have. MapBlocks is
 // the family's non-virtual member; a class that renumbers hides it.
 template <class Derived, class Base>
@@ -372,7 +372,7 @@ class MpfScheme : public Base {
   // A class without a mark table leaves the member null.
   int HasSpecialBBmark() override { return Self().m_pSpecialBBmark != nullptr ? 1 : 0; }
   BadBlockMgr::SpecialBBmark* GetSpecialBBmark() override { return Self().m_pSpecialBBmark; }
-  void MapBlocks() { mpf::MapBlocks(*this, Derived::kSpec, Self().View()); }
+  void MapBlocks() { mpf::MapBlocks(*this, Derived::kMpfPolicy, Self().View()); }
 
  private:
   Derived& Self() { return static_cast<Derived&>(*this); }

@@ -9,7 +9,7 @@ class BBMgr_KD_BBT_MPF : public KdHeaderedBbt<BBMgr_KD_BBT_MPF> {
  public:
   static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF"),
                                               "BBMgr_KD_BBT_MPF: dtor\n",
-                                              &mpf::kKdSelectSpec,
+                                              &mpf::kKdSelectPolicy,
                                               false,  // pages 2 on are the image's
                                               false,  // the factory marks
                                               bbmformat::kHeaderedBbtHeaderBytes,

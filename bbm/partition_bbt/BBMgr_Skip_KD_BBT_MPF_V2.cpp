@@ -7,7 +7,7 @@ class BBMgr_Skip_KD_BBT_MPF_V2 : public KdHeaderedBbt<BBMgr_Skip_KD_BBT_MPF_V2> 
  public:
   static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V2"),
                                               "BBMgr_Skip_KD_BBT_MPF_V2: dtor\n",
-                                              &mpf::kKdSpec,
+                                              &mpf::kKdPolicy,
                                               true,  // pages 2-3 repeat the table
                                               true,  // read back
                                               64,

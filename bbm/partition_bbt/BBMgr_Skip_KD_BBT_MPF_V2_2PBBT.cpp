@@ -6,7 +6,7 @@ class BBMgr_Skip_KD_BBT_MPF_V2_2PBBT : public KdHeaderedBbt<BBMgr_Skip_KD_BBT_MP
  public:
   static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V2_2PBBT"),
                                               "BBMgr_Skip_KD_BBT_MPF_V2_2PBBT: dtor\n",
-                                              &mpf::kKdSpec,
+                                              &mpf::kKdPolicy,
                                               false,  // pages 2 on are the image's
                                               true,   // read back
                                               64,

@@ -48,11 +48,11 @@ enum class Seal : uint8_t {
 struct KdBbtPolicy {
   const char* unitFile;
   const char* dtorLine;
-  const mpf::MpfSpec* spec;  // the KD model's program map
-  bool repeatPages;          // the table again in pages 2-3
-  bool readBack;             // BBMARK_TABLE read-back
-  uint32_t headerZero;       // header bytes 0 .. headerZero - 1 are 0x00 (then 0xFF)
-  bool fixedSize;            // size word 0x200 instead of the map's N / 4 bytes
+  const mpf::MpfPolicy* mpfPolicy;  // the KD model's program map
+  bool repeatPages;                 // the table again in pages 2-3
+  bool readBack;                    // BBMARK_TABLE read-back
+  uint32_t headerZero;              // header bytes 0 .. headerZero - 1 are 0x00 (then 0xFF)
+  bool fixedSize;                   // size word 0x200 instead of the map's N / 4 bytes
   Seal seal;
 };
 
@@ -72,7 +72,7 @@ class KdHeaderedBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::Kd
 
  public:
   static constexpr const kdbbt::KdBbtPolicy& kPolicy = Derived::kPolicy;
-  static constexpr const mpf::MpfSpec& kSpec = *kPolicy.spec;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = *kPolicy.mpfPolicy;
   using BadBlockMgr = ::BadBlockMgr;
 
   explicit KdHeaderedBbt(const BadBlockMgr::BB_SCHEME_PARAMS& p) : Base(p, kPolicy.unitFile) {
@@ -94,7 +94,7 @@ class KdHeaderedBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::Kd
       std::snprintf(eccLine, sizeof eccLine, "ECC config for BBT %d \n", static_cast<int>(m_hw_ecc));
       this->m_flashapi_p->EventLogPost(eccLine);
     }
-    mpf::SetUpKd(*this, *this, kSpec);
+    mpf::SetUpKd(*this, *this, kMpfPolicy);
     const uint32_t n = this->m_dev_blocks;
     if (m_readback.badInfo == nullptr) {
       m_readback.badInfo = static_cast<uint8_t*>(this->m_flashapi_p->MemAlloc(n));
@@ -125,7 +125,7 @@ class KdHeaderedBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::Kd
   }
 
   void MapBlocks() {
-    mpf::MapBlocks(*this, kSpec, View());
+    mpf::MapBlocks(*this, kMpfPolicy, View());
     mpf::KdTopBlocks(*this, *this);
   }
 

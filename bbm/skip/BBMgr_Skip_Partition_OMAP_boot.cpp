@@ -13,12 +13,12 @@ int BBMgr_SkipMPF_OMAP::Initialize() {
   const int r = BBMgr_Skip::Initialize();
   mpf::ReadCount(*this, "SMP Partition Number", kMax, m_num_partitions);
   const mpf::PartitionView v = View();
-  mpf::ReadTable(*this, kSpec, v);
+  mpf::ReadTable(*this, kMpfPolicy, v);
   // The boot area: every block but its last carries block 0.
   m_dwPartLength[0] = m_dwPartSize[0] - 1;
-  mpf::Validate(*this, kSpec, v);
+  mpf::Validate(*this, kMpfPolicy, v);
   for (uint32_t b = m_dwPartStart[0]; b < m_dwPartEnd[0]; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 1);
-  mpf::ApplyProgramMap(*this, kSpec, v, m_dwPartGap);
+  mpf::ApplyProgramMap(*this, kMpfPolicy, v, m_dwPartGap);
   mpf::AllocMaps(*this, v);
   const uint32_t block = m_pages_per_blk * m_page_sz_bytes;
   void* work = nullptr;

@@ -12,7 +12,7 @@
 
 class BBMgr_SkipMPF_OMAP : public mpf::MpfScheme<BBMgr_SkipMPF_OMAP, BBMgr_Skip>, public mpf::MpfPageMembers<16> {
  public:
-  static constexpr const mpf::MpfSpec& kSpec = mpf::kSmpPages;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kSmpPages;
 
   explicit BBMgr_SkipMPF_OMAP(const BB_SCHEME_PARAMS& p)
       : MpfScheme(p, BBM_SRC_FILE("BBMgr_Skip_Partition_OMAP_boot")) {}
