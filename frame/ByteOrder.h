@@ -4,6 +4,16 @@
 #pragma once
 #include <cstdint>
 
+// A 16-bit part's bytes in bus order: each byte pair exchanged (a last odd
+// byte stays).
+constexpr void SwapBytePairs(uint8_t* p, uint32_t bytes) {
+  for (uint32_t k = 0; k + 1 < bytes; k += 2) {
+    const uint8_t t = p[k];
+    p[k] = p[k + 1];
+    p[k + 1] = t;
+  }
+}
+
 constexpr void PutBE32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24);
   p[1] = static_cast<uint8_t>(v >> 16);

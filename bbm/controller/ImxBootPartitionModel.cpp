@@ -576,13 +576,7 @@ void ImxBootPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E
   if (chipIdBlock && page == 0 && programming != 0) ChipIdPages(blk, page, source, mode, ptr);
 }
 
-void ImxBootPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) {
-  for (uint32_t k = 0; k + 1 < bytes; k += 2) {
-    const uint8_t t = buffer[k];
-    buffer[k] = buffer[k + 1];
-    buffer[k + 1] = t;
-  }
-}
+void ImxBootPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) { SwapBytePairs(buffer, bytes); }
 
 void ImxBootPartitionModel::Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count, uint8_t width) {
   if (width == 0) width = static_cast<uint8_t>(m_data_width_bits);

@@ -550,13 +550,7 @@ void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
     SwapEndianBuff(pg, m_page_sz_bytes);
 }
 
-void NfcBbtPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) {
-  for (uint32_t k = 0; k + 1 < bytes; k += 2) {
-    const uint8_t t = buffer[k];
-    buffer[k] = buffer[k + 1];
-    buffer[k + 1] = t;
-  }
-}
+void NfcBbtPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) { SwapBytePairs(buffer, bytes); }
 
 void NfcBbtPartitionModel::Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count, uint8_t width) {
   if (width == 0) width = static_cast<uint8_t>(m_data_width_bits);

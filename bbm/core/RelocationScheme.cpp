@@ -10,6 +10,7 @@
 #include "bbm/format/PxaRelocTable.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
+#include "frame/ByteOrder.h"
 
 namespace bbmcore {
 
@@ -209,7 +210,7 @@ void RelocationScheme::PutBootRomBch(uint8_t* page) {
   if (m_dev_word_size == 2) {
     // The code covers the bytes in bus order.
     std::vector<uint8_t> copy(page, page + MonahansBch::kDataBytes);
-    for (size_t k = 0; k + 1 < copy.size(); k += 2) std::swap(copy[k], copy[k + 1]);
+    SwapBytePairs(copy.data(), static_cast<uint32_t>(copy.size()));
     CalBootRomEcc(copy.data(), code);
     for (uint32_t j = 0; j < 15; ++j) {
       page[main + 32 + 2 * j] = code[28 - 2 * j];

@@ -20,14 +20,6 @@ bool Parity(T& value, int mode, int position) {
   return true;
 }
 
-void Swap16(uint8_t* p, uint32_t bytes) {
-  for (uint32_t k = 0; k + 1 < bytes; k += 2) {
-    const uint8_t t = p[k];
-    p[k] = p[k + 1];
-    p[k + 1] = t;
-  }
-}
-
 }  // namespace
 
 bool InsertParityBit(uint16_t& value, int mode, int position) { return Parity(value, mode, position); }
@@ -57,14 +49,14 @@ void BuildBmpPage(uint8_t* page, uint32_t pageBytes, const BmpFields& f, const u
   PutLE16(page + 26, reserved);
   PutLE16(page + 28, reserved);
   for (uint32_t k = 0; k < MapEntries(f.mainBytes); ++k) PutLE32(page + kBmpHeaderBytes + 4 * k, map[k]);
-  if (wide) Swap16(page, pageBytes);
+  if (wide) SwapBytePairs(page, pageBytes);
 }
 
 bool ParseBmpPage(const uint8_t* src, uint32_t mainBytes, bool wide, BmpPage* out, uint32_t* map) {
   if (mainBytes < kBmpHeaderBytes) return false;
   uint8_t h[kBmpHeaderBytes];
   std::memcpy(h, src, sizeof h);
-  if (wide) Swap16(h, sizeof h);
+  if (wide) SwapBytePairs(h, sizeof h);
   if (std::memcmp(h, kBmpSignature, sizeof kBmpSignature) != 0) return false;
   out->userBlocks = GetLE32(h + 8);
   out->blockSize = GetLE16(h + 12);
@@ -77,7 +69,7 @@ bool ParseBmpPage(const uint8_t* src, uint32_t mainBytes, bool wide, BmpPage* ou
   for (uint32_t k = 0; map != nullptr && k < MapEntries(mainBytes); ++k) {
     uint8_t e[4];
     std::memcpy(e, src + kBmpHeaderBytes + 4 * k, 4);
-    if (wide) Swap16(e, 4);
+    if (wide) SwapBytePairs(e, 4);
     map[k] = GetLE32(e);
   }
   return true;

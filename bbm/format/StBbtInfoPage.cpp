@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bbm/codec/StBch18Ecc.h"
+#include "frame/ByteOrder.h"
 
 namespace bbmformat {
 
@@ -62,8 +63,6 @@ bool StBbtInfoPageIsMain(const uint8_t* page, const StBbtInfoRecipe& r) {
   return std::memcmp(page, "Bbt0", 4) == 0 && page[4] == r.version[0] && page[5] == r.version[1];
 }
 
-void StBbtSwapPairs(uint8_t* page, uint32_t bytes) {
-  for (uint32_t k = 0; k + 1 < bytes; k += 2) std::swap(page[k], page[k + 1]);
-}
+void StBbtSwapPairs(uint8_t* page, uint32_t bytes) { SwapBytePairs(page, bytes); }
 
 }  // namespace bbmformat

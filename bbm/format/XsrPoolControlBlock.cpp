@@ -103,13 +103,7 @@ void SetSpareAreaValuesLargeDW(uint8_t* spare) {
   std::memcpy(spare, kHead, 8);
 }
 
-void Swap16(uint8_t* p, uint32_t bytes) {
-  for (uint32_t i = 0; i + 1 < bytes; i += 2) {
-    const uint8_t t = p[i];
-    p[i] = p[i + 1];
-    p[i + 1] = t;
-  }
-}
+void Swap16(uint8_t* p, uint32_t bytes) { SwapBytePairs(p, bytes); }
 
 void ComposePage(uint8_t* out, uint32_t pageBytes, uint32_t imageMainBytes, const SectorSource src[4], bool codes) {
   std::memset(out, 0xFF, pageBytes);

@@ -14,14 +14,6 @@ constexpr uint32_t kSockets = BadBlockMgr::MAX_SOCKET_NUM;
 
 uint32_t PageBytes(const BadBlockMgr& s) { return s.m_page_sz_bytes; }
 
-void SwapPairs(uint8_t* p, uint32_t n) {
-  for (uint32_t k = 0; k + 1 < n; k += 2) {
-    const uint8_t b = p[k];
-    p[k] = p[k + 1];
-    p[k + 1] = b;
-  }
-}
-
 uint8_t* PageAlloc(BadBlockMgr& s, const char* what, uint16_t line) {
   auto* p = static_cast<uint8_t*>(s.m_flashapi_p->MemAlloc(PageBytes(s)));
   if (p == nullptr) {
@@ -90,7 +82,7 @@ void BuildHeaderPage(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uin
   f.imageSeq = c.order == bbmformat::UbiWordOrder::kWordReversed ? GetLE32(seq) : GetBE32(seq);
   bbmformat::UbiEcHeaderWrite(f, c.order, page);
   SpareCode(s, c, page);
-  if (s.m_dev_word_size == 2) SwapPairs(page, PageBytes(s));
+  if (s.m_dev_word_size == 2) SwapBytePairs(page, PageBytes(s));
 }
 
 }  // namespace
