@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "AlgorithmTypes.h"
+
 namespace bbmcore {
 
 uint32_t HostImageBlocks(const BadBlockMgr& s) {
@@ -12,6 +14,17 @@ uint32_t HostImageBlocks(const BadBlockMgr& s) {
   if (block == 0) return 0;
   const uint64_t blocks = (bytes + block - 1) / block;
   return blocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(blocks);
+}
+
+void ImageReachCheck(BadBlockMgr& s, uint32_t low, uint32_t high) {
+  const uint32_t image = HostImageBlocks(s);
+  if (image == 0 || image > high) return;
+  if (low == high) {
+    s.ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach block %u, which holds the bad block table.", high);
+    return;
+  }
+  s.ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.", low,
+           high);
 }
 
 }  // namespace bbmcore

@@ -7,6 +7,10 @@
 //     stride, a partial block counted), from the job's image size: 0 for
 //     a job without an image; the scheme's image block count when the host
 //     gives no size.
+//   ImageReachCheck(scheme, low, high)
+//     553 "The image must reach blocks low and high, which hold the bad
+//     block tables." (one block when low == high) for a job whose image
+//     stops short of `high`.
 #pragma once
 #include <cstdint>
 
@@ -15,5 +19,6 @@
 namespace bbmcore {
 
 uint32_t HostImageBlocks(const BadBlockMgr& scheme);
+void ImageReachCheck(BadBlockMgr& scheme, uint32_t low, uint32_t high);
 
 }  // namespace bbmcore

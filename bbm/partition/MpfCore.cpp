@@ -261,20 +261,21 @@ void ApplyProgramMap(BadBlockMgr& s, const MpfPolicy& policy, const PartitionVie
         uint32_t g = 0;
         if (!IsUsed(v, n)) {
           if (n > 0 && IsUsed(v, n - 1)) {
-            g = blocks - (v.start[n - 1] + v.length[n - 1]);
+            g = blocks - (DataStart(v, n - 1) + v.length[n - 1]);
             for (uint32_t k = 1; k <= g; ++k) Deselect(s, blocks - k);
           }
         } else {
-          const uint32_t dataEnd = v.start[n] + v.length[n];
+          const uint32_t first = DataStart(v, n);
+          const uint32_t dataEnd = first + v.length[n];
           if (n == last) {
             const uint32_t above = policy.tail == Tail::kAfterData ? dataEnd : v.end[n] + 1;
             for (uint32_t b = blocks; b-- > above;) Deselect(s, b);
           }
           // A partition starting inside the one before's data (a table only
           // a scheme without Validate lets through) has no gap.
-          const uint64_t below = n == 0 ? 0 : uint64_t{v.start[n - 1]} + v.length[n - 1];
-          g = v.start[n] > below ? static_cast<uint32_t>(v.start[n] - below) : 0;
-          for (uint32_t k = 1; k <= g; ++k) Deselect(s, v.start[n] - k);
+          const uint64_t below = n == 0 ? 0 : uint64_t{DataStart(v, n - 1)} + v.length[n - 1];
+          g = first > below ? static_cast<uint32_t>(first - below) : 0;
+          for (uint32_t k = 1; k <= g; ++k) Deselect(s, first - k);
         }
         if (gap != nullptr) gap[n] = g;
         api->SectorMapCommit();
@@ -398,7 +399,7 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
     const uint32_t start = v.start[n];
     const uint32_t end = v.end[n];
     const Placement how = v.placement != nullptr ? v.placement[n] : Placement::kSkip;
-    if (how != Placement::kSkip) {
+    if (how == Placement::kInPlace || how == Placement::kInPlacePairs) {
       if (how == stopped) continue;
       if (!InPlace(s, v, n, how, list, map, toDevice)) {
         Overflow(s, policy.overflowText, i, n);
@@ -449,6 +450,23 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
     }
     if (inPlace) {
       placeInPlace();
+      continue;
+    }
+    if (how == Placement::kDown) {
+      // From End down, each listed block passed over, never below Start.
+      int64_t p = end;
+      for (int64_t log = end; log >= int64_t{start}; --log) {
+        while (p >= int64_t{start} && Listed(list, static_cast<uint32_t>(p))) --p;
+        if (p < int64_t{start}) break;
+        map[log] = toDevice(s, static_cast<uint32_t>(p--));
+      }
+      if (!over && !quiet) {
+        for (uint32_t k = DataStart(v, n); k <= end; ++k) {
+          if (map[k] != kNoBlock) continue;
+          Overflow(s, overflowText, i, n);
+          break;
+        }
+      }
       continue;
     }
     const bool pairs = v.pairStart != kNoBlock && start <= v.pairStart && v.pairEnd <= end;
@@ -517,6 +535,24 @@ void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
     if (v.blockMap[i] == nullptr || PassedOver(s, v, i)) continue;
     Walk(s, policy, v, i, BadOf{nullptr, lists[i], lists[i] != nullptr ? counts[i] : 0}, toDevice);
   }
+}
+
+bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, const uint32_t* tables, uint32_t count,
+                      const char* text) {
+  const uint32_t* map = v.blockMap[dut];
+  if (map == nullptr || count > s.m_dev_blocks) return false;
+  for (uint32_t b = 0; b + count < s.m_dev_blocks; ++b) {
+    if (map[b] == kNoBlock || !s.m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, b)) continue;
+    bool taken = false;
+    for (uint32_t k = 0; k < count && !taken; ++k) taken = map[b] == tables[k];
+    if (!taken) continue;
+    uint32_t n = 0;
+    while (n < v.count && !(IsUsed(v, n) && v.start[n] <= b && b <= v.end[n])) ++n;
+    s.EventLogF(text, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1)));
+    if ((::ActiveDUTMaskGet() & (1u << dut)) != 0) s.FailSocket(dut, 0, nullptr);
+    return true;
+  }
+  return false;
 }
 
 void Translate(BadBlockMgr& s, const PartitionView& v, uint32_t log, uint32_t* phys) {

@@ -76,6 +76,8 @@ enum class Placement : uint8_t {
   kSkip,          // image block Start + t on the t-th good block at or after Start
   kInPlace,       // every block on its own number; a bad one has none
   kInPlacePairs,  // pairs Start + 2t, Start + 2t + 1 on their own numbers; a pair with a bad block has none
+  kDown,          // image block End - t on the t-th good block at or below End; the data run is the
+                  // partition's last Length blocks (the gap program map and the overflow test as kSkip)
 };
 
 // The members that hold one scheme's table and maps.
@@ -122,6 +124,10 @@ struct PartitionView {
 };
 
 inline bool IsUsed(const PartitionView& v, uint32_t n) { return v.start[n] != kUnused; }
+// The first block of partition n's data run: End - Length + 1 for kDown, else Start.
+inline uint32_t DataStart(const PartitionView& v, uint32_t n) {
+  return v.placement != nullptr && v.placement[n] == Placement::kDown ? v.end[n] - v.length[n] + 1 : v.start[n];
+}
 
 // The members of the sixteen-partition classes, by the family's names
 // (m_dwPartGap unused outside the gap map, m_pSpecialBBmark outside classes
@@ -298,6 +304,14 @@ void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v);
 using ToDevice = uint32_t (*)(const BadBlockMgr& s, uint32_t block);
 void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, const uint32_t* const* lists,
                const uint32_t* counts, ToDevice toDevice);
+
+// After the maps, for schemes whose tables take logical blocks N-1, N-2, ...
+// (tables[k]: socket dut's block of logical N-1-k, kNoBlock for none): a
+// selected logical block below them that maps onto a table block would be
+// programmed twice, so that socket fails with the block's partition line
+// (`text`: partition index from 0, socket number). True when it failed.
+bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, const uint32_t* tables, uint32_t count,
+                      const char* text);
 
 // phys[i] = socket i's map entry; a block outside the device raises 40.
 void Translate(BadBlockMgr& s, const PartitionView& v, uint32_t log, uint32_t* phys);

@@ -104,12 +104,7 @@ class KdHeaderedBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::Kd
       }
     }
     // The tables are written through the image's pages of N-1 and N-2.
-    const uint32_t image = bbmcore::HostImageBlocks(*this);
-    if (image != 0 && image < n) {
-      this->ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.",
-                   n - 2, n - 1);
-      return 1;
-    }
+    bbmcore::ImageReachCheck(*this, n - 2, n - 1);
     // The table positions are programmed whatever the partitions leave out.
     this->m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, n - 1, 1);
     this->m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, n - 2, 1);

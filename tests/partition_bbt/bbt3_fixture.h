@@ -1,0 +1,113 @@
+// Shared pieces of the tests of the partition schemes with bad-block tables
+// written per socket (308, 313, 237, 117, 249, 156): partition settings, the
+// top-good-block reference, a GF(2^m) multiply for the tests' own code checks
+// and small byte helpers.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/SchemeDriver.h"
+#include "tests/support/host_error.h"
+
+namespace bbt3 {
+
+using testsupport::Geometry;
+using testsupport::SchemeDriver;
+using Bytes = std::vector<uint8_t>;
+
+struct Part {
+  uint32_t start, end, length;
+  uint32_t attribute = 0xFFFFFFFF;
+};
+
+// Sixteen "<prefix> Partition N ..." quadruples (unused ones 0xFFFFFFFF);
+// `attribute` adds the fourth key.
+inline void Partitions(SchemeDriver& d, const std::vector<Part>& parts, const std::string& prefix = "QMP",
+                       bool attribute = false) {
+  for (uint32_t n = 0; n < 16; ++n) {
+    const Part p = n < parts.size() ? parts[n] : Part{0xFFFFFFFF, 0xFFFFFFFF, 0};
+    const std::string k = prefix + " Partition " + std::to_string(n + 1);
+    d.host.SettingSet(k + " Start", p.start);
+    d.host.SettingSet(k + " End", p.end);
+    d.host.SettingSet(k + " Length", p.length);
+    if (attribute) d.host.SettingSet(k + " Attribute", p.attribute);
+  }
+}
+
+inline bool Has(const std::vector<uint32_t>& v, uint32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+// The k-th good block from the top of `blocks` (k = 0: the highest).
+inline uint32_t Top(const std::vector<uint32_t>& bad, uint32_t k, uint32_t blocks) {
+  uint32_t b = blocks;
+  for (uint32_t left = k + 1; left > 0 && b > 0;)
+    if (!Has(bad, --b)) --left;
+  return b;
+}
+
+// Product in GF(2^m) with the field polynomial `poly` (its x^m bit included).
+inline uint32_t GfMul(uint32_t a, uint32_t b, uint32_t poly, int m) {
+  uint32_t r = 0;
+  for (; b != 0; b >>= 1) {
+    if (b & 1) r ^= a;
+    a <<= 1;
+    if (a >> m) a ^= poly;
+  }
+  return r;
+}
+
+inline bool AllAre(const Bytes& b, size_t from, size_t to, uint8_t v) {
+  return std::all_of(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(to),
+                     [v](uint8_t x) { return x == v; });
+}
+
+inline Bytes Hex(const char* text) {
+  Bytes out;
+  for (const char* p = text; *p != '\0';) {
+    while (*p == ' ') ++p;
+    if (*p == '\0') break;
+    out.push_back(static_cast<uint8_t>(std::stoul(std::string(p, 2), nullptr, 16)));
+    p += 2;
+  }
+  return out;
+}
+
+inline bool Logged(const SchemeDriver& d, const std::string& line) {
+  const auto events = d.host.EventLog();
+  return std::find(events.begin(), events.end(), line) != events.end();
+}
+
+}  // namespace bbt3
+
+namespace bbt3 {
+
+// The 512-byte line/column parity code, uninverted: byte 0 = LP7 .. LP0,
+// byte 1 = LP15 .. LP8, byte 2 = CP5 .. CP0 LP17 LP16 (bit 7 first); LP(2m)
+// the parity of the bytes whose index has bit m clear, LP(2m + 1) of those
+// with it set; CP0/2/4 over bits {0,2,4,6}, {0,1,4,5}, {0,1,2,3} of the XOR
+// of all bytes, CP1/3/5 over the other halves.
+inline Bytes LineColumnCode(const uint8_t* d) {
+  uint32_t lp = 0;
+  uint8_t x = 0;
+  for (uint32_t i = 0; i < 512; ++i) {
+    x ^= d[i];
+    uint32_t par = 0;
+    for (int k = 0; k < 8; ++k) par ^= (d[i] >> k) & 1u;
+    for (uint32_t m = 0; m < 9; ++m) lp ^= par << (2 * m + ((i >> m) & 1u));
+  }
+  auto cols = [&](uint8_t mask) {
+    uint32_t p = 0;
+    for (int k = 0; k < 8; ++k)
+      if ((mask >> k) & 1) p ^= (x >> k) & 1u;
+    return p;
+  };
+  const uint32_t cp = cols(0x55) | cols(0xAA) << 1 | cols(0x33) << 2 | cols(0xCC) << 3 | cols(0x0F) << 4 |
+                      cols(0xF0) << 5;
+  return {static_cast<uint8_t>(lp), static_cast<uint8_t>(lp >> 8),
+          static_cast<uint8_t>(cp << 2 | ((lp >> 16) & 3u))};
+}
+
+}  // namespace bbt3

@@ -1,0 +1,92 @@
+// The table schemes' ready jobs through the engine and the job runner: each
+// socket's tables decoded on its part, then a second job with "bad block
+// detection" on the first job's dumps of the top blocks (one part blank).
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/nandjob/Job.h"
+#include "tools/nandjob/Report.h"
+#include "tools/nandjob/Runner.h"
+
+namespace {
+
+using namespace nandjob;
+using nlohmann::json;
+
+std::string Example(const std::string& name) { return std::string(NANDJOB_EXAMPLES) + "/" + name; }
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char t[] = "/tmp/bbt3_jobs.XXXXXX";
+    path = ::mkdtemp(t);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+// The second job: the first job's dumps of blocks [first, 4095] on every
+// socket but `blank`.
+JobResult SecondJob(const std::string& example, const std::string& dir, uint32_t first, unsigned blank,
+                    std::unique_ptr<JobRun>& run) {
+  json job = json::parse(std::ifstream(Example(example)));
+  job["settings"]["bad block detection"] = 1;
+  job.erase("expect");
+  for (unsigned s = 1; s <= kSockets; ++s) {
+    json socket = json::object();
+    if (s != blank)
+      socket["array"] = {{"file", dir + "/dumps/socket" + std::to_string(s) + ".bin"}, {"first_block", first}};
+    job["sockets"][std::to_string(s)] = socket;
+  }
+  job["operations"] = {"erase", "program", "verify"};
+  std::ofstream(dir + "/second.json") << job.dump();
+  run = std::make_unique<JobRun>(Prepare(dir + "/second.json"));
+  return run->Run();
+}
+
+// 313: the tables ride on the downward top partition (logical 4095 and 4094
+// on each socket's highest good blocks of 4090-4095), 10 for bad.
+TEST(Bbt3Jobs, NewQlxTablesAndASecondJobOnTheirDumps) {
+  TempDir dir;
+  std::vector<std::vector<uint32_t>> bad(kSockets);
+  {
+    JobRun first(Prepare(Example("schemes/313.json")));
+    const JobResult& r = first.Run();
+    ASSERT_TRUE(r.AllPassed());
+    for (unsigned s = 1; s <= kSockets; ++s) {
+      SCOPED_TRACE(s);
+      bad[s - 1] = r.sockets[s - 1].badBlocks;
+      uint32_t top = kBlocks;
+      while (std::find(bad[s - 1].begin(), bad[s - 1].end(), --top) != bad[s - 1].end()) {
+      }
+      const std::vector<uint8_t> page = first.Rig().Nand(kSockets - s).RawPage(top, 0);
+      EXPECT_EQ(std::string(page.begin() + 2056, page.begin() + 2060), "Bbt0");
+      for (uint32_t b = 0; b < kBlocks; ++b) {
+        const bool isBad = std::find(bad[s - 1].begin(), bad[s - 1].end(), b) != bad[s - 1].end();
+        ASSERT_EQ((page[b / 4] >> (2 * (b % 4))) & 3, isBad ? 2 : 3) << b;
+      }
+    }
+    const BlockRange range{kBlocks - 8, kBlocks - 1};
+    WriteDumps(first, dir.path + "/dumps", &range);
+  }
+  std::unique_ptr<JobRun> run;
+  const JobResult r = SecondJob("schemes/313.json", dir.path, kBlocks - 8, 3, run);
+  EXPECT_TRUE(r.sockets[2].failed);
+  EXPECT_EQ(r.sockets[2].first.report, "READ");
+  EXPECT_EQ(r.sockets[2].first.address, 0x4242u);
+  for (unsigned s : {1u, 2u, 4u}) {
+    EXPECT_TRUE(r.sockets[s - 1].passed) << s;
+    EXPECT_EQ(r.sockets[s - 1].badBlocks, bad[s - 1]) << s;
+  }
+}
+
+}  // namespace
