@@ -111,3 +111,44 @@ inline Bytes LineColumnCode(const uint8_t* d) {
 }
 
 }  // namespace bbt3
+
+namespace bbt3 {
+
+// Remainder of msg(x) * x^deg by g(x), bit-serial: message bits most
+// significant first; g's coefficients from `gHex` (x^deg included), the
+// remainder returned most significant bit first in ceil(deg / 8) bytes,
+// padded with zero bits at the end.
+inline Bytes BchRemainder(const uint8_t* msg, size_t bytes, const char* gHex, int deg) {
+  std::vector<int> g;  // g[i] = coefficient of x^i
+  const std::string h(gHex);
+  for (size_t k = h.size(); k-- > 0;) {
+    const int v = std::stoi(std::string(1, h[k]), nullptr, 16);
+    for (int b = 0; b < 4; ++b) g.push_back((v >> b) & 1);
+  }
+  g.resize(static_cast<size_t>(deg) + 1);
+  std::vector<int> r(static_cast<size_t>(deg), 0);  // r[i] = coefficient of x^i
+  for (size_t i = 0; i < bytes * 8; ++i) {
+    const int in = (msg[i / 8] >> (7 - i % 8)) & 1;
+    const int top = r[static_cast<size_t>(deg) - 1] ^ in;
+    for (int k = deg - 1; k > 0; --k) r[static_cast<size_t>(k)] = r[static_cast<size_t>(k) - 1] ^ (top & g[static_cast<size_t>(k)]);
+    r[0] = top & g[0];
+  }
+  Bytes out(static_cast<size_t>((deg + 7) / 8), 0);
+  for (int j = 0; j < deg; ++j)
+    if (r[static_cast<size_t>(deg - 1 - j)]) out[static_cast<size_t>(j / 8)] |= static_cast<uint8_t>(0x80 >> (j % 8));
+  return out;
+}
+
+// CRC of `n` bytes, most significant bit first, no reflection, no final XOR.
+inline uint16_t Crc16Msb(const uint8_t* d, size_t n, uint16_t poly, uint16_t init) {
+  uint16_t c = init;
+  for (size_t i = 0; i < n; ++i)
+    for (int b = 7; b >= 0; --b) {
+      const int top = ((c >> 15) ^ (d[i] >> b)) & 1;
+      c = static_cast<uint16_t>(c << 1);
+      if (top) c ^= poly;
+    }
+  return c;
+}
+
+}  // namespace bbt3
