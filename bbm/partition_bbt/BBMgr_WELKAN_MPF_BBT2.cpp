@@ -30,8 +30,7 @@ constexpr uint32_t kVersion = 0x01;
 
 }  // namespace
 
-class BBMgr_WELKAN_MPF_BBT2 : public mpf::MpfScheme<BBMgr_WELKAN_MPF_BBT2, BBMgr_Qualcomm>,
-                              public mpf::Mpf16Members {
+class BBMgr_WELKAN_MPF_BBT2 : public mpf::MpfScheme<BBMgr_WELKAN_MPF_BBT2, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
   static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
 

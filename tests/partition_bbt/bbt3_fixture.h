@@ -104,10 +104,9 @@ inline Bytes LineColumnCode(const uint8_t* d) {
       if ((mask >> k) & 1) p ^= (x >> k) & 1u;
     return p;
   };
-  const uint32_t cp = cols(0x55) | cols(0xAA) << 1 | cols(0x33) << 2 | cols(0xCC) << 3 | cols(0x0F) << 4 |
-                      cols(0xF0) << 5;
-  return {static_cast<uint8_t>(lp), static_cast<uint8_t>(lp >> 8),
-          static_cast<uint8_t>(cp << 2 | ((lp >> 16) & 3u))};
+  const uint32_t cp =
+      cols(0x55) | cols(0xAA) << 1 | cols(0x33) << 2 | cols(0xCC) << 3 | cols(0x0F) << 4 | cols(0xF0) << 5;
+  return {static_cast<uint8_t>(lp), static_cast<uint8_t>(lp >> 8), static_cast<uint8_t>(cp << 2 | ((lp >> 16) & 3u))};
 }
 
 }  // namespace bbt3
@@ -130,7 +129,8 @@ inline Bytes BchRemainder(const uint8_t* msg, size_t bytes, const char* gHex, in
   for (size_t i = 0; i < bytes * 8; ++i) {
     const int in = (msg[i / 8] >> (7 - i % 8)) & 1;
     const int top = r[static_cast<size_t>(deg) - 1] ^ in;
-    for (int k = deg - 1; k > 0; --k) r[static_cast<size_t>(k)] = r[static_cast<size_t>(k) - 1] ^ (top & g[static_cast<size_t>(k)]);
+    for (int k = deg - 1; k > 0; --k)
+      r[static_cast<size_t>(k)] = r[static_cast<size_t>(k) - 1] ^ (top & g[static_cast<size_t>(k)]);
     r[0] = top & g[0];
   }
   Bytes out(static_cast<size_t>((deg + 7) / 8), 0);

@@ -149,7 +149,10 @@ TEST(NewQlx, RefusedSetUps) {
   };
   const Case cases[] = {
       {"x16", kParts, 16, 0, "16 bit width is not supported!"},
-      {"no table place", {{0, 199, 100}, {4000, 4095, 10}}, 8, 0,
+      {"no table place",
+       {{0, 199, 100}, {4000, 4095, 10}},
+       8,
+       0,
        "Block 4095 is no data block of a partition: the bad block tables have no place."},
       {"short image", kParts, 8, kN - 1, "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
       {"overlap", {{0, 199, 100}, {150, 4095, 2, 1}}, 8, 0, nullptr},

@@ -119,7 +119,10 @@ TEST(WelkanMpfBbt2, RefusedSetUps) {
     const char* text;
   };
   const Case cases[] = {
-      {"short image", {{0, 199, 100}}, kN - 1, "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
+      {"short image",
+       {{0, 199, 100}},
+       kN - 1,
+       "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
       {"hole", {{0xFFFFFFFF, 0xFFFFFFFF, 0}, {10, 20, 5}}, 0, nullptr},
       {"overlap", {{0, 199, 100}, {150, 300, 10}}, 0, nullptr},
       {"end", {{0, kN, 100}}, 0, "Partition End Address exceeds device size."},
