@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "bbm/partition/BBMgr_Qualcomm.h"
+#include "bbm/partition/MbbsPartitions.h"
 #include "bbm/partition/MpfCore.h"
 #include "platform/kernel.h"
 
@@ -30,7 +31,7 @@ class BBMgr_MBBS_MPF : public mpf::MpfScheme<BBMgr_MBBS_MPF, BBMgr_Qualcomm>, pu
 
   int Initialize() override {
     BadBlockMgr::Initialize();
-    for (uint32_t n = 0; n < 16; ++n) ReadPartition(n);
+    for (uint32_t n = 0; n < 16; ++n) mpf::ReadMbbsPartition(*this, *this, n, 2);
     for (uint32_t k = 0; k < 2; ++k) {
       char key[40];
       std::snprintf(key, sizeof(key), "ALG_MBBS: BBS %u partition", static_cast<unsigned>(k));
@@ -87,28 +88,6 @@ class BBMgr_MBBS_MPF : public mpf::MpfScheme<BBMgr_MBBS_MPF, BBMgr_Qualcomm>, pu
   uint32_t m_dwBBS[2] = {0, 1};
 
  private:
-  // Start, then Length when Start was found, then Size when Length was; a
-  // partition is used with all three.
-  void ReadPartition(uint32_t n) {
-    char key[48];
-    const auto get = [&](const char* field, uint32_t* v) {
-      std::snprintf(key, sizeof(key), "ALG_MBBS: Partition %u %s", static_cast<unsigned>(n), field);
-      return m_flashapi_p->SFValueGet(key, v);
-    };
-    uint32_t start = 0, length = 0, size = 0;
-    if (!(get("Start", &start) && get("Length", &length) && get("Size", &size))) {
-      m_dwPartStart[n] = m_dwPartLength[n] = m_dwPartSize[n] = m_dwPartEnd[n] = mpf::kUnused;
-      return;
-    }
-    if (length > size) ErrorF(TC_JOB_SETUP, __LINE__, "Partition size too small for data.");
-    if (n >= 2 && m_dwPartStart[n - 1] + m_dwPartSize[n - 1] > start)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition overlap.");
-    m_dwPartStart[n] = start;
-    m_dwPartLength[n] = length;
-    m_dwPartSize[n] = size;
-    m_dwPartEnd[n] = start + size - 1;
-  }
-
   mpf::Placement m_placement[16]{};
 };
 

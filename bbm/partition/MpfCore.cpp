@@ -372,6 +372,19 @@ bool Listed(const BadOf& list, uint32_t b) {
 // block; false when none is good.
 bool InPlace(BadBlockMgr& s, const PartitionView& v, uint32_t n, Placement how, const BadOf& list, uint32_t* map,
              ToDevice toDevice) {
+  if (how == Placement::kGroups) {
+    const uint32_t step = v.groupSize != 0 ? v.groupSize : 1;
+    for (uint64_t first = v.start[n]; first <= v.end[n] && first < s.m_dev_blocks; first += step) {
+      bool any = false;
+      for (uint64_t k = first; k < first + step && k <= v.end[n] && k < s.m_dev_blocks; ++k) {
+        const bool good = !Listed(list, static_cast<uint32_t>(k));
+        map[k] = good ? toDevice(s, static_cast<uint32_t>(k)) : kNoBlock;
+        any = any || good;
+      }
+      if (!any) return false;
+    }
+    return true;
+  }
   const uint32_t step = how == Placement::kInPlacePairs ? 2 : 1;
   bool any = false;
   for (uint64_t k = v.start[n]; k + step - 1 <= v.end[n] && k + step - 1 < s.m_dev_blocks; k += step) {
@@ -399,7 +412,7 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
     const uint32_t start = v.start[n];
     const uint32_t end = v.end[n];
     const Placement how = v.placement != nullptr ? v.placement[n] : Placement::kSkip;
-    if (how == Placement::kInPlace || how == Placement::kInPlacePairs) {
+    if (how == Placement::kInPlace || how == Placement::kInPlacePairs || how == Placement::kGroups) {
       if (how == stopped) continue;
       if (!InPlace(s, v, n, how, list, map, toDevice)) {
         Overflow(s, policy.overflowText, i, n);

@@ -76,6 +76,8 @@ enum class Placement : uint8_t {
   kSkip,          // image block Start + t on the t-th good block at or after Start
   kInPlace,       // every block on its own number; a bad one has none
   kInPlacePairs,  // pairs Start + 2t, Start + 2t + 1 on their own numbers; a pair with a bad block has none
+  kGroups,        // every block on its own number, a bad one without; each group of groupSize blocks from
+                  // Start (the last one cut at End) must hold a good block
   kDown,          // image block End - t on the t-th good block at or below End; the data run is the
                   // partition's last Length blocks (the gap program map and the overflow test as kSkip)
 };
@@ -121,6 +123,7 @@ struct PartitionView {
   // good block (pair) is reported like an overflow, and the partitions after
   // it with the same placement are not mapped on that socket.
   const Placement* placement = nullptr;
+  uint32_t groupSize = 1;  // kGroups
 };
 
 inline bool IsUsed(const PartitionView& v, uint32_t n) { return v.start[n] != kUnused; }

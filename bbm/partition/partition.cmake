@@ -4,6 +4,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MpfCore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MpfAttributes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KdPartitions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MbbsPartitions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Qualcomm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VarnelMPF_V21.cpp

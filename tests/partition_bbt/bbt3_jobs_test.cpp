@@ -39,7 +39,8 @@ struct TempDir {
 JobResult SecondJob(const std::string& example, const std::string& dir, uint32_t first, unsigned blank,
                     std::unique_ptr<JobRun>& run) {
   json job = json::parse(std::ifstream(Example(example)));
-  job["settings"]["bad block detection"] = 1;
+  // 2: a set the tables cannot serve is scanned for marks.
+  job["settings"]["bad block detection"] = 2;
   job.erase("expect");
   for (unsigned s = 1; s <= kSockets; ++s) {
     json socket = json::object();
@@ -86,6 +87,61 @@ TEST(Bbt3Jobs, NewQlxTablesAndASecondJobOnTheirDumps) {
   for (unsigned s : {1u, 2u, 4u}) {
     EXPECT_TRUE(r.sockets[s - 1].passed) << s;
     EXPECT_EQ(r.sockets[s - 1].badBlocks, bad[s - 1]) << s;
+  }
+}
+
+// 249: each socket's table on the first two good blocks of the table area
+// (physical order, pattern at 2,104, version at 2,108); second jobs on the
+// dumps: all programmed, the tables are taken with their version + 1; one
+// blank part, the engine scans the marks and every table comes from that
+// scan (version 0xFF).
+TEST(Bbt3Jobs, MbbsBch4VersionsAndTheFallbackOfAMixedSet) {
+  TempDir dir;
+  auto tableOf = [](const sim::SimNand& nand, const std::vector<uint32_t>& bad, std::vector<uint32_t>& listed) {
+    uint32_t top = kBlocks;
+    while (std::find(bad.begin(), bad.end(), --top) != bad.end()) {
+    }
+    const std::vector<uint8_t> page = nand.RawPage(top, 0);
+    listed.clear();
+    for (uint32_t b = 0; b < kBlocks; ++b)
+      if (((page[520 * (b / 2048) + (b % 2048) / 4] >> (2 * (b % 4))) & 3) == 0) listed.push_back(b);
+    EXPECT_EQ(std::string(page.begin() + 2104, page.begin() + 2108), "Bbt0");
+    return page[2108];
+  };
+  std::vector<std::vector<uint32_t>> bad(kSockets);
+  {
+    JobRun first(Prepare(Example("schemes/249.json")));
+    const JobResult& r = first.Run();
+    ASSERT_TRUE(r.AllPassed());
+    for (unsigned s = 1; s <= kSockets; ++s) {
+      bad[s - 1] = r.sockets[s - 1].badBlocks;
+      std::vector<uint32_t> listed;
+      EXPECT_EQ(tableOf(first.Rig().Nand(kSockets - s), bad[s - 1], listed), 0xFF) << s;
+      EXPECT_EQ(listed, bad[s - 1]) << s;
+    }
+    const BlockRange range{kBlocks - 4, kBlocks - 1};
+    WriteDumps(first, dir.path + "/dumps", &range);
+  }
+  for (unsigned blank : {0u, 3u}) {
+    SCOPED_TRACE(blank);
+    std::unique_ptr<JobRun> run;
+    const JobResult r = SecondJob("schemes/249.json", dir.path, kBlocks - 4, blank, run);
+    for (unsigned s = 1; s <= kSockets; ++s) {
+      SCOPED_TRACE(s);
+      EXPECT_TRUE(r.sockets[s - 1].passed);
+      std::vector<uint32_t> listed;
+      const uint8_t version = tableOf(run->Rig().Nand(kSockets - s), r.sockets[s - 1].badBlocks, listed);
+      EXPECT_EQ(listed, r.sockets[s - 1].badBlocks);
+      if (blank == 0) {
+        EXPECT_EQ(version, 0x00);
+        EXPECT_EQ(listed, bad[s - 1]);  // 110 on socket 4 is known from its table alone
+      } else {
+        EXPECT_EQ(version, 0xFF);
+        if (s == 4) {
+          EXPECT_EQ(listed, (std::vector<uint32_t>{4094}));
+        }
+      }
+    }
   }
 }
 

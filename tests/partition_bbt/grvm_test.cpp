@@ -9,7 +9,7 @@ namespace {
 using namespace bbt3;
 
 constexpr uint32_t kN = 4096, kPages = 8, kPageBytes = 2112;
-constexpr const char* kG104 = "1115F914E07B0C138741C5C4FB23";
+constexpr const char* kG104 = "115F914E07B0C138741C5C4FB23";
 
 Geometry Part4k() {
   Geometry g = Geometry::Of(kN, kPages, 2048, 64);
