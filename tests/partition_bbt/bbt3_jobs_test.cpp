@@ -145,4 +145,48 @@ TEST(Bbt3Jobs, MbbsBch4VersionsAndTheFallbackOfAMixedSet) {
   }
 }
 
+// 156: the style-2 partition 4000-4095 carries each socket's table in page
+// 0 of its two image blocks (4095 "Bbt0", 4094 "1tbB", downward past a bad
+// block); second jobs on the dumps: all programmed, the tables replace the
+// marks (3,000 on socket 4 kept from the table's second chunk); one blank
+// part, the marks are scanned.
+TEST(Bbt3Jobs, MixedStyleTablesAndSecondJobs) {
+  TempDir dir;
+  std::vector<std::vector<uint32_t>> bad(kSockets);
+  {
+    JobRun first(Prepare(Example("schemes/156.json")));
+    const JobResult& r = first.Run();
+    ASSERT_TRUE(r.AllPassed());
+    for (unsigned s = 1; s <= kSockets; ++s) {
+      SCOPED_TRACE(s);
+      bad[s - 1] = r.sockets[s - 1].badBlocks;
+      uint32_t top = kBlocks;
+      while (std::find(bad[s - 1].begin(), bad[s - 1].end(), --top) != bad[s - 1].end()) {
+      }
+      const std::vector<uint8_t> page = first.Rig().Nand(kSockets - s).RawPage(top, 0);
+      EXPECT_EQ(std::string(page.begin() + 514, page.begin() + 518), "Bbt0");
+      for (uint32_t b = 0; b < kBlocks; ++b) {
+        const bool isBad = std::find(bad[s - 1].begin(), bad[s - 1].end(), b) != bad[s - 1].end();
+        ASSERT_EQ((page[528 * (b / 2048) + (b % 2048) / 4] >> (2 * (b % 4))) & 3, isBad ? 0 : 3) << b;
+      }
+    }
+    const BlockRange range{kBlocks - 8, kBlocks - 1};
+    WriteDumps(first, dir.path + "/dumps", &range);
+  }
+  for (unsigned blank : {0u, 3u}) {
+    SCOPED_TRACE(blank);
+    std::unique_ptr<JobRun> run;
+    const JobResult r = SecondJob("schemes/156.json", dir.path, kBlocks - 8, blank, run);
+    for (unsigned s = 1; s <= kSockets; ++s) {
+      SCOPED_TRACE(s);
+      EXPECT_TRUE(r.sockets[s - 1].passed);
+      if (blank == 0) {
+        EXPECT_EQ(r.sockets[s - 1].badBlocks, bad[s - 1]);
+      } else if (s == 4) {
+        EXPECT_EQ(r.sockets[s - 1].badBlocks, std::vector<uint32_t>{});  // 250 and 3000: no marks in the dumps
+      }
+    }
+  }
+}
+
 }  // namespace
