@@ -11,20 +11,9 @@
 #include "bbm/partition/MpfCore.h"
 #include "platform/kernel.h"
 
-namespace {
-constexpr mpf::MpfPolicy kMbbs{
-    "ALG_MBBS: Partition %u",  // keys (read by the scheme: Start, Length, Size)
-    0,                         // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on SKT %d \n",
-};
-}  // namespace
-
 class BBMgr_MBBS_MPF : public mpf::MpfScheme<BBMgr_MBBS_MPF, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfPolicy& kMpfPolicy = kMbbs;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kMbbsPolicy;
 
   explicit BBMgr_MBBS_MPF(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_MBBS_MPF")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_MBBS_MPF>(p); }

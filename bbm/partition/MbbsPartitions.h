@@ -14,6 +14,16 @@
 
 namespace mpf {
 
+// Their partition model: the gap program map, the overflow line "... on SKT %d".
+inline constexpr MpfPolicy kMbbsPolicy{
+    "ALG_MBBS: Partition %u",  // keys (read by ReadMbbsPartition: Start, Length, Size)
+    0,                         // first key number
+    ProgMap::kGaps,
+    false,  // Start and Start + Length checks
+    Overflow::kUnsigned,
+    "Not enough blocks in partition %d on SKT %d \n",
+};
+
 void ReadMbbsPartition(BadBlockMgr& s, Mpf16Members& m, uint32_t n, uint32_t overlapFrom);
 
 }  // namespace mpf

@@ -27,14 +27,6 @@
 
 namespace {
 
-constexpr mpf::MpfPolicy kMbbsBch4{
-    "ALG_MBBS: Partition %u",  // keys (read by the scheme: Start, Length, Size)
-    0,                         // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on SKT %d \n",
-};
 constexpr uint32_t kMainBytes = 2048;
 constexpr uint32_t kChunk = 512;
 constexpr uint32_t kCodeBytes = 8;
@@ -49,7 +41,7 @@ constexpr uint8_t kExistHigh = 0xF0;
 
 class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfPolicy& kMpfPolicy = kMbbsBch4;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kMbbsPolicy;
 
   explicit BBMgr_MBBS_MPF_BCH4(const BB_SCHEME_PARAMS& p) : MpfScheme(p, BBM_SRC_FILE("BBMgr_MBBS_MPF_BCH4")) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_MBBS_MPF_BCH4>(p); }

@@ -54,6 +54,23 @@ JobResult SecondJob(const std::string& example, const std::string& dir, uint32_t
   return run->Run();
 }
 
+// Page 0 of socket s's highest block not in `bad`.
+std::vector<uint8_t> TopPage(JobRun& run, unsigned s, const std::vector<uint32_t>& bad) {
+  uint32_t top = kBlocks;
+  while (std::find(bad.begin(), bad.end(), --top) != bad.end()) {
+  }
+  return run.Rig().Nand(kSockets - s).RawPage(top, 0);
+}
+
+// Every block's 2-bit entry (byte at(b)) is badCode for the blocks in `bad`, 11 for the others.
+void CheckMap(const std::vector<uint8_t>& page, const std::vector<uint32_t>& bad, uint32_t (*at)(uint32_t),
+              uint32_t badCode) {
+  for (uint32_t b = 0; b < kBlocks; ++b) {
+    const bool isBad = std::find(bad.begin(), bad.end(), b) != bad.end();
+    ASSERT_EQ((page[at(b)] >> (2 * (b % 4))) & 3, isBad ? badCode : 3u) << b;
+  }
+}
+
 // 313: the tables ride on the downward top partition (logical 4095 and 4094
 // on each socket's highest good blocks of 4090-4095), 10 for bad.
 TEST(Bbt3Jobs, NewQlxTablesAndASecondJobOnTheirDumps) {
@@ -66,15 +83,10 @@ TEST(Bbt3Jobs, NewQlxTablesAndASecondJobOnTheirDumps) {
     for (unsigned s = 1; s <= kSockets; ++s) {
       SCOPED_TRACE(s);
       bad[s - 1] = r.sockets[s - 1].badBlocks;
-      uint32_t top = kBlocks;
-      while (std::find(bad[s - 1].begin(), bad[s - 1].end(), --top) != bad[s - 1].end()) {
-      }
-      const std::vector<uint8_t> page = first.Rig().Nand(kSockets - s).RawPage(top, 0);
+      const std::vector<uint8_t> page = TopPage(first, s, bad[s - 1]);
       EXPECT_EQ(std::string(page.begin() + 2056, page.begin() + 2060), "Bbt0");
-      for (uint32_t b = 0; b < kBlocks; ++b) {
-        const bool isBad = std::find(bad[s - 1].begin(), bad[s - 1].end(), b) != bad[s - 1].end();
-        ASSERT_EQ((page[b / 4] >> (2 * (b % 4))) & 3, isBad ? 2 : 3) << b;
-      }
+      CheckMap(
+          page, bad[s - 1], [](uint32_t b) { return b / 4; }, 2);
     }
     const BlockRange range{kBlocks - 8, kBlocks - 1};
     WriteDumps(first, dir.path + "/dumps", &range);
@@ -97,11 +109,8 @@ TEST(Bbt3Jobs, NewQlxTablesAndASecondJobOnTheirDumps) {
 // scan (version 0xFF).
 TEST(Bbt3Jobs, MbbsBch4VersionsAndTheFallbackOfAMixedSet) {
   TempDir dir;
-  auto tableOf = [](const sim::SimNand& nand, const std::vector<uint32_t>& bad, std::vector<uint32_t>& listed) {
-    uint32_t top = kBlocks;
-    while (std::find(bad.begin(), bad.end(), --top) != bad.end()) {
-    }
-    const std::vector<uint8_t> page = nand.RawPage(top, 0);
+  auto tableOf = [](JobRun& run, unsigned s, const std::vector<uint32_t>& bad, std::vector<uint32_t>& listed) {
+    const std::vector<uint8_t> page = TopPage(run, s, bad);
     listed.clear();
     for (uint32_t b = 0; b < kBlocks; ++b)
       if (((page[520 * (b / 2048) + (b % 2048) / 4] >> (2 * (b % 4))) & 3) == 0) listed.push_back(b);
@@ -116,7 +125,7 @@ TEST(Bbt3Jobs, MbbsBch4VersionsAndTheFallbackOfAMixedSet) {
     for (unsigned s = 1; s <= kSockets; ++s) {
       bad[s - 1] = r.sockets[s - 1].badBlocks;
       std::vector<uint32_t> listed;
-      EXPECT_EQ(tableOf(first.Rig().Nand(kSockets - s), bad[s - 1], listed), 0xFF) << s;
+      EXPECT_EQ(tableOf(first, s, bad[s - 1], listed), 0xFF) << s;
       EXPECT_EQ(listed, bad[s - 1]) << s;
     }
     const BlockRange range{kBlocks - 4, kBlocks - 1};
@@ -130,7 +139,7 @@ TEST(Bbt3Jobs, MbbsBch4VersionsAndTheFallbackOfAMixedSet) {
       SCOPED_TRACE(s);
       EXPECT_TRUE(r.sockets[s - 1].passed);
       std::vector<uint32_t> listed;
-      const uint8_t version = tableOf(run->Rig().Nand(kSockets - s), r.sockets[s - 1].badBlocks, listed);
+      const uint8_t version = tableOf(*run, s, r.sockets[s - 1].badBlocks, listed);
       EXPECT_EQ(listed, r.sockets[s - 1].badBlocks);
       if (blank == 0) {
         EXPECT_EQ(version, 0x00);
@@ -160,15 +169,10 @@ TEST(Bbt3Jobs, MixedStyleTablesAndSecondJobs) {
     for (unsigned s = 1; s <= kSockets; ++s) {
       SCOPED_TRACE(s);
       bad[s - 1] = r.sockets[s - 1].badBlocks;
-      uint32_t top = kBlocks;
-      while (std::find(bad[s - 1].begin(), bad[s - 1].end(), --top) != bad[s - 1].end()) {
-      }
-      const std::vector<uint8_t> page = first.Rig().Nand(kSockets - s).RawPage(top, 0);
+      const std::vector<uint8_t> page = TopPage(first, s, bad[s - 1]);
       EXPECT_EQ(std::string(page.begin() + 514, page.begin() + 518), "Bbt0");
-      for (uint32_t b = 0; b < kBlocks; ++b) {
-        const bool isBad = std::find(bad[s - 1].begin(), bad[s - 1].end(), b) != bad[s - 1].end();
-        ASSERT_EQ((page[528 * (b / 2048) + (b % 2048) / 4] >> (2 * (b % 4))) & 3, isBad ? 0 : 3) << b;
-      }
+      CheckMap(
+          page, bad[s - 1], [](uint32_t b) { return 528 * (b / 2048) + (b % 2048) / 4; }, 0);
     }
     const BlockRange range{kBlocks - 8, kBlocks - 1};
     WriteDumps(first, dir.path + "/dumps", &range);
