@@ -75,6 +75,14 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
                static_cast<unsigned>(n + 1));
         return 1;
       }
+      // Two partitions on one block would program it twice.
+      for (uint32_t k = 0; k < n; ++k) {
+        if (IsPartitionUsed(k) && m_dwPartStart[n] <= m_dwPartEnd[k] && m_dwPartStart[k] <= m_dwPartEnd[n]) {
+          ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Partition %u overlaps QMP Partition %u.",
+                 static_cast<unsigned>(n + 1), static_cast<unsigned>(k + 1));
+          return 1;
+        }
+      }
       char line[200];
       int at = std::snprintf(line, sizeof(line), "Partition#%d: ", static_cast<int>(n));
       at += std::snprintf(line + at, sizeof(line) - at,

@@ -213,6 +213,9 @@ TEST(MixedStyleMpf, RefusedSetUps) {
       {"style 7", {{0, 99, 50, 7}}, "Partition#0: style 0x7 is not supported."},
       {"end", {{0, kN + 1, 50, 1}}, "Partition End Address exceeds device size."},
       {"end at N", {{0, kN, 50, 1}}, nullptr},
+      {"overlap",
+       {{0, 99, 50, 1}, {90, 199, 10, 0}},
+       "Partition table not supported: QMP Partition 2 overlaps QMP Partition 1."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
