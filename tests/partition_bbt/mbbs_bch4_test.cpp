@@ -190,7 +190,10 @@ TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
     uint8_t blank;         // DUTs without the dumps
     uint8_t want;          // version written
   };
-  const Case cases[] = {{"all programmed", 0, 0, 0x00}, {"init version", 1, 0, 0x01}, {"one fresh", 0, 1u << 2, 0xFF}};
+  const Case cases[] = {{"all programmed", 0, 0, 0x00},
+                        {"init version", 1, 0, 0x01},
+                        {"one fresh", 0, 1u << 2, 0xFF},
+                        {"init version, all fresh", 1, 0x0F, 0x01}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SchemeDriver d(Part4k());
@@ -218,15 +221,16 @@ TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
     for (uint32_t dut = 0; dut < 4; ++dut) {
       SCOPED_TRACE("DUT " + std::to_string(dut));
       const Table t = Decode(d.Page(dut, Translated(s, kN - 1, dut), 0));
+      // All tables read: their maps. Otherwise the scan's marks: the blank
+      // parts' factory marks, none in the dumps, and 33 on DUT 3.
       std::vector<uint32_t> want = bad[dut];
       uint8_t version = c.want;
-      if (c.blank != 0) {
-        if (dut == 1 || dut == 3) want = dut == 3 ? std::vector<uint32_t>{33} : std::vector<uint32_t>{};
-        if (dut == 2) want = bad[dut];
-      } else if (dut == 0 && c.initVersion == 0) {
-        version = 8;
+      if (c.blank == 0) {
+        if (dut == 0 && c.initVersion == 0) version = 8;
+      } else {
+        if (((c.blank >> dut) & 1) == 0) want.clear();
+        if (dut == 3) want.insert(want.begin(), 33);
       }
-      if (c.blank == 0 && dut == 3) want = {4093};
       EXPECT_EQ(t.bad, want);
       EXPECT_EQ(t.version, version);
     }

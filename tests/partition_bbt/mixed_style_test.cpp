@@ -197,6 +197,11 @@ TEST(MixedStyleMpf, AllowancesAndAttributes) {
   // Partition 3's data follows partition 2's in the image: image block 110 is block 200.
   uint32_t phys[4];
   d.host.HostOpSet(HOST_OP_READ);
+  // The last data block of partition 1: DUT 2's three bad blocks fit, DUT 1's
+  // four would push it past End, where it has no block.
+  d.Scheme()->BlockNumTranslate(96, phys);
+  EXPECT_EQ(phys[2], 99u);
+  EXPECT_EQ(phys[1], 0xFFFFFFFFu);
   d.Scheme()->BlockNumTranslate(110, phys);
   EXPECT_EQ(phys[0], 200u);
   d.Scheme()->BlockNumTranslate(150, phys);
