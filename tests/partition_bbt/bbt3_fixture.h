@@ -19,6 +19,25 @@ using testsupport::Geometry;
 using testsupport::SchemeDriver;
 using Bytes = std::vector<uint8_t>;
 
+// The part of the tests: 2,048 + 64-byte pages, few pages per block.
+inline Geometry PartOf(uint32_t blocks, uint32_t pages, uint32_t badMax) {
+  Geometry g = Geometry::Of(blocks, pages, 2048, 64);
+  g.badMax = badMax;
+  return g;
+}
+
+// The set-up is refused with `code`: with `text`, or with the partition
+// core's table refusal when text is null.
+inline void ExpectRefused(SchemeDriver& d, uint32_t id, uint32_t code, const char* text) {
+  const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(id); });
+  EXPECT_EQ(e.code, code);
+  if (text != nullptr) {
+    EXPECT_EQ(e.text, text);
+  } else {
+    EXPECT_EQ(e.text.rfind("Partition table not supported: ", 0), 0u) << e.text;
+  }
+}
+
 struct Part {
   uint32_t start, end, length;
   uint32_t attribute = 0xFFFFFFFF;

@@ -71,26 +71,33 @@ void CheckMap(const std::vector<uint8_t>& page, const std::vector<uint32_t>& bad
   }
 }
 
+// The ready job through the engine, every socket's table checked on its
+// highest good block ("Bbt0" at patternAt, the map by CheckMap), the top
+// eight blocks dumped into dir/dumps; each socket's bad blocks.
+std::vector<std::vector<uint32_t>> FirstJob(const std::string& example, const std::string& dir, uint32_t patternAt,
+                                            uint32_t (*at)(uint32_t), uint32_t badCode) {
+  std::vector<std::vector<uint32_t>> bad(kSockets);
+  JobRun first(Prepare(Example(example)));
+  const JobResult& r = first.Run();
+  EXPECT_TRUE(r.AllPassed());
+  for (unsigned s = 1; s <= kSockets; ++s) {
+    SCOPED_TRACE(s);
+    bad[s - 1] = r.sockets[s - 1].badBlocks;
+    const std::vector<uint8_t> page = TopPage(first, s, bad[s - 1]);
+    EXPECT_EQ(std::string(page.begin() + patternAt, page.begin() + patternAt + 4), "Bbt0");
+    CheckMap(page, bad[s - 1], at, badCode);
+  }
+  const BlockRange range{kBlocks - 8, kBlocks - 1};
+  WriteDumps(first, dir + "/dumps", &range);
+  return bad;
+}
+
 // 313: the tables ride on the downward top partition (logical 4095 and 4094
 // on each socket's highest good blocks of 4090-4095), 10 for bad.
 TEST(Bbt3Jobs, NewQlxTablesAndASecondJobOnTheirDumps) {
   TempDir dir;
-  std::vector<std::vector<uint32_t>> bad(kSockets);
-  {
-    JobRun first(Prepare(Example("schemes/313.json")));
-    const JobResult& r = first.Run();
-    ASSERT_TRUE(r.AllPassed());
-    for (unsigned s = 1; s <= kSockets; ++s) {
-      SCOPED_TRACE(s);
-      bad[s - 1] = r.sockets[s - 1].badBlocks;
-      const std::vector<uint8_t> page = TopPage(first, s, bad[s - 1]);
-      EXPECT_EQ(std::string(page.begin() + 2056, page.begin() + 2060), "Bbt0");
-      CheckMap(
-          page, bad[s - 1], [](uint32_t b) { return b / 4; }, 2);
-    }
-    const BlockRange range{kBlocks - 8, kBlocks - 1};
-    WriteDumps(first, dir.path + "/dumps", &range);
-  }
+  const std::vector<std::vector<uint32_t>> bad = FirstJob(
+      "schemes/313.json", dir.path, 2056, [](uint32_t b) { return b / 4; }, 2);
   std::unique_ptr<JobRun> run;
   const JobResult r = SecondJob("schemes/313.json", dir.path, kBlocks - 8, 3, run);
   EXPECT_TRUE(r.sockets[2].failed);
@@ -161,22 +168,8 @@ TEST(Bbt3Jobs, MbbsBch4VersionsAndTheFallbackOfAMixedSet) {
 // part, the marks are scanned.
 TEST(Bbt3Jobs, MixedStyleTablesAndSecondJobs) {
   TempDir dir;
-  std::vector<std::vector<uint32_t>> bad(kSockets);
-  {
-    JobRun first(Prepare(Example("schemes/156.json")));
-    const JobResult& r = first.Run();
-    ASSERT_TRUE(r.AllPassed());
-    for (unsigned s = 1; s <= kSockets; ++s) {
-      SCOPED_TRACE(s);
-      bad[s - 1] = r.sockets[s - 1].badBlocks;
-      const std::vector<uint8_t> page = TopPage(first, s, bad[s - 1]);
-      EXPECT_EQ(std::string(page.begin() + 514, page.begin() + 518), "Bbt0");
-      CheckMap(
-          page, bad[s - 1], [](uint32_t b) { return 528 * (b / 2048) + (b % 2048) / 4; }, 0);
-    }
-    const BlockRange range{kBlocks - 8, kBlocks - 1};
-    WriteDumps(first, dir.path + "/dumps", &range);
-  }
+  const std::vector<std::vector<uint32_t>> bad = FirstJob(
+      "schemes/156.json", dir.path, 514, [](uint32_t b) { return 528 * (b / 2048) + (b % 2048) / 4; }, 0);
   for (unsigned blank : {0u, 3u}) {
     SCOPED_TRACE(blank);
     std::unique_ptr<JobRun> run;

@@ -11,11 +11,7 @@ using namespace bbt3;
 constexpr uint32_t kN = 4096, kPages = 8, kPageBytes = 2112;
 constexpr const char* kG104 = "115F914E07B0C138741C5C4FB23";
 
-Geometry Part4k() {
-  Geometry g = Geometry::Of(kN, kPages, 2048, 64);
-  g.badMax = 40;
-  return g;
-}
+Geometry Part4k() { return PartOf(kN, kPages, 40); }
 
 const std::vector<std::vector<uint32_t>> kBad = {{}, {7, 100}, {4095}, {1, 2, 3, 300, 1010}};
 
@@ -108,11 +104,7 @@ TEST(SkipMpfGrvm, RefusedSetUps) {
     SchemeDriver d(Part4k());
     Arrange(d, c.parts);
     d.host.WorkSpaceSet(c.work);
-    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(237); });
-    EXPECT_EQ(e.code, c.code);
-    if (c.text != nullptr) {
-      EXPECT_EQ(e.text, c.text);
-    }
+    ExpectRefused(d, 237, c.code, c.text);
   }
 }
 

@@ -13,11 +13,7 @@ using namespace bbt3;
 constexpr uint32_t kN = 1024, kPages = 4, kPageBytes = 2112;
 constexpr const char* kG52 = "14523043AB86AB";
 
-Geometry Part1k() {
-  Geometry g = Geometry::Of(kN, kPages, 2048, 64);
-  g.badMax = 24;
-  return g;
-}
+Geometry Part1k() { return PartOf(kN, kPages, 24); }
 
 void Arrange(SchemeDriver& d, const std::vector<std::vector<uint32_t>>& bad, const std::vector<Part>& parts) {
   for (uint32_t dut = 0; dut < 4; ++dut)
@@ -111,24 +107,19 @@ TEST(M8200MpfBbt, RefusedSetUps) {
   {
     SchemeDriver d(Geometry::Of(4096, kPages, 2048, 64));
     Partitions(d, {{0, 199, 100}}, "SMP");
-    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(117); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.text, "The bad block table holds 1024 blocks, the part has 4096.");
+    ExpectRefused(d, 117, 553, "The bad block table holds 1024 blocks, the part has 4096.");
   }
   {
     Geometry g = Part1k();
     g.imgBlocks = kN - 1;
     SchemeDriver d(g);
     Partitions(d, {{0, 199, 100}}, "SMP");
-    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(117); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.text, "The image must reach block 1023, which holds the bad block table.");
+    ExpectRefused(d, 117, 553, "The image must reach block 1023, which holds the bad block table.");
   }
   {
     SchemeDriver d(Part1k());
     Partitions(d, {{0, 199, 100}, {150, 300, 10}}, "SMP");
-    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(117); });
-    EXPECT_EQ(e.code, 553u);
+    ExpectRefused(d, 117, 553, nullptr);
   }
 }
 

@@ -13,11 +13,7 @@ using namespace bbt3;
 constexpr uint32_t kN = 4096, kPages = 4, kPageBytes = 2112;
 constexpr const char* kG = "1381A10BDA2D8F";
 
-Geometry Part4k() {
-  Geometry g = Geometry::Of(kN, kPages, 2048, 64);
-  g.badMax = 24;
-  return g;
-}
+Geometry Part4k() { return PartOf(kN, kPages, 24); }
 
 struct Mbbs {
   uint32_t start, length, size;
@@ -260,18 +256,12 @@ TEST(MbbsMpfBch4, RefusedSetUps) {
     SchemeDriver d(g);
     MbbsPartitions(d, c.parts);
     d.host.SettingSet("MBBS BCH4: Blocks Group for U-Boot", c.group);
-    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(249); });
-    EXPECT_EQ(e.code, 553u);
-    if (c.text != nullptr) {
-      EXPECT_EQ(e.text, c.text);
-    } else {
-      EXPECT_EQ(e.text.rfind("Partition table not supported: ", 0), 0u) << e.text;
-    }
+    ExpectRefused(d, 249, 553, c.text);
   }
   SchemeDriver d(Part4k());
   MbbsPartitions(d, kParts);
   d.host.SettingSet("BB-Table reserved block number", 1);
-  EXPECT_EQ(testsupport::HostErrorOf([&] { d.Start(249); }).text, "BB-Table location or reserved block number error.");
+  ExpectRefused(d, 249, 553, "BB-Table location or reserved block number error.");
 }
 
 }  // namespace

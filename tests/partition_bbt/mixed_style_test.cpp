@@ -12,11 +12,7 @@ using namespace bbt3;
 
 constexpr uint32_t kN = 4096, kPages = 4, kPageBytes = 2112;
 
-Geometry Part4k() {
-  Geometry g = Geometry::Of(kN, kPages, 2048, 64);
-  g.badMax = 24;
-  return g;
-}
+Geometry Part4k() { return PartOf(kN, kPages, 24); }
 
 struct Styled {
   uint32_t start, end, length, style;  // style 0xFFFFFFFF: no key
@@ -226,11 +222,7 @@ TEST(MixedStyleMpf, RefusedSetUps) {
     SCOPED_TRACE(c.name);
     SchemeDriver d(Part4k());
     Styles(d, c.parts);
-    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(156); });
-    EXPECT_EQ(e.code, 553u);
-    if (c.text != nullptr) {
-      EXPECT_EQ(e.text, c.text);
-    }
+    ExpectRefused(d, 156, 553, c.text);
   }
 }
 

@@ -11,11 +11,7 @@ using namespace bbt3;
 
 constexpr uint32_t kN = 4096, kPages = 4, kPageBytes = 2112;
 
-Geometry Part4k() {
-  Geometry g = Geometry::Of(kN, kPages, 2048, 64);
-  g.badMax = 24;
-  return g;
-}
+Geometry Part4k() { return PartOf(kN, kPages, 24); }
 
 const std::vector<std::vector<uint32_t>> kBad = {{}, {4, 7}, {4095}, {4093, 150, 4091}};
 const std::vector<Part> kParts = {{0, 199, 100}, {4090, 4095, 2, 1}};
@@ -165,14 +161,7 @@ TEST(NewQlx, RefusedSetUps) {
     SchemeDriver d(g);
     Partitions(d, c.parts, "QMP", true);
     d.host.SettingSet("Version Number", 1);
-    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(313); });
-    EXPECT_EQ(e.code, 553u);
-    if (c.text != nullptr) {
-      EXPECT_EQ(e.text, c.text);
-    }
-    if (c.text == nullptr) {
-      EXPECT_EQ(e.text.rfind("Partition table not supported: ", 0), 0u) << e.text;
-    }
+    ExpectRefused(d, 313, 553, c.text);
   }
 }
 

@@ -11,11 +11,7 @@ using namespace bbt3;
 
 constexpr uint32_t kN = 4096, kPages = 4, kSector = 540;
 
-Geometry Part4k() {
-  Geometry g = Geometry::Of(kN, kPages, 2048, 64);
-  g.badMax = 40;
-  return g;
-}
+Geometry Part4k() { return PartOf(kN, kPages, 40); }
 
 // The k bytes at `data` and the 10 stored bytes at `code` form a code word:
 // symbols byte XOR 0xFF (byte 0 highest), the parity unpacked from the
@@ -133,14 +129,7 @@ TEST(WelkanMpfBbt2, RefusedSetUps) {
     g.imgBlocks = c.imgBlocks;
     SchemeDriver d(g);
     Partitions(d, c.parts);
-    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(308); });
-    EXPECT_EQ(e.code, 553u);
-    if (c.text != nullptr) {
-      EXPECT_EQ(e.text, c.text);
-    }
-    if (c.text == nullptr) {
-      EXPECT_EQ(e.text.rfind("Partition table not supported: ", 0), 0u) << e.text;
-    }
+    ExpectRefused(d, 308, 553, c.text);
   }
 }
 
