@@ -16,4 +16,8 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UbiImagePartitionTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BbmMapPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BremmickTables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StrellanSystemBlock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IceraHeaderBlock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ManagementBlockPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PairTablePage.cpp
 )

@@ -13,4 +13,12 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_M8200_MPF_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MBBS_MPF_BCH4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MixedStyleMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CordawindLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Cordawind2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Cordawind2_1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_StrellanK4_Skip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IceraLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ICERA.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Partition_Table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ICERA_4bitECC.cpp
 )
