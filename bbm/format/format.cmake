@@ -20,4 +20,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/IceraHeaderBlock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ManagementBlockPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PairTablePage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Fx41HeaderStamp.cpp
 )

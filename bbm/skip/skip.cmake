@@ -45,6 +45,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Monahans_InternalECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Monahans_InternalECC_V2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Monahans_with_BCH_ECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Monahans_FX41_MIX.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Reserve_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_BootRom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Mixed_QJ2047.cpp

@@ -394,6 +394,79 @@ TEST_P(SkipEngineTables, RelocationTableAndReplacementsOnEverySocket) {
   EXPECT_EQ(job.Rig().Faults(), "");
 }
 
+// Scheme 236: the front six blocks relocated by 108 into its pool of five
+// at the top, blocks 6 .. 4,090 a FlashFX Pro 4.1 volume of 210 whose two
+// header pages carry the stamp. DUT 1: bad 3 (front) and 10 (the volume's
+// block 4); DUT 2: the volume's top block and a pool block; DUT 3: six bad
+// blocks, more than the pool serves.
+TEST_P(SkipEngineTables, CompositeRelocatesTheFrontAndStampsTheFlashFxHeaders) {
+  constexpr uint32_t kHeader = 3996;  // 6 + 4,085 - 95: the last two programmed blocks
+  Job job(GetParam(), {}, {3, 10}, {4090, 4095}, Range(20, 6));
+  job.Set("Bad block handling type", 236);
+  job.Set("MON: Number of Reserved blocks", 5);
+  job.SelectOnly(0, 16);
+  std::vector<uint8_t> image = MakeImage(16, 236);
+  std::vector<uint8_t> tail = MakeImage(2, 237);  // image blocks 3,996 and 3,997
+  job.StartSized(uint64_t{4096} * kBlockBytes);
+  const auto setUp = job.Reports(AlgorithmTypes::READ);
+  ASSERT_EQ(setUp.size(), 1u);
+  EXPECT_EQ(setUp[0].mask, 0x8);
+  EXPECT_TRUE(job.LogHas("Found too many bad blocks: 6, on DUT1, max allowed is 5 \n"));
+  const std::vector<Part> parts = {{0, &image}, {kHeader, &tail}};
+  ASSERT_EQ(RunParts(job, true, parts), OP_OK);
+  ASSERT_EQ(RunParts(job, false, parts), OP_OK);
+  EXPECT_EQ(job.Host().MisCompares().size(), 1u);
+
+  const std::vector<std::pair<uint32_t, uint32_t>> table[3] = {
+      {}, {{3, 4095}, {10, 4094}}, {{4090, 4094}, {4095, 0xFFFF}}};
+  for (unsigned dut = 0; dut < 3; ++dut) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint32_t>& bad = job.Bad(dut);
+    auto isBad = [&](uint32_t b) { return std::find(bad.begin(), bad.end(), b) != bad.end(); };
+    // The relocation table lists every bad block of the part.
+    const std::vector<uint8_t> t = job.Nand(dut).RawPage(0, 63);
+    ASSERT_EQ(t[0], 0x4E);
+    ASSERT_EQ(t[1], 0x52);
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    for (uint32_t j = 0; j < static_cast<uint32_t>(t[2] | t[3] << 8); ++j) {
+      entries.push_back({static_cast<uint32_t>(t[4 + 4 * j] | t[5 + 4 * j] << 8),
+                         static_cast<uint32_t>(t[6 + 4 * j] | t[7 + 4 * j] << 8)});
+    }
+    EXPECT_EQ(entries, table[dut]);
+    // The volume's header pair: the two highest adjacent good blocks of the
+    // area (6 .. 4,090), its replacements the good blocks below them.
+    uint32_t high = 4090;
+    while (isBad(high) || isBad(high - 1)) --high;
+    uint32_t next = high - 2;
+    auto takeBelow = [&] {
+      while (isBad(next)) --next;
+      return next--;
+    };
+    for (uint32_t log = 0; log < 16; ++log) {
+      uint32_t phys = log;
+      if (isBad(log)) phys = log < 6 ? 4095 : takeBelow();
+      for (uint32_t p : {0u, 62u}) EXPECT_TRUE(SameAs(job, dut, phys, p, image, log)) << log << " on " << phys;
+    }
+    for (uint32_t copy = 0; copy < 2; ++copy) {
+      const std::vector<uint8_t> h = job.Nand(dut).RawPage(high - 1 + copy, 0);
+      const uint8_t stamp[8] = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xBB};
+      EXPECT_TRUE(std::equal(stamp, stamp + 8, h.begin() + kMain)) << copy;
+      const uint8_t sig[8] = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C};
+      EXPECT_TRUE(std::equal(sig, sig + 8, h.begin())) << copy;
+      EXPECT_TRUE(SameAs(job, dut, high - 1 + copy, 1, tail, copy)) << copy;
+    }
+    // The pool keeps only the front's replacement.
+    for (uint32_t b = 4091; b < 4096; ++b) {
+      if (!(dut == 1 && b == 4095) && !isBad(b)) {
+        EXPECT_FALSE(job.Nand(dut).PageStored(b, 1)) << b;
+      }
+    }
+  }
+  EXPECT_FALSE(job.Nand(3).PageStored(0, 0));
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
 TEST_P(SkipEngineTables, BootCopiesOfBlockZeroInThePartitionsGoodBlocks) {
   // DUT 2 has two bad blocks in the boot partition: failed at set-up.
   Job job(GetParam(), {}, {2}, {1, 3}, {11});
