@@ -60,6 +60,11 @@ void CompositeRouter::SetUp(BadBlockMgr& owner, BadBlockMgr::BB_SCHEME_PARAMS fr
 }
 
 void CompositeRouter::FxTranslate(uint32_t areaBlk, uint32_t* phys) const {
+  // Past the blocks it programs the FlashFX map would run beyond its area.
+  if (areaBlk >= FxBlocks()) {
+    for (uint32_t i = 0; i < kSockets; ++i) phys[i] = BadBlockMgr::kNoBlock;
+    return;
+  }
   m_fx->BlockNumTranslate(areaBlk, phys);
   for (uint32_t i = 0; i < kSockets; ++i) {
     if (phys[i] != BadBlockMgr::kNoBlock) phys[i] += m_fxStart;

@@ -15,7 +15,7 @@
 //                  at their composite numbers
 //   FxTranslate    an area block through the FlashFX scheme, moved to the
 //                  composite's numbering (a socket without a block keeps
-//                  kNoBlock)
+//                  kNoBlock; area blocks past the n it programs have none)
 //   HeaderPage     page 0 of a header block: the FlashFX scheme's per-socket
 //                  pages with the Fx41HeaderStamp in each non-null one
 //   Report / NewDevices / ReadNotify   the composite's own lists first, then

@@ -57,6 +57,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QMP_v21_En_with_BB_Limitation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMultiFormat_21.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMPF_21_MaxBB.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_QualcommMPF_21_FlashFX_Pro_4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MPF_DaVinci.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Multiple_Partition_Style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UbiImageModel.cpp

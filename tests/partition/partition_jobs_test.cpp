@@ -208,3 +208,79 @@ TEST(PartitionJobs, RegistrationOnlyIdsWriteWhatTheirBaseWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scheme 279's ready job: partitions 0 and 1 of the version 2.1 table behind
+// a one-block header, the last partition (3,900 .. 4,095) a FlashFX volume
+// whose data starts one image block later. The volume's rule, told from the
+// other side: its header pair is the socket's two highest adjacent good
+// blocks, its bad data blocks take the good blocks below the pair downward;
+// the header blocks are image blocks 4,092 and 4,093 (196 - 4 reserved).
+TEST(PartitionJobs, FlashFxCompositeJobPlacesEverySocketsBlocks) {
+  constexpr uint32_t kFx = 3900, kHeader = 4092, kData = 4;  // kData: the volume's Length
+  const JobCase v21{279, {{0, 9, 6, false}, {10, 19, 6, false}}, false, 0x2, 1};
+  JobRun run(Prepare(std::string(NANDJOB_EXAMPLES) + "/schemes/279.json"));
+  const JobResult& r = run.Run();
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_TRUE(r.notes.empty()) << ::testing::PrintToString(r.notes);
+  const uint8_t stamp[8] = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xBB};
+  const uint8_t signature[8] = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C};
+  for (unsigned socket = 1; socket <= kSockets; ++socket) {
+    SCOPED_TRACE("socket " + std::to_string(socket));
+    const SocketResult& s = r.sockets[socket - 1];
+    if ((v21.failing >> (socket - 1) & 1u) != 0) {
+      EXPECT_TRUE(s.failed);
+      continue;
+    }
+    EXPECT_TRUE(s.passed);
+    const std::vector<uint32_t>& bad = run.Desc().sockets[socket - 1].factoryBad;
+    auto isBad = [&](uint32_t b) { return std::find(bad.begin(), bad.end(), b) != bad.end(); };
+    std::vector<uint32_t> placed(kBlocks, kNo);  // physical block -> image block
+    for (uint32_t log = 0; log < kFx; ++log) {
+      const uint32_t phys = Placed(v21, bad, log);
+      if (phys != kNo) placed[phys] = log;
+    }
+    uint32_t high = kBlocks - 1;
+    while (isBad(high) || isBad(high - 1)) --high;
+    uint32_t next = high - 2;
+    for (uint32_t a = 0; a < kData; ++a) {
+      uint32_t phys = kFx + a;
+      if (isBad(phys)) {
+        while (isBad(next)) --next;
+        phys = next--;
+      }
+      placed[phys] = kFx + 1 + a;
+    }
+    placed[high - 1] = kHeader;
+    placed[high] = kHeader + 1;
+    sim::SimNand& nand = run.Rig().Nand(kSockets - socket);
+    for (uint32_t phys = 0; phys < kBlocks; ++phys) {
+      if (isBad(phys)) continue;
+      if (placed[phys] == kNo) {
+        EXPECT_FALSE(nand.PageStored(phys, 0) || nand.PageStored(phys, 63)) << "block " << phys << " written";
+        continue;
+      }
+      const uint32_t log = placed[phys];
+      for (uint32_t page = 0; page < kPagesPerBlock; ++page) {
+        const std::vector<uint8_t> got = nand.RawPage(phys, page);
+        EXPECT_EQ(nand.ProgramCount(phys, page), 1u) << "block " << phys << " page " << page;
+        if (log >= kHeader && page == 0) {
+          EXPECT_TRUE(std::equal(signature, signature + 8, got.begin())) << "header block " << phys;
+          EXPECT_TRUE(std::equal(stamp, stamp + 8, got.begin() + kMainBytes)) << "header block " << phys;
+          continue;
+        }
+        EXPECT_TRUE(got == run.Image().Page(log, page)) << "block " << phys << " page " << page << " image " << log;
+      }
+    }
+    // A read brings each image block back from where it lies.
+    const ReadData& back = run.ReadBack(socket);
+    for (uint32_t phys = 0; phys < kBlocks; ++phys) {
+      const uint32_t log = placed[phys];
+      if (log == kNo || isBad(phys) || log >= back.Blocks()) continue;
+      EXPECT_EQ(back.Page(log, 5), run.Image().Page(log, 5)) << "read of image block " << log;
+    }
+  }
+}
+
+}  // namespace
