@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bbm/format/Fx41HeaderStamp.h"
+#include "platform/kernel.h"
 
 namespace bbmcore {
 
@@ -29,6 +30,15 @@ BadBlockMgr* CompositeRouter::BuildById(BadBlockMgr::BB_SCHEME_PARAMS* rec, int 
     return nullptr;
   }
   return s;
+}
+
+void CompositeRouter::Begin(BadBlockMgr& owner, const char* className) {
+  platform::kernel::DebugPrintf("%s::Initialize () m_dev_word_size = #%dByte\n", className,
+                                static_cast<int>(owner.m_dev_word_size));
+  owner.BadBlockMgr::Initialize();
+  if (owner.m_mainarea_sz_bytes != 2048) {
+    owner.ErrorF(TC_JOB_SETUP, __LINE__, "Only 2048 page devices supportted by this BBM now");
+  }
 }
 
 BadBlockMgr::BB_SCHEME_PARAMS CompositeRouter::Record(const BadBlockMgr& o) {

@@ -5,6 +5,8 @@
 // geometry, settings and texts; the router owns the sub-schemes and the
 // steps both composites share:
 //
+//   Begin          the start of Initialize (debug line, base set-up, 2,048-
+//                  byte main areas only)
 //   BuildById      a registered scheme by id from a record: 553 "Unsupported
 //                  ID=0x.." (two blanks) when none, 553 "Error, BBM not
 //                  contructed" when it cannot be named or built; posts
@@ -126,6 +128,10 @@ class CompositeRouter {
   // record's host, under `file`).
   static BadBlockMgr* BuildById(BadBlockMgr::BB_SCHEME_PARAMS* rec, int id, const char* file);
 
+  // The start of both composites' Initialize: the debug line naming
+  // `className`, the base's set-up, and 553 for main areas other than 2,048
+  // bytes (before any sub-scheme exists).
+  static void Begin(BadBlockMgr& owner, const char* className);
   // The owner's own geometry as a construction record.
   static BadBlockMgr::BB_SCHEME_PARAMS Record(const BadBlockMgr& owner);
 

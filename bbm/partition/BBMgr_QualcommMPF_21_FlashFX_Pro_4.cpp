@@ -22,10 +22,7 @@ BBMgr_QualcommMPF_21_FX4::~BBMgr_QualcommMPF_21_FX4() {
 }
 
 int BBMgr_QualcommMPF_21_FX4::Initialize() {
-  platform::kernel::DebugPrintf("BBMgr_QualcommMPF_21_FX4::Initialize () m_dev_word_size = #%dByte\n",
-                                static_cast<int>(m_dev_word_size));
-  BadBlockMgr::Initialize();
-  if (m_mainarea_sz_bytes != 2048) ErrorF(TC_JOB_SETUP, __LINE__, "Only 2048 page devices supportted by this BBM now");
+  bbmcore::CompositeRouter::Begin(*this, "BBMgr_QualcommMPF_21_FX4");
   uint32_t partitions = 0;
   SFValueGetPrivate("QMP Max Partitions", &partitions, __LINE__, kFile);
   // The last partition's key is named by the count.

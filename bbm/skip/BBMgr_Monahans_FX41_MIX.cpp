@@ -21,10 +21,7 @@ BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX() {
 }
 
 int BBMgr_Monahans_FX41_MIX::Initialize() {
-  platform::kernel::DebugPrintf("BBMgr_Monahans_FX41_MIX::Initialize () m_dev_word_size = #%dByte\n",
-                                static_cast<int>(m_dev_word_size));
-  BadBlockMgr::Initialize();
-  if (m_mainarea_sz_bytes != 2048) ErrorF(TC_JOB_SETUP, __LINE__, "Only 2048 page devices supportted by this BBM now");
+  bbmcore::CompositeRouter::Begin(*this, "BBMgr_Monahans_FX41_MIX");
   m_MonBlocks = 6;
   m_flashapi_p->SFValueGet("MONFX41_MIX: Monahans blocks", &m_MonBlocks);
   m_Reserved = m_MonBlocks - 1;

@@ -12,8 +12,8 @@
 #include "AlgImagePaging.h"
 #include "bbm/partition/BBMgr_QualcommMPF_21_FlashFX_Pro_4.h"
 #include "frame/LM_Phapi.h"
-#include "tests/ffs/ffs_reader.h"
 #include "tests/partition/partition_fixture.h"
+#include "tests/skip/composite_checks.h"
 
 namespace {
 
@@ -28,7 +28,6 @@ using Bytes = std::vector<uint8_t>;
 const std::vector<Part> kParts = {{0, 9, 6}, {10, 19, 6}, {20, 29, 6}, {3900, 4095, 4}};
 constexpr uint32_t kFx = 3900;
 constexpr uint32_t kHeader = 4092;
-constexpr uint8_t kStamp[8] = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xBB};
 
 class Fx4 : public partitiontest::PartitionTest {
  protected:
@@ -39,22 +38,8 @@ class Fx4 : public partitiontest::PartitionTest {
   static const bbmcore::CompositeRouter& Router(BadBlockMgr* s) {
     return static_cast<BBMgr_QualcommMPF_21_FX4*>(s)->Router();
   }
-  // Page `page` of image block `blk` through a window over the test's one
-  // block of image bytes.
-  ImagePageInfo WindowAt(uint32_t blk) {
-    ImagePageInfo w{};
-    w.beg_data_p = image.data();
-    w.end_data_p = image.data() + image.size() - 1;
-    w.beg_addr = uint64_t{blk} * 64 * 2112;
-    return w;
-  }
-  std::pair<BadBlockMgr::DATA_MODE_E, std::array<const uint8_t*, 4>> PageOf(BadBlockMgr* s, uint32_t blk,
-                                                                            uint32_t page) {
-    ImagePageInfo w = WindowAt(blk);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-    uint8_t* ptr[4] = {};
-    s->PageDataGet(blk, page, mode, ptr, w);
-    return {mode, {ptr[0], ptr[1], ptr[2], ptr[3]}};
+  compositetest::Pages PageOf(BadBlockMgr* s, uint32_t blk, uint32_t page) {
+    return compositetest::PageOf(s, image, blk, page);
   }
   Bytes image = Bytes(size_t{64} * 2112);  // one block
 };
@@ -112,23 +97,10 @@ TEST_F(Fx4, TheLastPartitionIsTheFlashFxVolume) {
   for (uint32_t b : {3901u, 3904u, kHeader, kHeader + 1}) EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, b)) << b;
   for (uint32_t b : {192u, 193u, 3900u, 3905u, 4094u}) EXPECT_FALSE(host.SectorSelectedGet(SECTOR_MAP_PROG, b)) << b;
 
+  compositetest::ExpectStampedHeaders(s, image, kHeader);
   for (uint32_t h : {kHeader, kHeader + 1}) {
-    SCOPED_TRACE(h);
-    const auto [mode, at] = PageOf(s, h, 0);
-    ASSERT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-    for (unsigned d = 0; d < 4; ++d) {
-      ASSERT_NE(at[d], nullptr);
-      EXPECT_TRUE(std::equal(kStamp, kStamp + 8, at[d] + 2048)) << d;
-      const ffstest::Bmp b = ffstest::ReadBmp(Bytes(at[d], at[d] + 2112), 2048, false);
-      EXPECT_TRUE(b.signature) << d;
-      EXPECT_EQ(b.marker, h == kHeader ? 0u : 0xFFFFu) << d;
-    }
-    // Page 1: the image's page of the header block itself.
-    const auto [mode1, at1] = PageOf(s, h, 1);
-    for (unsigned d = 0; d < 4; ++d)
-      EXPECT_EQ(at1[mode1 == BadBlockMgr::DATA_MODE_SHARED ? 0 : d], image.data() + 2112);
     // A read takes every page from its own image position.
-    ImagePageInfo w = WindowAt(h);
+    ImagePageInfo w = compositetest::WindowAt(image, h);
     uint8_t* p = nullptr;
     s->PageDataGetRead(h, 0, p, w);
     EXPECT_EQ(p, image.data());
@@ -142,17 +114,8 @@ TEST_F(Fx4, TheLastPartitionIsTheFlashFxVolume) {
   EXPECT_EQ(s->QueryExpOnChipECCState(static_cast<int>(kHeader)), 0);
 
   // The FlashFX scheme goes first, the version 2.1 scheme after it.
-  const int before = LM_Phapi::pPSCurPtrNum;
-  sim::kernel::DebugClear();
-  Release(s);
-  EXPECT_EQ(LM_Phapi::pPSCurPtrNum, before - 3);
-  const std::string out = sim::kernel::DebugOutput();
-  EXPECT_EQ(out.find("not the newest"), std::string::npos) << out;
-  const size_t own = out.find("BBMgr_QualcommMPF_21_FX4: dtor\n");
-  const size_t qmp = out.find("BBMgr_QualcommMPF_21: dtor\n");
-  ASSERT_NE(own, std::string::npos);
-  ASSERT_NE(qmp, std::string::npos);
-  EXPECT_NE(out.substr(own, qmp - own).find("BadBlockMgr: dtor\n"), std::string::npos) << out;
+  compositetest::ExpectReleasedNewestFirst([&] { Release(s); }, "BBMgr_QualcommMPF_21_FX4: dtor\n",
+                                           "BBMgr_QualcommMPF_21: dtor\n");
   EXPECT_EQ(host.MemLiveCount(), 0u);
 }
 

@@ -7,8 +7,8 @@
 
 #include "bbm/skip/BBMgr_Monahans_FX41_MIX.h"
 #include "frame/LM_Phapi.h"
+#include "composite_checks.h"
 #include "skip_fixture.h"
-#include "tests/ffs/ffs_reader.h"
 
 namespace skiptest {
 namespace {
@@ -21,7 +21,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kM = 6;
 constexpr uint32_t kR = 5;
 constexpr uint32_t kHeader = 3996;
-constexpr uint8_t kStamp[8] = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xBB};
 
 class Composite : public SkipRig {
  protected:
@@ -30,18 +29,8 @@ class Composite : public SkipRig {
     for (size_t k = 0; k < image.size(); ++k) image[k] = static_cast<uint8_t>(k * 7 + 3);
   }
   static BBMgr_Monahans_FX41_MIX& Mix(BadBlockMgr* s) { return *static_cast<BBMgr_Monahans_FX41_MIX*>(s); }
-  // Composite block `blk`, page `page` through a window over that block of
-  // the test's one-block image.
-  std::pair<BadBlockMgr::DATA_MODE_E, std::array<const uint8_t*, 4>> PageOf(BadBlockMgr* s, uint32_t blk,
-                                                                            uint32_t page) {
-    ImagePageInfo w{};
-    w.beg_data_p = image.data();
-    w.end_data_p = image.data() + image.size() - 1;
-    w.beg_addr = uint64_t{blk} * 64 * 2112;
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-    uint8_t* ptr[4] = {};
-    s->PageDataGet(blk, page, mode, ptr, w);
-    return {mode, {ptr[0], ptr[1], ptr[2], ptr[3]}};
+  compositetest::Pages PageOf(BadBlockMgr* s, uint32_t blk, uint32_t page) {
+    return compositetest::PageOf(s, image, blk, page);
   }
   std::vector<std::string> SchemeLines() const {
     std::vector<std::string> out;
@@ -102,24 +91,7 @@ TEST_F(Composite, AreasRoutingAndTheHeaderStamp) {
   EXPECT_EQ(h1, (Phys{4090, 4090, 4089, 4090}));
   EXPECT_EQ(HostErrorOf([&] { Translate(s, 4096 - kR); }).text, "BlockNumTranslate() blk over range!");
 
-  // Page 0 of both header blocks: the FlashFX header page of each socket with
-  // the stamp at spare 0-7; the page main area its BMP page.
-  for (uint32_t h : {kHeader, kHeader + 1}) {
-    SCOPED_TRACE(h);
-    const auto [mode, at] = PageOf(s, h, 0);
-    ASSERT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-    for (unsigned d = 0; d < 4; ++d) {
-      ASSERT_NE(at[d], nullptr);
-      EXPECT_TRUE(std::equal(kStamp, kStamp + 8, at[d] + 2048)) << d;
-      const ffstest::Bmp b = ffstest::ReadBmp(Bytes(at[d], at[d] + 2112), 2048, false);
-      EXPECT_TRUE(b.signature) << d;
-      EXPECT_EQ(b.marker, h == kHeader ? 0u : 0xFFFFu) << d;
-    }
-    // Pages 1 and up: the image's page of the block.
-    const auto [mode1, at1] = PageOf(s, h, 1);
-    for (unsigned d = 0; d < 4; ++d)
-      EXPECT_EQ(at1[mode1 == BadBlockMgr::DATA_MODE_SHARED ? 0 : d], image.data() + 2112);
-  }
+  compositetest::ExpectStampedHeaders(s, image, kHeader);
   // Block 0's last page: each socket's relocation table (DUT 1 lists both).
   const auto [tmode, table] = PageOf(s, 0, 63);
   ASSERT_EQ(tmode, BadBlockMgr::DATA_MODE_PER_SOCKET);
@@ -136,17 +108,8 @@ TEST_F(Composite, SubSchemesReleasedNewestFirst) {
   BadBlockMgr* s = Scanned(236, {});
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(LM_Phapi::pPSCurPtrNum, before + 3);  // the composite, 108, then 210
-  sim::kernel::DebugClear();
-  Release(s);
-  EXPECT_EQ(LM_Phapi::pPSCurPtrNum, before);
-  const std::string out = sim::kernel::DebugOutput();
-  EXPECT_EQ(out.find("not the newest"), std::string::npos) << out;
-  const size_t mix = out.find("BBMgr_Monahans_FX41_MIX: dtor\n");
-  const size_t mon = out.find("BBMgr_Monahans: dtor\n");
-  ASSERT_NE(mix, std::string::npos);
-  ASSERT_NE(mon, std::string::npos);
-  // 210's base line comes between the composite's and 108's.
-  EXPECT_NE(out.substr(mix, mon - mix).find("BadBlockMgr: dtor\n"), std::string::npos) << out;
+  compositetest::ExpectReleasedNewestFirst([&] { Release(s); }, "BBMgr_Monahans_FX41_MIX: dtor\n",
+                                           "BBMgr_Monahans: dtor\n");
   EXPECT_EQ(host.MemLiveCount(), 0u);
 }
 
