@@ -421,3 +421,51 @@ TEST(Cordawind, ReferenceOnTheWorkedCases) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each device set patches from the image's own words: a socket whose bad
+// blocks change between sets gets the new placement, never the old one moved again.
+TEST(Cordawind, EveryDeviceSetStartsFromTheImagesWords) {
+  SchemeDriver d(Geometry::Of(kN, kPages, kMain, 64));
+  d.host.WorkSpaceSet(100 * kK);
+  const uint32_t base = 2572;
+  auto word = [](uint8_t* at, uint32_t v) {
+    at[0] = uint8_t(v >> 24), at[1] = uint8_t(v >> 16), at[2] = uint8_t(v >> 8), at[3] = uint8_t(v);
+  };
+  d.ImageFill([&](uint32_t blk, uint8_t* b) {
+    if (blk == 79) {
+      word(b, 81 * kU + 4);
+      word(b + 4, 79 * kU + 8);
+    } else if (blk == base) {
+      word(b, 70 * kU + 16);
+    } else if (blk == 0 || (blk >= 65 && blk <= 82 && blk != 80)) {
+      for (uint32_t k = 0; k < kK; ++k) b[k] = static_cast<uint8_t>(k * 3 + blk);
+      for (uint32_t p = 0; p < kPages; ++p) b[p * kPageBytes + kMain] = 0xFF;  // the mark column
+    }
+  });
+  ASSERT_NE(d.Start(51), nullptr);
+  const struct {
+    uint32_t redirect, seventy;  // where DUT 1's words of blocks 79 and base point
+  } sets[] = {{81, 70}, {83, 72}};
+  for (int set = 0; set < 2; ++set) {
+    SCOPED_TRACE(set);
+    if (set == 1) d.FactoryBad(1, 66);
+    ASSERT_TRUE(d.DeviceSet());
+    d.Erase();
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    uint32_t p[4];
+    d.Scheme()->BlockNumTranslate(79, p);
+    const Bytes b79 = d.Page(1, p[1], 0);
+    EXPECT_EQ(Be32(b79.data()), sets[set].redirect * kU + 4);
+    EXPECT_EQ(Be32(b79.data() + 4), sets[set].redirect * kU + 8);
+    d.Scheme()->BlockNumTranslate(base, p);
+    EXPECT_EQ(Be32(d.Page(1, p[1], 0).data()), sets[set].seventy * kU + 16);
+    d.Scheme()->BlockNumTranslate(base + 2, p);
+    const uint32_t code = Be32(d.Page(1, p[1], 0).data());
+    EXPECT_EQ(code, set == 0 ? 0xFFFFFFFFu : WordEcc(72 * kU + 16));
+  }
+}
+
+}  // namespace
