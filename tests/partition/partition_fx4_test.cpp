@@ -47,8 +47,11 @@ class Fx4 : public partitiontest::PartitionTest {
 TEST_F(Fx4, TheLastPartitionIsTheFlashFxVolume) {
   // DUT 1: bad 3 (partition 0) and 3,901 (the volume's block 1); DUT 2: the
   // volume's block 0; DUT 3: bad 25 (partition 2).
+  const int heap = LM_Phapi::pPSCurPtrNum;
   BadBlockMgr* s = Build(279);
   ASSERT_NE(s, nullptr);
+  EXPECT_EQ(LM_Phapi::pPSCurPtrNum, heap + 3);
+  EXPECT_LE(compositetest::HeapTakenSince(heap), BadBlockMgr::kSchemeObjectMax);
   EXPECT_THAT(host.EventLog(), ::testing::IsSupersetOf({"m_FXstartBlock= #3900 \n",
                                                         "Bad blocking scheme = Qualcomm Multiple Partition v2.1",
                                                         "Bad blocking scheme = Datalight FlashFX Pro 4.1"}));

@@ -59,6 +59,12 @@ inline void ExpectStampedHeaders(BadBlockMgr* s, std::vector<uint8_t>& image, ui
   }
 }
 
+// Bytes of the aligned heap that the blocks placed after the first `before`
+// take; a composite and its two sub-schemes must fit where one scheme may.
+inline uint32_t HeapTakenSince(int before) {
+  return LM_Phapi::pPsElements[LM_Phapi::pPSCurPtrNum] - LM_Phapi::pPsElements[before];
+}
+
 // `release` deletes a composite holding two sub-schemes: all three heap
 // blocks go, the FlashFX scheme (its base's line) between the composite's
 // destructor line and the front scheme's.

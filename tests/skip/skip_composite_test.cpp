@@ -108,6 +108,7 @@ TEST_F(Composite, SubSchemesReleasedNewestFirst) {
   BadBlockMgr* s = Scanned(236, {});
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(LM_Phapi::pPSCurPtrNum, before + 3);  // the composite, 108, then 210
+  EXPECT_LE(compositetest::HeapTakenSince(before), BadBlockMgr::kSchemeObjectMax);
   compositetest::ExpectReleasedNewestFirst([&] { Release(s); }, "BBMgr_Monahans_FX41_MIX: dtor\n",
                                            "BBMgr_Monahans: dtor\n");
   EXPECT_EQ(host.MemLiveCount(), 0u);
