@@ -114,7 +114,10 @@ int IceraLayout::Initialize() {
     }
   }
   const uint64_t bootEnd = uint64_t{m_dwNumHeaderCpy} + uint64_t{m_dwBootCodeBlocks} * m_dwBootCodeCopies;
-  if (m_dwImageFSStartBlock < bootEnd) ErrorF(TC_JOB_SETUP, __LINE__, "Filesystem start block error");
+  // Past the device the header copies would name blocks the part does not have.
+  if (m_dwImageFSStartBlock < bootEnd || m_dwImageFSStartBlock > m_dev_blocks) {
+    ErrorF(TC_JOB_SETUP, __LINE__, "Filesystem start block error");
+  }
   m_dwBootAreaBBMax = static_cast<uint32_t>(m_dwImageFSStartBlock - bootEnd);
 
   SocketPagesAlloc(m_header_page_p, m_page_sz_bytes, __LINE__, 0xFF, TC_NO_MEMORY,

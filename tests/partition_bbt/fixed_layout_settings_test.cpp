@@ -61,6 +61,12 @@ TEST(FixedLayoutSettings, RefusedWithTheSystemsError) {
       {"file system inside the boot copies", 240,
        [](SchemeDriver& d) { d.host.SettingSet("ICERA: Filesystem Start Block", 7); }, 553,
        "Filesystem start block error"},
+      {"header copies past the device", 152,
+       [](SchemeDriver& d) {
+         d.host.SettingSet("ICERA: Header Copies", 5000);
+         d.host.SettingSet("ICERA: Filesystem Start Block", 6000);
+       },
+       553, "Filesystem start block error"},
       {"boot size 385", 118,
        [](SchemeDriver& d) { d.host.SettingSet("Strellan_Skip: Boot and DMSS Size (in blocks)", 385); }, 553,
        "Too many bytes in Boot and DMSS Code"},
