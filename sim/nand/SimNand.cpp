@@ -7,7 +7,7 @@
 namespace sim {
 
 struct SimNand::Block {
-  std::unique_ptr<uint8_t[]> page[kPagesPerBlock];
+  uint32_t page[kPagesPerBlock] = {};  // storage slot, 0: erased (no memory)
   uint8_t programs[kPagesPerBlock] = {};
   uint8_t factoryMark = 0xFF;  // 0xFF: good block
 };
@@ -16,6 +16,29 @@ namespace {
 constexpr uint8_t kCmdRead = 0x00, kCmdReadConfirm = 0x30, kCmdProgram = 0x80, kCmdProgramConfirm = 0x10,
                   kCmdErase = 0x60, kCmdEraseConfirm = 0xD0, kCmdId = 0x90, kCmdStatus = 0x70, kCmdReset = 0xFF;
 constexpr uint32_t kNoRow = 0xFFFFFFFFu;
+
+// Whole-page loops a word at a time (a full part programs a million pages).
+constexpr uint32_t kWords = SimNand::kPageBytes / 8;
+static_assert(SimNand::kPageBytes % 8 == 0, "pages are whole words");
+
+bool AllFF(const uint8_t* page) {
+  for (uint32_t i = 0; i < kWords; ++i) {
+    uint64_t w;
+    std::memcpy(&w, page + 8 * i, 8);
+    if (w != ~uint64_t{0}) return false;
+  }
+  return true;
+}
+
+void AndInto(uint8_t* dst, const uint8_t* src) {
+  for (uint32_t i = 0; i < kWords; ++i) {
+    uint64_t a, b;
+    std::memcpy(&a, dst + 8 * i, 8);
+    std::memcpy(&b, src + 8 * i, 8);
+    a &= b;
+    std::memcpy(dst + 8 * i, &a, 8);
+  }
+}
 }  // namespace
 
 const char* NandViolationName(NandViolation v) {
@@ -61,20 +84,34 @@ const SimNand::Block* SimNand::BlockFind(uint32_t block) const {
   return block < kBlocks ? m_blocks[block].get() : nullptr;
 }
 
-uint8_t* SimNand::PageMake(uint32_t block, uint32_t page) {
+uint8_t* SimNand::PageMake(uint32_t block, uint32_t page, const uint8_t* init) {
   Block* b = BlockGet(block);
-  std::unique_ptr<uint8_t[]>& p = b->page[page];
-  if (!p) {
-    p.reset(new uint8_t[kPageBytes]);
-    std::memset(p.get(), 0xFF, kPageBytes);
-    ++m_storedPages;
+  uint32_t& slot = b->page[page];
+  if (slot != 0) return Slot(slot);
+  if (!m_freeSlots.empty()) {
+    slot = m_freeSlots.back();
+    m_freeSlots.pop_back();
+  } else {
+    if (m_slotsMade % kSlabPages == 0) m_slabs.emplace_back(new uint8_t[size_t{kSlabPages} * kPageBytes]);
+    slot = ++m_slotsMade;
   }
-  return p.get();
+  ++m_storedPages;
+  uint8_t* p = Slot(slot);
+  if (init)
+    std::memcpy(p, init, kPageBytes);
+  else
+    std::memset(p, 0xFF, kPageBytes);
+  return p;
+}
+
+uint8_t* SimNand::PageFind(uint32_t block, uint32_t page) {
+  Block* b = block < kBlocks ? m_blocks[block].get() : nullptr;
+  return (b && page < kPagesPerBlock && b->page[page] != 0) ? Slot(b->page[page]) : nullptr;
 }
 
 const uint8_t* SimNand::PageFind(uint32_t block, uint32_t page) const {
   const Block* b = BlockFind(block);
-  return (b && page < kPagesPerBlock) ? b->page[page].get() : nullptr;
+  return (b && page < kPagesPerBlock && b->page[page] != 0) ? Slot(b->page[page]) : nullptr;
 }
 
 // ---------------------------------------------------------------- records
@@ -463,7 +500,7 @@ void SimNand::StartProgram() {
   if (row >= kRows) {
     Violation(NandViolation::kRowOutOfRange, kCmdProgramConfirm);
     m_fail = true;
-    m_ops.push_back({NandOp::kProgram, row, true});
+    m_ops.push_back({NandOp::kProgram, true, row});
     BusyStart(m_timing.tPROG);
     return;
   }
@@ -480,15 +517,16 @@ void SimNand::StartProgram() {
     if (b->programs[page] > 0) Violation(NandViolation::kSecondProgram, kCmdProgramConfirm);
     if (b->programs[page] < 0xFF) ++b->programs[page];
     if (OnChipEcc(block)) OnChipEccApply();
-    // Programming only clears bits: an all-FFh register changes nothing.
-    bool allFF = true;
-    for (uint32_t i = 0; i < kPageBytes && allFF; ++i) allFF = m_reg[i] == 0xFF;
-    if (!allFF) {
-      uint8_t* p = PageMake(block, page);
-      for (uint32_t i = 0; i < kPageBytes; ++i) p[i] &= m_reg[i];
+    // Programming only clears bits: an all-FFh register changes nothing, and
+    // a page with no bytes yet (all FFh) takes the register as it is.
+    if (!AllFF(m_reg)) {
+      if (uint8_t* p = PageFind(block, page))
+        AndInto(p, m_reg);
+      else
+        PageMake(block, page, m_reg);
     }
   }
-  m_ops.push_back({NandOp::kProgram, row, m_fail});
+  m_ops.push_back({NandOp::kProgram, m_fail, row});
   BusyStart(m_timing.tPROG);
 }
 
@@ -512,7 +550,7 @@ void SimNand::StartErase() {
   } else {
     EraseBlock(block, std::find(m_markLoss.begin(), m_markLoss.end(), block) == m_markLoss.end());
   }
-  m_ops.push_back({NandOp::kErase, row >= kRows ? row : block * kPagesPerBlock, m_fail});
+  m_ops.push_back({NandOp::kErase, m_fail, row >= kRows ? row : block * kPagesPerBlock});
   BusyStart(m_timing.tBERS);
 }
 
@@ -655,8 +693,9 @@ void SimNand::EraseBlock(uint32_t block, bool keepMark) {
   std::unique_ptr<Block>& b = m_blocks[block];
   if (!b) return;
   for (uint32_t page = 0; page < kPagesPerBlock; ++page) {
-    if (b->page[page]) {
-      b->page[page].reset();
+    if (b->page[page] != 0) {
+      m_freeSlots.push_back(b->page[page]);
+      b->page[page] = 0;
       --m_storedPages;
     }
     b->programs[page] = 0;

@@ -9,10 +9,13 @@
 // streams from the column. A program (80h) fills the register with FFh, data
 // input writes it from the column, and 10h ANDs the whole register into the
 // page, so a partial-page program (fewer than 2,112 bytes) leaves the rest of
-// the page unchanged. Only pages that were written take memory.
+// the page unchanged. Only pages that were written take memory: 2,112 bytes
+// each, taken from slabs the part keeps (an erase hands them back for reuse),
+// so a full part costs little more than the bytes it holds.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,8 +81,8 @@ struct NandCounters {
 // A completed program or erase, in order (tests check which rows each socket got).
 struct NandOp {
   enum Kind : uint8_t { kProgram, kErase } kind;
+  bool failed;   // before the row: 8 bytes per operation, not 12
   uint32_t row;  // page row (block << 6 | page); erase: first page of the block
-  bool failed;
 };
 
 class SimNand {
@@ -217,7 +220,9 @@ class SimNand {
     m_counters = NandCounters();
     m_foldBase = m_column;
   }
-  const std::vector<NandOp>& Ops() const { return m_ops; }
+  // A deque: a full part records 266,240 operations, and a vector's doubling
+  // would hold two copies at once near the end of a full program.
+  const std::deque<NandOp>& Ops() const { return m_ops; }
   void OpsClear() { m_ops.clear(); }
   // Readable summary of the violations (for test failure messages).
   std::string ViolationsText() const;
@@ -245,8 +250,13 @@ class SimNand {
   void OnChipEccApply();
   Block* BlockGet(uint32_t block);
   const Block* BlockFind(uint32_t block) const;
-  uint8_t* PageMake(uint32_t block, uint32_t page);
+  // The page's bytes, made (from `init`, or erased) when it has none.
+  uint8_t* PageMake(uint32_t block, uint32_t page, const uint8_t* init = nullptr);
+  uint8_t* PageFind(uint32_t block, uint32_t page);
   const uint8_t* PageFind(uint32_t block, uint32_t page) const;
+  uint8_t* Slot(uint32_t slot) const {
+    return m_slabs[(slot - 1) / kSlabPages].get() + size_t{(slot - 1) % kSlabPages} * kPageBytes;
+  }
   void BusyStart(uint32_t polls);
   uint32_t AddrColumn() const;
   uint32_t AddrRow() const;
@@ -264,6 +274,13 @@ class SimNand {
 
   std::vector<std::unique_ptr<Block>> m_blocks;
   size_t m_storedPages = 0;
+  // Page storage: slot n (from 1; 0 is none) is page (n - 1) % kSlabPages of
+  // slab (n - 1) / kSlabPages. One allocation per 512 pages instead of one per
+  // page keeps the allocator's per-page header and time out of a full part.
+  static constexpr uint32_t kSlabPages = 512;
+  std::vector<std::unique_ptr<uint8_t[]>> m_slabs;
+  uint32_t m_slotsMade = 0;           // slots handed out of the slabs so far
+  std::vector<uint32_t> m_freeSlots;  // slots of erased pages, reused first
   uint8_t m_addr[8] = {};
   unsigned m_addrCount = 0;
   Mode m_outMode = Mode::kIdle;  // data/ID output mode to resume after 70h + 00h
@@ -299,7 +316,7 @@ class SimNand {
   static constexpr size_t kMaxEvents = 4096;  // counts go on beyond this
   std::vector<NandEvent> m_violations;
   uint64_t m_violationCounts[kNandViolationKinds] = {};
-  std::vector<NandOp> m_ops;
+  std::deque<NandOp> m_ops;
 
   std::unique_ptr<Otp, OtpDeleter> m_otp;
   bool m_otpMode = false;

@@ -91,6 +91,28 @@ TEST(SparseImage, IsErasedAroundItsRegionsWhichMatchTheWholePatterns) {
   EXPECT_EQ(ImageOf(R"({"regions": [{"blocks": 9, "pattern": "fill"}]})").Blocks(), 10u);
 }
 
+// The random pattern is one xorshift32 run per block (13, 17, 5), started
+// from the seed and the block's number, one big-endian word per step, with
+// the factory-mark byte of each page erased: the same bytes on every host and
+// in every release, so dumps of an earlier run still verify.
+TEST(RandomPattern, IsTheSeededXorshiftRunOfEachBlock) {
+  const ImageData image = ImageOf(R"({"pattern": "random", "blocks": 4096, "seed": 11})");
+  for (uint32_t block : {0u, 1u, 4095u}) {
+    uint32_t x = (11u * 2654435761u ^ 0x9E3779B9u) + block * 0x85EBCA6Bu;
+    std::vector<uint8_t> want;
+    for (uint64_t i = 0; i < kBlockBytes; i += 4) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      for (int shift = 24; shift >= 0; shift -= 8) want.push_back(static_cast<uint8_t>(x >> shift));
+    }
+    for (uint32_t p = 0; p < kPagesPerBlock; ++p) want[p * kPageBytes + kMainBytes] = 0xFF;
+    std::vector<uint8_t> got(kBlockBytes);
+    image.Read(uint64_t{block} * kBlockBytes, got.data(), got.size());
+    ASSERT_EQ(got, want) << "block " << block;
+  }
+}
+
 class SparseOnClass : public ::testing::TestWithParam<const char*> {};
 
 // Data on the first and the last blocks of the part and nothing between:

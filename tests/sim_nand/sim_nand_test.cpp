@@ -155,6 +155,45 @@ TEST_F(Part, OnlyWrittenPagesTakeStorage) {
   EXPECT_EQ(nand.StoredPages(), 1u);
 }
 
+// An erase hands its pages' memory back and later pages take it: whatever
+// wrote a page first (a partial program, a raw poke, a factory mark), the
+// bytes it did not give read erased, never the old block's.
+TEST_F(Part, ReusedPageMemoryStartsErased) {
+  const std::vector<uint8_t> old(SimNand::kPageBytes, 0x00);
+  for (uint32_t p = 0; p < 4; ++p) Program(Row(5, p), old);
+  EXPECT_EQ(Erase(5), 0xE0);
+  EXPECT_EQ(nand.StoredPages(), 0u);
+
+  std::vector<uint8_t> want(SimNand::kPageBytes, 0xFF);
+  Program(Row(8, 0), {0x12}, 10);
+  want[10] = 0x12;
+  EXPECT_EQ(nand.RawPage(8, 0), want);
+  const uint8_t poke = 0x34;
+  nand.RawWrite(9, 1, &poke, 2000, 1);
+  want[10] = 0xFF;
+  want[2000] = 0x34;
+  EXPECT_EQ(nand.RawPage(9, 1), want);
+  nand.FactoryBadSet(10);  // takes the last two
+  want[2000] = 0xFF;
+  want[SimNand::kMainBytes] = 0x00;
+  EXPECT_EQ(nand.RawPage(10, 0), want);
+  EXPECT_EQ(nand.RawPage(10, 1), want);
+  EXPECT_EQ(nand.StoredPages(), 4u);
+  // Beyond the memory handed back, pages are made afresh (over several of
+  // the part's allocations), each its own.
+  constexpr uint32_t kMany = 1100;
+  for (uint32_t i = 0; i < kMany; ++i) {
+    const uint8_t tag[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+    nand.RawWrite(100 + i / 64, i % 64, tag, SimNand::kPageBytes - 2, 2);
+  }
+  EXPECT_EQ(nand.StoredPages(), 4u + kMany);
+  for (uint32_t i = 0; i < kMany; ++i) {
+    const std::vector<uint8_t> page = nand.RawPage(100 + i / 64, i % 64);
+    ASSERT_EQ(page[SimNand::kPageBytes - 2] | page[SimNand::kPageBytes - 1] << 8, static_cast<int>(i));
+    ASSERT_EQ(page[0], 0xFF) << i;
+  }
+}
+
 TEST_F(Part, BusyLastsTheConfiguredStatusPolls) {
   nand.TimingSet({4, 6, 9, 3});
   // Each sequence ends with its confirm; the next status reads count down.

@@ -7,6 +7,57 @@ namespace nandjob {
 
 namespace {
 
+// xorshift32: cheap and reproducible on every host.
+uint32_t XorShift(uint32_t x) {
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return x;
+}
+
+// The random pattern's block is one xorshift32 run, one big-endian word per
+// step. The run is made as kLanes independent stretches at once (the steps
+// of one stretch depend on each other; those of several overlap in the
+// CPU), each started where the run is at its first word: the generator is
+// linear over GF(2), so jumping kLaneWords steps ahead is a 32x32 bit
+// matrix, made once.
+constexpr uint32_t kLanes = 8;
+constexpr uint32_t kLaneWords = static_cast<uint32_t>(kBlockBytes / 4 / kLanes);
+static_assert(kBlockBytes % (4 * kLanes) == 0, "a block splits into whole stretches");
+
+struct Jump {
+  uint32_t column[32];  // the jump applied to bit i alone
+  Jump() {
+    for (uint32_t i = 0; i < 32; ++i) {
+      uint32_t x = 1u << i;
+      for (uint32_t k = 0; k < kLaneWords; ++k) x = XorShift(x);
+      column[i] = x;
+    }
+  }
+  uint32_t operator()(uint32_t x) const {
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < 32; ++i)
+      if (x >> i & 1u) r ^= column[i];
+    return r;
+  }
+};
+
+void MakeRandom(uint32_t x, uint8_t* dst) {
+  static const Jump jump;
+  uint32_t lane[kLanes];
+  for (uint32_t j = 0; j < kLanes; ++j, x = jump(x)) lane[j] = x;
+  for (uint32_t k = 0; k < kLaneWords; ++k) {
+    for (uint32_t j = 0; j < kLanes; ++j) {
+      const uint32_t w = lane[j] = XorShift(lane[j]);
+      uint8_t* d = dst + (uint64_t{j} * kLaneWords + k) * 4;
+      d[0] = static_cast<uint8_t>(w >> 24);
+      d[1] = static_cast<uint8_t>(w >> 16);
+      d[2] = static_cast<uint8_t>(w >> 8);
+      d[3] = static_cast<uint8_t>(w);
+    }
+  }
+}
+
 // One block of a pattern. Each block's bytes depend on the seed and the
 // block's number alone, so any window can be made without those before it.
 void MakePattern(const ImageRegion& r, uint32_t block, uint8_t* dst) {
@@ -14,16 +65,7 @@ void MakePattern(const ImageRegion& r, uint32_t block, uint8_t* dst) {
     std::memset(dst, r.value, kBlockBytes);
   } else {
     uint32_t x = (r.seed * 2654435761u ^ 0x9E3779B9u) + block * 0x85EBCA6Bu;
-    if (x == 0) x = 1;
-    for (uint64_t i = 0; i < kBlockBytes; i += 4) {
-      x ^= x << 13;  // xorshift32: cheap and reproducible on every host
-      x ^= x >> 17;
-      x ^= x << 5;
-      dst[i] = static_cast<uint8_t>(x >> 24);
-      dst[i + 1] = static_cast<uint8_t>(x >> 16);
-      dst[i + 2] = static_cast<uint8_t>(x >> 8);
-      dst[i + 3] = static_cast<uint8_t>(x);
-    }
+    MakeRandom(x == 0 ? 1 : x, dst);
   }
   // The factory-mark byte stays erased, as in any image meant for a good
   // block: the module checks it against the marks on the part. So do the
