@@ -47,6 +47,7 @@ void MakeRandom(uint32_t x, uint8_t* dst) {
   uint32_t lane[kLanes];
   for (uint32_t j = 0; j < kLanes; ++j, x = jump(x)) lane[j] = x;
   for (uint32_t k = 0; k < kLaneWords; ++k) {
+#pragma GCC unroll 8  // the stretches' states stay in registers
     for (uint32_t j = 0; j < kLanes; ++j) {
       const uint32_t w = lane[j] = XorShift(lane[j]);
       uint8_t* d = dst + (uint64_t{j} * kLaneWords + k) * 4;
