@@ -16,6 +16,16 @@ void Store3(const HammingLayout& l, const std::uint8_t* data, std::size_t n, std
 
 void FS__ECC256_Calc(const std::uint8_t* chunk, std::uint8_t* code) { Store3(kEcc256, chunk, 256, code); }
 
+void GetECCVal(const std::uint8_t* data, std::uint8_t* out) {
+  HammingStoreLe(kMtkEccVal, ValueOf(kMtkEccVal, data, 512), out);
+}
+
+void make_ecc_256_ECC2(std::uint8_t* out, const std::uint8_t* data) { Store3(kMtkEcc256, data, 256, out); }
+
+void make_ecc_8_ECC2(std::uint8_t* out, const std::uint8_t* data) {
+  HammingStoreLe(kMtkEcc8, ValueOf(kMtkEcc8, data, 8), out);
+}
+
 void SmartMediaEcc21(const std::uint8_t* chunk, std::uint8_t* code) { Store3(kSmartMedia, chunk, 256, code); }
 
 void NAND_m_Ecc1Calculate(const std::uint8_t* data, std::uint8_t* out, std::uint32_t length) {

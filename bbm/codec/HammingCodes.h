@@ -31,6 +31,14 @@
 //   NAND_m_Ecc1Calculate   256 bytes -> 16-bit Q, not inverted: bits 0-2 = CP1 CP3 CP5,
 //                          bits 3-10 = LP1 LP3 .. LP15, bit 12 = CP0, bit 13 = CP2,
 //                          bits 11 and 14 = 0, bit 15 = parity of bits 1-10 and 13
+//   GetECCVal              512 bytes -> 4 bytes, not inverted: b0 = CP0 CP2 CP4 LP0 LP2 LP4
+//                          LP6 LP8 (bit 0 first), b1 = LP10 LP12 LP14 LP16, b2 = CP1 CP3 CP5
+//                          LP1 LP3 LP5 LP7 LP9, b3 = LP11 LP13 LP15 LP17 (bits 4-7 zero)
+//   make_ecc_256_ECC2      256 bytes -> 3 bytes, every parity complemented: b0 = LP2 LP4 ..
+//                          LP14 (bit 0 first), b1 = LP11 LP13 LP15 0 CP0 CP2 CP4 LP0, b2 = CP1
+//                          CP3 CP5 LP1 LP3 LP5 LP7 LP9 (bit 7 of b0 zero)
+//   make_ecc_8_ECC2        8 bytes -> 2 bytes, every parity complemented: b0 = CP0 CP2 CP4 LP0
+//                          LP2 LP4, parity of all bits, 0; b1 = CP1 CP3 CP5 LP1 LP3 LP5 1 0
 //   DclEccGenerate         up to 8,192 bytes -> 32 bits, every bit complemented: bits 0-5 =
 //                          CP0..CP5, bit 6 + 2k = LP(2k), bit 7 + 2k = LP(2k+1), k = 0..12
 #ifndef BBM_CODEC_HAMMINGCODES_H
@@ -116,8 +124,34 @@ constexpr L kDcl = {32,
                      Lp(16), Lp(17), Lp(18), Lp(19), Lp(20), Lp(21), Lp(22), Lp(23), Lp(24), Lp(25)},
                     L::kAll};
 
+// The MediaTek loader's spare codes. A constant bit under a complement is given turned over.
+constexpr L kMtkEccVal = {32,
+                          {Cp(0),    Cp(2),    Cp(4),    LpClear(0), LpClear(1), LpClear(2), LpClear(3), LpClear(4),
+                           LpClear(5), LpClear(6), LpClear(7), LpClear(8), Zero(), Zero(), Zero(), Zero(),
+                           Cp(1),    Cp(3),    Cp(5),    LpSet(0),   LpSet(1),   LpSet(2),   LpSet(3),   LpSet(4),
+                           LpSet(5), LpSet(6), LpSet(7), LpSet(8),   Zero(),     Zero(),     Zero(),     Zero()},
+                          L::kNone};
+
+constexpr L kMtkEcc256 = {24,
+                          {LpClear(1), LpClear(2), LpClear(3), LpClear(4), LpClear(5), LpClear(6), LpClear(7), One(),
+                           LpSet(5),   LpSet(6),   LpSet(7),   One(),      Cp(0),      Cp(2),      Cp(4),      LpClear(0),
+                           Cp(1),      Cp(3),      Cp(5),      LpSet(0),   LpSet(1),   LpSet(2),   LpSet(3),   LpSet(4)},
+                          L::kAll};
+
+constexpr L kMtkEcc8 = {16,
+                        {Cp(0), Cp(2), Cp(4), LpClear(0), LpClear(1), LpClear(2), Col(0xFF), One(), Cp(1), Cp(3),
+                         Cp(5), LpSet(0), LpSet(1), LpSet(2), Zero(), One()},
+                        L::kAll};
+
 }  // namespace hamming
 }  // namespace codec
+
+// data: 512 bytes; out: the 4-byte code.
+void GetECCVal(const std::uint8_t* data, std::uint8_t* out);
+// out: 3 bytes of the code of 256 data bytes.
+void make_ecc_256_ECC2(std::uint8_t* out, const std::uint8_t* data);
+// out: 2 bytes of the code of 8 data bytes.
+void make_ecc_8_ECC2(std::uint8_t* out, const std::uint8_t* data);
 
 // data: length bytes; out: one Q per 256 bytes, low byte first (2 bytes each).
 void NAND_m_Ecc1Calculate(const std::uint8_t* data, std::uint8_t* out, std::uint32_t length);

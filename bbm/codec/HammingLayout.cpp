@@ -19,6 +19,7 @@ std::uint32_t HammingValue(const HammingLayout& layout, const HammingParities& p
     unsigned bit = 0;
     switch (b.kind) {
       case HammingBit::kZero: break;
+      case HammingBit::kOne: bit = 1; break;
       case HammingBit::kLpSet: bit = (p.lpSet >> b.arg) & 1u; break;
       case HammingBit::kLpClear: bit = (p.lpClear >> b.arg) & 1u; break;
       case HammingBit::kCol: bit = Parity(p.col & b.arg); break;

@@ -9,6 +9,7 @@
 //              parities are CP0 = 0x55 (bits 0,2,4,6; P1'), CP1 = 0xAA (P1), CP2 = 0x33
 //              (P2'), CP3 = 0xCC (P2), CP4 = 0x0F (P4'), CP5 = 0xF0 (P4); 0xFF is the
 //              parity of all bits
+//   Zero() / One() constant bits (a complement turns them over too)
 // Complement: none, every bit, or every bit when the parity of all bits is 0.
 //
 // Named layouts and the codes on them: bbm/codec/HammingCodes.h.
@@ -32,12 +33,13 @@ struct HammingParities {
 HammingParities ParitiesOf(const std::uint8_t* data, std::size_t n);
 
 struct HammingBit {
-  enum Kind : std::uint8_t { kZero, kLpSet, kLpClear, kCol };
+  enum Kind : std::uint8_t { kZero, kLpSet, kLpClear, kCol, kOne };
   Kind kind;
   std::uint8_t arg;  // address bit, or column mask
 };
 
 constexpr HammingBit Zero() { return {HammingBit::kZero, 0}; }
+constexpr HammingBit One() { return {HammingBit::kOne, 0}; }
 constexpr HammingBit LpSet(int a) { return {HammingBit::kLpSet, static_cast<std::uint8_t>(a)}; }
 constexpr HammingBit LpClear(int a) { return {HammingBit::kLpClear, static_cast<std::uint8_t>(a)}; }
 constexpr HammingBit Col(std::uint8_t mask) { return {HammingBit::kCol, mask}; }

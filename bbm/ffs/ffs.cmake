@@ -8,4 +8,8 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v3_MVECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Fx33Reserve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v33.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MtkCore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MtkFileTrans.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_FDM45.cpp
 )

@@ -21,4 +21,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ManagementBlockPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PairTablePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Fx41HeaderStamp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MtkFdmLayout.cpp
 )

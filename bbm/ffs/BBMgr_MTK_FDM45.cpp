@@ -1,0 +1,3 @@
+#include "bbm/ffs/BBMgr_MTK_FDM45.h"
+
+BBM_REGISTER_CLASS(157, "BBMgr_MTK_FDM45", BBMgr_MTK_FDM45)

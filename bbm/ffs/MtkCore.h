@@ -1,0 +1,113 @@
+// The MediaTek loader family's block placement, shared by the file-trans,
+// FDM 4.5 and ZPH schemes (99, 157, 178, 185):
+//
+//   Good(s, n)   on one socket, the good block with exactly n good blocks between
+//                s (inclusive) and it; kNoBlock when that passes the device
+//   code area    logical header .. skipEnd - 1 on Good(0, j - header), from shiftFrom
+//                on shifted by `shift` good blocks; then the packed partitions, each
+//                on consecutive good blocks from its base (the previous partition's
+//                reserve end, or the block after its last block)
+//   FS regions   R regions of 256 physical blocks from physStart, 244 usable: each
+//                region's first good block is its pattern block (logical
+//                patternLog + r); FS block l goes to the region its placement value
+//                selects by the socket's cumulative capacity, after the blocks placed
+//                there before it
+//
+// Every map entry is a physical block or kNoBlock (the socket has no block for
+// it; its pages are left out on that socket). A socket on which two logical
+// blocks would share a physical block is failed alone, with the line of the
+// check that found it.
+#pragma once
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace mtk {
+
+constexpr uint32_t kNoBlock = BadBlockMgr::kNoBlock;
+constexpr uint32_t kUnused = 0xFFFFFFFFu;
+constexpr uint32_t kRegionBlocks = 256;
+constexpr uint32_t kRegionUsable = 244;
+constexpr uint32_t kRegionFixed = kRegionBlocks - kRegionUsable;  // blocks of a region that never carry data
+
+// The answer of a socket step: served, failed alone, or the host asked to stop.
+enum class Served : uint8_t { kYes, kFailed, kStop };
+Served Fail(const BadBlockMgr& s, uint32_t dut, const char* fmt, ...);
+
+uint32_t Good(const BadBlockMgr& s, uint32_t dut, uint32_t start, uint32_t n);
+// X(b): the map's entry, kNoBlock past it.
+inline uint32_t At(const BadBlockMgr& s, const uint32_t* map, uint64_t log) {
+  return map != nullptr && log < s.m_dev_blocks ? map[log] : kNoBlock;
+}
+
+struct CodePlan {
+  uint32_t header = 0;     // logical blocks below it are not mapped
+  uint32_t skipEnd = 0;    // header .. skipEnd - 1 skip from block 0
+  uint32_t shiftFrom = kNoBlock;
+  uint32_t shift = 0;
+  uint32_t packFrom = 0;   // partitions packFrom .. packEnd - 1 packed
+  uint32_t packEnd = 0;
+  const uint32_t* start = nullptr;
+  const uint32_t* size = nullptr;
+  const uint32_t* maxBlocks = nullptr;
+  uint32_t firstKey = 1;   // the number of partition 0 in the lines
+};
+// Fills DUT `dut`'s code entries of `map` (already kNoBlock). A packed
+// partition passing its reserve into the next base, or the device, fails the
+// socket.
+Served MapCode(const BadBlockMgr& s, uint32_t dut, uint32_t* map, const CodePlan& plan);
+// The base of packed partition k.
+uint32_t PackBase(const BadBlockMgr& s, const uint32_t* map, const CodePlan& plan, uint32_t k);
+
+struct FsPlan {
+  uint32_t logStart = 0;     // logical FS block 0
+  uint32_t physStart = 0;    // first block of region 0
+  uint32_t blocks = 0;       // L
+  uint32_t regions = 0;      // R
+  uint32_t patternLog = 0;   // logical block of region 0's pattern block
+  const uint32_t* placement = nullptr;  // L values
+};
+// Listed bad blocks of DUT `dut` inside the regions.
+uint32_t FsBadCount(const BadBlockMgr& s, uint32_t dut, const FsPlan& fs);
+inline uint32_t FsAllowed(const FsPlan& fs) { return kRegionUsable * fs.regions - fs.blocks; }
+extern const char* const kFsLine;  // count, socket, allowed
+// The region of every placement value on a part without bad blocks must not
+// go back, and every value must lie inside the regions: 553 "Image Error: ..."
+// otherwise.
+void CheckPlacement(const BadBlockMgr& s, const FsPlan& fs, uint16_t line);
+// Counts bad[r] for every region, maps the pattern blocks and the FS blocks.
+// A placement that names no region on this socket, goes back, or leaves its
+// region fails the socket with kFsLine.
+Served MapFs(const BadBlockMgr& s, uint32_t dut, uint32_t* map, const FsPlan& fs, uint32_t* bad);
+
+// Programmed code blocks (selected below `end`), bit per block, host memory.
+uint8_t* SnapshotSelection(BadBlockMgr& s, uint32_t end, uint16_t line);
+inline bool Selected(const uint8_t* bits, uint32_t b) { return bits != nullptr && (bits[b / 8] >> (b % 8) & 1u) != 0; }
+// A programmed code block at or above the FS start fails the socket:
+// "FS Image start after %d, on DUT%d, currently %d \n".
+Served CheckCodeBelowFs(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, const uint8_t* selected,
+                        uint32_t end, uint32_t fsPhys);
+
+// Host memory taken and checked: 553 naming the buffer.
+void* Take(BadBlockMgr& s, uint64_t bytes, const char* what, uint16_t line);
+void Give(BadBlockMgr& s, void* p);
+template <class T>
+void Give(BadBlockMgr& s, T*& p) {
+  Give(s, static_cast<void*>(p));
+  p = nullptr;
+}
+
+// Reads `n` bytes of the image at `offset` into `dst`: 553 "Image Error: <what>
+// is outside the image" when the image is shorter.
+void ImageRead(BadBlockMgr& s, uint64_t offset, void* dst, uint32_t n, const char* what, uint16_t line);
+
+// Reads "<prefix N> <suffix>" of every column of one partition, in order,
+// each required.
+struct KeyColumn {
+  const char* suffix;
+  uint32_t* values;
+};
+void ReadPartitionKeys(BadBlockMgr& s, const char* prefixFmt, uint32_t number, uint32_t index,
+                       const KeyColumn* columns, uint32_t n);
+
+}  // namespace mtk

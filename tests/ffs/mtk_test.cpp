@@ -1,0 +1,300 @@
+// MediaTek file-trans (99) and FDM 4.5 (157) schemes on the contract driver:
+// every generated page decoded by readers written from the page tables, the
+// spare codes against bit-by-bit references, the placement of the code area
+// and of the FS regions told from the rules, and the refusals.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bbm/codec/HammingCodes.h"
+#include "tests/ffs/mtk_reader.h"
+#include "tests/support/MtkImageBuilder.h"
+#include "tests/support/SchemeDriver.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using namespace mtktest;
+using testsupport::SchemeDriver;
+
+constexpr uint32_t kPage = 2048 + 64;
+constexpr uint64_t kBlock = uint64_t{kPage} * 64;
+
+struct Part {
+  uint32_t start, size, code, flag, max;
+};
+const Part kUnusedPart{kNo, 0, 1, 0, 0};
+
+void Table(SchemeDriver& d, const std::vector<Part>& parts, bool fdm45) {
+  for (uint32_t n = 0; n < 16; ++n) {
+    const Part p = n < parts.size() ? parts[n] : kUnusedPart;
+    const std::string k = "MTK Partition " + std::to_string(n + 1) + " ";
+    d.host.SettingSet(k + "Start", p.start);
+    d.host.SettingSet(k + "Size", p.size);
+    d.host.SettingSet(k + "CodeFlag", p.code);
+    d.host.SettingSet(k + (fdm45 ? "MRFlag" : "MFlag"), p.flag);
+    if (fdm45) d.host.SettingSet(k + "Max blocks", p.max);
+  }
+}
+
+// Image: every byte a function of its place; the placement table at block `table`.
+void Image(SchemeDriver& d, uint32_t table, const std::vector<uint32_t>& placement) {
+  d.ImageFill([table, placement](uint32_t blk, uint8_t* b) {
+    for (uint64_t k = 0; k < kBlock; ++k) b[k] = uint8_t(blk * 7 + k * 13 + (k >> 9));
+    if (blk != table) return;
+    std::vector<uint8_t> t;
+    testsupport::MtkImageBuilder(t).Placement(0, placement);
+    std::memcpy(b, t.data(), t.size());
+  });
+}
+
+Bytes ImagePage(const SchemeDriver& d, uint32_t blk, uint32_t page) {
+  const Bytes b = d.ImageBlock(blk);
+  return Bytes(b.begin() + page * kPage, b.begin() + (page + 1) * kPage);
+}
+
+Bytes Slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + to); }
+
+std::vector<uint32_t> Phys(BadBlockMgr* s, uint32_t log) {
+  std::vector<uint32_t> p(4);
+  s->BlockNumTranslate(log, p.data());
+  return p;
+}
+
+// Two regions from 64 (600 blocks: 88 belong to none), 30 FS blocks: 20 in
+// region 0, 10 in region 1.
+const std::vector<Part> kTable99 = {
+    {0, 8, 1, 0, 0}, {8, 4, 1, 1, 0}, {12, 20, 1, 1, 0}, {64, 600, 0, 30, 0}};
+std::vector<uint32_t> Placement99() {
+  std::vector<uint32_t> v;
+  for (uint32_t l = 0; l < 20; ++l) v.push_back(l);
+  for (uint32_t l = 0; l < 10; ++l) v.push_back(300 + l);
+  return v;
+}
+
+TEST(MtkFileTrans, PagesAndPlacementOnEachSocket) {
+  SchemeDriver d;
+  Table(d, kTable99, false);
+  Image(d, 64 + 30 + 2, Placement99());
+  // DUT 0 clean; DUT 1 a code block and a region-0 block; DUT 2 region 0's
+  // first block and one in region 1; DUT 3 blocks outside both regions only.
+  const std::vector<std::set<uint32_t>> bad = {{}, {3, 70}, {64, 330}, {600, 576}};
+  for (uint32_t i = 0; i < 4; ++i)
+    for (uint32_t b : bad[i]) d.FactoryBad(i, b);
+  d.Start(99);
+  ASSERT_TRUE(d.DeviceSet());
+  d.Program();
+  EXPECT_TRUE(d.Verify().empty());
+  const uint32_t S = 64, L = 30;
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const auto& B = bad[i];
+    auto g = [&](uint32_t s, uint32_t n) { return G(B, s, n); };
+    // The code area skips from block 0.
+    for (uint32_t j = 0; j < S; ++j) EXPECT_EQ(Phys(d.Scheme(), j)[i], g(0, j)) << j;
+    // Pattern blocks, then the FS blocks of each region in logical order.
+    const uint32_t bad0 = uint32_t(std::count_if(B.begin(), B.end(), [](uint32_t b) { return b >= 64 && b < 320; }));
+    const uint32_t bad1 = uint32_t(std::count_if(B.begin(), B.end(), [](uint32_t b) { return b >= 320 && b < 576; }));
+    EXPECT_EQ(Phys(d.Scheme(), S + L)[i], g(64, 0));
+    EXPECT_EQ(Phys(d.Scheme(), S + L + 1)[i], g(320, 0));
+    for (uint32_t l = 0; l < 20; ++l) EXPECT_EQ(Phys(d.Scheme(), S + l)[i], g(64, l + 1)) << l;
+    for (uint32_t l = 20; l < 30; ++l) EXPECT_EQ(Phys(d.Scheme(), S + l)[i], g(320, l - 19)) << l;
+    // Each FS block holds its image.
+    for (uint32_t l : {0u, 19u, 20u, 29u})
+      EXPECT_EQ(d.Page(i, Phys(d.Scheme(), S + l)[i], 5), ImagePage(d, S + l, 5)) << l;
+
+    // Boot table: eight copies of partition 1's blocks 1..6 (it has 8).
+    const Bytes boot = d.Page(i, g(0, 0), 0);
+    for (uint32_t k = 0; k < 8; ++k)
+      for (uint32_t j = 1; j <= 6; ++j) EXPECT_EQ(Le16(&boot[50 + 64 * k + 2 * (j - 1)]), g(0, j) & 0xFFFF);
+    EXPECT_EQ(Slice(boot, 0, 50), Slice(ImagePage(d, 0, 0), 0, 50));
+    SpareCheck sc = CheckSpare(boot, 2048, 1, false);
+    EXPECT_TRUE(sc.codes);
+    EXPECT_TRUE(sc.sum);
+
+    // Partition list: the last page of partition 2's block.
+    const Bytes list = d.Page(i, g(0, 8), 63);
+    const auto rec = ReadList(list);
+    EXPECT_EQ(rec[0].start, g(0, 8));
+    EXPECT_EQ(rec[1].start, g(0, 12));
+    for (uint32_t j = 2; j < 10; ++j) EXPECT_EQ(rec[j].start, 0u) << j;
+    EXPECT_EQ(rec[0].tag, "ENFB");
+    EXPECT_EQ(rec[1].tag, "ENFB");
+    const Bytes img = ImagePage(d, 8, 63);
+    EXPECT_EQ(rec[2].tag, std::string(img.begin() + 44, img.begin() + 48));  // FS MFlag 30: no tag
+    EXPECT_EQ(Le16(&list[160]), 2u);
+    EXPECT_TRUE(CheckSpare(list, 2048, 1, false).codes);
+
+    // Block lists of partitions 2 and 3 in page 0 of their first blocks.
+    const Bytes l2 = d.Page(i, g(0, 8), 0), l3 = d.Page(i, g(0, 12), 0);
+    for (uint32_t e = 0; e < 4; ++e) EXPECT_EQ(Le32(&l2[4 * e]), g(0, 9 + e));
+    for (uint32_t e = 0; e < 20; ++e) EXPECT_EQ(Le32(&l3[4 * e]), g(0, 13 + e));
+    EXPECT_EQ(Slice(l3, 80, 2048), Slice(ImagePage(d, 12, 0), 80, 2048));
+    EXPECT_TRUE(CheckSpare(l3, 2048, 1, false).sum);
+    EXPECT_EQ(d.Page(i, g(0, 12), 1), ImagePage(d, 12, 1));
+
+    // Region headers: the blocks without data, at 64 and 320 and in the spare.
+    for (uint32_t r = 0; r < 2; ++r) {
+      const Bytes h = d.Page(i, g(64 + 256 * r, 0), 0);
+      const uint32_t v = (r == 0 ? bad0 : bad1) + 12;
+      EXPECT_EQ(Le32(&h[64]), v);
+      EXPECT_EQ(Le32(&h[320]), v);
+      sc = CheckSpare(h, 2048, 1, true);
+      EXPECT_TRUE(sc.codes);
+      EXPECT_EQ(sc.value, v);
+      EXPECT_EQ(d.Page(i, g(64 + 256 * r, 0), 1), ImagePage(d, S + L + r, 1));
+    }
+    // The placement table and everything above it are not programmed.
+    EXPECT_EQ(Phys(d.Scheme(), S + L + 2)[i], kNo);
+  }
+}
+
+TEST(MtkFileTrans, SpareCodesMatchTheirDefinitions) {
+  uint8_t ff[512];
+  std::memset(ff, 0xFF, sizeof ff);
+  uint8_t o[4];
+  GetECCVal(ff, o);
+  EXPECT_EQ(Bytes(o, o + 4), Bytes({0, 0, 0, 0}));
+  make_ecc_256_ECC2(o, ff);
+  EXPECT_EQ(Bytes(o, o + 3), Bytes({0x7F, 0xF7, 0xFF}));
+  make_ecc_8_ECC2(o, ff);
+  EXPECT_EQ(Bytes(o, o + 2), Bytes({0x7F, 0x7F}));
+  uint32_t seed = 1;
+  for (int round = 0; round < 40; ++round) {
+    uint8_t d[512];
+    for (uint8_t& b : d) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    if (round < 9) {  // single bits, where a misplaced parity shows
+      std::memset(d, 0, sizeof d);
+      d[(round * 57) % 512] = uint8_t(1u << round % 8);
+    }
+    GetECCVal(d, o);
+    auto r4 = RefEccVal(d);
+    EXPECT_EQ(Bytes(o, o + 4), Bytes(r4.begin(), r4.end())) << round;
+    make_ecc_256_ECC2(o, d);
+    auto r3 = RefEcc256(d);
+    EXPECT_EQ(Bytes(o, o + 3), Bytes(r3.begin(), r3.end())) << round;
+    make_ecc_8_ECC2(o, d + (round % 8) * 8);
+    auto r2 = RefEcc8(d + (round % 8) * 8);
+    EXPECT_EQ(Bytes(o, o + 2), Bytes(r2.begin(), r2.end())) << round;
+  }
+}
+
+// Layout edge cases of 99, one socket each.
+TEST(MtkFileTrans, LayoutEdges) {
+  {  // FS Start unused: the whole device is code, no region pages; a Start of D passes.
+    SchemeDriver d(testsupport::Geometry::Of(512, 64, 2048, 64));
+    Table(d, {{0, 3, 1, 0, 0}, {5, 4, 1, 0, 0}, {kNo, 0, 0, 0, 0}, {512, 0, 1, 0, 0}}, false);
+    Image(d, 9999, {});
+    d.FactoryBad(0, 2);
+    d.Start(99);
+    ASSERT_TRUE(d.DeviceSet());
+    for (uint32_t j : {0u, 1u, 2u, 100u, 420u}) EXPECT_EQ(Phys(d.Scheme(), j)[0], G({2}, 0, j)) << j;
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    // Partition 1 has 3 blocks: entries 1 and 2, then 0.
+    const Bytes boot = d.Page(0, 0, 0);
+    EXPECT_EQ(Le16(&boot[50]), 1u);
+    EXPECT_EQ(Le16(&boot[52]), 3u);
+    for (uint32_t j = 3; j <= 6; ++j) EXPECT_EQ(Le16(&boot[50 + 2 * (j - 1)]), 0u);
+  }
+  {  // FS size 300, L 0: one region; bad blocks among the other 44 and at S + 256R are not counted.
+    SchemeDriver d;
+    Table(d, {{0, 2, 1, 0, 0}, {2, 1024, 1, 1, 0}, {1100, 300, 0, 0, 0}}, false);
+    Image(d, 1101, {});
+    for (uint32_t b : {1356u, 1399u, 1300u}) d.FactoryBad(1, b);
+    d.Start(99);
+    ASSERT_TRUE(d.DeviceSet());
+    EXPECT_EQ(Phys(d.Scheme(), 1100)[1], 1100u);  // the pattern block
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    const Bytes h = d.Page(1, 1100, 0);
+    EXPECT_EQ(Le32(&h[64]), 13u);  // only 1300
+    // 1024 entries = 2 pages of 512: pages 0, 1 full, page 2 generated with none.
+    const Bytes p1 = d.Page(1, 2, 1), p2 = d.Page(1, 2, 2);
+    EXPECT_EQ(Le32(&p1[4 * 511]), 2u + 1024u);
+    EXPECT_EQ(Slice(p2, 0, 2048), Slice(ImagePage(d, 2, 2), 0, 2048));
+    EXPECT_NE(Slice(p2, 2048, kPage), Slice(ImagePage(d, 2, 2), 2048, kPage));
+    EXPECT_TRUE(CheckSpare(p2, 2048, 1, false).codes);
+    EXPECT_EQ(d.Page(1, 2, 3), ImagePage(d, 2, 3));
+  }
+}
+
+TEST(MtkFileTrans, SocketsFailedAlone) {
+  // Socket 3 (DUT 1): more bad blocks in the FS area than it allows; socket 2
+  // (DUT 2): a code block pushed onto the FS start; socket 1 (DUT 3): a bad
+  // region 1 pushes its blocks past the region's end.
+  SchemeDriver d;
+  Table(d, {{0, 4, 1, 0, 0}, {4, 6, 1, 0, 0}, {20, 512, 0, 480, 0}}, false);
+  std::vector<uint32_t> place;
+  for (uint32_t l = 0; l < 240; ++l) place.push_back(l);
+  for (uint32_t l = 0; l < 240; ++l) place.push_back(244 + l);
+  Image(d, 20 + 480 + 2, place);
+  for (uint32_t b = 30; b < 40; ++b) d.FactoryBad(1, b);
+  for (uint32_t b = 3; b < 14; ++b) d.FactoryBad(2, b);
+  for (uint32_t b = 280; b < 286; ++b) d.FactoryBad(3, b);
+  d.host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  d.Start(99);
+  d.DeviceSet();
+  const auto log = d.host.EventLog();
+  EXPECT_THAT(log, Contains("Found too many bad blocks in FS area: 10, on DUT3, max allowed is 8 \n"));
+  EXPECT_THAT(log, Contains(HasSubstr("FS Image start after 20, on DUT2, currently 2")));
+  EXPECT_THAT(log, Contains("Found too many bad blocks in FS area: 6, on DUT1, max allowed is 8 \n"));
+  for (uint32_t i = 1; i < 4; ++i) EXPECT_EQ(Phys(d.Scheme(), 5)[i], kNo) << i;
+  EXPECT_EQ(Phys(d.Scheme(), 5)[0], 5u);
+  d.Program();
+  EXPECT_TRUE(d.Verify().empty());
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<Part> table;
+  uint32_t tableBlock;
+  std::vector<uint32_t> placement;
+  const char* text;
+};
+
+TEST(MtkFileTrans, RefusedTablesAndImages) {
+  const std::vector<Refusal> cases = {
+      {"start past D", {{0, 2, 1, 0, 0}, {4097, 2, 0, 0, 0}}, 0, {}, "Partition Address exceeds device size."},
+      {"no FS", {{0, 2, 1, 0, 0}}, 0, {}, "Partition table not supported: no partition with CodeFlag 0"},
+      {"FS first", {{0, 512, 0, 0, 0}}, 0, {}, "Partition table not supported: the file-system partition is partition 1"},
+      {"S+L+R > D", {{0, 2, 1, 0, 0}, {3900, 256, 0, 240, 0}}, 0, {}, "the file-system blocks pass the device"},
+      {"regions > D", {{0, 2, 1, 0, 0}, {3900, 256, 0, 0, 0}}, 0, {}, "the file-system regions pass the device"},
+      {"L > 244R", {{0, 2, 1, 0, 0}, {10, 256, 0, 245, 0}}, 0, {}, "more file-system blocks than its regions hold"},
+      {"value past", {{0, 2, 1, 0, 0}, {10, 256, 0, 2, 0}}, 13, {0, 244}, "Image Error: placement value 244 of FS block 1"},
+      {"goes back", {{0, 2, 1, 0, 0}, {10, 512, 0, 2, 0}}, 14, {250, 3}, "goes back to an earlier region"},
+      {"table outside", {{0, 2, 1, 0, 0}, {3000, 512, 0, 2, 0}}, 0, {}, "Image Error: the FS placement table is outside"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::Geometry g;
+    if (std::string(c.name) == "table outside") g.imgBlocks = 3002;
+    SchemeDriver d(g);
+    Table(d, c.table, false);
+    Image(d, c.tableBlock, c.placement);
+    const auto t0 = std::chrono::steady_clock::now();
+    try {
+      d.Start(99);
+      ADD_FAILURE() << "no refusal";
+    } catch (const sim::HostError& e) {
+      EXPECT_EQ(e.code, 553u);
+      EXPECT_THAT(e.text, HasSubstr(c.text));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  }
+  SchemeDriver d;
+  d.host.SettingSet("MTK Partition 1 Start", 0);
+  try {
+    d.Start(99);
+    ADD_FAILURE();
+  } catch (const sim::HostError& e) {
+    EXPECT_EQ(e.text, "Missing parameter: MTK Partition 1 Size");
+  }
+}
+
+}  // namespace
