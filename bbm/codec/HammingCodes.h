@@ -125,22 +125,24 @@ constexpr L kDcl = {32,
                     L::kAll};
 
 // The MediaTek loader's spare codes. A constant bit under a complement is given turned over.
-constexpr L kMtkEccVal = {32,
-                          {Cp(0),    Cp(2),    Cp(4),    LpClear(0), LpClear(1), LpClear(2), LpClear(3), LpClear(4),
-                           LpClear(5), LpClear(6), LpClear(7), LpClear(8), Zero(), Zero(), Zero(), Zero(),
-                           Cp(1),    Cp(3),    Cp(5),    LpSet(0),   LpSet(1),   LpSet(2),   LpSet(3),   LpSet(4),
-                           LpSet(5), LpSet(6), LpSet(7), LpSet(8),   Zero(),     Zero(),     Zero(),     Zero()},
-                          L::kNone};
+constexpr L kMtkEccVal = {
+    32,
+    {Cp(0),      Cp(2),      Cp(4),      LpClear(0), LpClear(1), LpClear(2), LpClear(3), LpClear(4),
+     LpClear(5), LpClear(6), LpClear(7), LpClear(8), Zero(),     Zero(),     Zero(),     Zero(),
+     Cp(1),      Cp(3),      Cp(5),      LpSet(0),   LpSet(1),   LpSet(2),   LpSet(3),   LpSet(4),
+     LpSet(5),   LpSet(6),   LpSet(7),   LpSet(8),   Zero(),     Zero(),     Zero(),     Zero()},
+    L::kNone};
 
-constexpr L kMtkEcc256 = {24,
-                          {LpClear(1), LpClear(2), LpClear(3), LpClear(4), LpClear(5), LpClear(6), LpClear(7), One(),
-                           LpSet(5),   LpSet(6),   LpSet(7),   One(),      Cp(0),      Cp(2),      Cp(4),      LpClear(0),
-                           Cp(1),      Cp(3),      Cp(5),      LpSet(0),   LpSet(1),   LpSet(2),   LpSet(3),   LpSet(4)},
-                          L::kAll};
+constexpr L kMtkEcc256 = {
+    24,
+    {LpClear(1), LpClear(2), LpClear(3), LpClear(4), LpClear(5), LpClear(6), LpClear(7), One(),
+     LpSet(5),   LpSet(6),   LpSet(7),   One(),      Cp(0),      Cp(2),      Cp(4),      LpClear(0),
+     Cp(1),      Cp(3),      Cp(5),      LpSet(0),   LpSet(1),   LpSet(2),   LpSet(3),   LpSet(4)},
+    L::kAll};
 
 constexpr L kMtkEcc8 = {16,
-                        {Cp(0), Cp(2), Cp(4), LpClear(0), LpClear(1), LpClear(2), Col(0xFF), One(), Cp(1), Cp(3),
-                         Cp(5), LpSet(0), LpSet(1), LpSet(2), Zero(), One()},
+                        {Cp(0), Cp(2), Cp(4), LpClear(0), LpClear(1), LpClear(2), Col(0xFF), One(), Cp(1), Cp(3), Cp(5),
+                         LpSet(0), LpSet(1), LpSet(2), Zero(), One()},
                         L::kAll};
 
 }  // namespace hamming

@@ -137,8 +137,8 @@ uint8_t* SnapshotSelection(BadBlockMgr& s, uint32_t end, uint16_t line) {
   return bits;
 }
 
-Served CheckCodeBelowFs(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, const uint8_t* selected,
-                        uint32_t end, uint32_t fsPhys) {
+Served CheckCodeBelowFs(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, const uint8_t* selected, uint32_t end,
+                        uint32_t fsPhys) {
   uint32_t high = 0;
   bool any = false;
   for (uint32_t j = 0; j < end; ++j) {
@@ -164,17 +164,6 @@ void Give(BadBlockMgr& s, void* p) {
 void ImageRead(BadBlockMgr& s, uint64_t offset, void* dst, uint32_t n, const char* what, uint16_t line) {
   if (offset + n > 0xFFFFFFFFu || s.m_flashapi_p->ImageBufGet(static_cast<uint32_t>(offset), &dst, n) < n)
     s.ErrorF(TC_JOB_SETUP, line, "Image Error: %s is outside the image", what);
-}
-
-void ReadPartitionKeys(BadBlockMgr& s, const char* prefixFmt, uint32_t number, uint32_t index,
-                       const KeyColumn* columns, uint32_t n) {
-  char prefix[48];
-  std::snprintf(prefix, sizeof prefix, prefixFmt, static_cast<unsigned>(number));
-  for (uint32_t c = 0; c < n; ++c) {
-    char key[80];
-    std::snprintf(key, sizeof key, "%s %s", prefix, columns[c].suffix);
-    s.SFValueGetPrivate(key, &columns[c].values[index], __LINE__, s.UnitFile());
-  }
 }
 
 }  // namespace mtk

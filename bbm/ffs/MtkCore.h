@@ -41,16 +41,16 @@ inline uint32_t At(const BadBlockMgr& s, const uint32_t* map, uint64_t log) {
 }
 
 struct CodePlan {
-  uint32_t header = 0;     // logical blocks below it are not mapped
-  uint32_t skipEnd = 0;    // header .. skipEnd - 1 skip from block 0
+  uint32_t header = 0;   // logical blocks below it are not mapped
+  uint32_t skipEnd = 0;  // header .. skipEnd - 1 skip from block 0
   uint32_t shiftFrom = kNoBlock;
   uint32_t shift = 0;
-  uint32_t packFrom = 0;   // partitions packFrom .. packEnd - 1 packed
+  uint32_t packFrom = 0;  // partitions packFrom .. packEnd - 1 packed
   uint32_t packEnd = 0;
   const uint32_t* start = nullptr;
   const uint32_t* size = nullptr;
   const uint32_t* maxBlocks = nullptr;
-  uint32_t firstKey = 1;   // the number of partition 0 in the lines
+  uint32_t firstKey = 1;  // the number of partition 0 in the lines
 };
 // Fills DUT `dut`'s code entries of `map` (already kNoBlock). A packed
 // partition passing its reserve into the next base, or the device, fails the
@@ -60,11 +60,11 @@ Served MapCode(const BadBlockMgr& s, uint32_t dut, uint32_t* map, const CodePlan
 uint32_t PackBase(const BadBlockMgr& s, const uint32_t* map, const CodePlan& plan, uint32_t k);
 
 struct FsPlan {
-  uint32_t logStart = 0;     // logical FS block 0
-  uint32_t physStart = 0;    // first block of region 0
-  uint32_t blocks = 0;       // L
-  uint32_t regions = 0;      // R
-  uint32_t patternLog = 0;   // logical block of region 0's pattern block
+  uint32_t logStart = 0;                // logical FS block 0
+  uint32_t physStart = 0;               // first block of region 0
+  uint32_t blocks = 0;                  // L
+  uint32_t regions = 0;                 // R
+  uint32_t patternLog = 0;              // logical block of region 0's pattern block
   const uint32_t* placement = nullptr;  // L values
 };
 // Listed bad blocks of DUT `dut` inside the regions.
@@ -85,8 +85,8 @@ uint8_t* SnapshotSelection(BadBlockMgr& s, uint32_t end, uint16_t line);
 inline bool Selected(const uint8_t* bits, uint32_t b) { return bits != nullptr && (bits[b / 8] >> (b % 8) & 1u) != 0; }
 // A programmed code block at or above the FS start fails the socket:
 // "FS Image start after %d, on DUT%d, currently %d \n".
-Served CheckCodeBelowFs(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, const uint8_t* selected,
-                        uint32_t end, uint32_t fsPhys);
+Served CheckCodeBelowFs(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, const uint8_t* selected, uint32_t end,
+                        uint32_t fsPhys);
 
 // Host memory taken and checked: 553 naming the buffer.
 void* Take(BadBlockMgr& s, uint64_t bytes, const char* what, uint16_t line);
@@ -100,14 +100,5 @@ void Give(BadBlockMgr& s, T*& p) {
 // Reads `n` bytes of the image at `offset` into `dst`: 553 "Image Error: <what>
 // is outside the image" when the image is shorter.
 void ImageRead(BadBlockMgr& s, uint64_t offset, void* dst, uint32_t n, const char* what, uint16_t line);
-
-// Reads "<prefix N> <suffix>" of every column of one partition, in order,
-// each required.
-struct KeyColumn {
-  const char* suffix;
-  uint32_t* values;
-};
-void ReadPartitionKeys(BadBlockMgr& s, const char* prefixFmt, uint32_t number, uint32_t index,
-                       const KeyColumn* columns, uint32_t n);
 
 }  // namespace mtk

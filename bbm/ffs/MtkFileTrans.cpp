@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AlgImagePaging.h"
+#include "bbm/partition/MpfCore.h"
 #include "frame/ByteOrder.h"
 
 using bbmformat::MtkForm;
@@ -25,23 +26,24 @@ MtkFileTrans::~MtkFileTrans() {
 void MtkFileTrans::ReadTable() {
   bool found = false;
   for (uint32_t n = 0; n < kPartitions; ++n) {
-    const mtk::KeyColumn trans[] = {
+    const mpf::KeyColumn trans[] = {
         {"Start", m_dwPartStart}, {"Size", m_dwPartSize}, {"CodeFlag", m_dwPartCodeFlag}, {"MFlag", m_dwPartMFlag}};
-    const mtk::KeyColumn fdm45[] = {{"Start", m_dwPartStart},
+    const mpf::KeyColumn fdm45[] = {{"Start", m_dwPartStart},
                                     {"Size", m_dwPartSize},
                                     {"CodeFlag", m_dwPartCodeFlag},
                                     {"MRFlag", m_dwPartMRFlag},
                                     {"Max blocks", m_dwPartMaxBlocks}};
     if (m_policy.fdm45) {
-      mtk::ReadPartitionKeys(*this, "MTK Partition %u", n + 1, n, fdm45, 5);
+      mpf::ReadPartitionKeys(*this, "MTK Partition %u", n + 1, n, fdm45, 5);
     } else {
-      mtk::ReadPartitionKeys(*this, "MTK Partition %u", n + 1, n, trans, 4);
+      mpf::ReadPartitionKeys(*this, "MTK Partition %u", n + 1, n, trans, 4);
     }
     if (m_dwPartStart[n] > m_dev_blocks && m_dwPartStart[n] != mtk::kUnused)
       ErrorF(TC_JOB_SETUP, __LINE__, "Partition Address exceeds device size.");
     if (found || m_dwPartCodeFlag[n] != 0) continue;
     found = true;
-    if (n == 0) ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system partition is partition 1");
+    if (n == 0)
+      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system partition is partition 1");
     if (m_dwPartStart[n] == mtk::kUnused) {
       m_FS_Start = m_dev_blocks;
       continue;
@@ -91,7 +93,8 @@ void MtkFileTrans::Validate() {
   const uint64_t l = m_logical_blk_num;
   const uint64_t r = m_region_num;
   if (m_bFSValid != 0) {
-    if (s + l + r > d) ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system blocks pass the device");
+    if (s + l + r > d)
+      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system blocks pass the device");
     if (s + mtk::kRegionBlocks * r > d)
       ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system regions pass the device");
     if (l > mtk::kRegionUsable * r)
@@ -267,12 +270,8 @@ void MtkFileTrans::Build(uint32_t dut, Kind kind, uint32_t blk, uint32_t page, u
       bbmformat::MtkBootTablePut(main, e);
       break;
     }
-    case Kind::kList:
-      PutList(dut, main, 1, m_Codepart_num - 1, m_policy.fdm45 ? 4 : 2);
-      break;
-    case Kind::kTag:
-      PutList(dut, main, 2, m_Codepart_num - 2, 4);
-      break;
+    case Kind::kList: PutList(dut, main, 1, m_Codepart_num - 1, m_policy.fdm45 ? 4 : 2); break;
+    case Kind::kTag: PutList(dut, main, 2, m_Codepart_num - 2, 4); break;
     case Kind::kBlockList: {
       static constexpr uint32_t kMaxEntries = 4096;
       uint32_t entries[kMaxEntries];
@@ -291,9 +290,7 @@ void MtkFileTrans::Build(uint32_t dut, Kind kind, uint32_t blk, uint32_t page, u
       bbmformat::MtkRegionHeaderPut(main, value);
       form = MtkForm::kHeader;
       break;
-    case Kind::kSuper:
-      bbmformat::MtkSuperHeaderPut(main);
-      return;  // the image's spare stays
+    case Kind::kSuper: bbmformat::MtkSuperHeaderPut(main); return;  // the image's spare stays
     case Kind::kSpace: {
       bbmformat::MtkExtent ext[bbmformat::kMtkSpaceExtents];
       for (uint32_t k = 2; k < 2 + bbmformat::kMtkSpaceExtents; ++k) {
@@ -308,8 +305,7 @@ void MtkFileTrans::Build(uint32_t dut, Kind kind, uint32_t blk, uint32_t page, u
       bbmformat::MtkSpacePagePut(main, m_Codepart_num - 2, ext, slot);
       break;
     }
-    case Kind::kImage:
-      return;
+    case Kind::kImage: return;
   }
   (void)blk;
   bbmformat::MtkSpareStyle style;

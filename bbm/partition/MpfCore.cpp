@@ -206,6 +206,17 @@ void ReadTable(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
   }
 }
 
+void ReadPartitionKeys(BadBlockMgr& s, const char* prefixFmt, uint32_t number, uint32_t index, const KeyColumn* columns,
+                       uint32_t n) {
+  char prefix[48];
+  std::snprintf(prefix, sizeof prefix, prefixFmt, static_cast<unsigned>(number));
+  for (uint32_t c = 0; c < n; ++c) {
+    char key[80];
+    std::snprintf(key, sizeof key, "%s %s", prefix, columns[c].suffix);
+    s.SFValueGetPrivate(key, &columns[c].values[index], __LINE__, s.UnitFile());
+  }
+}
+
 void Validate(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v) {
   const uint32_t blocks = s.m_dev_blocks;
   for (uint32_t n = 0; n < v.count; ++n) {

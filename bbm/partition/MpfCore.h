@@ -283,6 +283,15 @@ void Release16(BadBlockMgr& s, Mpf16Members& m);
 void ReadTable(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, const char* const* startKeys = nullptr,
                const char* const* endKeys = nullptr, const char* const* lengthKeys = nullptr);
 
+// Reads "<prefix N> <suffix>" of every column of one partition, in column
+// order, each required (a family with other keys than Start, End, Length).
+struct KeyColumn {
+  const char* suffix;
+  uint32_t* values;
+};
+void ReadPartitionKeys(BadBlockMgr& s, const char* prefixFmt, uint32_t number, uint32_t index, const KeyColumn* columns,
+                       uint32_t n);
+
 // Refuses, with 553 naming the partition, a table the program map and the
 // walk cannot serve. Runs before any selection.
 void Validate(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v);

@@ -7,6 +7,8 @@
 
 #include "tests/engine_paths/paths_fixture.h"
 #include "tests/ffs/ffs_reader.h"
+#include "tests/ffs/mtk_reader.h"
+#include "tests/support/MtkImageBuilder.h"
 
 namespace {
 
@@ -103,6 +105,61 @@ TEST(FlashFxEngine, TiLoadersSkipAndTheFileSystemIsReplaced) {
   EXPECT_EQ(b.map[2], 200u - 165);  // 35 has three ones: odd already, bit 31 clear
   const ffstest::Bmp b2 = ffstest::ReadBmp(job.Nand(2).RawPage(kTop - 2, 0), 2048, false);
   EXPECT_EQ(b2.map[0], 0x7FFFFFFEu);
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+// Scheme 99 through the engine: two FS regions, bad blocks in the code area
+// and in each region on different sockets; every socket's boot table, list
+// pages and region headers read back from its part, and the FS blocks on the
+// blocks their placement values select.
+TEST(MtkEngine, FileTransRegionsOnEachPart) {
+  const std::vector<uint32_t> bad[4] = {{}, {3, 70}, {64, 330}, {600}};
+  Job job(Fpga::kAccelRecords, bad[0], bad[1], bad[2], bad[3]);
+  job.Set("Bad block handling type", 99);
+  const uint32_t parts[4][4] = {{0, 8, 1, 0}, {8, 4, 1, 1}, {12, 20, 1, 1}, {64, 600, 0, 30}};
+  for (uint32_t n = 0; n < 16; ++n) {
+    const std::string k = "MTK Partition " + std::to_string(n + 1) + " ";
+    job.Set(k + "Start", n < 4 ? parts[n][0] : 0xFFFFFFFFu);
+    job.Set(k + "Size", n < 4 ? parts[n][1] : 0);
+    job.Set(k + "CodeFlag", n < 4 ? parts[n][2] : 1);
+    job.Set(k + "MFlag", n < 4 ? parts[n][3] : 0);
+  }
+  job.SelectOnly(0, 97);
+  std::vector<uint8_t> image = MakeImage(97, 99);
+  std::vector<uint32_t> place;
+  for (uint32_t l = 0; l < 20; ++l) place.push_back(l);
+  for (uint32_t l = 0; l < 10; ++l) place.push_back(300 + l);
+  testsupport::MtkImageBuilder(image).Placement(uint64_t{96} * kBlockBytes, place);
+  job.Start(image);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Reports(AlgorithmTypes::READ).empty());
+  for (unsigned d = 0; d < 4; ++d) {
+    SCOPED_TRACE(d);
+    const std::set<uint32_t> b(bad[d].begin(), bad[d].end());
+    auto g = [&](uint32_t s, uint32_t n) { return mtktest::G(b, s, n); };
+    const std::vector<uint8_t> boot = job.Nand(d).RawPage(g(0, 0), 0);
+    for (uint32_t j = 1; j <= 6; ++j) EXPECT_EQ(mtktest::Le16(&boot[50 + 64 * 7 + 2 * (j - 1)]), g(0, j));
+    EXPECT_TRUE(mtktest::CheckSpare(boot, 2048, 1, false).sum);
+    const std::vector<uint8_t> list = job.Nand(d).RawPage(g(0, 8), 63);
+    EXPECT_EQ(mtktest::ReadList(list)[1].start, g(0, 12));
+    EXPECT_EQ(mtktest::Le32(&job.Nand(d).RawPage(g(0, 12), 0)[4 * 19]), g(0, 32));
+    for (uint32_t r = 0; r < 2; ++r) {
+      const uint32_t from = 64 + 256 * r;
+      const uint32_t bads =
+          uint32_t(std::count_if(b.begin(), b.end(), [&](uint32_t x) { return x >= from && x < from + 256; }));
+      const std::vector<uint8_t> h = job.Nand(d).RawPage(g(from, 0), 0);
+      EXPECT_EQ(mtktest::Le32(&h[64]), bads + 12);
+      EXPECT_EQ(mtktest::CheckSpare(h, 2048, 1, true).value, bads + 12);
+    }
+    for (uint32_t l : {0u, 19u, 20u, 29u}) {
+      const uint32_t phys = l < 20 ? g(64, l + 1) : g(320, l - 19);
+      const std::vector<uint8_t> got = job.Nand(d).RawPage(phys, 3);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(image, 64 + l, 3))) << l;
+    }
+    EXPECT_EQ(job.Nand(d).ProgramCount(g(0, 40), 0), 0u);  // the gap before the FS area
+  }
   job.End();
   EXPECT_EQ(job.Rig().Faults(), "");
 }

@@ -68,8 +68,7 @@ std::vector<uint32_t> Phys(BadBlockMgr* s, uint32_t log) {
 
 // Two regions from 64 (600 blocks: 88 belong to none), 30 FS blocks: 20 in
 // region 0, 10 in region 1.
-const std::vector<Part> kTable99 = {
-    {0, 8, 1, 0, 0}, {8, 4, 1, 1, 0}, {12, 20, 1, 1, 0}, {64, 600, 0, 30, 0}};
+const std::vector<Part> kTable99 = {{0, 8, 1, 0, 0}, {8, 4, 1, 1, 0}, {12, 20, 1, 1, 0}, {64, 600, 0, 30, 0}};
 std::vector<uint32_t> Placement99() {
   std::vector<uint32_t> v;
   for (uint32_t l = 0; l < 20; ++l) v.push_back(l);
@@ -262,13 +261,25 @@ TEST(MtkFileTrans, RefusedTablesAndImages) {
   const std::vector<Refusal> cases = {
       {"start past D", {{0, 2, 1, 0, 0}, {4097, 2, 0, 0, 0}}, 0, {}, "Partition Address exceeds device size."},
       {"no FS", {{0, 2, 1, 0, 0}}, 0, {}, "Partition table not supported: no partition with CodeFlag 0"},
-      {"FS first", {{0, 512, 0, 0, 0}}, 0, {}, "Partition table not supported: the file-system partition is partition 1"},
+      {"FS first",
+       {{0, 512, 0, 0, 0}},
+       0,
+       {},
+       "Partition table not supported: the file-system partition is partition 1"},
       {"S+L+R > D", {{0, 2, 1, 0, 0}, {3900, 256, 0, 240, 0}}, 0, {}, "the file-system blocks pass the device"},
       {"regions > D", {{0, 2, 1, 0, 0}, {3900, 256, 0, 0, 0}}, 0, {}, "the file-system regions pass the device"},
       {"L > 244R", {{0, 2, 1, 0, 0}, {10, 256, 0, 245, 0}}, 0, {}, "more file-system blocks than its regions hold"},
-      {"value past", {{0, 2, 1, 0, 0}, {10, 256, 0, 2, 0}}, 13, {0, 244}, "Image Error: placement value 244 of FS block 1"},
+      {"value past",
+       {{0, 2, 1, 0, 0}, {10, 256, 0, 2, 0}},
+       13,
+       {0, 244},
+       "Image Error: placement value 244 of FS block 1"},
       {"goes back", {{0, 2, 1, 0, 0}, {10, 512, 0, 2, 0}}, 14, {250, 3}, "goes back to an earlier region"},
-      {"table outside", {{0, 2, 1, 0, 0}, {3000, 512, 0, 2, 0}}, 0, {}, "Image Error: the FS placement table is outside"},
+      {"table outside",
+       {{0, 2, 1, 0, 0}, {3000, 512, 0, 2, 0}},
+       0,
+       {},
+       "Image Error: the FS placement table is outside"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,6 +305,183 @@ TEST(MtkFileTrans, RefusedTablesAndImages) {
     ADD_FAILURE();
   } catch (const sim::HostError& e) {
     EXPECT_EQ(e.text, "Missing parameter: MTK Partition 1 Size");
+  }
+}
+
+// FDM 4.5 in FOTA mode: partitions 1-2 skip from block 0, partition 3 (10
+// reserved) and the later ones packed, the super block pages on partition 2.
+const std::vector<Part> kFota = {{0, 50, 1, 0, 0},  {50, 50, 1, 1, 0}, {100, 5, 1, 2, 10},
+                                 {120, 3, 1, 1, 0}, {130, 2, 1, 3, 0}, {200, 256, 0, 0, 5}};
+
+TEST(MtkFdm45, FotaPlacementAndSuperBlockPages) {
+  for (uint32_t version : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(version);
+    SchemeDriver d;
+    Table(d, kFota, true);
+    d.host.SettingSet("Version", version);
+    d.host.SettingSet("Feature set", 0);
+    Image(d, 200 + 5 + 1, {0, 1, 2, 3, 4});
+    const std::vector<std::set<uint32_t>> bad = {{}, {7}, {102, 110}, {104, 111, 112}};
+    for (uint32_t i = 0; i < 4; ++i)
+      for (uint32_t b : bad[i]) d.FactoryBad(i, b);
+    d.Start(157);
+    ASSERT_TRUE(d.DeviceSet());
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    const int v = version == 2 ? 2 : 1;
+    for (uint32_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const auto& B = bad[i];
+      auto x = [&](uint32_t log) { return Phys(d.Scheme(), log)[i]; };
+      for (uint32_t j = 0; j < 100; ++j) ASSERT_EQ(x(j), G(B, 0, j)) << j;
+      const uint32_t b3 = G(B, x(99) + 1, 0);
+      for (uint32_t j = 0; j < 5; ++j) EXPECT_EQ(x(100 + j), G(B, x(99) + 1, j));
+      EXPECT_EQ(b3, x(100));
+      // Partition 4 from the first good block at or above partition 3's start + 10.
+      for (uint32_t j = 0; j < 3; ++j) EXPECT_EQ(x(120 + j), G(B, x(100) + 10, j));
+      for (uint32_t j = 0; j < 2; ++j) EXPECT_EQ(x(130 + j), G(B, x(122) + 1, j));
+      for (uint32_t gap : {105u, 119u, 123u, 150u, 199u}) EXPECT_EQ(x(gap), kNo) << gap;
+
+      const uint32_t sb = x(50);
+      const Bytes head = d.Page(i, sb, 0), headImg = ImagePage(d, 50, 0);
+      EXPECT_EQ(std::string(head.begin(), head.begin() + 31), "MTK_FOTA_SUPER_BLOCK_HEADER_V01");
+      EXPECT_EQ(Slice(head, 31, kPage), Slice(headImg, 31, kPage));  // byte 31 and the spare kept
+
+      const Bytes space = d.Page(i, sb, 1);
+      const Space sp = ReadSpace(space);
+      EXPECT_EQ(sp.count, 3u);
+      EXPECT_EQ(sp.extents[0], (std::array<uint32_t, 3>{x(100), x(104), x(100) + 9}));
+      EXPECT_EQ(sp.extents[1], (std::array<uint32_t, 3>{x(120), x(122), x(122)}));
+      EXPECT_EQ(sp.extents[2], (std::array<uint32_t, 3>{x(130), x(131), x(131)}));
+      for (uint32_t e = 3; e < 14; ++e) EXPECT_EQ(sp.extents[e], (std::array<uint32_t, 3>{0, 0, 0})) << e;
+      EXPECT_EQ(sp.slot, Bytes(16, 0xFF));
+      EXPECT_TRUE(sp.zeros);
+      EXPECT_TRUE(sp.sumOk);
+      EXPECT_EQ(Slice(space, 0, 4), Slice(ImagePage(d, 50, 1), 0, 4));
+      SpareCheck sc = CheckSpare(space, 2048, v, false);
+      EXPECT_TRUE(sc.codes);
+      EXPECT_TRUE(sc.sum);
+
+      const Bytes tag = d.Page(i, sb, 2), tagImg = ImagePage(d, 50, 2);
+      const auto rec = ReadList(tag);
+      EXPECT_EQ(rec[0].start, x(100));
+      EXPECT_EQ(rec[0].tag, "RESB");
+      EXPECT_EQ(rec[1].start, x(120));
+      EXPECT_EQ(rec[1].tag, "ENFB");
+      EXPECT_EQ(rec[2].start, x(130));
+      EXPECT_EQ(rec[2].tag, std::string(tagImg.begin() + 44, tagImg.begin() + 48));  // MRFlag 3
+      for (uint32_t j = 3; j < 10; ++j) EXPECT_EQ(rec[j].start, 0u);
+      EXPECT_EQ(Slice(tag, 0, 8), Slice(tagImg, 0, 8));
+      EXPECT_EQ(Le32(&tag[160]), 3u);
+      EXPECT_TRUE(CheckSpare(tag, 2048, v, false).codes);
+
+      // Partition 4's list: its blocks 121, 122 and then 123, which lies in the gap.
+      const Bytes l4 = d.Page(i, x(120), 0);
+      EXPECT_EQ(Le32(&l4[0]), x(121));
+      EXPECT_EQ(Le32(&l4[4]), x(122));
+      EXPECT_EQ(Le32(&l4[8]), kNo);
+
+      const Bytes h = d.Page(i, G(B, 200, 0), 0), hImg = ImagePage(d, 205, 0);
+      EXPECT_EQ(Le32(&h[64]), 12u + uint32_t(std::count_if(B.begin(), B.end(), [](uint32_t b) { return b >= 200; })));
+      sc = CheckSpare(h, 2048, v, true);
+      EXPECT_TRUE(sc.codes);
+      if (v == 2) {
+        EXPECT_EQ(Slice(h, 2048 + 32, kPage), Slice(hImg, 2048 + 32, kPage));  // only chunks 0 and 1
+        EXPECT_EQ(Slice(h, 2048, 2056), Slice(hImg, 2048, 2056));
+      } else {
+        EXPECT_EQ(sc.value, Le32(&h[64]));
+      }
+    }
+  }
+}
+
+TEST(MtkFdm45, FileTransModeAndFotaWithoutReserves) {
+  for (uint32_t feature : {1u, 0u}) {
+    SCOPED_TRACE(feature);
+    SchemeDriver d;
+    std::vector<Part> t = {{0, 4, 1, 0, 0}, {4, 2, 1, 1, 0}, {6, 3, 1, 2, 0}, {9, 3, 1, 3, 0}, {16, 256, 0, 0, 0}};
+    Table(d, t, true);
+    d.host.SettingSet("Version", 1);
+    d.host.SettingSet("Feature set", feature);
+    Image(d, 16 + 1, {});
+    d.FactoryBad(2, 5);
+    d.Start(157);
+    ASSERT_TRUE(d.DeviceSet());
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    for (uint32_t j = 0; j < 16; ++j) EXPECT_EQ(Phys(d.Scheme(), j)[2], G({5}, 0, j)) << j;
+    const uint32_t b4 = G({5}, 0, 4);
+    if (feature == 1) {  // the partition list, tags by MRFlag, a u32 count
+      const Bytes list = d.Page(2, b4, 63), img = ImagePage(d, 4, 63);
+      const auto rec = ReadList(list);
+      EXPECT_EQ(rec[0].tag, "ENFB");
+      EXPECT_EQ(rec[1].tag, "RESB");
+      EXPECT_EQ(rec[2].tag, std::string(img.begin() + 44, img.begin() + 48));
+      EXPECT_EQ(rec[2].start, G({5}, 0, 9));
+      EXPECT_EQ(Le32(&list[160]), 3u);
+      EXPECT_EQ(d.Page(2, b4, 0).size(), kPage);
+    } else {  // the skip layout and the super block pages
+      const Bytes head = d.Page(2, b4, 0);
+      EXPECT_EQ(std::string(head.begin(), head.begin() + 8), "MTK_FOTA");
+      EXPECT_EQ(ReadSpace(d.Page(2, b4, 1)).count, 2u);
+      EXPECT_EQ(d.Page(2, b4, 63), ImagePage(d, 4, 63));
+    }
+  }
+}
+
+TEST(MtkFdm45, PackedPartitionPastItsReserveFailsItsSocket) {
+  SchemeDriver d;
+  Table(d, kFota, true);
+  d.host.SettingSet("Version", 1);
+  d.host.SettingSet("Feature set", 0);
+  Image(d, 206, {0, 1, 2, 3, 4});
+  for (uint32_t b = 101; b < 107; ++b) d.FactoryBad(1, b);  // partition 3's 5 blocks reach 110
+  d.host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  d.Start(157);
+  d.DeviceSet();
+  EXPECT_THAT(d.host.EventLog(), Contains("Partition 3 runs past its Max blocks on DUT3 \n"));
+  EXPECT_EQ(Phys(d.Scheme(), 0)[1], kNo);
+  EXPECT_EQ(Phys(d.Scheme(), 120)[0], 110u);
+  d.Program();
+  EXPECT_TRUE(d.Verify().empty());
+}
+
+TEST(MtkFdm45, RefusedTables) {
+  struct Case {
+    std::vector<Part> table;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 4, 1, 0, 0}, {4, 2, 1, 0, 0}, {6, 2, 2, 0, 0}, {16, 256, 0, 0, 0}}, "CodeFlag 2 of partition 3"},
+      {{{0, 4, 1, 0, 0}, {4, 2, 1, 0, 0}, {6, 4, 1, 0, 5}, {8, 2, 1, 0, 0}, {16, 256, 0, 0, 0}},
+       "partitions 3 and 4 overlap"},
+      {{{0, 4, 1, 0, 0}, {4, 2, 1, 0, 0}, {6, 4, 1, 0, 5}, {kNo, 2, 1, 0, 0}, {16, 256, 0, 0, 0}},
+       "partition 4 is unused in the packed area"},
+      {{{0, 4, 1, 0, 0}, {4, 2, 1, 0, 0}, {6, 4, 1, 0, 5}, {12, 8, 1, 0, 0}, {16, 256, 0, 0, 0}},
+       "partition 4 passes the file-system start"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SchemeDriver d;
+    Table(d, c.table, true);
+    d.host.SettingSet("Version", 1);
+    d.host.SettingSet("Feature set", 0);
+    try {
+      d.Start(157);
+      ADD_FAILURE() << "no refusal";
+    } catch (const sim::HostError& e) {
+      EXPECT_EQ(e.code, 553u);
+      EXPECT_THAT(e.text, HasSubstr(c.text));
+    }
+  }
+  SchemeDriver d;
+  Table(d, {{0, 4, 1, 0, 0}, {16, 256, 0, 0, 0}}, true);
+  d.host.SettingSet("Version", 1);
+  try {
+    d.Start(157);
+    ADD_FAILURE();
+  } catch (const sim::HostError& e) {
+    EXPECT_EQ(e.text, "Missing parameter: Feature set");
   }
 }
 
