@@ -151,6 +151,20 @@ Served CheckCodeBelowFs(const BadBlockMgr& s, uint32_t dut, const uint32_t* map,
               static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1)), static_cast<int>(high));
 }
 
+Served CheckDistinct(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, const uint8_t* selected, uint8_t* seen) {
+  std::memset(seen, 0, (s.m_dev_blocks + 7) / 8);
+  for (uint32_t b = 0; b < s.m_dev_blocks; ++b) {
+    const uint32_t phys = map[b];
+    if (!Selected(selected, b) || phys == kNoBlock) continue;
+    const uint8_t bit = static_cast<uint8_t>(1u << (phys % 8));
+    if ((seen[phys / 8] & bit) != 0)
+      return Fail(s, dut, "Logical block %d shares block %d on DUT%d \n", static_cast<int>(b), static_cast<int>(phys),
+                  static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1)));
+    seen[phys / 8] |= bit;
+  }
+  return Served::kYes;
+}
+
 void* Take(BadBlockMgr& s, uint64_t bytes, const char* what, uint16_t line) {
   void* p = bytes <= 0xFFFFFFFFu ? s.m_flashapi_p->MemAlloc(static_cast<uint32_t>(bytes)) : nullptr;
   if (p == nullptr) s.ErrorF(TC_JOB_SETUP, line, "Not enough memory for %s", what);

@@ -88,6 +88,10 @@ inline bool Selected(const uint8_t* bits, uint32_t b) { return bits != nullptr &
 Served CheckCodeBelowFs(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, const uint8_t* selected, uint32_t end,
                         uint32_t fsPhys);
 
+// No two programmed logical blocks on one physical block: a socket where two
+// would share one fails alone. `seen`: the device's blocks in bits.
+Served CheckDistinct(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, const uint8_t* selected, uint8_t* seen);
+
 // Host memory taken and checked: 553 naming the buffer.
 void* Take(BadBlockMgr& s, uint64_t bytes, const char* what, uint16_t line);
 void Give(BadBlockMgr& s, void* p);

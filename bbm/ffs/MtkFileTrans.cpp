@@ -21,6 +21,7 @@ MtkFileTrans::~MtkFileTrans() {
   }
   mtk::Give(*this, m_placement);
   mtk::Give(*this, m_selected);
+  mtk::Give(*this, m_seen);
 }
 
 void MtkFileTrans::ReadTable() {
@@ -178,7 +179,8 @@ int MtkFileTrans::Initialize() {
     mtk::CheckPlacement(*this, Fs(), __LINE__);
   }
   Select();
-  if (m_bFSValid != 0) m_selected = mtk::SnapshotSelection(*this, m_FS_Start, __LINE__);
+  m_selected = mtk::SnapshotSelection(*this, m_dev_blocks, __LINE__);
+  m_seen = static_cast<uint8_t*>(mtk::Take(*this, uint64_t{m_dev_blocks} / 8 + 1, "the block check", __LINE__));
   return 0;
 }
 
@@ -216,6 +218,7 @@ bool MtkFileTrans::MapBlocks() {
       served = mtk::CheckCodeBelowFs(*this, i, map, m_selected, m_FS_Start, m_FS_Start);
       if (served == mtk::Served::kYes) served = mtk::MapFs(*this, i, map, Fs(), m_BadBlksInRegion[i]);
     }
+    if (served == mtk::Served::kYes) served = mtk::CheckDistinct(*this, i, map, m_selected, m_seen);
     if (served == mtk::Served::kYes) continue;
     std::memset(map, 0xFF, size_t{m_dev_blocks} * 4);
     m_failed[i] = true;

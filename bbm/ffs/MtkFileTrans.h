@@ -64,6 +64,7 @@ class MtkFileTrans : public BBMgr_Qualcomm {
 
   MtkFileTransPolicy m_policy;
   uint32_t* m_placement = nullptr;  // the image's L placement values
-  uint8_t* m_selected = nullptr;    // programmed code blocks
+  uint8_t* m_selected = nullptr;    // programmed blocks
+  uint8_t* m_seen = nullptr;        // physical blocks taken, per socket check
   bool m_failed[MAX_SOCKET_NUM]{};
 };

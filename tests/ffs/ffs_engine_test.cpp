@@ -8,7 +8,6 @@
 #include "tests/engine_paths/paths_fixture.h"
 #include "tests/ffs/ffs_reader.h"
 #include "tests/ffs/mtk_reader.h"
-#include "tests/support/MtkImageBuilder.h"
 
 namespace {
 
@@ -130,7 +129,7 @@ TEST(MtkEngine, FileTransRegionsOnEachPart) {
   std::vector<uint32_t> place;
   for (uint32_t l = 0; l < 20; ++l) place.push_back(l);
   for (uint32_t l = 0; l < 10; ++l) place.push_back(300 + l);
-  testsupport::MtkImageBuilder(image).Placement(uint64_t{96} * kBlockBytes, place);
+  for (size_t l = 0; l < place.size(); ++l) mtktest::PutLe32(&image[96 * kBlockBytes + 4 * l], place[l]);
   job.Start(image);
   ASSERT_EQ(job.Program(), OP_OK);
   ASSERT_EQ(job.Verify(), OP_OK);

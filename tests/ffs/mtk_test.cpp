@@ -12,7 +12,6 @@
 
 #include "bbm/codec/HammingCodes.h"
 #include "tests/ffs/mtk_reader.h"
-#include "tests/support/MtkImageBuilder.h"
 #include "tests/support/SchemeDriver.h"
 
 namespace {
@@ -47,9 +46,7 @@ void Image(SchemeDriver& d, uint32_t table, const std::vector<uint32_t>& placeme
   d.ImageFill([table, placement](uint32_t blk, uint8_t* b) {
     for (uint64_t k = 0; k < kBlock; ++k) b[k] = uint8_t(blk * 7 + k * 13 + (k >> 9));
     if (blk != table) return;
-    std::vector<uint8_t> t;
-    testsupport::MtkImageBuilder(t).Placement(0, placement);
-    std::memcpy(b, t.data(), t.size());
+    for (size_t l = 0; l < placement.size(); ++l) PutLe32(b + 4 * l, placement[l]);
   });
 }
 

@@ -1,0 +1,3 @@
+#include "bbm/ffs/BBMgr_MTK_ZPH_V306.h"
+
+BBM_REGISTER_CLASS(185, "BBMgr_MTK_ZPH_V306", BBMgr_MTK_ZPH_V306)
