@@ -226,7 +226,8 @@ void MtkZph::ReadFmd5() {
         g.firstDisk = k == m_num_code_partitions;
         const unsigned at = static_cast<unsigned>(r0);
         if (g.groups == 0 || g.groups > 8)
-          ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u has GroupNum %u", at, static_cast<unsigned>(g.groups));
+          ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u has GroupNum %u", at,
+                 static_cast<unsigned>(g.groups));
         if (g.mapOffset == 0 || r0 + g.mapOffset + g.data + 1 > end)
           ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u runs past its disk", at);
         if (g.entries > m_dev_blocks || g.data > g.entries || 48 + uint64_t{g.entries} * 4 > blockBytes)
@@ -236,8 +237,8 @@ void MtkZph::ReadFmd5() {
           ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u has a mapping table of %u bytes", at,
                  static_cast<unsigned>(g.tableSize));
         if (pass == 1) {
-          g.table = static_cast<uint32_t*>(
-              mtk::Take(*this, uint64_t{g.entries} * 4 + 4, "an FMD5 block table", __LINE__));
+          g.table =
+              static_cast<uint32_t*>(mtk::Take(*this, uint64_t{g.entries} * 4 + 4, "an FMD5 block table", __LINE__));
           m_regions[n] = g;
           if (g.entries != 0)
             mtk::ImageRead(*this, r0 * blockBytes + 48, g.table, g.entries * 4, "an FMD5 block table", __LINE__);
@@ -507,7 +508,8 @@ bool MtkZph::FMD5MapBlocks() {
     if (cp > 1) {
       const uint32_t last = m_dwPartitionSize[0] != 0 ? map[h + m_dwPartitionSize[0] - 1] : mtk::kNoBlock;
       while (t < m_mapEntries && m_mapTable[t] != last) ++t;
-      if (t >= m_mapEntries) ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the map table lacks partition 0's last block");
+      if (t >= m_mapEntries)
+        ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the map table lacks partition 0's last block");
       ++t;
     }
     for (uint32_t k = 1; k < cp; ++k) {
@@ -795,8 +797,8 @@ void MtkZph::Build(uint32_t dut, Kind kind, uint32_t blk, uint32_t page, uint32_
     style.version = m_ECC_Version == 2 ? 2 : 1;
     style.headerChunks = 4;
     style.valueInSpare = !Fmd5();
-    bbmformat::MtkSpareEcc(main, m_mainarea_sz_bytes == 2048, main + m_mainarea_sz_bytes, m_spare_sz_bytes, form,
-                           value, style);
+    bbmformat::MtkSpareEcc(main, m_mainarea_sz_bytes == 2048, main + m_mainarea_sz_bytes, m_spare_sz_bytes, form, value,
+                           style);
   }
   if (wide) SwapBytePairs(main, m_page_sz_bytes);
 }

@@ -28,7 +28,7 @@ struct MtkFmd5Region {
   uint32_t rvdStart;   // RvdBlkStartAddr
   uint32_t tableSize;  // mapping_table_size
   bool firstDisk;
-  uint32_t* table;     // entries: physical block << 8 | group
+  uint32_t* table;  // entries: physical block << 8 | group
 };
 
 struct MtkRemapBlk {

@@ -8,6 +8,7 @@
 #include "tests/engine_paths/paths_fixture.h"
 #include "tests/ffs/ffs_reader.h"
 #include "tests/ffs/mtk_reader.h"
+#include "tests/support/MtkImageBuilder.h"
 
 namespace {
 
@@ -158,6 +159,75 @@ TEST(MtkEngine, FileTransRegionsOnEachPart) {
       EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(image, 64 + l, 3))) << l;
     }
     EXPECT_EQ(job.Nand(d).ProgramCount(g(0, 40), 0), 0u);  // the gap before the FS area
+  }
+  job.End();
+  EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+// Scheme 178 through the engine in layout 1 with FMD5: the code partitions on
+// the map table's entries, two FS regions with a replacement on one socket
+// and a mapping-table block below bad top entries on another, the mapping
+// table page and each replacement holding its home block's data.
+TEST(MtkEngine, ZphFmd5OnEachPart) {
+  const std::vector<uint32_t> bad[4] = {{}, {200, 220}, {1}, {238}};
+  Job job(Fpga::kAccelRecords, bad[0], bad[1], bad[2], bad[3]);
+  job.Set("Bad block handling type", 178);
+  job.Set("FMD Version", 0x500);
+  job.Set("ECC Version", 2);
+  job.Set("Feature set", 1);
+  job.Set("Ex-Header Block", 4u << 16 | 3u);
+  job.Set("Ex-Header Addr", 2000);
+  const uint32_t mapOffset = 30u * 64 * 2048;
+  job.Set("Map Table Offset", mapOffset);
+  const uint32_t parts[6][3] = {{0, 2, 0}, {2, 3, 0}, {5, 2, 0}, {8, 3, 1}, {11, 4, 1}, {100, 20, 4}};
+  job.Set("Max Partitions", 6);
+  for (uint32_t n = 0; n < 6; ++n) {
+    const std::string k = "MTK Partition " + std::to_string(n) + " ";
+    job.Set(k + "Start", parts[n][0]);
+    job.Set(k + "Size", parts[n][1]);
+    job.Set(k + "Attribute", parts[n][2]);
+    job.Set(k + "Max Blks", 0);
+  }
+  job.SelectOnly(0, 120);
+  std::vector<uint8_t> image = MakeImage(120, 178);
+  testsupport::MtkImageBuilder b(2048, 64, 64, nullptr);
+  for (uint32_t blk : {30u, 100u, 113u})
+    std::copy(PagePtr(image, blk, 0), PagePtr(image, blk, 0) + kBlockBytes, b.Block(blk).begin());
+  std::vector<uint32_t> map;
+  for (uint32_t k = 0; k < 60; ++k) map.push_back(k);
+  b.MapTable(mapOffset, map);
+  testsupport::MtkFmd5RegionDesc r0{2, 2, 10, 20, 4096, {}};
+  for (uint32_t e = 0; e < 40; ++e) r0.table.push_back((200 + e) << 8 | (e % 2));
+  b.Fmd5Region(100, r0);
+  testsupport::MtkFmd5RegionDesc r1{1, 1, 5, 10, 26, {}};
+  for (uint32_t e = 0; e < 20; ++e) r1.table.push_back((300 + e) << 8);
+  b.Fmd5Region(113, r1);
+  for (const auto& [blk, data] : b.Blocks()) std::copy(data.begin(), data.end(), image.begin() + blk * kBlockBytes);
+  job.Start(image);
+  ASSERT_EQ(job.Program(), OP_OK);
+  ASSERT_EQ(job.Verify(), OP_OK);
+  EXPECT_TRUE(job.Reports(AlgorithmTypes::READ).empty());
+  for (unsigned d = 0; d < 4; ++d) {
+    SCOPED_TRACE(d);
+    const std::set<uint32_t> bs(bad[d].begin(), bad[d].end());
+    const uint32_t home0 = d == 1 ? 222 : 200;
+    const uint32_t table = d == 3 ? 236 : 238;
+    std::vector<uint8_t> got = job.Nand(d).RawPage(home0, 7);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(image, 103, 7)));
+    got = job.Nand(d).RawPage(319, 7);  // region 1's table block: the highest entry
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(image, 114, 7)));
+    const std::vector<uint8_t> m0 = job.Nand(d).RawPage(table, 0);
+    EXPECT_EQ(mtktest::Le16(&m0[0]), d == 1 ? 11u : mtktest::Le16(PagePtr(image, 102, 0)));
+    EXPECT_TRUE(mtktest::CheckSpare(m0, 2048, 2, true, 4).codes);
+    EXPECT_EQ(job.Nand(d).ProgramCount(100, 0) + job.Nand(d).ProgramCount(101, 0), 0u);  // region header blocks
+    // Partition 1's first block on the map table's entry after partition 0's last block.
+    const uint32_t p0last = mtktest::G(bs, 0, 1);
+    uint32_t t = p0last + 1;
+    while (bs.count(t)) ++t;
+    got = job.Nand(d).RawPage(t, 9);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), PagePtr(image, 2, 9)));
+    const std::vector<uint8_t> space = job.Nand(d).RawPage(mtktest::G(bs, t, 3), 1);  // partition 2's first block
+    EXPECT_TRUE(mtktest::ReadSpace(space).sumOk);
   }
   job.End();
   EXPECT_EQ(job.Rig().Faults(), "");

@@ -45,8 +45,9 @@ void Fill(uint32_t blk, uint8_t* b, uint64_t bytes) {
 
 MtkImageBuilder Builder(const SchemeDriver& d, bool wide = false) {
   const uint64_t bytes = d.geo.BlockBytes();
-  return MtkImageBuilder(d.geo.MainBytes(), d.geo.PageBytes() - d.geo.MainBytes(), d.geo.pages,
-                         [bytes](uint32_t b, uint8_t* p) { Fill(b, p, bytes); }, wide);
+  return MtkImageBuilder(
+      d.geo.MainBytes(), d.geo.PageBytes() - d.geo.MainBytes(), d.geo.pages,
+      [bytes](uint32_t b, uint8_t* p) { Fill(b, p, bytes); }, wide);
 }
 
 void Load(SchemeDriver& d, const MtkImageBuilder& b) {
@@ -329,9 +330,9 @@ TEST(MtkZph, Fmd5RegionsAndExtendedHeader) {
 
 // V306: U-Image and B-Image, the rotated partition, and records per device set.
 TEST(MtkZphV306, ImagesRotationAndFreshRecords) {
-  const std::vector<Part> parts = {{0, 2, 0, 0},   {2, 3, 0, 0},    {5, 2, 0, 0},    {8, 2, 0, 0},
-                                   {10, 4, 0x40, 0}, {14, 2, 0x10, 0}, {16, 2, 0x01, 0}, {18, 2, 0x80, 0},
-                                   {100, 20, 0x04, 0}};
+  const std::vector<Part> parts = {{0, 2, 0, 0},     {2, 3, 0, 0},     {5, 2, 0, 0},
+                                   {8, 2, 0, 0},     {10, 4, 0x40, 0}, {14, 2, 0x10, 0},
+                                   {16, 2, 0x01, 0}, {18, 2, 0x80, 0}, {100, 20, 0x04, 0}};
   Geometry g;
   g.badMax = 1;  // one record per socket: records kept from the first set would overflow the second
   Fmd5Job j(185, parts, {{}, {200}, {}, {}}, g);
@@ -442,8 +443,8 @@ TEST(MtkZph, RefusedSettingsAndImages) {
          b.Fmd5Region(100, r);
        },
        "data block 2 in group 3"},
-      {"ex header past its block", [&](SchemeDriver& d, MtkImageBuilder&) { d.host.SettingSet("Ex-Header Addr", 131000); },
-       "extended header"},
+      {"ex header past its block",
+       [&](SchemeDriver& d, MtkImageBuilder&) { d.host.SettingSet("Ex-Header Addr", 131000); }, "extended header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -464,6 +465,105 @@ TEST(MtkZph, RefusedSettingsAndImages) {
       EXPECT_THAT(e.text, HasSubstr(c.text));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  }
+}
+
+// Layout 1 with FMD4 and no FS partition: the 5-block shift from partition 3,
+// every partition code; the U-Image slot of 178 and the B-Image slot of 185
+// in layouts 1 and 2.
+TEST(MtkZph, ShiftAndImageSlots) {
+  struct Case {
+    uint32_t id, feature;
+    std::vector<Part> parts;
+  };
+  const std::vector<Case> cases = {
+      {178, 1, {{0, 2, 0, 0}, {2, 3, 0, 0}, {5, 2, 0, 0}, {40, 3, 0, 0}, {43, 2, 0x10, 0}}},
+      {185, 1, {{0, 2, 0, 0}, {2, 3, 0, 0}, {5, 2, 0, 0}, {40, 3, 0, 0}, {43, 2, 0x80, 0}}},
+      {185, 2, {{0, 2, 0, 0}, {2, 3, 0, 0}, {5, 2, 0, 0}, {40, 3, 0, 0}, {43, 2, 0x80, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id * 10 + c.feature);
+    SchemeDriver d;
+    d.host.SettingSet("FMD Version", 0x400);
+    d.host.SettingSet("ECC Version", 1);
+    d.host.SettingSet("Feature set", c.feature);
+    d.host.SettingSet("Ex-Header Block", 0);
+    d.host.SettingSet("Ex-Header Addr", 0);
+    d.host.SettingSet("FielSystem Start Block", kNo);
+    Table(d, c.parts);
+    Load(d, Builder(d));
+    d.FactoryBad(2, 41);
+    d.Start(c.id);
+    ASSERT_TRUE(d.DeviceSet());
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    const std::set<uint32_t> B = {41};
+    auto x = [&](uint32_t log) { return Phys(d.Scheme(), log, 2); };
+    const uint32_t shift = c.feature == 1 ? 5 : 0;
+    EXPECT_EQ(x(39), G(B, 0, 39));
+    EXPECT_EQ(x(40), G(B, 0, 40 + shift));
+    EXPECT_EQ(x(44), G(B, 0, 44 + shift));
+    const uint32_t sb = c.feature == 1 ? x(5) : x(2);
+    const Space sp = ReadSpace(d.Page(2, sb, 1));
+    const auto rec = ReadList(d.Page(2, sb, 2));
+    if (c.id == 178) {  // U-Image on the last code partition: limit 4, count cp - 4, the slot's first half
+      EXPECT_EQ(sp.count, 1u);
+      EXPECT_EQ(sp.extents[0][0], x(40));
+      EXPECT_EQ(sp.extents[1], (std::array<uint32_t, 3>{0, 0, 0}));
+      EXPECT_EQ(Le32(&sp.slot[0]), x(43));
+      EXPECT_EQ(Le32(&sp.slot[4]), x(44));
+      EXPECT_EQ(Bytes(sp.slot.begin() + 8, sp.slot.end()), Bytes(8, 0xFF));
+      EXPECT_EQ(rec[2].start, 0u);
+      EXPECT_EQ(Le32(&d.Page(2, sb, 2)[160]), 2u);
+    } else {  // B-Image: FF x 8, then its first and last block
+      EXPECT_EQ(Bytes(sp.slot.begin(), sp.slot.begin() + 8), Bytes(8, 0xFF));
+      EXPECT_EQ(Le32(&sp.slot[8]), x(43));
+      EXPECT_EQ(Le32(&sp.slot[12]), x(44));
+      EXPECT_EQ(sp.count, c.feature == 1 ? 1u : 3u);
+      EXPECT_EQ(Le32(&d.Page(2, sb, 2)[160]), c.feature == 1 ? 2u : 3u);
+    }
+  }
+}
+
+// Per-socket failures of the ZPH maps, each on its own socket.
+TEST(MtkZph, SocketsFailedAlone) {
+  {  // FMD4: a code block at the FS start; layout 1 with FMD4 file systems.
+    SchemeDriver d;
+    const uint64_t blockBytes = d.geo.BlockBytes();
+    d.host.SettingSet("FMD Version", 0x400);
+    d.host.SettingSet("ECC Version", 1);
+    d.host.SettingSet("Feature set", 3);
+    d.host.SettingSet("FielSystem Start Block", 20);
+    d.host.SettingSet("FielSystem Start Physical Block", 20);
+    d.host.SettingSet("FileSystem Physical number of Blocks", 256);
+    d.host.SettingSet("Map Table Offset", uint32_t(22 * blockBytes));
+    Table(d, {{0, 4, 0, 0}, {4, 16, 0, 0}});
+    MtkImageBuilder b = Builder(d);
+    b.Placement(22 * blockBytes, {0}, true);
+    Load(d, b);
+    d.FactoryBad(1, 7);
+    d.host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+    d.Start(178);
+    d.DeviceSet();
+    EXPECT_THAT(d.host.EventLog(), Contains("FS Image start after 20, on DUT3, currently 20 \n"));
+    EXPECT_EQ(Phys(d.Scheme(), 0, 1), kNo);
+    EXPECT_EQ(Phys(d.Scheme(), 20, 0), 21u);
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+  }
+  {  // FMD5: a group without a good reserved entry.
+    std::set<uint32_t> many;
+    for (uint32_t q = 200; q < 240; q += 2) many.insert(q);
+    SchemeDriver* dp = nullptr;
+    Fmd5Job j(178, kLayout1, {{}, {}, many, {}});
+    dp = &j.d;
+    dp->host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+    dp->DeviceSet();
+    EXPECT_THAT(dp->host.EventLog(), Contains("Found too many bad blocks on DUT2, Can not allocate FS remap block \n"));
+    EXPECT_EQ(Phys(dp->Scheme(), 0, 2), kNo);
+    EXPECT_EQ(Phys(dp->Scheme(), 103, 0), 200u);
+    dp->Program();
+    EXPECT_TRUE(dp->Verify().empty());
   }
 }
 

@@ -71,8 +71,9 @@ class MtkImageBuilder {
   }
   void Fmd5Region(uint32_t r0, const MtkFmd5RegionDesc& r) {
     const uint64_t at = uint64_t{r0} * BlockBytes();
-    const uint32_t words[12] = {r.mapOffset, r.groups, static_cast<uint32_t>(r.table.size()), r.data, 0, r.rvdStart,
-                                0, r.tableSize, 0, 0, 0, 0};
+    const uint32_t words[12] = {
+        r.mapOffset, r.groups, static_cast<uint32_t>(r.table.size()), r.data, 0, r.rvdStart, 0, r.tableSize, 0, 0,
+        0,           0};
     for (uint32_t w = 0; w < 12; ++w) U32(at + 4 * w, words[w]);
     for (size_t k = 0; k < r.table.size(); ++k) U32(at + 48 + 4 * k, r.table[k]);
   }
