@@ -385,6 +385,7 @@ TEST(MtkZph, RefusedSettingsAndImages) {
     const char* name;
     std::function<void(SchemeDriver&, MtkImageBuilder&)> set;
     const char* text;
+    uint32_t id = 178;
   };
   auto base = [](SchemeDriver& d) {
     d.host.SettingSet("FMD Version", 0x500);
@@ -443,6 +444,10 @@ TEST(MtkZph, RefusedSettingsAndImages) {
          b.Fmd5Region(100, r);
        },
        "data block 2 in group 3"},
+      {"B not last", [&](SchemeDriver& d, MtkImageBuilder&) { d.host.SettingSet("MTK Partition 2 Attribute", 0x80); },
+       "B-Image is not the last code image", 185},
+      {"U without B", [&](SchemeDriver& d, MtkImageBuilder&) { d.host.SettingSet("MTK Partition 3 Attribute", 0x10); },
+       "U-Image is not the last code image", 185},
       {"ex header past its block",
        [&](SchemeDriver& d, MtkImageBuilder&) { d.host.SettingSet("Ex-Header Addr", 131000); }, "extended header"},
   };
@@ -458,7 +463,7 @@ TEST(MtkZph, RefusedSettingsAndImages) {
     Load(d, b);
     const auto t0 = std::chrono::steady_clock::now();
     try {
-      d.Start(178);
+      d.Start(c.id);
       ADD_FAILURE() << "no refusal";
     } catch (const sim::HostError& e) {
       EXPECT_EQ(e.code, 553u);
@@ -550,6 +555,21 @@ TEST(MtkZph, SocketsFailedAlone) {
     EXPECT_EQ(Phys(d.Scheme(), 20, 0), 21u);
     d.Program();
     EXPECT_TRUE(d.Verify().empty());
+  }
+  {  // Layout 1 keeps no FMD4 file system: every socket gets the line.
+    SchemeDriver d;
+    d.host.SettingSet("FMD Version", 0x400);
+    d.host.SettingSet("ECC Version", 1);
+    d.host.SettingSet("Feature set", 1);
+    d.host.SettingSet("Ex-Header Block", 0);
+    d.host.SettingSet("Ex-Header Addr", 0);
+    Table(d, {{0, 2, 0, 0}, {2, 3, 0, 0}, {5, 2, 0, 0}, {8, 3, 0, 0}, {30, 20, 0x04, 0}});
+    Load(d, Builder(d));
+    d.host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+    d.Start(178);
+    d.DeviceSet();
+    const auto log = d.host.EventLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Format 3 does not use FMD4x \n"), 4);
   }
   {  // FMD5: a group without a good reserved entry.
     std::set<uint32_t> many;
