@@ -39,6 +39,15 @@ uint32_t PackBase(const BadBlockMgr& s, const uint32_t* map, const CodePlan& pla
   return last == kNoBlock ? kNoBlock : last + 1;
 }
 
+void PackFrom(CodePlan& plan, uint32_t from, uint32_t cp) {
+  uint32_t m = from;
+  while (m < cp && plan.maxBlocks[m] == 0) ++m;
+  if (m >= cp) return;
+  plan.skipEnd = plan.start[m];
+  plan.packFrom = m;
+  plan.packEnd = cp;
+}
+
 Served MapCode(const BadBlockMgr& s, uint32_t dut, uint32_t* map, const CodePlan& plan) {
   const uint32_t end = plan.skipEnd < s.m_dev_blocks ? plan.skipEnd : s.m_dev_blocks;
   for (uint32_t j = plan.header; j < end; ++j) {
@@ -84,6 +93,19 @@ void CheckPlacement(const BadBlockMgr& s, const FsPlan& fs, uint16_t line) {
                static_cast<unsigned>(v), static_cast<unsigned>(l));
     region = v / kRegionUsable;
   }
+}
+
+bool FailCrowdedFs(const BadBlockMgr& s, const FsPlan& fs, bool* failed) {
+  bool stop = false;
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
+    const uint32_t count = FsBadCount(s, i, fs);
+    if (count <= FsAllowed(fs)) continue;
+    failed[i] = true;
+    if (Fail(s, i, kFsLine, static_cast<int>(count), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)),
+             static_cast<int>(FsAllowed(fs))) == Served::kStop)
+      stop = true;
+  }
+  return stop;
 }
 
 Served MapFs(const BadBlockMgr& s, uint32_t dut, uint32_t* map, const FsPlan& fs, uint32_t* bad) {
@@ -163,6 +185,11 @@ Served CheckDistinct(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, co
     seen[phys / 8] |= bit;
   }
   return Served::kYes;
+}
+
+void Translate(const BadBlockMgr& s, const uint32_t* const* maps, uint32_t log, uint32_t* phys) {
+  if (log >= s.m_dev_blocks) s.ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) phys[i] = At(s, maps[i], log);
 }
 
 void* Take(BadBlockMgr& s, uint64_t bytes, const char* what, uint16_t line) {

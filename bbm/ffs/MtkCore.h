@@ -52,6 +52,9 @@ struct CodePlan {
   const uint32_t* maxBlocks = nullptr;
   uint32_t firstKey = 1;  // the number of partition 0 in the lines
 };
+// From the first partition in from .. cp - 1 with reserved blocks on, the
+// partitions are packed and the skip ends at its start (none: no packing).
+void PackFrom(CodePlan& plan, uint32_t from, uint32_t cp);
 // Fills DUT `dut`'s code entries of `map` (already kNoBlock). A packed
 // partition passing its reserve into the next base, or the device, fails the
 // socket.
@@ -67,6 +70,17 @@ struct FsPlan {
   uint32_t patternLog = 0;              // logical block of region 0's pattern block
   const uint32_t* placement = nullptr;  // L values
 };
+inline FsPlan Regions(uint32_t logStart, uint32_t physStart, uint32_t blocks, uint32_t regions,
+                      const uint32_t* placement) {
+  FsPlan fs;
+  fs.logStart = logStart;
+  fs.physStart = physStart;
+  fs.blocks = blocks;
+  fs.regions = regions;
+  fs.patternLog = logStart + blocks;
+  fs.placement = placement;
+  return fs;
+}
 // Listed bad blocks of DUT `dut` inside the regions.
 uint32_t FsBadCount(const BadBlockMgr& s, uint32_t dut, const FsPlan& fs);
 inline uint32_t FsAllowed(const FsPlan& fs) { return kRegionUsable * fs.regions - fs.blocks; }
@@ -75,6 +89,9 @@ extern const char* const kFsLine;  // count, socket, allowed
 // go back, and every value must lie inside the regions: 553 "Image Error: ..."
 // otherwise.
 void CheckPlacement(const BadBlockMgr& s, const FsPlan& fs, uint16_t line);
+// Every socket with more bad blocks in the regions than they allow is failed
+// with kFsLine (failed[i] set); true when the host asked to stop.
+bool FailCrowdedFs(const BadBlockMgr& s, const FsPlan& fs, bool* failed);
 // Counts bad[r] for every region, maps the pattern blocks and the FS blocks.
 // A placement that names no region on this socket, goes back, or leaves its
 // region fails the socket with kFsLine.
@@ -92,6 +109,29 @@ Served CheckCodeBelowFs(const BadBlockMgr& s, uint32_t dut, const uint32_t* map,
 // would share one fails alone. `seen`: the device's blocks in bits.
 Served CheckDistinct(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, const uint8_t* selected, uint8_t* seen);
 
+// phys[i] = maps[i][log]; a block outside the device raises 40.
+void Translate(const BadBlockMgr& s, const uint32_t* const* maps, uint32_t log, uint32_t* phys);
+// After the default page source: a socket without a block gets a null page;
+// for a generated page every other socket gets its own copy of the image
+// page in bufs[i], finished by build(i).
+template <class Build>
+void ServePages(const BadBlockMgr& s, const uint32_t* const* maps, uint8_t* const* bufs, uint32_t blk, bool generated,
+                BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr, Build build) {
+  const uint8_t* image = ptr[0];
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
+    if (At(s, maps[i], blk) == kNoBlock) {
+      mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+      ptr[i] = nullptr;
+      continue;
+    }
+    if (!generated) continue;
+    mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+    for (uint32_t k = 0; k < s.m_page_sz_bytes; ++k) bufs[i][k] = image[k];
+    build(i);
+    ptr[i] = bufs[i];
+  }
+}
+
 // Host memory taken and checked: 553 naming the buffer.
 void* Take(BadBlockMgr& s, uint64_t bytes, const char* what, uint16_t line);
 void Give(BadBlockMgr& s, void* p);
@@ -99,6 +139,10 @@ template <class T>
 void Give(BadBlockMgr& s, T*& p) {
   Give(s, static_cast<void*>(p));
   p = nullptr;
+}
+template <class T>
+void Give(BadBlockMgr& s, T* (&perSocket)[BadBlockMgr::MAX_SOCKET_NUM]) {
+  for (T*& p : perSocket) Give(s, p);
 }
 
 // Reads `n` bytes of the image at `offset` into `dst`: 553 "Image Error: <what>

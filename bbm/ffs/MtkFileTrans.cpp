@@ -14,11 +14,9 @@ constexpr uint32_t kPartitions = 16;
 }  // namespace
 
 MtkFileTrans::~MtkFileTrans() {
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    mtk::Give(*this, m_dwBlockMap[i]);
-    mtk::Give(*this, m_pPageBuf[i]);
-    mtk::Give(*this, m_BadBlksInRegion[i]);
-  }
+  mtk::Give(*this, m_dwBlockMap);
+  mtk::Give(*this, m_pPageBuf);
+  mtk::Give(*this, m_BadBlksInRegion);
   mtk::Give(*this, m_placement);
   mtk::Give(*this, m_selected);
   mtk::Give(*this, m_seen);
@@ -65,27 +63,14 @@ mtk::CodePlan MtkFileTrans::Plan() const {
   plan.size = m_dwPartSize;
   plan.maxBlocks = m_dwPartMaxBlocks;
   plan.firstKey = 1;
-  if (!Fota()) return plan;
   // Partitions 1 and 2 and those after them without a reserve keep the skip;
   // from the first partition with one on, each follows its predecessor's reserve.
-  uint32_t m = 2;
-  while (m < m_Codepart_num && m_dwPartMaxBlocks[m] == 0) ++m;
-  if (m >= m_Codepart_num) return plan;
-  plan.skipEnd = m_dwPartStart[m];
-  plan.packFrom = m;
-  plan.packEnd = m_Codepart_num;
+  if (Fota()) mtk::PackFrom(plan, 2, m_Codepart_num);
   return plan;
 }
 
 mtk::FsPlan MtkFileTrans::Fs() const {
-  mtk::FsPlan fs;
-  fs.logStart = m_FS_Start;
-  fs.physStart = m_FS_Start;
-  fs.blocks = m_logical_blk_num;
-  fs.regions = m_region_num;
-  fs.patternLog = m_FS_Start + m_logical_blk_num;
-  fs.placement = m_placement;
-  return fs;
+  return mtk::Regions(m_FS_Start, m_FS_Start, m_logical_blk_num, m_region_num, m_placement);
 }
 
 void MtkFileTrans::Validate() {
@@ -184,27 +169,13 @@ int MtkFileTrans::Initialize() {
   return 0;
 }
 
-void MtkFileTrans::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  if (log >= m_dev_blocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = mtk::At(*this, m_dwBlockMap[i], log);
-}
+void MtkFileTrans::BlockNumTranslate(uint32_t log, uint32_t* phys) { mtk::Translate(*this, m_dwBlockMap, log, phys); }
 
 bool MtkFileTrans::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  bool stop = false;
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    m_failed[i] = false;
-    if (m_bFSValid == 0) continue;
-    const mtk::FsPlan fs = Fs();
-    const uint32_t count = mtk::FsBadCount(*this, i, fs);
-    if (count <= mtk::FsAllowed(fs)) continue;
-    m_failed[i] = true;
-    if (mtk::Fail(*this, i, mtk::kFsLine, static_cast<int>(count), static_cast<int>(SocketNumChange(i + 1)),
-                  static_cast<int>(mtk::FsAllowed(fs))) == mtk::Served::kStop)
-      stop = true;
-  }
-  if (!stop) stop = MapBlocks();
-  return stop;
+  for (bool& f : m_failed) f = false;
+  if (m_bFSValid != 0 && mtk::FailCrowdedFs(*this, Fs(), m_failed)) return true;
+  return MapBlocks();
 }
 
 bool MtkFileTrans::MapBlocks() {
@@ -320,17 +291,6 @@ void MtkFileTrans::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, u
   BBMgr_Qualcomm::PageDataGet(blk, page, mode, ptr, ipi);
   uint32_t part = 0;
   const Kind kind = KindOf(blk, page, part);
-  const uint8_t* image = ptr[0];
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (mtk::At(*this, m_dwBlockMap[i], blk) == mtk::kNoBlock) {
-      mode = DATA_MODE_PER_SOCKET;
-      ptr[i] = nullptr;
-      continue;
-    }
-    if (kind == Kind::kImage) continue;
-    mode = DATA_MODE_PER_SOCKET;
-    std::memcpy(m_pPageBuf[i], image, m_page_sz_bytes);
-    Build(i, kind, blk, page, part);
-    ptr[i] = m_pPageBuf[i];
-  }
+  mtk::ServePages(*this, m_dwBlockMap, m_pPageBuf, blk, kind != Kind::kImage, mode, ptr,
+                  [&](uint32_t i) { Build(i, kind, blk, page, part); });
 }

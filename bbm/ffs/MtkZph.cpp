@@ -19,14 +19,12 @@ constexpr uint32_t kAttrEnfb = 0x01, kAttrResb = 0x02, kAttrFs = 0x04, kAttrFirs
 }  // namespace
 
 MtkZph::~MtkZph() {
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    mtk::Give(*this, m_dwBlockMap[i]);
-    mtk::Give(*this, m_dwMapTableIndex[i]);
-    mtk::Give(*this, m_pPageBuf[i]);
-    mtk::Give(*this, m_pExHeader[i]);
-    mtk::Give(*this, m_BadBlksInRegion[i]);
-    mtk::Give(*this, m_ReplaceRecords[i]);
-  }
+  mtk::Give(*this, m_dwBlockMap);
+  mtk::Give(*this, m_dwMapTableIndex);
+  mtk::Give(*this, m_pPageBuf);
+  mtk::Give(*this, m_pExHeader);
+  mtk::Give(*this, m_BadBlksInRegion);
+  mtk::Give(*this, m_ReplaceRecords);
   if (m_regions != nullptr)
     for (uint32_t r = 0; r < m_region_num; ++r) mtk::Give(*this, m_regions[r].table);
   mtk::Give(*this, m_regions);
@@ -279,28 +277,16 @@ mtk::CodePlan MtkZph::Plan() const {
   plan.maxBlocks = m_dwPartitionMaxblocks;
   plan.firstKey = 0;
   if (Lf() == 3) return plan;
-  uint32_t m = Lf() == 2 ? 2 : 4;
-  while (m < cp && m_dwPartitionMaxblocks[m] == 0) ++m;
   if (Lf() == 1 && cp > 3) {
     plan.shiftFrom = m_dwPartitionStartBlock[3];
     plan.shift = 5;
   }
-  if (m >= cp) return plan;
-  plan.skipEnd = m_dwPartitionStartBlock[m];
-  plan.packFrom = m;
-  plan.packEnd = cp;
+  mtk::PackFrom(plan, Lf() == 2 ? 2 : 4, cp);
   return plan;
 }
 
 mtk::FsPlan MtkZph::Fs() const {
-  mtk::FsPlan fs;
-  fs.logStart = m_FS_Start_L;
-  fs.physStart = m_FS_Start_P;
-  fs.blocks = m_logical_blk_num;
-  fs.regions = m_region_num;
-  fs.patternLog = m_FS_Start_L + m_logical_blk_num;
-  fs.placement = m_placement;
-  return fs;
+  return mtk::Regions(m_FS_Start_L, m_FS_Start_P, m_logical_blk_num, m_region_num, m_placement);
 }
 
 void MtkZph::Select() {
@@ -384,10 +370,7 @@ void MtkZph::NewDevicesNotifyRecords() {
   }
 }
 
-void MtkZph::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  if (log >= m_dev_blocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = mtk::At(*this, m_dwBlockMap[i], log);
-}
+void MtkZph::BlockNumTranslate(uint32_t log, uint32_t* phys) { mtk::Translate(*this, m_dwBlockMap, log, phys); }
 
 uint32_t MtkZph::X(uint32_t dut, uint64_t b) const {
   return mtk::At(*this, Fmd5() ? m_dwMapTableIndex[dut] : m_dwBlockMap[dut], b);
@@ -404,20 +387,9 @@ bool MtkZph::Finish(uint32_t dut, mtk::Served served, bool& stop) {
 
 bool MtkZph::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  bool stop = false;
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    m_failed[i] = false;
-    if (Lf() == 1 || m_bFSValid == 0) continue;
-    const mtk::FsPlan fs = Fs();
-    const uint32_t count = mtk::FsBadCount(*this, i, fs);
-    if (count <= mtk::FsAllowed(fs)) continue;
-    m_failed[i] = true;
-    if (mtk::Fail(*this, i, mtk::kFsLine, static_cast<int>(count), static_cast<int>(SocketNumChange(i + 1)),
-                  static_cast<int>(mtk::FsAllowed(fs))) == mtk::Served::kStop)
-      stop = true;
-  }
-  if (stop) return true;
-  stop = Fmd5() ? FMD5MapBlocks() : FMD4MapBlocks();
+  for (bool& f : m_failed) f = false;
+  if (Lf() != 1 && m_bFSValid != 0 && mtk::FailCrowdedFs(*this, Fs(), m_failed)) return true;
+  const bool stop = Fmd5() ? FMD5MapBlocks() : FMD4MapBlocks();
   if (!stop && Lf() == 1 && !m_policy.v306) MakeExHeaderPage();
   return stop;
 }
@@ -808,18 +780,6 @@ void MtkZph::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t
   mode = DATA_MODE_SHARED;
   uint32_t arg = 0;
   const Kind kind = KindOf(blk, page, arg);
-  const uint8_t* image = ptr[0];
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (mtk::At(*this, m_dwBlockMap[i], blk) == mtk::kNoBlock) {
-      mode = DATA_MODE_PER_SOCKET;
-      ptr[i] = nullptr;
-      continue;
-    }
-    if (kind == Kind::kImage) continue;
-    mode = DATA_MODE_PER_SOCKET;
-    std::memset(m_pPageBuf[i], 0xFF, m_page_sz_bytes);
-    std::memcpy(m_pPageBuf[i], image, m_page_sz_bytes);
-    Build(i, kind, blk, page, arg);
-    ptr[i] = m_pPageBuf[i];
-  }
+  mtk::ServePages(*this, m_dwBlockMap, m_pPageBuf, blk, kind != Kind::kImage, mode, ptr,
+                  [&](uint32_t i) { Build(i, kind, blk, page, arg); });
 }
