@@ -16,6 +16,7 @@ constexpr codec::BchProfile kIceraBch4{
 constexpr codec::BchProfile kBch8M13{13, 0x201B, 8, nullptr, {{BchFeed::kMsbFirst, false}, BchForm::kNatural, 13}};
 constexpr BchForm kEcc13bForm{{BchFeed::kLsbFirst, false}, BchForm::kByteReversed, 13};
 constexpr BchForm kM8200Form{{BchFeed::kMsbFirst, false}, BchForm::kNatural, 7};
+constexpr BchForm kMtkSectorForm{{BchFeed::kLsbFirst, false}, BchForm::kBitReversed, 7};
 
 }  // namespace
 
@@ -89,6 +90,13 @@ void bch_compute_checks(const std::uint8_t* data, std::uint8_t* checks) { Bch8M1
 
 void CalculateECC(std::uint8_t* code, const std::uint8_t* data, int length) {
   codec::BchEncodeWith(Bch4M13::CodeT4(), kM8200Form, data, length > 0 ? static_cast<std::size_t>(length) : 0, code);
+}
+
+void make_ecc_512_4bit_v31(std::uint8_t* sector) {
+  std::uint8_t parity[7];
+  codec::BchEncodeWith(Bch4M13::CodeT4(), kMtkSectorForm, sector, 520, parity);
+  for (int k = 0; k < 6; ++k) sector[520 + k] = parity[k];
+  sector[526] = static_cast<std::uint8_t>((sector[526] & 0xF0) | (parity[6] & 0x0F));
 }
 
 int ecc_caculator(const std::uint8_t* data, int len, std::uint8_t* out) {

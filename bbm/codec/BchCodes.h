@@ -19,6 +19,10 @@
 //   ecc_caculator        first, 52 bits in 7 bytes (R x^4 as a 56-bit big-endian number),
 //                        low nibble of the last 0, nothing inverted; ecc_caculator is the
 //                        boot-record scheme's form of it (at most 520 bytes)
+//   make_ecc_512_4bit_v31  the same code over sector bytes 0..519 fed bit 0 first; the
+//                        coefficient of x^(51-q) in bit q mod 8 of byte 520 + q / 8, so
+//                        bytes 520..525 and the low nibble of 526 (its high nibble and
+//                        byte 527 kept); computed in place on the stack
 #ifndef BBM_CODEC_BCHCODES_H
 #define BBM_CODEC_BCHCODES_H
 
@@ -53,6 +57,9 @@ inline void bch_ecc(const std::uint8_t* data, std::uint8_t* ecc) { bch_compute_c
 // code: 7 bytes out; data: length bytes.
 void CalculateECC(std::uint8_t* code, const std::uint8_t* data, int length);
 // data: len bytes (at most 520); out: 7 bytes. 0, or -1 (nothing written) for a longer record.
+// sector: 528 bytes; the parity of bytes 0..519 into 520..525 and bits 0-3 of 526.
+void make_ecc_512_4bit_v31(std::uint8_t* sector);
+
 int ecc_caculator(const std::uint8_t* data, int len, std::uint8_t* out);
 
 }  // namespace bchcodes

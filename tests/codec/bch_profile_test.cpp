@@ -238,6 +238,57 @@ TEST(BchCodes, Ecc13bRefusesOtherLengths) {
 }
 
 // The profile's packings on one code: every form is a rearrangement of the natural bytes.
+// The MediaTek sector code: bytes 0..519 fed bit 0 first, x^(51-q) in bit q mod 8 of
+// byte 520 + q / 8, the high nibble of 526 and byte 527 kept.
+TEST(BchCodes, MtkSectorCode) {
+  auto encode = [](Bytes s) {
+    bchcodes::make_ecc_512_4bit_v31(s.data());
+    return s;
+  };
+  const struct {
+    Bytes sector;
+    const char* parity;
+    int nibble;
+  } worked[] = {
+      {Bytes(528, 0x00), "000000000000", 0x0},
+      {[] {
+         Bytes s(528, 0x00);
+         s[0] = 'a', s[1] = 'b', s[2] = 'c';
+         return s;
+       }(),
+       "106BC2516A0D", 0x6},
+      {[] {
+         Bytes s(520, 0xFF);
+         s.resize(528, 0x00);
+         return s;
+       }(),
+       "2620981B876E", 0xC},
+  };
+  for (const auto& w : worked) {
+    const Bytes out = encode(w.sector);
+    EXPECT_EQ(Bytes(out.begin() + 520, out.begin() + 526), Hex(w.parity));
+    EXPECT_EQ(out[526] & 0x0F, w.nibble);
+  }
+  EXPECT_EQ(encode(Bytes(528, 0)), Bytes(528, 0));
+  const Bits g = GenFromHex(kGen201BT4);
+  std::mt19937 rng(900);
+  for (int round = 0; round < 6; ++round) {
+    Bytes s = Random(rng, 528);
+    const Bytes out = encode(s);
+    const Bits rem = Remainder(MsgBits(Bytes(s.begin(), s.begin() + 520), true), g);
+    const Bytes want = StreamOut(rem, false, 7);
+    EXPECT_EQ(Bytes(out.begin() + 520, out.begin() + 526), Bytes(want.begin(), want.begin() + 6)) << round;
+    EXPECT_EQ(out[526], (s[526] & 0xF0) | want[6]) << round;
+    EXPECT_EQ(out[527], s[527]);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 520), Bytes(s.begin(), s.begin() + 520));
+  }
+  // Bit 7 of byte 519 alone is x^0 of the message: the parity is g(x) below x^52.
+  const Bytes one = encode(With(528, 0, 519, 0x80));
+  Bits low(g.begin(), g.begin() + 52);
+  const Bytes gl = StreamOut(low, false, 7);
+  EXPECT_EQ(Bytes(one.begin() + 520, one.begin() + 527), gl);
+}
+
 TEST(BchProfile, PackingsRearrangeTheNaturalRemainder) {
   const codec::BchCode& code = Bch4M13::CodeT8();
   std::mt19937 rng(2503);
