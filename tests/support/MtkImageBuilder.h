@@ -60,6 +60,9 @@ class MtkImageBuilder {
     }
     for (int k = 0; k < 4; ++k) Byte(MainToRaw(mainOffset + k), b[k]);
   }
+  // One byte at a main-data offset, as an 8-bit image holds it (on a wide part
+  // stored at its 16-bit unit's other byte).
+  void MainByte(uint64_t mainOffset, uint8_t v) { Byte(MainToRaw(m_wide ? mainOffset ^ 1u : mainOffset), v); }
   // Placement values from raw offset `at` (99/157: no count; FMD4: count first).
   void Placement(uint64_t at, const std::vector<uint32_t>& values, bool withCount) {
     if (withCount) U32(at, static_cast<uint32_t>(values.size()));
