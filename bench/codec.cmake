@@ -8,4 +8,4 @@ set(_ctl ${CMAKE_SOURCE_DIR}/bbm/controller)
 nandalg_add_bench(codec_adapters_bench SOURCES codec_adapters_bench.cpp
   ${_codec}/BchCode.cpp ${_codec}/BchProfile.cpp ${_codec}/BchCodes.cpp ${_codec}/Bch4M13.cpp ${_codec}/RsCode.cpp
   ${CMAKE_SOURCE_DIR}/bbm/partition_bbt/BinaryGaloisField.cpp ${CMAKE_SOURCE_DIR}/bbm/partition_bbt/Rs10Ecc.cpp
-  ${_ctl}/ImxNfcRsEcc.cpp ${_ctl}/BCH_ECC_IMX.cpp ${_ctl}/ImxBch8Parallel.cpp)
+  ${_ctl}/ImxNfcRsEcc.cpp ${_ctl}/BCH_ECC_IMX.cpp ${_ctl}/ImxBch8Parallel.cpp ${CMAKE_SOURCE_DIR}/bbm/format/MtkImFile.cpp)

@@ -10,6 +10,7 @@
 #include "bbm/controller/BCH_ECC_IMX.h"
 #include "bbm/controller/ImxBch8Parallel.h"
 #include "bbm/controller/ImxNfcRsEcc.h"
+#include "bbm/format/MtkImFile.h"
 #include "bbm/partition_bbt/Rs10Ecc.h"
 #include "sim/host/SimHost.h"
 #include "bench/bench_bytes.h"
@@ -18,6 +19,31 @@ namespace {
 
 using benchbytes::Bytes;
 using benchbytes::Processed;
+
+// The MediaTek controller's page: an image page put into sector form, and a
+// generated page with the BCH-4 code of each of its four sectors.
+void BM_MtkImagePageToSectors_2112(benchmark::State& state) {
+  const auto page = Bytes(2112);
+  std::vector<std::uint8_t> out(2112);
+  for (auto _ : state) {
+    bbmformat::MtkToSectors(out.data(), page.data(), 2112, 2048);
+    benchmark::DoNotOptimize(out.data());
+  }
+  Processed(state, 2112);
+}
+BENCHMARK(BM_MtkImagePageToSectors_2112);
+
+void BM_MtkGeneratedPage_4xBch4(benchmark::State& state) {
+  const auto page = Bytes(2112);
+  std::vector<std::uint8_t> out(2112);
+  for (auto _ : state) {
+    bbmformat::MtkToSectors(out.data(), page.data(), 2112, 2048);
+    for (int k = 0; k < 4; ++k) bchcodes::make_ecc_512_4bit_v31(out.data() + 528 * k);
+    benchmark::DoNotOptimize(out.data());
+  }
+  Processed(state, 2112);
+}
+BENCHMARK(BM_MtkGeneratedPage_4xBch4);
 
 void BM_Rs10Main_512(benchmark::State& state) {
   const auto d = Bytes(512);
