@@ -164,6 +164,8 @@ void MtkZph::Validate() {
 // FMD4: L and the placement values from the map table, and the region
 // header source page before it.
 void MtkZph::ReadFmd4() {
+  if (m_FS_Start_P + uint64_t{mtk::kRegionBlocks} * m_region_num > m_dev_blocks)
+    ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system regions pass the device");
   uint8_t word[4];
   mtk::ImageRead(*this, m_Map_Table_Offset, word, 4, "the map table", __LINE__);
   m_logical_blk_num = ImageU32(word);
