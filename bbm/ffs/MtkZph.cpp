@@ -258,6 +258,8 @@ void MtkZph::ReadFmd5() {
         r0 += uint64_t{g.mapOffset} + g.data + 1;
       }
     }
+    // A replacement record names its region in one byte.
+    if (n > 256) ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: %u FMD5 regions, at most 256", static_cast<unsigned>(n));
     if (pass == 0) {
       m_regions = static_cast<MtkFmd5Region*>(
           mtk::Take(*this, uint64_t{n} * sizeof(MtkFmd5Region) + sizeof(MtkFmd5Region), "the FMD5 regions", __LINE__));
@@ -619,7 +621,8 @@ void MtkZph::PutList(uint32_t dut, uint8_t* main) {
   uint32_t count = cp - (lf == 3 ? 1 : 2);
   if (lf == 1 && m_policy.v306) {
     count = limit - 2 - (UPresent() ? 1 : 0);
-    if (UPresent()) rec[m_uImageIdx - f].keep = true;
+    const uint32_t u = static_cast<uint32_t>(m_uImageIdx);
+    if (UPresent() && u >= f && u < f + bbmformat::kMtkListRecords) rec[u - f].keep = true;
   } else if (lf == 1 && Attr(cp - 1, kAttrU)) {
     count = cp - 3;
   }

@@ -485,6 +485,8 @@ TEST(MtkZph, ShiftAndImageSlots) {
       {178, 1, {{0, 2, 0, 0}, {2, 3, 0, 0}, {5, 2, 0, 0}, {40, 3, 0, 0}, {43, 2, 0x10, 0}}},
       {185, 1, {{0, 2, 0, 0}, {2, 3, 0, 0}, {5, 2, 0, 0}, {40, 3, 0, 0}, {43, 2, 0x80, 0}}},
       {185, 2, {{0, 2, 0, 0}, {2, 3, 0, 0}, {5, 2, 0, 0}, {40, 3, 0, 0}, {43, 2, 0x80, 0}}},
+      // A U-Image on partition 1, which has no record in the list page.
+      {185, 1, {{0, 2, 0, 0}, {2, 3, 0x10, 0}, {5, 2, 0, 0}, {40, 3, 0, 0}, {43, 2, 0x80, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id * 10 + c.feature);
@@ -520,6 +522,12 @@ TEST(MtkZph, ShiftAndImageSlots) {
       EXPECT_EQ(Bytes(sp.slot.begin() + 8, sp.slot.end()), Bytes(8, 0xFF));
       EXPECT_EQ(rec[2].start, 0u);
       EXPECT_EQ(Le32(&d.Page(2, sb, 2)[160]), 2u);
+    } else if (c.parts[1].attr == 0x10) {  // U present: both halves of the slot, counts one less
+      EXPECT_EQ(Le32(&sp.slot[0]), x(2));
+      EXPECT_EQ(Le32(&sp.slot[4]), x(4));
+      EXPECT_EQ(Le32(&sp.slot[8]), x(43));
+      EXPECT_EQ(sp.count, 0u);
+      EXPECT_EQ(Le32(&d.Page(2, sb, 2)[160]), 1u);
     } else {  // B-Image: FF x 8, then its first and last block
       EXPECT_EQ(Bytes(sp.slot.begin(), sp.slot.begin() + 8), Bytes(8, 0xFF));
       EXPECT_EQ(Le32(&sp.slot[8]), x(43));
