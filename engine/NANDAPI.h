@@ -118,6 +118,10 @@ class NANDHardwareAPI {
   void CompareValueSet(uint16_t value) { platform::BusWrite16(m_CompareValueReg, value); }
   uint16_t DutReadRegGet(unsigned dut) { return platform::BusRead16(m_DutReadReg[dut & 3]); }
   uint16_t SingleSktRead() { return platform::BusRead16(m_SingleSktPort); }
+  // `words` single-socket reads into dst: bytes (x8) or big-endian words.
+  void SingleSktReadBuff(uint8_t* dst, uint32_t words, bool x16) {
+    platform::BusReadPort16(m_SingleSktPort, dst, words, !x16);
+  }
   // One data cycle with DUT i's own value.
   void DataWriteSet(const uint16_t values[4]);
   // One read strobe compared against DUT i's own expected value; mismatch mask.

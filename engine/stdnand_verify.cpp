@@ -557,15 +557,7 @@ int StdNand::ReadRun(ImagePageInfo& window) {
           break;
         }
         m_pProgAPI->ReadPhaseSet(2);
-        if (!x16) {
-          for (uint32_t w = 0; w < words; ++w) dest[w] = static_cast<uint8_t>(hw.SingleSktRead());
-        } else {
-          for (uint32_t w = 0; w < words; ++w) {
-            const uint16_t v = hw.SingleSktRead();
-            dest[2 * w] = static_cast<uint8_t>(v >> 8);
-            dest[2 * w + 1] = static_cast<uint8_t>(v);
-          }
-        }
+        hw.SingleSktReadBuff(dest, words, x16);
       }
     }
   }

@@ -24,5 +24,9 @@ void BusCopyFromBoard(uint8_t* dst, BusAddr src, size_t bytes);
 // Repeated 16-bit writes of consecutive buffer elements to one port address
 // (the gang data port). Elements are taken as bytes (x8) or big-endian words.
 void BusWritePort16(BusAddr port, const uint8_t* data, size_t count, bool x8);
+// Repeated 16-bit reads of one port address into consecutive buffer elements
+// (the single-socket data port): the low byte of each read (x8) or big-endian
+// words.
+void BusReadPort16(BusAddr port, uint8_t* data, size_t count, bool x8);
 
 }  // namespace platform

@@ -384,6 +384,28 @@ void SimBoard::WritePort16(uint32_t port, const uint8_t* data, size_t count, boo
   }
 }
 
+void SimBoard::ReadPort16(uint32_t port, uint8_t* data, size_t count, bool x8) {
+  // A burst of read strobes on the single-socket port: the part hands over
+  // the whole run at once (the x8 part drives the low byte only).
+  const unsigned dut = (m_dutCtrl >> 8) & 3;
+  if (port != map::kSingleSktPort || !x8 || SmOwnsBus() || !(m_addrCfg & kLegacyMode) || (m_nandCtrl & (1u << dut))) {
+    for (size_t i = 0; i < count; ++i) {
+      const uint16_t v = Read16(port);
+      if (x8) {
+        data[i] = static_cast<uint8_t>(v);
+      } else {
+        data[2 * i] = static_cast<uint8_t>(v >> 8);
+        data[2 * i + 1] = static_cast<uint8_t>(v);
+      }
+    }
+    return;
+  }
+  if (count == 0) return;
+  m_counters.dataOutCycles += count;
+  m_nand[dut]->DataOutBlock(data, count);
+  m_rdata[dut] = data[count - 1];
+}
+
 // ---------------------------------------------------------------- ports
 
 void SimBoard::CeHighNotice(uint8_t duts) {

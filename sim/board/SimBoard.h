@@ -145,6 +145,7 @@ class SimBoard {
   void CopyToBoard(uint32_t dst, const uint8_t* src, size_t bytes);
   void CopyFromBoard(uint8_t* dst, uint32_t src, size_t bytes);
   void WritePort16(uint32_t port, const uint8_t* data, size_t count, bool x8);
+  void ReadPort16(uint32_t port, uint8_t* data, size_t count, bool x8);
   uint32_t Immr() const { return map::kImmr; }
 
   // ---- parts ----

@@ -58,6 +58,13 @@ void BusCopyFromBoard(uint8_t* dst, BusAddr src, size_t bytes) {
 void BusWritePort16(BusAddr port, const uint8_t* data, size_t count, bool x8) {
   if (sim::SimBoard* b = Board(port)) b->WritePort16(port, data, count, x8);
 }
+void BusReadPort16(BusAddr port, uint8_t* data, size_t count, bool x8) {
+  if (sim::SimBoard* b = Board(port)) {
+    b->ReadPort16(port, data, count, x8);
+  } else {
+    for (size_t i = 0; i < (x8 ? count : 2 * count); ++i) data[i] = 0;
+  }
+}
 
 uint32_t CpuImmrGet() {
   sim::SimBoard* b = sim::SimBoard::Current();

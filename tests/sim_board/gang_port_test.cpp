@@ -97,6 +97,79 @@ TEST_F(GangPort, SingleSocketPortReadsTheSelectedDut) {
   EXPECT_EQ(Nand(0).Counters().dataOut, Nand(1).Counters().dataOut - 1) << "only DUT 1 strobed";
 }
 
+// The single-socket burst is the same strobes as reads one by one: bytes,
+// counters, the read register and every notice, in and past the page, in the
+// x16 form, and where the cycles reach no part (CE high, not legacy mode).
+TEST_F(GangPort, SingleSocketBurstIsTheSameReadsAsOneByOne) {
+  const std::vector<uint8_t> page = Pattern(7);
+  Nand(2).RawWrite(rows[2] / 64, rows[2] % 64, page.data());
+  struct Case {
+    const char* name;
+    uint16_t column;
+    size_t count;
+    bool x8, ceHigh, legacy;
+  };
+  const Case cases[] = {
+      {"whole page", 0, kPage, true, false, true},   {"past the page end", 2000, 200, true, false, true},
+      {"x16 words", 100, 16, false, false, true},    {"CE high", 0, 8, true, true, true},
+      {"not legacy mode", 0, 8, true, false, false}, {"no reads", 0, 0, true, false, true},
+  };
+  struct Seen {
+    std::vector<uint8_t> data;
+    uint64_t boardCycles, partStrobes;
+    uint16_t rdata;
+    size_t events, violations;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](bool burst) {
+      StartRead(rows, c.column);
+      board->ReadDutSet(2);
+      const uint32_t ctrl = BusRead32(m::kNandCtrl);
+      const uint16_t cfg = BusRead16(m::kAddrCfg);
+      if (c.ceHigh) BusWrite32(m::kNandCtrl, ctrl | 1u << 2);
+      if (!c.legacy) BusWrite16(m::kAddrCfg, 0);
+      const uint64_t cycles = board->Counters().dataOutCycles, strobes = Nand(2).Counters().dataOut;
+      const size_t events = board->Events().size(), violations = Nand(2).ViolationCount();
+      Seen s{std::vector<uint8_t>(c.x8 ? c.count : 2 * c.count, 0xEE), 0, 0, 0, 0, 0};
+      if (burst) {
+        platform::BusReadPort16(m::kSingleSktPort, s.data.data(), c.count, c.x8);
+      } else {
+        for (size_t i = 0; i < c.count; ++i) {
+          const uint16_t v = BusRead16(m::kSingleSktPort);
+          if (c.x8) {
+            s.data[i] = static_cast<uint8_t>(v);
+          } else {
+            s.data[2 * i] = static_cast<uint8_t>(v >> 8);
+            s.data[2 * i + 1] = static_cast<uint8_t>(v);
+          }
+        }
+      }
+      s.boardCycles = board->Counters().dataOutCycles - cycles;
+      s.partStrobes = Nand(2).Counters().dataOut - strobes;
+      s.events = board->Events().size() - events;
+      s.violations = Nand(2).ViolationCount() - violations;
+      BusWrite16(m::kAddrCfg, cfg);
+      BusWrite32(m::kNandCtrl, ctrl);
+      s.rdata = BusRead16(m::DutRData(2));
+      return s;
+    };
+    const Seen one = run(false), burst = run(true);
+    EXPECT_EQ(burst.data, one.data);
+    EXPECT_EQ(burst.boardCycles, one.boardCycles);
+    EXPECT_EQ(burst.partStrobes, one.partStrobes);
+    EXPECT_EQ(burst.rdata, one.rdata);
+    EXPECT_EQ(burst.events, one.events);
+    EXPECT_EQ(burst.violations, one.violations);
+    if (c.count == kPage) {
+      EXPECT_EQ(one.data, page);
+    }
+  }
+  EXPECT_EQ(Nand(2).ViolationCount(sim::NandViolation::kReadPastPageEnd), 2u) << Events();
+  EXPECT_EQ(Nand(2).ViolationCount(sim::NandViolation::kCycleWithCeHigh), 16u) << Events();
+  EXPECT_EQ(board->EventCount(sim::BoardFault::kCycleNotLegacy), 16u) << Events();
+}
+
 TEST_F(GangPort, DeselectedAndInactiveSocketsTakeNoCycles) {
   // CE high on DUT 1 only: it ignores the erase and logs the cycles.
   BusWrite32(m::kNandCtrl, (BusRead32(m::kNandCtrl) & ~0xFu) | 0x2u);
