@@ -560,13 +560,9 @@ MtkZph::Kind MtkZph::KindOf(uint32_t blk, uint32_t page, uint32_t& arg) const {
   if (blk == h && page == 0) return Kind::kBoot;
   if (blk < m_FS_Start_L) {
     const uint32_t lf = Lf();
-    if (lf == 1) {
-      const uint32_t m = m_mainarea_sz_bytes;
-      const uint32_t p0 = m_ex_addr / m;
-      const bool crosses = m_ex_addr % m + kExHeaderBytes > m;
-      if ((blk == m_ex_header0 || blk == m_ex_header1) && (page == p0 || (crosses && page == p0 + 1)))
-        return Kind::kExHeader;
-    }
+    if (lf == 1 && (blk == m_ex_header0 || blk == m_ex_header1) &&
+        bbmformat::MtkExHeaderPage(m_mainarea_sz_bytes, m_ex_addr, page))
+      return Kind::kExHeader;
     const uint32_t sb = lf == 1 ? 2 : 1;
     if (lf != 3 && Used(sb) && blk == m_dwPartitionStartBlock[sb] && page <= 2)
       return page == 0 ? Kind::kSuper : page == 1 ? Kind::kSpace : Kind::kList;
@@ -688,36 +684,24 @@ void MtkZph::PutBlockLists(uint32_t dut, uint8_t* main, uint32_t blk, uint32_t p
 }
 
 void MtkZph::PutExHeader(uint32_t dut, uint8_t* main, uint32_t blk, uint32_t page) {
-  const uint32_t m = m_mainarea_sz_bytes;
-  const uint32_t p0 = m_ex_addr / m;
-  const uint32_t o = m_ex_addr % m;
-  const uint32_t inFirst = m - o < kExHeaderBytes ? m - o : kExHeaderBytes;
   uint8_t* hdr = m_policy.v306 ? m_pExHeaderScratch : m_pExHeader[dut];
   if (m_policy.v306) {
     // This block's own header bytes, words 8..18 patched.
-    ReadMain(uint64_t{blk} * m * m_pages_per_blk + m_ex_addr, hdr, kExHeaderBytes, "the extended header");
+    ReadMain(uint64_t{blk} * m_mainarea_sz_bytes * m_pages_per_blk + m_ex_addr, hdr, kExHeaderBytes,
+             "the extended header");
     if (m_dev_word_size == 2) SwapBytePairs(hdr, kExHeaderBytes);
     PrepareExHeader(dut, hdr, false);
   }
-  if (page == p0) {
-    std::memcpy(main + o, hdr, inFirst);
-  } else {
-    std::memcpy(main, hdr + inFirst, kExHeaderBytes - inFirst);
-  }
+  bbmformat::MtkExHeaderPut(main, m_mainarea_sz_bytes, m_ex_addr, page, hdr);
 }
 
 void MtkZph::PutMapTable(uint32_t dut, uint8_t* main, uint32_t page, uint32_t region) {
-  const uint64_t m = m_mainarea_sz_bytes;
-  const uint64_t from = uint64_t{page} * m;
-  const uint32_t t = m_logical_remap_blk[region].mapping_table_size;
   const uint8_t* records = m_ReplaceRecords[dut];
   for (uint32_t k = 0; k < m_recordCount[dut]; ++k) {
     const uint8_t* rec = records + kRecordBytes * k;
     if (rec[0] != region) continue;
-    const uint64_t at = 2 * uint64_t{GetLE16(rec + 2)};
-    if (at >= from && at + 2 <= from + m) std::memcpy(main + (at - from), rec + 8, 2);
-    const uint64_t counter = uint64_t{t} - 16 + 2 * uint64_t{rec[4]};
-    if (counter >= from && counter + 2 <= from + m) std::memcpy(main + (counter - from), rec + 6, 2);
+    bbmformat::MtkMapTablePut(main, m_mainarea_sz_bytes, page, m_logical_remap_blk[region].mapping_table_size,
+                              GetLE16(rec + 2), rec[4], rec + 8, rec + 6);
   }
 }
 

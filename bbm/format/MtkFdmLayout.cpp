@@ -51,6 +51,30 @@ void MtkRegionHeaderPut(uint8_t* main, uint32_t value) {
   PutLE32(main + 320, value);
 }
 
+void MtkMapTablePut(uint8_t* main, uint32_t mainBytes, uint32_t page, uint32_t tableSize, uint32_t entry,
+                    uint32_t group, const uint8_t entryValue[2], const uint8_t counterValue[2]) {
+  const uint64_t from = uint64_t{page} * mainBytes;
+  const uint64_t at = 2 * uint64_t{entry};
+  if (at >= from && at + 2 <= from + mainBytes) std::memcpy(main + (at - from), entryValue, 2);
+  const uint64_t counter = uint64_t{tableSize} - 16 + 2 * uint64_t{group};
+  if (counter >= from && counter + 2 <= from + mainBytes) std::memcpy(main + (counter - from), counterValue, 2);
+}
+
+bool MtkExHeaderPage(uint32_t mainBytes, uint32_t addr, uint32_t page) {
+  const uint32_t p0 = addr / mainBytes;
+  return page == p0 || (addr % mainBytes + kMtkExHeaderBytes > mainBytes && page == p0 + 1);
+}
+
+void MtkExHeaderPut(uint8_t* main, uint32_t mainBytes, uint32_t addr, uint32_t page, const uint8_t* header) {
+  const uint32_t o = addr % mainBytes;
+  const uint32_t inFirst = mainBytes - o < kMtkExHeaderBytes ? mainBytes - o : kMtkExHeaderBytes;
+  if (page == addr / mainBytes) {
+    std::memcpy(main + o, header, inFirst);
+  } else {
+    std::memcpy(main, header + inFirst, kMtkExHeaderBytes - inFirst);
+  }
+}
+
 void MtkSuperHeaderPut(uint8_t* main) { std::memcpy(main, kSuper, sizeof(kSuper) - 1); }
 
 void MtkSpacePagePut(uint8_t* main, uint32_t count, const MtkExtent extents[kMtkSpaceExtents], const uint8_t slot[16]) {

@@ -9,6 +9,10 @@
 //   block list        u32 entries from offset 0, main bytes / 4 per page
 //   region header     u32 value at 64 and 320
 //   super block       "MTK_FOTA_SUPER_BLOCK_HEADER_V01" at 0..30
+//   FMD5 table page   page p of a mapping table of T bytes (u16 per data block, u16 per
+//                     group in its last 16 bytes): the parts of entry e and group g's
+//                     counter that lie in table bytes pM .. pM + M - 1
+//   extended header   128 bytes from main offset `addr` of its block, split at a page end
 //   space page        u32 count at 4, extents {first, last, last reserved} at 8 + 12i
 //                     (i < 10) and 144 + 12(i - 10) (i < 14), a 16-byte slot at 128,
 //                     zeros at 192..267, u32 sum of the 67 words at 0..267 at 268
@@ -50,6 +54,12 @@ bool MtkBlockListPage(uint32_t mainBytes, uint32_t count, uint32_t page);
 void MtkBlockListPut(uint8_t* main, const uint32_t* entries, uint32_t n);
 
 void MtkRegionHeaderPut(uint8_t* main, uint32_t value);
+void MtkMapTablePut(uint8_t* main, uint32_t mainBytes, uint32_t page, uint32_t tableSize, uint32_t entry,
+                    uint32_t group, const uint8_t entryValue[2], const uint8_t counterValue[2]);
+constexpr uint32_t kMtkExHeaderBytes = 128;
+// Whether page `page` of the block holds header bytes, and those bytes into it.
+bool MtkExHeaderPage(uint32_t mainBytes, uint32_t addr, uint32_t page);
+void MtkExHeaderPut(uint8_t* main, uint32_t mainBytes, uint32_t addr, uint32_t page, const uint8_t* header);
 void MtkSuperHeaderPut(uint8_t* main);
 
 struct MtkExtent {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bbm/codec/HammingCodes.h"
+#include "bbm/format/MtkFdmLayout.h"
 #include "tests/ffs/mtk_reader.h"
 #include "tests/support/SchemeDriver.h"
 
@@ -480,6 +481,41 @@ TEST(MtkFdm45, RefusedTables) {
   } catch (const sim::HostError& e) {
     EXPECT_EQ(e.text, "Missing parameter: Feature set");
   }
+}
+
+// The FMD5 table page and the extended header, each part in the page that holds it.
+TEST(MtkFdmLayout, TablePiecesInTheirPages) {
+  const uint8_t entry[2] = {0x34, 0x12}, counter[2] = {0x78, 0x56};
+  // A 4,096-byte table: data block 1500's u16 at page 1 bytes 952-953, the counters from 4080.
+  Bytes p0(2048, 0xFF), p1(2048, 0xFF);
+  bbmformat::MtkMapTablePut(p0.data(), 2048, 0, 4096, 1500, 2, entry, counter);
+  bbmformat::MtkMapTablePut(p1.data(), 2048, 1, 4096, 1500, 2, entry, counter);
+  EXPECT_EQ(p0, Bytes(2048, 0xFF));
+  EXPECT_EQ(Le16(&p1[952]), 0x1234u);
+  EXPECT_EQ(Le16(&p1[4080 - 2048 + 4]), 0x5678u);
+  // Counters of a 2,058-byte table cross the page end: group 2 in page 0, group 3 in page 1.
+  for (uint32_t g : {2u, 3u}) {
+    Bytes a(2048, 0xFF), b(2048, 0xFF);
+    bbmformat::MtkMapTablePut(a.data(), 2048, 0, 2058, 5, g, entry, counter);
+    bbmformat::MtkMapTablePut(b.data(), 2048, 1, 2058, 5, g, entry, counter);
+    const uint32_t at = 2058 - 16 + 2 * g;
+    EXPECT_EQ(Le16(at < 2048 ? &a[at] : &b[at - 2048]), 0x5678u) << g;
+    EXPECT_EQ(Le16(&a[10]), 0x1234u);
+  }
+  // The header at 2000 of 2,048-byte pages: 48 bytes in page 0, 80 in page 1.
+  uint8_t hdr[128];
+  for (uint32_t k = 0; k < 128; ++k) hdr[k] = uint8_t(k + 1);
+  EXPECT_TRUE(bbmformat::MtkExHeaderPage(2048, 2000, 0));
+  EXPECT_TRUE(bbmformat::MtkExHeaderPage(2048, 2000, 1));
+  EXPECT_FALSE(bbmformat::MtkExHeaderPage(2048, 100, 1));
+  Bytes q0(2048, 0), q1(2048, 0);
+  bbmformat::MtkExHeaderPut(q0.data(), 2048, 2000, 0, hdr);
+  bbmformat::MtkExHeaderPut(q1.data(), 2048, 2000, 1, hdr);
+  EXPECT_EQ(q0[2000], 1);
+  EXPECT_EQ(q0[2047], 48);
+  EXPECT_EQ(q1[0], 49);
+  EXPECT_EQ(q1[79], 128);
+  EXPECT_EQ(q1[80], 0);
 }
 
 }  // namespace
