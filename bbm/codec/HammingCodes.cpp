@@ -70,3 +70,13 @@ void Compute512_MPC8313(const std::uint8_t* page, std::uint8_t* code, int offset
 std::uint32_t DclEccGenerate(const std::uint8_t* data, std::uint32_t count) {
   return codec::hamming::HammingValue(codec::hamming::kDcl, codec::hamming::ParitiesOf(data, count));
 }
+
+std::uint32_t NANDCalcSwEcc(const std::uint8_t* data, std::uint32_t len) { return ValueOf(kBcmSw, data, len); }
+
+std::uint16_t calculate_ecc1(const std::uint8_t* chunk) {
+  return static_cast<std::uint16_t>(ValueOf(kYvd1, chunk, 256));
+}
+
+std::uint16_t calculate_ecc2(const std::uint8_t* chunk) {
+  return static_cast<std::uint16_t>(ValueOf(kYvd2, chunk, 256));
+}

@@ -41,6 +41,13 @@
 //                          LP2 LP4, parity of all bits, 0; b1 = CP1 CP3 CP5 LP1 LP3 LP5 1 0
 //   DclEccGenerate         up to 8,192 bytes -> 32 bits, every bit complemented: bits 0-5 =
 //                          CP0..CP5, bit 6 + 2k = LP(2k), bit 7 + 2k = LP(2k+1), k = 0..12
+//   NANDCalcSwEcc          512 bytes -> 24 bits, not inverted: bits 0-2 = CP1 CP3 CP5, bits
+//                          3-11 = LP1 LP3 .. LP17, bits 12-14 = CP0 CP2 CP4, bits 15-23 =
+//                          LP0 LP2 .. LP16
+//   calculate_ecc1/2       256 bytes -> 16 bits each, not inverted: with the bit position
+//                          p = 8 * byte + bit, bit k (k = 0..10) the parity of the bits whose
+//                          p has bit k set (ecc1) / clear (ecc2): CP1 CP3 CP5 LP1 .. LP15 /
+//                          CP0 CP2 CP4 LP0 .. LP14; bits 11-15 0
 #ifndef BBM_CODEC_HAMMINGCODES_H
 #define BBM_CODEC_HAMMINGCODES_H
 
@@ -145,6 +152,22 @@ constexpr L kMtkEcc8 = {16,
                          LpSet(0), LpSet(1), LpSet(2), Zero(), One()},
                         L::kAll};
 
+constexpr L kBcmSw = {24,
+                      {Cp(1),      Cp(3),      Cp(5),      LpSet(0),   LpSet(1),   LpSet(2),   LpSet(3),   LpSet(4),
+                       LpSet(5),   LpSet(6),   LpSet(7),   LpSet(8),   Cp(0),      Cp(2),      Cp(4),      LpClear(0),
+                       LpClear(1), LpClear(2), LpClear(3), LpClear(4), LpClear(5), LpClear(6), LpClear(7), LpClear(8)},
+                      L::kNone};
+
+constexpr L kYvd1 = {16,
+                     {Cp(1), Cp(3), Cp(5), LpSet(0), LpSet(1), LpSet(2), LpSet(3), LpSet(4), LpSet(5), LpSet(6),
+                      LpSet(7), Zero(), Zero(), Zero(), Zero(), Zero()},
+                     L::kNone};
+
+constexpr L kYvd2 = {16,
+                     {Cp(0), Cp(2), Cp(4), LpClear(0), LpClear(1), LpClear(2), LpClear(3), LpClear(4), LpClear(5),
+                      LpClear(6), LpClear(7), Zero(), Zero(), Zero(), Zero(), Zero()},
+                     L::kNone};
+
 }  // namespace hamming
 }  // namespace codec
 
@@ -176,5 +199,10 @@ void Compute512_Xil(const std::uint8_t* page, std::uint8_t* code, int offset);
 // data: count bytes (at most 8,192).
 std::uint32_t DclEccGenerate(const std::uint8_t* data, std::uint32_t count);
 void Compute512_MPC8313(const std::uint8_t* page, std::uint8_t* code, int offset);
+// data: len bytes (the index taken modulo 512).
+std::uint32_t NANDCalcSwEcc(const std::uint8_t* data, std::uint32_t len);
+// chunk: 256 bytes.
+std::uint16_t calculate_ecc1(const std::uint8_t* chunk);
+std::uint16_t calculate_ecc2(const std::uint8_t* chunk);
 
 #endif  // BBM_CODEC_HAMMINGCODES_H

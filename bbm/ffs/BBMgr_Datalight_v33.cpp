@@ -14,7 +14,7 @@ bool BBMgrDatalight_v33::BadBlocksReadNotify() {
 }
 
 int BBMgrDatalight_v33::BMPBufferGenerate() {
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) m_fx.BuildHeader(*this, i, __LINE__);
+  m_fx.BuildHeaders(*this, __LINE__);
   return 0;
 }
 

@@ -79,7 +79,7 @@ void Fx33Reserve::Translate(const BadBlockMgr& s, uint32_t log, uint32_t* phys) 
 void Fx33Reserve::PageData(BadBlockMgr& s, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr,
                            ImagePageInfo& ipi) {
   s.BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
-  if (blk != m_header_log || page > m_header_bytes / s.m_mainarea_sz_bytes) return;
+  if (!HeaderPage(s, blk, page)) return;
   const uint8_t* image = ptr[0];
   mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
   for (uint32_t i = 0; i < kSockets; ++i) {
@@ -91,6 +91,17 @@ void Fx33Reserve::PageData(BadBlockMgr& s, uint32_t blk, uint32_t page, BadBlock
     std::memcpy(m_page_scratch[i], image, s.m_page_sz_bytes);
     std::memcpy(m_page_scratch[i], m_header_buf[i] + page * s.m_mainarea_sz_bytes, s.m_mainarea_sz_bytes);
     ptr[i] = m_page_scratch[i];
+  }
+}
+
+void Fx33Reserve::Tag(BadBlockMgr& s, uint32_t blk, uint32_t page, uint8_t** ptr, uint32_t from,
+                      ffx::BcmTagCode code) const {
+  if (!HeaderPage(s, blk, page)) return;
+  for (uint32_t i = 0; i < kSockets; ++i) {
+    if (ptr[i] == nullptr) continue;
+    s.BBMgr_SwapEndian(ptr[i], s.m_page_sz_bytes, nullptr, 0);
+    ffx::BcmSpareTagPut(ptr[i], s.m_mainarea_sz_bytes, from, code);
+    s.BBMgr_SwapEndian(ptr[i], s.m_page_sz_bytes, nullptr, 0);
   }
 }
 
@@ -137,6 +148,10 @@ bool Fx33Reserve::MapSockets(BadBlockMgr& s) {
     m_served[i] = true;
   }
   return stop;
+}
+
+void Fx33Reserve::BuildHeaders(BadBlockMgr& s, uint16_t line) {
+  for (uint32_t i = 0; i < kSockets; ++i) BuildHeader(s, i, line);
 }
 
 void Fx33Reserve::BuildHeader(BadBlockMgr& s, uint32_t dut, uint16_t line) {

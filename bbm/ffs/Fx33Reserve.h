@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/format/BcmSpareTag.h"
 
 class Fx33Reserve {
  public:
@@ -48,14 +49,23 @@ class Fx33Reserve {
   void Translate(const BadBlockMgr& s, uint32_t log, uint32_t* phys) const;
   void PageData(BadBlockMgr& s, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr,
                 ImagePageInfo& ipi);
+  // Whether page `page` of logical block `blk` carries header bytes.
+  bool HeaderPage(const BadBlockMgr& s, uint32_t blk, uint32_t page) const {
+    return blk == m_header_log && page <= m_header_bytes / s.m_mainarea_sz_bytes;
+  }
+  // The BcmSpareTag (codes from spare byte `from`) on every socket's header
+  // page PageData handed out, stamped in the target's byte order.
+  void Tag(BadBlockMgr& s, uint32_t blk, uint32_t page, uint8_t** ptr, uint32_t from, ffx::BcmTagCode code) const;
   // Header blocks and replacements of every socket; true when the host stops.
   bool MapSockets(BadBlockMgr& s);
-  // The header of DUT `dut` (nothing for a failed socket).
-  void BuildHeader(BadBlockMgr& s, uint32_t dut, uint16_t line);
+  // The headers of every socket (nothing for a failed one).
+  void BuildHeaders(BadBlockMgr& s, uint16_t line);
   // The two top good blocks: which takes the header, which is recorded.
   uint32_t HeaderBlock(uint32_t dut) const { return m_HeaderPhyBlock[dut]; }
   uint32_t RecordedBlock(uint32_t dut) const { return m_HeaderPhyBlockNext[dut]; }
 
  private:
+  void BuildHeader(BadBlockMgr& s, uint32_t dut, uint16_t line);
+
   bool m_served[kSockets] = {};
 };

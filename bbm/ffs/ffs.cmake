@@ -8,6 +8,8 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v3_MVECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Fx33Reserve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v33.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_v33_BCM5892.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Datalight_FlashFX_Tera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MtkCore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MtkFileTrans.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK.cpp
@@ -15,4 +17,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MtkZph.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_ZPH.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_ZPH_V306.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MTK_YVD.cpp
 )

@@ -8,6 +8,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StBbtInfoPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FlashFxBmpPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FlashFxBbmHeader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BcmSpareTag.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RbaTablePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModeBbtPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PxaRelocTable.cpp

@@ -70,7 +70,7 @@ TEST_F(BbmTest, ConstructErrorsNameTheSettingAndTheUnit) {
   const Case cases[] = {
       {nullptr, false, 0, "Missing parameter: Bad block handling type"},
       {nullptr, true, 5, "Unsupported Bad block handling type ID=0x 5"},
-      {nullptr, true, 208, "Unsupported Bad block handling type ID=0xD0"},  // a family not built yet
+      {nullptr, true, 1023, "Unsupported Bad block handling type ID=0x3FF"},  // an id no scheme has
       {"NAND BBM select", false, 0, "Missing parameter: NAND BBM select"},
       {"NAND BBM select", true, 0x1234, "Unsupported NAND BBM select ID=0x1234"},
   };

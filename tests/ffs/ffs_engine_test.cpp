@@ -1,6 +1,7 @@
-// Schemes 76 and 210 through the engine on four sockets with different
-// factory bad blocks: each part's BMP pages decoded from its array by the
-// format's reader, each replacement holding its block's image.
+// FlashFX schemes 76, 210, 141, 206 and 263, the MediaTek schemes 99 and 178
+// and the YVD pool 148 through the engine on four sockets with different
+// factory bad blocks: each part's BMP pages, headers or tables decoded from its
+// array by the format's reader, each replacement holding its block's image.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "tests/ffs/ffs_reader.h"
 #include "tests/ffs/mtk_reader.h"
 #include "tests/support/MtkImageBuilder.h"
+#include "tests/ffs/fx33_reader.h"
+#include "tests/ffs/yvd_reader.h"
 
 namespace {
 
@@ -20,6 +23,17 @@ using paths_test::PagePtr;
 
 constexpr uint32_t kN = sim::SimHost::kBlocks;
 constexpr uint32_t kTop = kN - 1;
+
+// Programs the head of the image (logical 0 ..) and a tail from logical
+// `tailFirst` as two host windows; the job's image is only sized.
+void ProgramHeadAndTail(Job& job, std::vector<uint8_t>& head, std::vector<uint8_t>& tail, uint32_t tailFirst) {
+  job.Host().HostOpSet(HOST_OP_PROGRAM);
+  for (const auto& [buf, first] : {std::pair<std::vector<uint8_t>*, uint32_t>{&head, 0}, {&tail, tailFirst}}) {
+    ImagePageInfo w = nanddrv::MakeWindow(buf->data(), buf->size(), uint64_t{first} * kBlockBytes, first,
+                                          static_cast<uint32_t>(buf->size() / kBlockBytes));
+    ASSERT_EQ(job.Session().Program(w), OP_OK);
+  }
+}
 
 TEST(FlashFxEngine, BmpPagesAndReplacementsOnEachPart) {
   // Socket 4 (DUT 0): the top block; DUT 1: top - 1; DUT 2: user blocks 3 and 7; DUT 3: 95 bad, failed alone.
@@ -35,12 +49,7 @@ TEST(FlashFxEngine, BmpPagesAndReplacementsOnEachPart) {
     std::vector<uint8_t> image = MakeImage(16, id);
     job.StartSized(uint64_t{kN} * kBlockBytes);
     std::vector<uint8_t> tail(2 * kBlockBytes, 0xFF);  // logical 4000 and 4001: the BMP blocks
-    job.Host().HostOpSet(HOST_OP_PROGRAM);
-    for (const auto& [buf, first] : {std::pair<std::vector<uint8_t>*, uint32_t>{&image, 0}, {&tail, 4000}}) {
-      ImagePageInfo w = nanddrv::MakeWindow(buf->data(), buf->size(), uint64_t{first} * kBlockBytes, first,
-                                            static_cast<uint32_t>(buf->size() / kBlockBytes));
-      ASSERT_EQ(job.Session().Program(w), OP_OK);
-    }
+    ProgramHeadAndTail(job, image, tail, 4000);
     const auto reports = job.Reports(AlgorithmTypes::READ);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].mask, 0x8);
@@ -83,13 +92,7 @@ TEST(FlashFxEngine, TiLoadersSkipAndTheFileSystemIsReplaced) {
   std::vector<uint8_t> image = MakeImage(210, 141);
   job.StartSized(uint64_t{kN} * kBlockBytes);
   std::vector<uint8_t> tail(2 * kBlockBytes, 0xFF);
-  job.Host().HostOpSet(HOST_OP_PROGRAM);
-  const uint32_t bmp = kN - 80;  // the job's reserve
-  for (const auto& [buf, first] : {std::pair<std::vector<uint8_t>*, uint32_t>{&image, 0}, {&tail, bmp}}) {
-    ImagePageInfo w = nanddrv::MakeWindow(buf->data(), buf->size(), uint64_t{first} * kBlockBytes, first,
-                                          static_cast<uint32_t>(buf->size() / kBlockBytes));
-    ASSERT_EQ(job.Session().Program(w), OP_OK);
-  }
+  ProgramHeadAndTail(job, image, tail, kN - 80);  // the BMP blocks at the job's reserve
   EXPECT_TRUE(job.Host().MisCompares().empty());
   auto same = [&](unsigned d, uint32_t phys, uint32_t log) {
     const std::vector<uint8_t> got = job.Nand(d).RawPage(phys, 4);
@@ -231,6 +234,105 @@ TEST(MtkEngine, ZphFmd5OnEachPart) {
   }
   job.End();
   EXPECT_EQ(job.Rig().Faults(), "");
+}
+
+// 206 and 263 (reserve of 8 blocks) and 148 (T 20): DUT 0 the top block, DUT 1
+// user block 5, DUT 2 a bad pool block (and user block 9 for 148), DUT 3 more
+// bad blocks than its reserve or tables serve: it fails alone.
+TEST(FlashFxEngine, HeadersTablesAndReplacementsOnEachPart) {
+  for (uint32_t id : {206u, 263u, 148u}) {
+    SCOPED_TRACE(id);
+    const bool yvd = id == 148;
+    std::vector<uint32_t> many;
+    for (uint32_t b = 3; b < (yvd ? 14u : 10u); ++b) many.push_back(b);
+    if (!yvd) many.push_back(kTop);
+    const std::vector<uint32_t> bad[4] = {
+        {kTop}, {5}, yvd ? std::vector<uint32_t>{9, 4074} : std::vector<uint32_t>{4090}, many};
+    Job job(Fpga::kAccelRecords, bad[0], bad[1], bad[2], bad[3]);
+    job.Set("Bad block handling type", id);
+    if (yvd) {
+      job.Set("Bad Block Table Size", 20);
+      job.Set("Bit Mask Table Size", 512);
+    } else {
+      job.Set("BB: max allowed", 8);
+      job.Set("ECC store from", 32);
+      job.Set("Serial Number", 0xA5A5);
+    }
+    job.SelectOnly(0, 16);
+    std::vector<uint8_t> image = MakeImage(16, id);
+    std::vector<uint8_t> tail = MakeImage(2, id + 1);  // logical 4094 and 4095
+    job.StartSized(uint64_t{kN} * kBlockBytes);
+    ProgramHeadAndTail(job, image, tail, kN - 2);
+    const auto reports = job.Reports(AlgorithmTypes::READ);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].mask, 0x8);
+    EXPECT_TRUE(job.LogHas(yvd ? "Bad block Table overflow : 11 bad blocks on DUT4 \n"
+                               : "Not enough reserved blocks on DUT3: 2 bad blocks unreplaced"));
+    auto holds = [&](unsigned d, uint32_t phys, uint32_t log) {
+      const std::vector<uint8_t> got = job.Nand(d).RawPage(phys, 9);
+      return std::equal(got.begin(), got.end(), PagePtr(image, log, 9));
+    };
+    if (yvd) {
+      // Tables per socket (next free block, bad blocks below the pool); the
+      // image's pages around them.
+      const struct {
+        uint32_t top, next;
+        std::vector<uint32_t> listed;
+      } want[3] = {{kTop - 1, 4074, {}}, {kTop, 4075, {5}}, {kTop, 4076, {9}}};
+      for (unsigned d = 0; d < 3; ++d) {
+        SCOPED_TRACE(d);
+        for (uint32_t copy = 0; copy < 2; ++copy) {
+          std::vector<std::vector<uint8_t>> pages;
+          for (uint32_t p = 0; p < 5; ++p) pages.push_back(job.Nand(d).RawPage(want[d].top - copy, p));
+          const ffstest::YvdTables y = ffstest::ReadYvd(pages, 512, 20, 1024);
+          EXPECT_EQ(y.next, want[d].next);
+          EXPECT_EQ(y.masked, want[d].listed);
+          EXPECT_EQ(y.listed, want[d].listed);
+          EXPECT_EQ(ffstest::YvdCodeFault(pages[3], 2048), "");
+          EXPECT_TRUE(std::equal(pages[1].begin(), pages[1].end(), PagePtr(tail, 1 - copy, 1)));
+        }
+      }
+      EXPECT_TRUE(holds(1, 4074, 5));
+      EXPECT_TRUE(holds(2, 4075, 9));
+      EXPECT_EQ(job.Nand(3).ProgramCount(kTop, 0), 0u);
+    } else {
+      // Header block and the one it records, per socket; 263 takes the top one.
+      const bool tera = id == 263;
+      const struct {
+        uint32_t high, low;
+        std::vector<std::pair<uint32_t, uint32_t>> other;  // entries besides the header blocks'
+      } want[3] = {{kTop - 1, kTop - 2, {{1, 0x00000FFF}}}, {kTop, kTop - 1, {{3, 5}}}, {kTop, kTop - 1, {{6, 4090}}}};
+      for (unsigned d = 0; d < 3; ++d) {
+        SCOPED_TRACE(d);
+        const uint32_t at = tera ? want[d].high : want[d].low, recorded = tera ? want[d].low : want[d].high;
+        const std::vector<uint8_t> page = job.Nand(d).RawPage(at, 0);
+        const ffstest::Header h = ffstest::ReadHeader(page);
+        EXPECT_TRUE(h.magic);
+        EXPECT_TRUE(h.crcOk);
+        EXPECT_EQ(h.serial, 0xA5A5u);
+        EXPECT_EQ(h.reserved, 10u);
+        EXPECT_EQ(h.first, kN - 10);
+        EXPECT_EQ(h.recorded, recorded);
+        std::vector<std::pair<uint32_t, uint32_t>> entries = want[d].other;
+        entries.emplace_back(kN - want[d].high, 0x10000000u + want[d].high);
+        entries.emplace_back(kN - want[d].low, 0x10000000u + want[d].low);
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(ffstest::UsedEntries(h), entries);
+        if (tera) {
+          EXPECT_EQ(ffstest::TagFault(page, 2048, 32, false), "");
+        } else {
+          EXPECT_TRUE(std::equal(page.begin() + 2048, page.end(), PagePtr(tail, 0, 0) + 2048));  // the image's spare
+        }
+        // The header block's other pages are the header logical block's.
+        const std::vector<uint8_t> next = job.Nand(d).RawPage(at, 1);
+        EXPECT_TRUE(std::equal(next.begin(), next.end(), PagePtr(tail, tera ? 1 : 0, 1)));
+      }
+      EXPECT_TRUE(holds(1, kTop - 2, 5));
+      for (uint32_t b = kN - 8; b < kN; ++b) EXPECT_EQ(job.Nand(3).ProgramCount(b, 0), 0u) << b;
+    }
+    job.End();
+    EXPECT_EQ(job.Rig().Faults(), "");
+  }
 }
 
 }  // namespace
