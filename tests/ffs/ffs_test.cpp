@@ -1,7 +1,8 @@
-// FlashFX 3.0 / 4.1 schemes 76, 210 and 212 on the contract driver: each
-// socket's two BMP pages decoded by a reader written from the format, the
-// replacements holding their blocks' image, the 4.1 header spares, the codes
-// against their definitions, and the refusals.
+// FlashFX 3.0 / 4.1 schemes 76, 210 and 212, and 141 and 142 on the same
+// area, on the contract driver: each socket's two BMP pages decoded by a
+// reader written from the format, the replacements holding their blocks'
+// image, the 4.1 header spares, the codes against their definitions, 16-bit
+// parts, and the refusals.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -478,6 +479,61 @@ TEST(Datalight3Mvecc, TopWalkMapAndCodesOnBothCopies) {
   }
   EXPECT_EQ(Phys(s, 10)[2], kTop - 2);
   EXPECT_EQ(d.Page(2, kTop - 2, 3)[0], 10u);
+}
+
+// ---- 141 and 142 on 16-bit parts --------------------------------------------
+
+// The BMP pages in exchanged byte pairs, the map as on 8-bit parts; 142's codes
+// are of the chunks as the target reads them, in its byte order.
+TEST(FlashFx30Family, SixteenBitParts) {
+  const struct {
+    uint32_t id;
+    uint32_t fsEntry;  // file-system block 500's map entry
+  } cases[] = {{141, 0x8000014F}, {142, 0x800001F4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Geometry g = Geometry::Of(4096, 64, 1024, 32, 16);
+    g.badMax = 80;
+    SchemeDriver d(g);
+    // DUT 1: the top block (the pair below it); DUT 2: block 500. Marked in
+    // spare words 0 and 2: either proves a block good under the 16-bit mark.
+    for (const auto& [dut, b] : std::vector<std::pair<uint32_t, uint32_t>>{{1, kTop}, {2, 500}})
+      for (uint32_t p = 0; p < 2; ++p) d.RawWrite(dut, b, p, kMain, Bytes(6, 0x00));
+    BadBlockMgr* s = StartOn(d, c.id, {{}, {}, {}, {}});
+    const uint32_t bmpLog = s->NumBlocksProgGet() - 2;
+    for (uint32_t b : {500u, bmpLog, bmpLog + 1}) d.host.SectorSelectSet(SECTOR_MAP_PROG, b, 1);
+    d.host.SectorMapCommit();
+    ASSERT_TRUE(d.DeviceSet());
+    EXPECT_EQ(Phys(s, 500)[2], kTop - 2);
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    const struct {
+      uint32_t dut, copy0;
+      std::vector<std::pair<uint32_t, uint32_t>> entries;
+    } want[] = {
+        {1, kTop - 2, {{0, ffx::kMapBad}, {1, ffx::kMapBmp}, {2, ffx::kMapBmp}}},
+        {2, kTop - 1, {{0, ffx::kMapBmp}, {1, ffx::kMapBmp}, {2, c.fsEntry}}},
+    };
+    for (const auto& w : want) {
+      SCOPED_TRACE(w.dut);
+      for (uint32_t copy = 0; copy < 2; ++copy) {
+        const Bytes stored = d.Page(w.dut, w.copy0 + copy, 0);
+        EXPECT_THAT(Slice(stored, 0, 8), ElementsAre(0xC0, 0xDB, 0x77, 0x95, 0x5C, 0x7A, 0x2C, 0xF7));
+        const ffstest::Bmp b = ffstest::ReadBmp(stored, kMain, true);
+        EXPECT_TRUE(b.oddParity);
+        EXPECT_EQ(Used(b), w.entries);
+        if (c.id != 142) continue;
+        Bytes target = stored;
+        for (size_t k = 0; k + 1 < target.size(); k += 2) std::swap(target[k], target[k + 1]);
+        for (uint32_t chunk = 0; chunk < 4; ++chunk) {
+          Bytes code(6);
+          ECC_Monahans_6BYTE(target.data() + 512 * chunk, code.data(), 1);
+          EXPECT_EQ(Slice(target, kMain + 40 + 6 * chunk, 6), code) << chunk;
+        }
+      }
+    }
+    EXPECT_EQ(d.Page(2, kTop - 2, 3)[0], uint8_t(500));  // the replacement holds its block's image
+  }
 }
 
 }  // namespace
