@@ -41,8 +41,8 @@ bool StBbtMapPageBuild(uint8_t* page, uint32_t pageBytes, const uint8_t* map, ui
 uint8_t StBbtMapByte(const uint8_t* page, uint32_t j) { return page[j < kSector ? j : kRecord + (j - kSector)]; }
 
 bool StBbtInfoPageBuild(uint8_t* page, uint32_t pageBytes, bool mirror, const StBbtInfoRecipe& r) {
-  const size_t text = std::strlen(kStBbtText) + 1;
-  if (pageBytes < 2 * kRecord || r.textAt + text > kSector) return false;
+  const size_t text = std::strlen(r.text) + 1;
+  if (pageBytes < 2 * kRecord || r.textAt + text > kSector || r.zeroTo > kSector) return false;
   std::memset(page, 0xFF, pageBytes);
   std::memcpy(page, mirror ? "1tbB" : "Bbt0", 4);
   std::memcpy(page + 4, r.version, 4);
@@ -50,7 +50,8 @@ bool StBbtInfoPageBuild(uint8_t* page, uint32_t pageBytes, bool mirror, const St
     std::memset(page + 8, 0x10, 8);
     std::memset(page + 16, 0x20, 4);
   }
-  std::memcpy(page + r.textAt, kStBbtText, text);
+  std::memcpy(page + r.textAt, r.text, text);
+  if (r.zeroTo > r.textAt + text) std::memset(page + r.textAt + text, 0x00, r.zeroTo - (r.textAt + text));
   if (r.ecc[mirror][0] == nullptr) return StBch18Ecc::CalculateECC(page, pageBytes, 2);
   // Stored codes: the sectors in the raw layout with the recipe's bytes.
   std::memmove(page + kRecord, page + kSector, kSector);

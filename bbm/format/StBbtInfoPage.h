@@ -13,9 +13,10 @@
 // signature and in how the ECC is had):
 //   0-3 signature, main "Bbt0", mirror "1tbB"; 4-7 the recipe's version
 //   bytes; when the recipe has them, 8-15 0x10 and 16-19 0x20 each; at the
-//   recipe's text offset "STMicroelectronics U-Boot (stm24_0120)" and 0x00;
-//   the rest of the two sectors 0xFF; the ECC of each sector either the
-//   recipe's stored bytes or computed.
+//   recipe's text offset its text (by default "STMicroelectronics U-Boot
+//   (stm24_0120)") and 0x00 up to the recipe's zero extent; the rest of the
+//   two sectors 0xFF; the ECC of each sector either the recipe's stored
+//   bytes or computed.
 //   StBbtInfoPageBuild(page, pageBytes, mirror, recipe)
 //   StBbtInfoPageIsMain(page, recipe)   the signature "Bbt0" and the
 //                                 recipe's first two version bytes (the
@@ -35,6 +36,8 @@ struct StBbtInfoRecipe {
   uint32_t textAt;
   // Stored ECC of the two sectors, main and mirror copy (null: computed).
   const uint8_t* ecc[2][2];  // [mirror][sector], 32 bytes each
+  const char* text = kStBbtText;
+  uint32_t zeroTo = 0;  // bytes after the text's end up to here are 0x00
 };
 
 // The table of the stand-alone ST skip scheme: version 01 FF FF FF, the

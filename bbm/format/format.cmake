@@ -2,6 +2,7 @@
 target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/XsrPoolControlBlock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlockMap2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BbtDescriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LinuxMtdBbt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HeaderedBbt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlockRefConfigImage.cpp

@@ -7,7 +7,7 @@
 
 namespace mpf {
 
-void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfPolicy& policy) {
+void SetUpKd(BadBlockMgr& s, const PartitionView& v, uint32_t* gap, const MpfPolicy& policy) {
   s.BadBlockMgr::Initialize();
   if (uint64_t{s.m_dev_blocks} * 2 / 8 > s.m_mainarea_sz_bytes) {
     char text[100];
@@ -17,17 +17,16 @@ void SetUpKd(BadBlockMgr& s, KdMembers& m, const MpfPolicy& policy) {
     s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", text);
     return;
   }
-  const PartitionView v = m.View();
   ReadTable(s, policy, v);
   Validate(s, policy, v);
   AllocMaps(s, v, policy.mapMemoryText, policy.mapMemoryCode);
-  ApplyProgramMap(s, policy, v, m.m_dwPartGap);
+  ApplyProgramMap(s, policy, v, gap);
   s.m_flashapi_p->SectorMapCommit();
 }
 
-void KdTopBlocks(BadBlockMgr& s, KdMembers& m) {
+void KdTopBlocks(BadBlockMgr& s, const PartitionView& v, const MpfPolicy& policy) {
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
-    uint32_t* map = m.m_dwBlockMap[i];
+    uint32_t* map = v.blockMap[i];
     if (map == nullptr || s.m_dev_blocks < 2) continue;
     uint32_t taken[2];
     for (uint32_t k = 0; k < 2; ++k) {
@@ -35,7 +34,7 @@ void KdTopBlocks(BadBlockMgr& s, KdMembers& m) {
       map[log] = s.NthGoodFromTop(i, k, 0);
       taken[k] = s.m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, log) ? map[log] : kNoBlock;
     }
-    TableBlocksTaken(s, m.View(), i, taken, 2, kKdPolicy.overflowText);
+    TableBlocksTaken(s, v, i, taken, 2, policy.overflowText, policy.overflowAddress);
   }
 }
 

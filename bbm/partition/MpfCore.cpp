@@ -289,8 +289,9 @@ void ApplyProgramMap(BadBlockMgr& s, const MpfPolicy& policy, const PartitionVie
           for (uint32_t k = 1; k <= g; ++k) Deselect(s, first - k);
         }
         if (gap != nullptr) gap[n] = g;
-        api->SectorMapCommit();
+        if (!policy.oneCommit) api->SectorMapCommit();
       }
+      if (policy.oneCommit) api->SectorMapCommit();
       return;
     }
     case ProgMap::kSelectData:
@@ -367,9 +368,9 @@ uint32_t SameBlock(const BadBlockMgr&, uint32_t block) { return block; }
 
 // The overflow line always; the report only for a socket still on (one
 // failed earlier in this set-up is off and its failure reported).
-void Overflow(BadBlockMgr& s, const char* text, uint32_t i, uint32_t n) {
+void Overflow(BadBlockMgr& s, const MpfPolicy& policy, const char* text, uint32_t i, uint32_t n) {
   s.EventLogF(text, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
-  if ((::ActiveDUTMaskGet() & (1u << i)) != 0) s.FailSocket(i, 0, nullptr);
+  if ((::ActiveDUTMaskGet() & (1u << i)) != 0) s.FailSocket(i, policy.overflowAddress, nullptr);
 }
 
 bool Listed(const BadOf& list, uint32_t b) {
@@ -426,7 +427,7 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
     if (how == Placement::kInPlace || how == Placement::kInPlacePairs || how == Placement::kGroups) {
       if (how == stopped) continue;
       if (!InPlace(s, v, n, how, list, map, toDevice)) {
-        Overflow(s, policy.overflowText, i, n);
+        Overflow(s, policy, policy.overflowText, i, n);
         stopped = how;
       }
       continue;
@@ -461,7 +462,7 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
     const bool quiet = start >= v.quietFrom;
     if (quiet) over = false;
     // The host's answer does not stop the walk: the map is built for a failed socket too.
-    if (over) Overflow(s, overflowText, i, n);
+    if (over) Overflow(s, policy, overflowText, i, n);
     if (v.partitionCheck != nullptr) v.partitionCheck(s, i, n);
     if (end >= blocks) {
       s.ErrorF(TC_ASSERT, __LINE__, "%s", policy.assertEnd);
@@ -487,7 +488,7 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
       if (!over && !quiet) {
         for (uint32_t k = DataStart(v, n); k <= end; ++k) {
           if (map[k] != kNoBlock) continue;
-          Overflow(s, overflowText, i, n);
+          Overflow(s, policy, overflowText, i, n);
           break;
         }
       }
@@ -529,7 +530,7 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
     if (!over && !quiet) {
       for (uint64_t k = first; k < first + v.length[n] && k < blocks; ++k) {
         if (map[k] != kNoBlock) continue;
-        Overflow(s, overflowText, i, n);
+        Overflow(s, policy, overflowText, i, n);
         break;
       }
     }
@@ -562,7 +563,7 @@ void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
 }
 
 bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, const uint32_t* tables, uint32_t count,
-                      const char* text) {
+                      const char* text, uint32_t address) {
   const uint32_t* map = v.blockMap[dut];
   if (map == nullptr || count > s.m_dev_blocks) return false;
   for (uint32_t b = 0; b + count < s.m_dev_blocks; ++b) {
@@ -573,7 +574,7 @@ bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, cons
     uint32_t n = 0;
     while (n < v.count && !(IsUsed(v, n) && v.start[n] <= b && b <= v.end[n])) ++n;
     s.EventLogF(text, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1)));
-    if ((::ActiveDUTMaskGet() & (1u << dut)) != 0) s.FailSocket(dut, 0, nullptr);
+    if ((::ActiveDUTMaskGet() & (1u << dut)) != 0) s.FailSocket(dut, address, nullptr);
     return true;
   }
   return false;

@@ -68,7 +68,9 @@ struct MpfPolicy {
   bool multiFormat21 = false;
   // Every partition key optional: a missing one keeps the preset value.
   bool optionalKeys = false;
-  bool identityFill = false;  // blocks outside every partition keep their own number (else no block)
+  bool identityFill = false;     // blocks outside every partition keep their own number (else no block)
+  uint32_t overflowAddress = 0;  // address of an overflowing socket's READ report
+  bool oneCommit = false;        // kGaps: one commit after the last index instead of one per index
 };
 
 // How a partition's blocks are placed.
@@ -321,9 +323,10 @@ void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
 // (tables[k]: socket dut's block of logical N-1-k, kNoBlock for none): a
 // selected logical block below them that maps onto a table block would be
 // programmed twice, so that socket fails with the block's partition line
-// (`text`: partition index from 0, socket number). True when it failed.
+// (`text`: partition index from 0, socket number; READ at `address`). True
+// when it failed.
 bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, const uint32_t* tables, uint32_t count,
-                      const char* text);
+                      const char* text, uint32_t address = 0);
 
 // phys[i] = socket i's map entry; a block outside the device raises 40.
 void Translate(BadBlockMgr& s, const PartitionView& v, uint32_t log, uint32_t* phys);

@@ -3,9 +3,9 @@
 // bad-block table (size word 0x200) in pages 0-1 of its two highest good
 // blocks, the 2-byte code per 256 bytes in the spare when "Hardware ECC" is
 // 0; no read-back.
-#include "bbm/partition_bbt/KdHeaderedBbt.h"
+#include "bbm/partition_bbt/KdTableBbt.h"
 
-class BBMgr_KD_BBT_MPF : public KdHeaderedBbt<BBMgr_KD_BBT_MPF> {
+class BBMgr_KD_BBT_MPF : public KdTableBbt<BBMgr_KD_BBT_MPF> {
  public:
   static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF"),
                                               "BBMgr_KD_BBT_MPF: dtor\n",
@@ -16,7 +16,7 @@ class BBMgr_KD_BBT_MPF : public KdHeaderedBbt<BBMgr_KD_BBT_MPF> {
                                               true,  // size 0x200
                                               kdbbt::Seal::kSpareCodes};
 
-  using KdHeaderedBbt::KdHeaderedBbt;
+  using KdTableBbt::KdTableBbt;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_KD_BBT_MPF>(p); }
 };
 

@@ -1,9 +1,9 @@
 // Scheme 272 "Skip KD BBT MPF V2": the KD partition model with each socket's
 // headered bad-block table, BCH-18 sealed, in pages 0-1 and again 2-3 of its
 // two highest good blocks, read back in place of the factory marks.
-#include "bbm/partition_bbt/KdHeaderedBbt.h"
+#include "bbm/partition_bbt/KdTableBbt.h"
 
-class BBMgr_Skip_KD_BBT_MPF_V2 : public KdHeaderedBbt<BBMgr_Skip_KD_BBT_MPF_V2> {
+class BBMgr_Skip_KD_BBT_MPF_V2 : public KdTableBbt<BBMgr_Skip_KD_BBT_MPF_V2> {
  public:
   static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V2"),
                                               "BBMgr_Skip_KD_BBT_MPF_V2: dtor\n",
@@ -14,7 +14,7 @@ class BBMgr_Skip_KD_BBT_MPF_V2 : public KdHeaderedBbt<BBMgr_Skip_KD_BBT_MPF_V2> 
                                               false,  // size N / 4
                                               kdbbt::Seal::kRawStBch18};
 
-  using KdHeaderedBbt::KdHeaderedBbt;
+  using KdTableBbt::KdTableBbt;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_KD_BBT_MPF_V2>(p); }
 };
 

@@ -1,8 +1,8 @@
 // Scheme 303 "Skip KD BBT MPF V2 2PBBT": as scheme 272 with the table in
 // pages 0-1 of the table blocks only; their other pages carry the image.
-#include "bbm/partition_bbt/KdHeaderedBbt.h"
+#include "bbm/partition_bbt/KdTableBbt.h"
 
-class BBMgr_Skip_KD_BBT_MPF_V2_2PBBT : public KdHeaderedBbt<BBMgr_Skip_KD_BBT_MPF_V2_2PBBT> {
+class BBMgr_Skip_KD_BBT_MPF_V2_2PBBT : public KdTableBbt<BBMgr_Skip_KD_BBT_MPF_V2_2PBBT> {
  public:
   static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V2_2PBBT"),
                                               "BBMgr_Skip_KD_BBT_MPF_V2_2PBBT: dtor\n",
@@ -13,7 +13,7 @@ class BBMgr_Skip_KD_BBT_MPF_V2_2PBBT : public KdHeaderedBbt<BBMgr_Skip_KD_BBT_MP
                                               false,  // size N / 4
                                               kdbbt::Seal::kRawStBch18};
 
-  using KdHeaderedBbt::KdHeaderedBbt;
+  using KdTableBbt::KdTableBbt;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_KD_BBT_MPF_V2_2PBBT>(p); }
 };
 

@@ -3,7 +3,7 @@
 target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BinaryGaloisField.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Rs10Ecc.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/KdHeaderedBbt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KdTableBbt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF_V2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF_V2_2PBBT.cpp
@@ -21,4 +21,6 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ICERA.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Partition_Table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ICERA_4bitECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBT_MPF_BCH18_STM.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_KD_BBT_MPF_V3.cpp
 )

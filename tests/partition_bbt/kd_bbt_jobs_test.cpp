@@ -1,5 +1,6 @@
-// Scheme 272's ready job through the engine and the job runner: every
-// socket's table blocks decoded on its part (header count, map entries), and
+// Schemes 272 and 319's ready jobs through the engine and the job runner:
+// every socket's table blocks decoded on its part (272: header count and map
+// entries; 319: map entries in the raw layout and the "Bbt0" page 63), and
 // a second job with "bad block detection" on the first job's dumps of the
 // top ten blocks: the programmed parts take their tables (a factory-bad
 // 4,095 stays bad, its mark not even in the dump), a blank part among them
@@ -29,11 +30,20 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
+void TablesAndSecondJob(const std::string& id);
+
 TEST(KdBbtJobs, TablesOnThePartsAndASecondJobOnTheirDumps) {
+  for (const std::string id : {"272", "319"}) {
+    SCOPED_TRACE(id);
+    TablesAndSecondJob(id);
+  }
+}
+
+void TablesAndSecondJob(const std::string& id) {
   char t[] = "/tmp/kd_bbt_jobs.XXXXXX";
   const std::string dir = ::mkdtemp(t);
   {
-    JobRun first(Prepare(Example("schemes/272.json")));
+    JobRun first(Prepare(Example("schemes/" + id + ".json")));
     const JobResult& r = first.Run();
     ASSERT_TRUE(r.AllPassed());
     for (unsigned s = 1; s <= kSockets; ++s) {
@@ -43,17 +53,24 @@ TEST(KdBbtJobs, TablesOnThePartsAndASecondJobOnTheirDumps) {
       while (std::find(bad.begin(), bad.end(), --top) != bad.end()) {
       }
       const sim::SimNand& nand = first.Rig().Nand(kSockets - s);
-      const std::vector<uint8_t> header = nand.RawPage(top, 0);
-      EXPECT_EQ(Le32(header, 0), 0x00544242u);
-      EXPECT_EQ(Le32(header, 16), bad.size());
-      const std::vector<uint8_t> map = nand.RawPage(top, 1);
-      for (uint32_t b : bad) EXPECT_EQ((map[b / 4] >> (2 * (b % 4))) & 3, 0) << b;
-      EXPECT_EQ(nand.RawPage(top, 2), header);
+      if (id == "272") {
+        const std::vector<uint8_t> header = nand.RawPage(top, 0);
+        EXPECT_EQ(Le32(header, 0), 0x00544242u);
+        EXPECT_EQ(Le32(header, 16), bad.size());
+        const std::vector<uint8_t> map = nand.RawPage(top, 1);
+        for (uint32_t b : bad) EXPECT_EQ((map[b / 4] >> (2 * (b % 4))) & 3, 0) << b;
+        EXPECT_EQ(nand.RawPage(top, 2), header);
+      } else {
+        EXPECT_EQ(Le32(nand.RawPage(top, 63), 0), 0x30746242u);  // "Bbt0"
+        const std::vector<uint8_t> map = nand.RawPage(top, 0);
+        for (uint32_t b : bad) EXPECT_EQ((map[b / 4 < 1024 ? b / 4 : b / 4 + 32] >> (2 * (b % 4))) & 3, 0) << b;
+        EXPECT_EQ(nand.RawPage(top, 1), std::vector<uint8_t>(2112, 0xFF));
+      }
     }
     const BlockRange range{kBlocks - 10, kBlocks - 1};
     WriteDumps(first, dir + "/dumps", &range);
   }
-  json job = json::parse(std::ifstream(Example("schemes/272.json")));
+  json job = json::parse(std::ifstream(Example("schemes/" + id + ".json")));
   job["settings"]["bad block detection"] = 1;
   job.erase("expect");
   for (unsigned s = 1; s <= kSockets; ++s) {
