@@ -238,6 +238,7 @@ void Validate(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v) {
         return;
       }
     }
+    if (policy.refuseNoData && v.length[n] == 0) RefuseTable(s, policy, __LINE__, n, "holds no data");
     if (end >= blocks) RefuseTable(s, policy, __LINE__, n, "ends beyond the device");
     if (end < start) RefuseTable(s, policy, __LINE__, n, "ends before it starts");
     if (policy.overflow == Overflow::kUnsigned && v.length[n] > v.size[n]) {

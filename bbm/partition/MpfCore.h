@@ -71,6 +71,7 @@ struct MpfPolicy {
   bool identityFill = false;     // blocks outside every partition keep their own number (else no block)
   uint32_t overflowAddress = 0;  // address of an overflowing socket's READ report
   bool oneCommit = false;        // kGaps: one commit after the last index instead of one per index
+  bool refuseNoData = false;     // a used partition of Length 0 is refused
 };
 
 // How a partition's blocks are placed.

@@ -1,6 +1,7 @@
-// Schemes 272 and 319's ready jobs through the engine and the job runner:
-// every socket's table blocks decoded on its part (272: header count and map
-// entries; 319: map entries in the raw layout and the "Bbt0" page 63), and
+// Schemes 272, 319 and 323's ready jobs through the engine and the job
+// runner: every socket's table blocks decoded on its part (272: header count
+// and map entries; 319: map entries in the raw layout and the "Bbt0" page
+// 63; 323: the map with "Bbt0" and version 1 at spare 12 and 16), and
 // a second job with "bad block detection" on the first job's dumps of the
 // top ten blocks: the programmed parts take their tables (a factory-bad
 // 4,095 stays bad, its mark not even in the dump), a blank part among them
@@ -39,6 +40,9 @@ TEST(KdBbtJobs, TablesOnThePartsAndASecondJobOnTheirDumps) {
   }
 }
 
+// Scheme 323 programs every block: its own test, so the runs spread.
+TEST(KdBbtJobs, TopBlockTableOnThePartsAndASecondJobOnTheirDumps) { TablesAndSecondJob("323"); }
+
 void TablesAndSecondJob(const std::string& id) {
   char t[] = "/tmp/kd_bbt_jobs.XXXXXX";
   const std::string dir = ::mkdtemp(t);
@@ -60,6 +64,12 @@ void TablesAndSecondJob(const std::string& id) {
         const std::vector<uint8_t> map = nand.RawPage(top, 1);
         for (uint32_t b : bad) EXPECT_EQ((map[b / 4] >> (2 * (b % 4))) & 3, 0) << b;
         EXPECT_EQ(nand.RawPage(top, 2), header);
+      } else if (id == "323") {
+        const std::vector<uint8_t> table = nand.RawPage(top, 0);
+        EXPECT_EQ(Le32(table, 2048 + 12), 0x30746242u);  // "Bbt0" at spare 12
+        EXPECT_EQ(table[2048 + 16], 0x01);
+        for (uint32_t b : bad) EXPECT_EQ((table[b / 4] >> (2 * (b % 4))) & 3, 0) << b;
+        EXPECT_EQ(nand.RawPage(top, 1), std::vector<uint8_t>(2112, 0xFF));
       } else {
         EXPECT_EQ(Le32(nand.RawPage(top, 63), 0), 0x30746242u);  // "Bbt0"
         const std::vector<uint8_t> map = nand.RawPage(top, 0);
