@@ -14,10 +14,14 @@ bool BbtMapBytesFit(const BbtDescriptor& d, uint32_t pageBytes, uint32_t mainByt
 }
 
 BbtWriter::BbtWriter(const BbtDescriptor& d, uint8_t* page, uint32_t pageBytes, bool mirror)
-    : d_(d), page_(page), pageBytes_(pageBytes) {
+    : d_(d), page_(page), pageBytes_(pageBytes), mirror_(mirror) {
   std::memset(page_, 0xFF, pageBytes_);
+  Stamp();
+}
+
+void BbtWriter::Stamp() {
   if (d_.patternAt != kBbtNone && d_.patternAt + 4 <= pageBytes_) {
-    std::memcpy(page_ + d_.patternAt, d_.pattern[mirror ? 1 : 0], 4);
+    std::memcpy(page_ + d_.patternAt, d_.pattern[mirror_ ? 1 : 0], 4);
   }
   if (d_.versionAt != kBbtNone && d_.versionAt < pageBytes_) page_[d_.versionAt] = d_.version;
 }

@@ -21,7 +21,9 @@
 //   BbtMapBytesFit(d, pageBytes, mainBytes, blocks)  the map of `blocks`
 //              blocks fits the page's map area
 //   BbtWriter w(d, page, pageBytes, mirror)   an erased page (0xFF) with the
-//              pattern and version; w.MarkBad(b, blocks); w.Seal()
+//              pattern and version; w.MarkBad(b, blocks); w.Stamp() puts
+//              pattern and version again (after a scheme's own spare
+//              fields); w.Seal()
 //   BbtReader r(d, page, mainBytes, blocks)   r.Copy(): 0 main, 1 mirror,
 //              -1 no pattern; r.ForEachBad(f): f(b) for every 00 entry, map
 //              bytes 0xFF passed over, block numbers below `blocks` only
@@ -59,12 +61,14 @@ class BbtWriter {
  public:
   BbtWriter(const BbtDescriptor& d, uint8_t* page, uint32_t pageBytes, bool mirror);
   void MarkBad(uint32_t block, uint32_t blocks);
+  void Stamp();
   bool Seal();
 
  private:
   const BbtDescriptor& d_;
   uint8_t* page_;
   uint32_t pageBytes_;
+  bool mirror_;
 };
 
 class BbtReader {

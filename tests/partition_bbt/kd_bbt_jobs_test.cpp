@@ -1,7 +1,8 @@
-// Schemes 272, 319 and 323's ready jobs through the engine and the job
+// Schemes 272, 319, 75 and 323's ready jobs through the engine and the job
 // runner: every socket's table blocks decoded on its part (272: header count
 // and map entries; 319: map entries in the raw layout and the "Bbt0" page
-// 63; 323: the map with "Bbt0" and version 1 at spare 12 and 16), and
+// 63; 75: the map with "Bbt0" and version 1 at spare 8 and 12 and the "AFM"
+// field; 323: the map with "Bbt0" and version 1 at spare 12 and 16), and
 // a second job with "bad block detection" on the first job's dumps of the
 // top ten blocks: the programmed parts take their tables (a factory-bad
 // 4,095 stays bad, its mark not even in the dump), a blank part among them
@@ -34,7 +35,7 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 void TablesAndSecondJob(const std::string& id);
 
 TEST(KdBbtJobs, TablesOnThePartsAndASecondJobOnTheirDumps) {
-  for (const std::string id : {"272", "319"}) {
+  for (const std::string id : {"272", "319", "75"}) {
     SCOPED_TRACE(id);
     TablesAndSecondJob(id);
   }
@@ -46,10 +47,12 @@ TEST(KdBbtJobs, TopBlockTableOnThePartsAndASecondJobOnTheirDumps) { TablesAndSec
 void TablesAndSecondJob(const std::string& id) {
   char t[] = "/tmp/kd_bbt_jobs.XXXXXX";
   const std::string dir = ::mkdtemp(t);
+  std::vector<uint32_t> firstBad[kSockets];
   {
     JobRun first(Prepare(Example("schemes/" + id + ".json")));
     const JobResult& r = first.Run();
     ASSERT_TRUE(r.AllPassed());
+    for (unsigned s = 0; s < kSockets; ++s) firstBad[s] = r.sockets[s].badBlocks;
     for (unsigned s = 1; s <= kSockets; ++s) {
       SCOPED_TRACE(s);
       const std::vector<uint32_t>& bad = r.sockets[s - 1].badBlocks;
@@ -64,6 +67,12 @@ void TablesAndSecondJob(const std::string& id) {
         const std::vector<uint8_t> map = nand.RawPage(top, 1);
         for (uint32_t b : bad) EXPECT_EQ((map[b / 4] >> (2 * (b % 4))) & 3, 0) << b;
         EXPECT_EQ(nand.RawPage(top, 2), header);
+      } else if (id == "75") {
+        const std::vector<uint8_t> table = nand.RawPage(top, 0);
+        EXPECT_EQ(Le32(table, 2048 + 8), 0x30746242u);  // "Bbt0" at spare 8
+        EXPECT_EQ(table[2048 + 12], 0x01);
+        EXPECT_EQ(std::string(table.begin() + 2048 + 3, table.begin() + 2048 + 6), "AFM");
+        for (uint32_t b : bad) EXPECT_EQ((table[b / 4] >> (2 * (b % 4))) & 3, 0) << b;
       } else if (id == "323") {
         const std::vector<uint8_t> table = nand.RawPage(top, 0);
         EXPECT_EQ(Le32(table, 2048 + 12), 0x30746242u);  // "Bbt0" at spare 12
@@ -97,9 +106,9 @@ void TablesAndSecondJob(const std::string& id) {
   EXPECT_EQ(r.sockets[2].first.report, "READ");
   EXPECT_EQ(r.sockets[2].first.address, 0x4242u);
   for (unsigned s : {1u, 2u, 4u}) EXPECT_TRUE(r.sockets[s - 1].passed) << s;
+  // The tables' bad blocks, also where the marks lie outside the dumps.
+  for (unsigned s : {1u, 2u, 4u}) EXPECT_EQ(r.sockets[s - 1].badBlocks, firstBad[s - 1]) << s;
   EXPECT_EQ(r.sockets[0].badBlocks, (std::vector<uint32_t>{4095}));
-  EXPECT_EQ(r.sockets[1].badBlocks, (std::vector<uint32_t>{5}));
-  EXPECT_EQ(r.sockets[3].badBlocks, (std::vector<uint32_t>{4093, 4094}));
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
