@@ -38,4 +38,11 @@ bool TableReadback::Decide(const BadBlockMgr& s, uint8_t* info) {
   return true;
 }
 
+bool TableReadback::TopBlockOf(const BadBlockMgr& s, int index, uint32_t blocks, uint32_t perBlock, uint32_t& block) {
+  if (blocks > s.m_dev_blocks) blocks = s.m_dev_blocks;
+  if (index < 0 || perBlock == 0 || static_cast<uint32_t>(index) / perBlock >= blocks) return false;
+  block = s.m_dev_blocks - 1 - static_cast<uint32_t>(index) / perBlock;
+  return true;
+}
+
 }  // namespace bbmcore

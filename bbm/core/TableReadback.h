@@ -8,6 +8,10 @@
 //   Found(dut, block)     socket `dut` took its table from `block`
 //   MarkBad(dut, b)       the table lists b; a block number at or beyond the
 //                         device is dropped
+//   TopBlockOf(s, index, blocks, perBlock, &block)   the block the read-back's
+//                         page `index` lies in when it reads `perBlock`
+//                         pages of each of the `blocks` top blocks from N-1
+//                         down; false past them
 //   Decide(s, info)       no table on any socket: false (the engine falls
 //                         back). Otherwise every active socket without one is
 //                         failed (event line "Fresh and Reprogram devices are
@@ -31,6 +35,7 @@ struct TableReadback {
   void Found(uint32_t dut, uint32_t block, int page);
   void MarkBad(const BadBlockMgr& s, uint32_t dut, uint32_t b);
   bool Decide(const BadBlockMgr& s, uint8_t* info);
+  static bool TopBlockOf(const BadBlockMgr& s, int index, uint32_t blocks, uint32_t perBlock, uint32_t& block);
 };
 
 }  // namespace bbmcore

@@ -222,8 +222,9 @@ class BBMgr_BBM_QORV : public mpf::MpfScheme<BBMgr_BBM_QORV, BBMgr_Qualcomm>, pu
     return 1;
   }
   int BB_TableQueryPage(int index, int& blk, int& page) override {
-    if (index < 0 || index >= static_cast<int>(kSearchBlocks) || m_dev_blocks < kSearchBlocks) return 0;
-    blk = static_cast<int>(m_dev_blocks - 1 - static_cast<uint32_t>(index));
+    uint32_t block = 0;
+    if (!bbmcore::TableReadback::TopBlockOf(*this, index, kSearchBlocks, 1, block)) return 0;
+    blk = static_cast<int>(block);
     page = 0;
     return 1;
   }

@@ -253,8 +253,9 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
   }
   int BB_TableGetNumPages() override { return static_cast<int>(2 * SearchBlocks()); }
   int BB_TableQueryPage(int index, int& blk, int& page) override {
-    if (index < 0 || static_cast<uint32_t>(index) >= 2 * SearchBlocks()) return 0;
-    blk = static_cast<int>(this->m_dev_blocks - 1 - static_cast<uint32_t>(index) / 2);
+    uint32_t block = 0;
+    if (!bbmcore::TableReadback::TopBlockOf(*this, index, kPolicy.searchBlocks, 2, block)) return 0;
+    blk = static_cast<int>(block);
     const bool sig = index % 2 == 0;
     if (kPolicy.kind == kdbbt::Kind::kHeadered) {
       page = sig ? 0 : 1;

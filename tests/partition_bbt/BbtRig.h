@@ -3,6 +3,8 @@
 // alpha^36 in GF(2^14)), the erased half's code, little-endian words, the
 // partition keys and the n-th good block from the top.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -72,6 +74,39 @@ inline uint32_t TopGood(const std::vector<uint32_t>& bad, uint32_t k, uint32_t b
   for (uint32_t left = k + 1; left > 0;)
     if (std::find(bad.begin(), bad.end(), --b) == bad.end()) --left;
   return b;
+}
+
+// Marks each DUT's factory bad blocks, runs `prepare` (settings, image),
+// starts scheme `id` and programs one device set.
+template <class F>
+void ProgramJob(SchemeDriver& d, uint32_t id, const std::vector<std::vector<uint32_t>>& bad, F prepare) {
+  for (uint32_t dut = 0; dut < bad.size(); ++dut)
+    for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
+  prepare();
+  ASSERT_NE(d.Start(id), nullptr);
+  ASSERT_TRUE(d.DeviceSet());
+  d.Program();
+}
+
+// After a read-back set where DUT 3's part is blank beside three programmed
+// ones: DUT 3 alone fails with READ 0x4242 after the mixed-parts line, and
+// DUTs 0-2 have the bad blocks their first job's lists `bad` held.
+inline void ExpectTablesTaken(SchemeDriver& d, const std::vector<std::vector<uint32_t>>& bad, uint32_t blocks) {
+  const auto reports = d.host.MisCompares();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 1u << 3);
+  EXPECT_EQ(reports[0].address, 0x4242u);
+  const auto events = d.host.EventLog();
+  EXPECT_NE(
+      std::find_if(events.begin(), events.end(),
+                   [](const std::string& e) { return e.rfind("Fresh and Reprogram devices are mixed ", 0) == 0; }),
+      events.end());
+  for (uint32_t b = 0; b < blocks; ++b) {
+    uint8_t want = 0;
+    for (uint32_t dut = 0; dut < 3; ++dut)
+      if (std::find(bad[dut].begin(), bad[dut].end(), b) != bad[dut].end()) want |= 1u << dut;
+    ASSERT_EQ(d.BadMask(b) & 0x7, want) << b;
+  }
 }
 
 // Map byte j of a page stored raw: the first half's 1,024 bytes, its code,

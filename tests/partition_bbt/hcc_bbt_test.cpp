@@ -84,12 +84,7 @@ void ExpectTablePage(const Bytes& page, const std::vector<uint32_t>& bad, bool m
 }
 
 void Programmed(SchemeDriver& d) {
-  for (uint32_t dut = 0; dut < 4; ++dut)
-    for (uint32_t b : kBad[dut]) d.FactoryBad(dut, b);
-  Prepare(d);
-  ASSERT_NE(d.Start(323), nullptr);
-  ASSERT_TRUE(d.DeviceSet());
-  d.Program();
+  ProgramJob(d, 323, kBad, [&] { Prepare(d); });
 }
 
 TEST(HccBbt, EveryBlockPlacedAndProgrammedByItsRule) {
@@ -200,15 +195,7 @@ TEST(HccBbt, ASecondJobReadsTheTablesBack) {
       continue;
     }
     ASSERT_TRUE(d.DeviceSet());
-    const auto reports = d.host.MisCompares();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].mask, 1u << 3);
-    EXPECT_EQ(reports[0].address, 0x4242u);
-    for (uint32_t b = 0; b < kN; ++b) {
-      uint8_t want = 0;
-      for (uint32_t dut = 0; dut < 3; ++dut) want |= Bad(kBad[dut], b) ? 1u << dut : 0;
-      ASSERT_EQ(d.BadMask(b) & 0x7, want) << b;
-    }
+    ExpectTablesTaken(d, kBad, kN);
   }
 }
 

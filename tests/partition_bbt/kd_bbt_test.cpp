@@ -51,13 +51,10 @@ const std::vector<std::vector<uint32_t>> kBad = {{}, {kN - 1}, {10, 150}, {kN - 
 // The first job: partition 1 = blocks 0-199 with 100 data blocks, so the
 // gap rule leaves the top blocks out and the scheme selects them again.
 void Programmed(SchemeDriver& d, uint32_t id) {
-  for (uint32_t dut = 0; dut < 4; ++dut)
-    for (uint32_t b : kBad[dut]) d.FactoryBad(dut, b);
-  Configure(d, {{0, 199, 100}});
-  FillImage(d);
-  ASSERT_NE(d.Start(id), nullptr);
-  ASSERT_TRUE(d.DeviceSet());
-  d.Program();
+  ProgramJob(d, id, kBad, [&] {
+    Configure(d, {{0, 199, 100}});
+    FillImage(d);
+  });
 }
 
 TEST(KdHeaderedBbt, EachSocketsTopBlocksCarryItsSealedTable) {
@@ -137,21 +134,7 @@ TEST(KdHeaderedBbt, ASecondJobTakesTheTablesAndFailsABlankPart) {
   FillImage(d);
   ASSERT_NE(d.Start(272), nullptr);
   ASSERT_TRUE(d.DeviceSet());
-  const auto reports = d.host.MisCompares();
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].mask, 1u << 3);
-  EXPECT_EQ(reports[0].address, 0x4242u);
-  const auto events = d.host.EventLog();
-  EXPECT_NE(
-      std::find_if(events.begin(), events.end(),
-                   [](const std::string& e) { return e.rfind("Fresh and Reprogram devices are mixed ", 0) == 0; }),
-      events.end());
-  for (uint32_t b = 0; b < kN; ++b) {
-    uint8_t want = 0;
-    for (uint32_t dut = 0; dut < 3; ++dut)
-      if (std::find(kBad[dut].begin(), kBad[dut].end(), b) != kBad[dut].end()) want |= 1u << dut;
-    ASSERT_EQ(d.BadMask(b) & 0x7, want) << b;  // 4,095 stays bad on socket 1's part
-  }
+  ExpectTablesTaken(d, kBad, kN);  // 4,095 stays bad on socket 1's part
 }
 
 TEST(KdHeaderedBbt, RefusedSetUps) {

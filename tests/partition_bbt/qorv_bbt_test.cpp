@@ -104,12 +104,7 @@ uint32_t Crc32Word(const std::vector<uint32_t>& w) {
 bool Bad(const std::vector<uint32_t>& bad, uint32_t b) { return std::find(bad.begin(), bad.end(), b) != bad.end(); }
 
 void Programmed(SchemeDriver& d) {
-  for (uint32_t dut = 0; dut < 4; ++dut)
-    for (uint32_t b : kBad[dut]) d.FactoryBad(dut, b);
-  Prepare(d);
-  ASSERT_NE(d.Start(75), nullptr);
-  ASSERT_TRUE(d.DeviceSet());
-  d.Program();
+  ProgramJob(d, 75, kBad, [&] { Prepare(d); });
 }
 
 TEST(QorvBbt, ChecksumOfTheTest) {
@@ -243,19 +238,11 @@ TEST(QorvBbt, ReadBackTakesTheTablesAtEveryDebugLevelAlike) {
     Prepare(d);
     ASSERT_NE(d.Start(75), nullptr);
     ASSERT_TRUE(d.DeviceSet());
-    const auto reports = d.host.MisCompares();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].mask, 1u << 3);
-    EXPECT_EQ(reports[0].address, 0x4242u);
+    ExpectTablesTaken(d, kBad, kN);  // socket 0's 4,095 not among them
     for (uint32_t b = 0; b < kN; ++b) {
       masks[level].push_back(d.BadMask(b));
       maps[level].push_back(d.host.SectorSelectedGet(SECTOR_MAP_PROG, b));
       maps[level].push_back(d.host.SectorSelectedGet(SECTOR_MAP_ERASE, b));
-    }
-    for (uint32_t b = 0; b < kN; ++b) {
-      uint8_t want = 0;
-      for (uint32_t dut = 0; dut < 3; ++dut) want |= Bad(kBad[dut], b) ? 1u << dut : 0;
-      ASSERT_EQ(masks[level][b] & 0x7, want) << b;  // socket 0's 4,095 not among them
     }
     const auto events = d.host.EventLog();
     const auto count = [&](const std::string& prefix) {

@@ -54,13 +54,10 @@ void FillImage(SchemeDriver& d) {
 const std::vector<std::vector<uint32_t>> kBad = {{}, {kN - 1}, {10, 150}, {kN - 2, kN - 3}};
 
 void Programmed(SchemeDriver& d, const Scheme& s) {
-  for (uint32_t dut = 0; dut < 4; ++dut)
-    for (uint32_t b : kBad[dut]) d.FactoryBad(dut, b);
-  Configure(d, {{0, 199, 100}}, s.partitions, s.work);
-  FillImage(d);
-  ASSERT_NE(d.Start(s.id), nullptr);
-  ASSERT_TRUE(d.DeviceSet());
-  d.Program();
+  ProgramJob(d, s.id, kBad, [&] {
+    Configure(d, {{0, 199, 100}}, s.partitions, s.work);
+    FillImage(d);
+  });
 }
 
 bool All(const Bytes& b, size_t from, size_t to, uint8_t v) {
@@ -153,16 +150,7 @@ TEST(StBbt, ASecondJobTakesTheTablesAndFailsABlankPart) {
     sim::kernel::DebugClear();
     ASSERT_NE(d.Start(s->id), nullptr);
     ASSERT_TRUE(d.DeviceSet());
-    const auto reports = d.host.MisCompares();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].mask, 1u << 3);
-    EXPECT_EQ(reports[0].address, 0x4242u);
-    for (uint32_t b = 0; b < kN; ++b) {
-      uint8_t want = 0;
-      for (uint32_t dut = 0; dut < 3; ++dut)
-        if (std::find(kBad[dut].begin(), kBad[dut].end(), b) != kBad[dut].end()) want |= 1u << dut;
-      ASSERT_EQ(d.BadMask(b) & 0x7, want) << b;  // 4,095 stays bad on socket 1's part
-    }
+    ExpectTablesTaken(d, kBad, kN);  // 4,095 stays bad on socket 1's part
     const auto events = d.host.EventLog();
     const std::string debug = sim::kernel::DebugOutput();
     if (s->id == 319) {
