@@ -7,11 +7,13 @@
 #include "AlgImagePaging.h"
 #include "AlgorithmTypes.h"
 #include "bbm/controller/PartitionLines.h"
+#include "bbm/core/ImageReach.h"
 #include "bbm/core/MarkTable.h"
 #include "bbm/core/ReadItems.h"
 #include "bbm/partition/MpfCore.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
+#include "platform/build.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -135,7 +137,8 @@ int NfcBbtPartitionModel::Initialize() {
     api->SFValueGet("Debug Messages in Eventlog", &m_dwDebugLevel);
     if (m_dwDebugLevel == 0 && !m_policy.levelAsRead) m_dwDebugLevel = 1;
   }
-  if (m_policy.builtLine != nullptr) EventLogF(m_policy.builtLine, __DATE__, __TIME__, m_dwBbtEnabled, m_dwDebugLevel);
+  if (m_policy.builtLine != nullptr)
+    EventLogF(m_policy.builtLine, platform::BuildDate(), platform::BuildTime(), m_dwBbtEnabled, m_dwDebugLevel);
   BadBlockMgr::Initialize();
 
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -212,6 +215,15 @@ void NfcBbtPartitionModel::CheckTableArea() {
              m_dev_blocks - 1);
     }
     return;
+  }
+  if (m_policy.tableJobChecked) {
+    if (m_num_partitions == 0)
+      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: no QMP Partition is used.");
+    const uint32_t image = bbmcore::HostImageBlocks(*this);
+    if (image != 0 && image < m_dev_blocks) {
+      ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.",
+             m_dev_blocks - 2, m_dev_blocks - 1);
+    }
   }
   if (m_num_partitions == 0) return;
   const uint32_t last = m_num_partitions - 1;
@@ -426,7 +438,8 @@ void NfcBbtPartitionModel::PlaceReserved(uint32_t d) {
 bool NfcBbtPartitionModel::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   MapBlocks();
-  if (m_policy.printsTables) PostPartitionTables(*this, m_num_partitions, true);
+  if (m_policy.printsTables && (!m_policy.tablesNeedLevel || Level(1)))
+    PostPartitionTables(*this, m_num_partitions, true);
   return false;
 }
 
@@ -470,7 +483,11 @@ void NfcBbtPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E&
     uint8_t* shared = ptr[0];
     mode = DATA_MODE_PER_SOCKET;
     for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
-      std::memset(m_pTablePage[d], 0xFF, m_page_sz_bytes);
+      if (P.fromImage && shared != nullptr) {
+        std::memcpy(m_pTablePage[d], shared, m_page_sz_bytes);
+      } else {
+        std::memset(m_pTablePage[d], 0xFF, m_page_sz_bytes);
+      }
       ptr[d] = P.imageInTableBlocks ? shared : m_pTablePage[d];
     }
     const uint16_t active = ::ActiveDUTMaskGet();
@@ -493,7 +510,9 @@ bool NfcBbtPartitionModel::SelfCheck(uint8_t* pg, uint32_t blk, const uint8_t* e
   std::memcpy(pg + P.codeOffset, expected, P.codeBytes);
   uint8_t code[16];
   P.sectorCode(pg, code, 0);
-  if (P.settings && Level(1)) {
+  if (P.settings && Level(1) && P.sanityLine != nullptr) {
+    EventLogF(P.sanityLine, code[0], code[1], code[2], code[3], code[4], code[5], code[6], code[7], code[8]);
+  } else if (P.settings && Level(1)) {
     EventLogF("ecc-SanityChk blk:%d  %X %X %X %X %X %X %X %X %X", static_cast<int>(blk), code[0], code[1], code[2],
               code[3], code[4], code[5], code[6], code[7], code[8]);
   }
@@ -513,18 +532,20 @@ void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
   const uint32_t N = m_dev_blocks;
   uint8_t* pg = m_pTablePage[d];
   const bool main = blk == N - 1;
-  std::memcpy(pg + P.patternOffset, main ? kMainPattern : kMirrorPattern, 4);
-  pg[P.patternOffset + 4] = kVersion;
-  const uint8_t* expected = main ? P.mainCode : P.mirrorCode;
   uint8_t code[16];
-  if (expected != nullptr && !SelfCheck(pg, blk, expected)) return;
+  if (!P.fromImage) {
+    std::memcpy(pg + P.patternOffset, main ? kMainPattern : kMirrorPattern, 4);
+    pg[P.patternOffset + 4] = kVersion;
+    const uint8_t* expected = main ? P.mainCode : P.mirrorCode;
+    if (expected != nullptr && !SelfCheck(pg, blk, expected)) return;
+  }
 
   for (const BadBlkTable& e : BadList(d)) {
     const uint32_t b = e.bad_blk;
     if (b >= N) continue;
     const uint32_t at = TableOffset(b / 4);
     pg[at] = static_cast<uint8_t>(pg[at] & ~(3u << (2 * (b % 4))));
-    if (Level(2)) Diag(P.texts.adding, 4 - d, N - blk, static_cast<int>(b), at, pg[at], b % 4);
+    if (Level(P.addingLevel)) Diag(P.texts.adding, 4 - d, N - blk, static_cast<int>(b), at, pg[at], b % 4);
   }
   const bool x16 = m_dev_word_size == 2;
   if (x16 && !P.swapByHardware) SwapEndianBuff(pg, m_page_sz_bytes);
@@ -539,6 +560,19 @@ void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
     std::memcpy(pg + (P.codeStride != 0 ? P.codeOffset + k * P.codeStride : at + P.codeOffset), code, P.codeBytes);
     if (P.chunkLine != nullptr) {
       if (Level(1)) Diag(P.chunkLine, pg[0], pg[1], pg[2], pg[3], code[0], code[1], code[2]);
+      continue;
+    }
+    if (P.rowLine != nullptr) {
+      if (Level(1)) {
+        EventLogF(P.rowLine, static_cast<int>(d), static_cast<int>(k), code[0], code[1], code[2], code[3], code[4],
+                  code[5], code[6], code[7], code[8], code[9]);
+      }
+      continue;
+    }
+    if (P.checkLines != nullptr) {
+      if (k < 4 && P.checkLines[k] != nullptr && Level(P.checkLevels[k])) {
+        EventLogF(P.checkLines[k], code[0], code[1], code[2], code[3], code[4], code[5], code[6], code[7], code[8]);
+      }
       continue;
     }
     if (P.settings && k < 4 && Level(kCheckLevel[k])) {
@@ -622,10 +656,11 @@ void NfcBbtPartitionModel::MergeTablePage(uint32_t d, const uint8_t* pg, uint32_
       }
       // A table that lists its own block: that block may still be erased and
       // programmed, so the table can be rewritten there.
-      if (Level(2)) {
+      if (Level(P.ownBlockLevel)) {
         Diag(P.texts.ownBlock, 4 - d, static_cast<int>(blk), index,
              (P.sectorBytes - P.sectorData) * (k / P.sectorData));
       }
+      if (!P.ownBlockSelects) continue;
       api->SectorSelectSet(SECTOR_MAP_ERASE, P.settings ? N - 1 : blk, 1);
       api->SectorSelectSet(SECTOR_MAP_PROG, P.settings ? N - 1 : blk, 1);
       api->SectorMapCommit();

@@ -110,6 +110,29 @@ struct NfcBbtPolicy {
   bool lengthFillsLast = false;
   // Bad blocks that keep their own number get the "Blocks mapped %d --> %d" line too.
   bool mappedLineAlways = false;
+  // A read table that lists its own block: that block is re-selected for erase and
+  // program (else only the ownBlock line, no map changes), the line at this level.
+  bool ownBlockSelects = true;
+  uint32_t ownBlockLevel = 2;
+  uint32_t addingLevel = 2;  // level of the adding line
+  // The table page starts as the image's page: the socket's entries cleared and the
+  // codes computed anew, no pattern, version or self-check of the scheme's own.
+  bool fromImage = false;
+  // After each coded sector, at level 1 (DUT index, sector, ten code bytes); replaces
+  // the check lines.
+  const char* rowLine = nullptr;
+  // The check lines of sectors 0 .. 3 with the code bytes only (null entry: none) at
+  // checkLevels; null: the block-naming forms.
+  const char* const* checkLines = nullptr;
+  const uint32_t* checkLevels = nullptr;
+  // The self-check line with the code bytes only (null: the block-naming form).
+  const char* sanityLine = nullptr;
+  // The partition-table lines only at a nonzero level.
+  bool tablesNeedLevel = false;
+  // With the table on, a job without a used partition, or whose image does not reach
+  // block N - 1 (the engine reaches the table pages only through the host's window), is
+  // refused (553) instead of writing no table.
+  bool tableJobChecked = false;
 };
 
 // The later members' table (no read-back, no pre-programming, the level as read, a

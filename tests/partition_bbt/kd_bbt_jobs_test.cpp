@@ -1,8 +1,9 @@
-// Schemes 272, 319, 75 and 323's ready jobs through the engine and the job
-// runner: every socket's table blocks decoded on its part (272: header count
-// and map entries; 319: map entries in the raw layout and the "Bbt0" page
-// 63; 75: the map with "Bbt0" and version 1 at spare 8 and 12 and the "AFM"
-// field; 323: the map with "Bbt0" and version 1 at spare 12 and 16), and
+// Schemes 272, 319, 75, 234 and 323's ready jobs through the engine and the
+// job runner: every socket's table blocks decoded on its part (272: header
+// count and map entries; 319: map entries in the raw layout and the "Bbt0"
+// page 63; 75: the map with "Bbt0" and version 1 at spare 8 and 12 and the
+// "AFM" field; 234: the NFC sectors, each a code word; 323: the map with
+// "Bbt0" and version 1 at spare 12 and 16), and
 // a second job with "bad block detection" on the first job's dumps of the
 // top ten blocks: the programmed parts take their tables (a factory-bad
 // 4,095 stays bad, its mark not even in the dump), a blank part among them
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/controller/nfc_reader.h"
 #include "tools/nandjob/Job.h"
 #include "tools/nandjob/Report.h"
 #include "tools/nandjob/Runner.h"
@@ -35,7 +37,7 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 void TablesAndSecondJob(const std::string& id);
 
 TEST(KdBbtJobs, TablesOnThePartsAndASecondJobOnTheirDumps) {
-  for (const std::string id : {"272", "319", "75"}) {
+  for (const std::string id : {"272", "319", "75", "234"}) {
     SCOPED_TRACE(id);
     TablesAndSecondJob(id);
   }
@@ -67,6 +69,11 @@ void TablesAndSecondJob(const std::string& id) {
         const std::vector<uint8_t> map = nand.RawPage(top, 1);
         for (uint32_t b : bad) EXPECT_EQ((map[b / 4] >> (2 * (b % 4))) & 3, 0) << b;
         EXPECT_EQ(nand.RawPage(top, 2), header);
+      } else if (id == "234") {
+        const nfcreader::Table table = nfcreader::Read(nand.RawPage(top, 0).data(), kBlocks);
+        EXPECT_EQ(table.pattern, "Bbt0");
+        EXPECT_TRUE(table.coded);
+        EXPECT_EQ(std::vector<uint32_t>(table.bad.begin(), table.bad.end()), bad);
       } else if (id == "75") {
         const std::vector<uint8_t> table = nand.RawPage(top, 0);
         EXPECT_EQ(Le32(table, 2048 + 8), 0x30746242u);  // "Bbt0" at spare 8

@@ -1,0 +1,80 @@
+// Scheme 234 "MPF MECC": the NFC table family's partition model (bbm/controller/
+// NfcBbtPartitionModel.h) with the i.MX NFC table page: with "BBT Enabled" 0 the last
+// used partition holds page 0 of logical N - 1 ("Bbt0") and N - 2 ("1tbB"), four
+// 528-byte sectors with the map at t + 16 (t / 512) and the controller's Reed-Solomon
+// code at sector bytes 519 .. 527; its logical blocks take the partition's good blocks
+// from End down. Tables are read back from the four top blocks and merged; a table
+// that lists its own block changes no map.
+#include "bbm/controller/ImxNfcRsEcc.h"
+#include "bbm/controller/NfcBbtPartitionModel.h"
+
+namespace {
+
+void SectorCode(const uint8_t* page, uint8_t* code, int offset) {
+  ImxNfcRsEcc::Codec().Encode(page + offset, ImxNfcRsEcc::kMessageBytes, code);
+}
+
+const char* const kCheckLines[4] = {"ecc-tbl0Check %X %X %X %X %X %X %X %X %X",
+                                    "ecc-tbl1Check %X %X %X %X %X %X %X %X %X", nullptr, nullptr};
+const uint32_t kCheckLevels[4] = {2, 1, 0, 0};
+
+NfcBbtPolicy MeccPolicy() {
+  NfcBbtPolicy p{
+      {
+          "Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x",
+          "Added BB-TABLE in image.bin %d %d %x %x",
+          "BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
+          "BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x",
+          "BB-Signature found in device: %d  block: %d  index: %d",
+          "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
+          "PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X",
+          "Mapped socket: %d  BB/PP-table blocks to: %d ",
+          "Too many bad (%d) blocks in partition %d on DUT%d",
+      },
+      "BBMgr_MPF_MECC was built on %s %s    Bbt-P?:%d dbg:%d",
+      "BBMgr_MPF_MECC: dtor\n",
+      true,  // settings
+      NfcBbtPolicy::Placement::kLengthFromEnd,
+      NfcBbtPolicy::Marks::kTrio,
+      true,   // pre-programs N - 1
+      true,   // prints the partition tables
+      true,   // image data in pages 1 .. of the table blocks
+      false,  // x16: swapped before the code
+      "Partition length exceeds partition size.",
+      "Not enough blocks in partition %d on DUT%d \n",
+      "device data width specified nither 16 nor 8!?",
+      "assert failed: endPart<m_dev_blocks",
+      512,                         // sector data
+      ImxNfcRsEcc::kSectorBytes,   // sector stride
+      4,                           // sectors
+      512,                         // pattern
+      ImxNfcRsEcc::kMessageBytes,  // code at sector byte 519
+      ImxNfcRsEcc::kParityBytes,
+      SectorCode,
+      kNfcBbtMainSectorCode,
+      kNfcBbtMirrorSectorCode,
+      8192,  // four sectors of 512 map bytes
+  };
+  p.levelAsRead = true;  // missing: 1; 0 as read silences the lines
+  p.mappedLineAlways = true;
+  p.ownBlockSelects = false;
+  p.ownBlockLevel = 1;
+  p.checkLines = kCheckLines;
+  p.checkLevels = kCheckLevels;
+  p.sanityLine = "ecc-SanityChk %X %X %X %X %X %X %X %X %X";
+  p.tableJobChecked = true;
+  return p;
+}
+
+const NfcBbtPolicy kPolicy = MeccPolicy();
+
+}  // namespace
+
+class BBMgr_MPF_MECC : public NfcBbtPartitionModel {
+ public:
+  explicit BBMgr_MPF_MECC(const BB_SCHEME_PARAMS& p)
+      : NfcBbtPartitionModel(p, BBM_SRC_FILE("BBMgr_MPF_MECC"), kPolicy) {}
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_MPF_MECC>(p); }
+};
+
+BBM_REGISTER_CLASS(234, "BBMgr_MPF_MECC", BBMgr_MPF_MECC)
