@@ -5,57 +5,28 @@
 // code at sector bytes 519 .. 527; its logical blocks take the partition's good blocks
 // from End down. Tables are read back from the four top blocks and merged; a table
 // that lists its own block changes no map.
-#include "bbm/controller/ImxNfcRsEcc.h"
+#include "bbm/controller/BBMgr_GMPF_NFC_IMX35_BBT.h"
 #include "bbm/controller/NfcBbtPartitionModel.h"
 
 namespace {
-
-void SectorCode(const uint8_t* page, uint8_t* code, int offset) {
-  ImxNfcRsEcc::Codec().Encode(page + offset, ImxNfcRsEcc::kMessageBytes, code);
-}
 
 const char* const kCheckLines[4] = {"ecc-tbl0Check %X %X %X %X %X %X %X %X %X",
                                     "ecc-tbl1Check %X %X %X %X %X %X %X %X %X", nullptr, nullptr};
 const uint32_t kCheckLevels[4] = {2, 1, 0, 0};
 
+// Scheme 220's page, code and placement, with this scheme's texts and levels.
 NfcBbtPolicy MeccPolicy() {
-  NfcBbtPolicy p{
-      {
-          "Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x",
-          "Added BB-TABLE in image.bin %d %d %x %x",
-          "BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
-          "BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x",
-          "BB-Signature found in device: %d  block: %d  index: %d",
-          "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
-          "PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X",
-          "Mapped socket: %d  BB/PP-table blocks to: %d ",
-          "Too many bad (%d) blocks in partition %d on DUT%d",
-      },
-      "BBMgr_MPF_MECC was built on %s %s    Bbt-P?:%d dbg:%d",
-      "BBMgr_MPF_MECC: dtor\n",
-      true,  // settings
-      NfcBbtPolicy::Placement::kLengthFromEnd,
-      NfcBbtPolicy::Marks::kTrio,
-      true,   // pre-programs N - 1
-      true,   // prints the partition tables
-      true,   // image data in pages 1 .. of the table blocks
-      false,  // x16: swapped before the code
-      "Partition length exceeds partition size.",
-      "Not enough blocks in partition %d on DUT%d \n",
-      "device data width specified nither 16 nor 8!?",
-      "assert failed: endPart<m_dev_blocks",
-      512,                         // sector data
-      ImxNfcRsEcc::kSectorBytes,   // sector stride
-      4,                           // sectors
-      512,                         // pattern
-      ImxNfcRsEcc::kMessageBytes,  // code at sector byte 519
-      ImxNfcRsEcc::kParityBytes,
-      SectorCode,
-      kNfcBbtMainSectorCode,
-      kNfcBbtMirrorSectorCode,
-      8192,  // four sectors of 512 map bytes
-  };
-  p.levelAsRead = true;  // missing: 1; 0 as read silences the lines
+  NfcBbtPolicy p = BBMgr_GMPF_NFC_IMX35_BBT::kPolicy;
+  p.texts.searching = "BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X";
+  p.texts.hello = "BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x";
+  p.texts.ownBlock = "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.";
+  p.texts.pageLine = "PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X";
+  p.texts.mapped = "Mapped socket: %d  BB/PP-table blocks to: %d ";
+  p.texts.tooMany = "Too many bad (%d) blocks in partition %d on DUT%d";
+  p.builtLine = "BBMgr_MPF_MECC was built on %s %s    Bbt-P?:%d dbg:%d";
+  p.dtorLine = "BBMgr_MPF_MECC: dtor\n";
+  p.swapByHardware = false;  // x16: swapped before the code
+  p.levelAsRead = true;      // missing: 1; 0 as read silences the lines
   p.mappedLineAlways = true;
   p.ownBlockSelects = false;
   p.ownBlockLevel = 1;
