@@ -33,7 +33,7 @@ struct KdArrays : MpfArrays<N> {
     return v;
   }
 };
-using KdMembers = KdArrays<16>;
+struct KdMembers : KdArrays<16> {};
 
 // The oldest KD table scheme's program map: every block deselected, then
 // each used partition's data run selected (Start and Start + Length
