@@ -35,11 +35,13 @@ std::uint32_t CalculateChecksumI4(const std::uint8_t* data, std::size_t length) 
   return ~sum;
 }
 
-std::uint32_t NotSum32(const std::uint8_t* data, std::size_t n) {
+std::uint32_t ByteSum32(const std::uint8_t* data, std::size_t n) {
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < n; ++i) sum += data[i];
-  return ~sum;
+  return sum;
 }
+
+std::uint32_t NotSum32(const std::uint8_t* data, std::size_t n) { return ~ByteSum32(data, n); }
 
 std::uint32_t ComputeCheckSum_IMX28(const std::uint8_t* buffer, std::uint8_t* out, int start, int count) {
   const std::uint32_t v = count > 0 ? NotSum32(buffer + start, static_cast<std::size_t>(count)) : ~0u;

@@ -3,6 +3,7 @@
 //   CalculateChecksumI4    per 4-byte group (d0 d1 d2 d3) add d1*65536 + d0*256 + d2
 //                          (d3 unused) to a 32-bit sum; while bits above 15 remain,
 //                          sum = (sum AND 0xFFFF) OR (sum >> 16); the result is NOT sum
+//   ByteSum32              the 32-bit sum of the bytes
 //   NotSum32               NOT of the 32-bit sum of the bytes
 //   ComputeCheckSum_IMX28  NotSum32 of buffer[start .. start+count-1], stored little-endian
 //   Hamming13_8Parity      the five parity bits of a byte in the (13,8) code of the boot
@@ -20,6 +21,7 @@ namespace codec {
 // length / 4 whole groups are summed; a partial last group is left out.
 std::uint32_t CalculateChecksumI4(const std::uint8_t* data, std::size_t length);
 
+std::uint32_t ByteSum32(const std::uint8_t* data, std::size_t n);
 std::uint32_t NotSum32(const std::uint8_t* data, std::size_t n);
 
 // Returns the checksum; out receives it low byte first. count <= 0 sums nothing.

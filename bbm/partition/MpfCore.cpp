@@ -182,10 +182,10 @@ void ReadTable(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
     get(startKeys != nullptr ? startKeys[n] : key, &v.start[n]);
     std::snprintf(key, sizeof(key), "%s End", name);
     get(endKeys != nullptr ? endKeys[n] : key, &v.end[n]);
-    std::snprintf(key, sizeof(key), "%s Length", name);
+    std::snprintf(key, sizeof(key), "%s %s", name, policy.lengthKey);
     get(lengthKeys != nullptr ? lengthKeys[n] : key, &v.length[n]);
     if (v.attribute != nullptr) {
-      std::snprintf(key, sizeof(key), "%s Attribute", name);
+      std::snprintf(key, sizeof(key), "%s %s", name, policy.attributeKey);
       get(key, &v.attribute[n]);
     }
     if (policy.multiFormat21) {
@@ -200,7 +200,7 @@ void ReadTable(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
     }
     v.size[n] = v.end[n] - v.start[n] + 1;
     if (v.end[n] >= s.m_dev_blocks && v.end[n] != 0xFFFFFFFFu) {
-      s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition End Address exceeds device size.");
+      s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", policy.endText);
       return;
     }
   }
@@ -368,10 +368,11 @@ struct BadOf {
 uint32_t SameBlock(const BadBlockMgr&, uint32_t block) { return block; }
 
 // The overflow line always; the report only for a socket still on (one
-// failed earlier in this set-up is off and its failure reported).
-void Overflow(BadBlockMgr& s, const MpfPolicy& policy, const char* text, uint32_t i, uint32_t n) {
+// failed earlier in this set-up is off and its failure reported). True when
+// the report was answered 0.
+bool Overflow(BadBlockMgr& s, const MpfPolicy& policy, const char* text, uint32_t i, uint32_t n) {
   s.EventLogF(text, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
-  if ((::ActiveDUTMaskGet() & (1u << i)) != 0) s.FailSocket(i, policy.overflowAddress, nullptr);
+  return (::ActiveDUTMaskGet() & (1u << i)) != 0 && s.FailSocket(i, policy.overflowAddress, nullptr) == 0;
 }
 
 bool Listed(const BadOf& list, uint32_t b) {
@@ -411,8 +412,9 @@ bool InPlace(BadBlockMgr& s, const PartitionView& v, uint32_t n, Placement how, 
   return any;
 }
 
-void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint32_t i, const BadOf& list,
+bool Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint32_t i, const BadOf& list,
           ToDevice toDevice) {
+  bool stop = false;
   const uint32_t blocks = s.m_dev_blocks;
   uint32_t* map = v.blockMap[i];
   for (uint32_t b = 0; b < blocks; ++b) map[b] = policy.identityFill ? b : kNoBlock;
@@ -428,7 +430,7 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
     if (how == Placement::kInPlace || how == Placement::kInPlacePairs || how == Placement::kGroups) {
       if (how == stopped) continue;
       if (!InPlace(s, v, n, how, list, map, toDevice)) {
-        Overflow(s, policy, policy.overflowText, i, n);
+        stop = Overflow(s, policy, policy.overflowText, i, n) || stop;
         stopped = how;
       }
       continue;
@@ -463,16 +465,16 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
     const bool quiet = start >= v.quietFrom;
     if (quiet) over = false;
     // The host's answer does not stop the walk: the map is built for a failed socket too.
-    if (over) Overflow(s, policy, overflowText, i, n);
+    if (over) stop = Overflow(s, policy, overflowText, i, n) || stop;
     if (v.partitionCheck != nullptr) v.partitionCheck(s, i, n);
     if (end >= blocks) {
       s.ErrorF(TC_ASSERT, __LINE__, "%s", policy.assertEnd);
-      return;
+      return stop;
     }
     const uint64_t first = v.logStart != nullptr ? v.logStart[n] : uint64_t{start} + v.dataOffset;
     if (static_cast<int32_t>(first) < 0) {
       s.ErrorF(TC_ASSERT, __LINE__, "%s", policy.assertStart);
-      return;
+      return stop;
     }
     if (inPlace) {
       placeInPlace();
@@ -489,7 +491,7 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
       if (!over && !quiet) {
         for (uint32_t k = DataStart(v, n); k <= end; ++k) {
           if (map[k] != kNoBlock) continue;
-          Overflow(s, policy, overflowText, i, n);
+          stop = Overflow(s, policy, overflowText, i, n) || stop;
           break;
         }
       }
@@ -531,11 +533,12 @@ void Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
     if (!over && !quiet) {
       for (uint64_t k = first; k < first + v.length[n] && k < blocks; ++k) {
         if (map[k] != kNoBlock) continue;
-        Overflow(s, policy, overflowText, i, n);
+        stop = Overflow(s, policy, overflowText, i, n) || stop;
         break;
       }
     }
   }
+  return stop;
 }
 
 // A socket that holds no part, for activeOnly: no block anywhere.
@@ -547,20 +550,24 @@ bool PassedOver(const BadBlockMgr& s, const PartitionView& v, uint32_t i) {
 
 }  // namespace
 
-void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v) {
+bool MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v) {
+  bool stop = false;
   for (uint32_t i = 0; i < kSockets; ++i) {
     if (v.blockMap[i] == nullptr || PassedOver(s, v, i)) continue;
     const BadBlockMgr::BadBlkTable* table = s.m_bad_blk_list_p[i];
-    Walk(s, policy, v, i, BadOf{table, nullptr, table != nullptr ? s.m_bad_blk_cnt[i] : 0}, SameBlock);
+    stop = Walk(s, policy, v, i, BadOf{table, nullptr, table != nullptr ? s.m_bad_blk_cnt[i] : 0}, SameBlock) || stop;
   }
+  return stop;
 }
 
-void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, const uint32_t* const* lists,
+bool MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, const uint32_t* const* lists,
                const uint32_t* counts, ToDevice toDevice) {
+  bool stop = false;
   for (uint32_t i = 0; i < kSockets; ++i) {
     if (v.blockMap[i] == nullptr || PassedOver(s, v, i)) continue;
-    Walk(s, policy, v, i, BadOf{nullptr, lists[i], lists[i] != nullptr ? counts[i] : 0}, toDevice);
+    stop = Walk(s, policy, v, i, BadOf{nullptr, lists[i], lists[i] != nullptr ? counts[i] : 0}, toDevice) || stop;
   }
+  return stop;
 }
 
 bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, const uint32_t* tables, uint32_t count,

@@ -72,6 +72,12 @@ struct MpfPolicy {
   uint32_t overflowAddress = 0;  // address of an overflowing socket's READ report
   bool oneCommit = false;        // kGaps: one commit after the last index instead of one per index
   bool refuseNoData = false;     // a used partition of Length 0 is refused
+  // Formatted keys: the words after the partition's name of its data length
+  // and of the fourth key (the view's attribute), and the text of an End
+  // beyond the device.
+  const char* lengthKey = "Length";
+  const char* attributeKey = "Attribute";
+  const char* endText = "Partition End Address exceeds device size.";
 };
 
 // How a partition's blocks are placed.
@@ -312,12 +318,13 @@ void FreeMaps(BadBlockMgr& s, const PartitionView& v);
 // Start + D + t goes to the t-th good block at or after Start while that
 // lies within the partition, and to kNoBlock otherwise. A socket with more
 // bad blocks in a partition than its reserve is reported and failed alone.
-void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v);
+// True when such a report was answered 0 (families that end the set-up then).
+bool MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v);
 // The same walk for partitions numbered in another block space: lists[i]
 // holds DUT i's bad blocks renumbered into it (counts[i], ascending), and
 // every placed block goes through toDevice.
 using ToDevice = uint32_t (*)(const BadBlockMgr& s, uint32_t block);
-void MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, const uint32_t* const* lists,
+bool MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, const uint32_t* const* lists,
                const uint32_t* counts, ToDevice toDevice);
 
 // After the maps, for schemes whose tables take logical blocks N-1, N-2, ...

@@ -23,4 +23,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VIR_No_Map.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VIR_No_Map_Config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SamMS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_BBM_VUL.cpp
 )
