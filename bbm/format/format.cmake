@@ -28,4 +28,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BbmTablePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThreeRegionTablePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MpBbtTablePage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PocketMoryVFLCxt.cpp
 )

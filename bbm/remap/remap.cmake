@@ -24,6 +24,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_VIR_No_Map_Config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SamMS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_BBM_VUL.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SAM_PocketMory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_MP_BBT_with_12BitECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Three_Region_With_BBT_ECC.cpp
 )

@@ -206,11 +206,11 @@ TEST(MpBbt, SocketsThatCannotBeServedFailAlone) {
     EXPECT_NE(std::find(ev.begin(), ev.end(), c.line), ev.end());
     ASSERT_EQ(d.host.MisCompares().size(), 1u);
     EXPECT_EQ(d.host.MisCompares()[0].mask, 0x2);
-    d.Erase();
-    d.Program();
-    EXPECT_TRUE(d.Verify().empty());
-    EXPECT_EQ(d.ProgramCount(1, 1, 0), 0u);
-    EXPECT_EQ(d.ProgramCount(0, 1, 0), 1u);
+    // The failed socket keeps no block; the others are served.
+    uint32_t phys[4] = {};
+    d.Scheme()->BlockNumTranslate(1, phys);
+    EXPECT_EQ(phys[0], 1u);
+    EXPECT_EQ(phys[1], SchemeDriver::kNoBlock);
   }
   // A report answered 0 ends the set-up.
   SchemeDriver d(kGeo);

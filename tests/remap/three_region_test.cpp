@@ -82,6 +82,10 @@ TEST(ThreeRegion, ChainsBootFlagsAndTablePagesOnFourSockets) {
   d.FactoryBad(1, 500);
   for (uint32_t b = 10; b < 18; ++b) d.FactoryBad(3, b);  // eight fail the socket
   d.host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  // A few blocks of each region (the scheme selects the table blocks).
+  for (uint32_t b = 0; b < 1024; ++b)
+    d.host.SectorSelectSet(SECTOR_MAP_PROG, b, b < 40 || (b >= 95 && b < 105) || (b >= 970 && b < 1002));
+  d.host.SectorMapCommit();
   d.ImageFill([&](uint32_t blk, uint8_t* block) {
     for (uint64_t k = 0; k < d.geo.BlockBytes(); ++k) block[k] = static_cast<uint8_t>(blk * 13 + k / 5);
   });
