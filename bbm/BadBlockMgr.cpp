@@ -207,6 +207,18 @@ void BadBlockMgr::SocketPagesFree(uint8_t* (&pages)[MAX_SOCKET_NUM]) {
   }
 }
 
+void BadBlockMgr::NullPagesWithoutBlock(uint32_t* const* maps, uint32_t log, DATA_MODE_E& mode, uint8_t** ptr) const {
+  if (log >= m_dev_blocks) return;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (maps[i] == nullptr || maps[i][log] != kNoBlock) continue;
+    if (mode == DATA_MODE_SHARED) {
+      for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
+      mode = DATA_MODE_PER_SOCKET;
+    }
+    ptr[i] = nullptr;
+  }
+}
+
 uint32_t BadBlockMgr::ListEntriesNeeded() const {
   // One entry past the limit marks an overflow; a device never reports more
   // bad blocks than it has, so a larger limit needs no longer lists.

@@ -201,6 +201,11 @@ class BadBlockMgr {
   // MemFree of every buffer held, each pointer nulled: releasing twice, or
   // releasing what was never taken, frees nothing.
   void SocketPagesFree(uint8_t* (&pages)[MAX_SOCKET_NUM]);
+  // After a page source: a DUT whose map (maps[i], m_dev_blocks entries) holds
+  // kNoBlock for `log` gets a null page of its own (a shared page becomes per
+  // socket), so no data is handed to a socket without a block. DUTs without a
+  // map, and blocks outside the device, are left as they are.
+  void NullPagesWithoutBlock(uint32_t* const* maps, uint32_t log, DATA_MODE_E& mode, uint8_t** ptr) const;
 
   // Places a scheme class in the aligned heap with the record: the body of
   // every scheme's Construct.

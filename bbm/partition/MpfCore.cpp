@@ -598,12 +598,7 @@ void Translate(BadBlockMgr& s, const PartitionView& v, uint32_t log, uint32_t* p
 
 void NullNoBlockPages(const BadBlockMgr& s, const PartitionView& v, uint32_t log, BadBlockMgr::DATA_MODE_E& mode,
                       uint8_t** ptr) {
-  if (log >= s.m_dev_blocks) return;
-  for (uint32_t i = 0; i < kSockets; ++i) {
-    if (v.blockMap[i] == nullptr || v.blockMap[i][log] != kNoBlock) continue;
-    mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
-    ptr[i] = nullptr;
-  }
+  s.NullPagesWithoutBlock(v.blockMap, log, mode, ptr);
 }
 
 namespace {

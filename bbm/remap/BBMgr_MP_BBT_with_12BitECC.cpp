@@ -276,14 +276,7 @@ void BBMgr_MP_BBT_with_12BitECC::PageDataGet(uint32_t blk, uint32_t page, DATA_M
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = m_bBBTPageBuff[i];
   }
   // A socket without a block gets no data.
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (blk < m_dev_blocks && m_dwBlockMap[i] != nullptr && m_dwBlockMap[i][blk] != kNoBlock) continue;
-    if (mode == DATA_MODE_SHARED) {
-      for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
-      mode = DATA_MODE_PER_SOCKET;
-    }
-    ptr[i] = nullptr;
-  }
+  NullPagesWithoutBlock(m_dwBlockMap, blk, mode, ptr);
 }
 
 BBMgr_MP_BBT_with_12BitECC::~BBMgr_MP_BBT_with_12BitECC() {

@@ -265,14 +265,7 @@ void BBMgr_SAMSUNG_Pocketmory::PageDataGet(uint32_t blk, uint32_t page, DATA_MOD
     if (std::all_of(d, d + m_page_sz_bytes, [](uint8_t v) { return v == 0xFF; })) ptr[0] = nullptr;
   }
   // A socket without a block gets no data.
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (blk < m_dev_blocks && m_pdwBlockMap[i] != nullptr && m_pdwBlockMap[i][blk] != kNoBlock) continue;
-    if (mode == DATA_MODE_SHARED) {
-      for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
-      mode = DATA_MODE_PER_SOCKET;
-    }
-    ptr[i] = nullptr;
-  }
+  NullPagesWithoutBlock(m_pdwBlockMap, blk, mode, ptr);
 }
 
 BBMgr_SAMSUNG_Pocketmory::~BBMgr_SAMSUNG_Pocketmory() {

@@ -75,7 +75,8 @@ bool BBMgr_ThreeRegionWithBBTECC::MapBlocks(uint32_t dut) {
   };
   const uint32_t progEnd = kBootBlocks + m_dwProgRegionBlocks;
   for (uint32_t b = 0; b < kTableBlock; ++b) {
-    map[b] = b;
+    // A bad boot block stays unprogrammed on this socket: no block.
+    map[b] = b < kBootBlocks && bad.Has(b) ? kNoBlock : b;
     if (b < kBootBlocks || b >= progEnd || !bad.Has(b)) continue;
     entry(b, pool.NextTop());
     const uint32_t r = bbmcore::TakeChain(pool, bbmcore::End::kTop, entry);
@@ -142,17 +143,8 @@ void BBMgr_ThreeRegionWithBBTECC::PageDataGet(uint32_t blk, uint32_t page, DATA_
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = nullptr;
     return;
   }
-  // A bad boot block stays unprogrammed on its socket, and a socket without a block
-  // gets no data.
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    const bool none = m_pdwBlockMap[i] == nullptr || m_pdwBlockMap[i][blk] == kNoBlock;
-    if (!none && !(blk < kBootBlocks && IsListedBad(i, blk))) continue;
-    if (mode == DATA_MODE_SHARED) {
-      for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
-      mode = DATA_MODE_PER_SOCKET;
-    }
-    ptr[i] = nullptr;
-  }
+  // A socket without a block (a bad boot block's) gets no data.
+  NullPagesWithoutBlock(m_pdwBlockMap, blk, mode, ptr);
 }
 
 BBMgr_ThreeRegionWithBBTECC::~BBMgr_ThreeRegionWithBBTECC() {
