@@ -5,11 +5,6 @@
 #include "bbm/codec/BrcmBch4.h"
 #include "bbm/format/RbaTablePage.h"
 
-BBMgrRBA4BCM::~BBMgrRBA4BCM() {
-  SocketPagesFree(m_dwBlockMap);
-  SocketPagesFree(m_pBBTPage);
-}
-
 int BBMgrRBA4BCM::Initialize() {
   m_usRBASize = 32 * (m_dev_blocks / 1024);
   m_usRBAStart = m_dev_blocks - m_usRBASize;
@@ -44,17 +39,6 @@ int BBMgrRBA4BCM::Initialize() {
   for (uint32_t b = m_usRBAStart; b < m_dev_blocks; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   m_flashapi_p->SectorMapCommit();
   return 0;
-}
-
-void BBMgrRBA4BCM::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  rbacommon::Translate(*this, m_dwBlockMap, log, phys, __LINE__);
-}
-
-bool BBMgrRBA4BCM::BadBlocksReadNotify() {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  const bool stop = MapBlocks();
-  BMPBufferGenerate();
-  return stop;
 }
 
 bool BBMgrRBA4BCM::MapBlocks() {

@@ -13,39 +13,15 @@
 //   physical RBA .. N - 1 RBA, handed out from the top; its lowest block only
 //                         when passing over bad blocks leads to it
 #pragma once
-#include "bbm/BadBlockMgr.h"
 #include "bbm/remap/RbaCommon.h"
 
-class BBMgrRBA4BCM : public BadBlockMgr {
+class BBMgrRBA4BCM : public rbacommon::TableScheme {
  public:
-  explicit BBMgrRBA4BCM(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, BBM_SRC_FILE("BBMgr_RBA4BCM")) {}
+  explicit BBMgrRBA4BCM(const BB_SCHEME_PARAMS& p) : TableScheme(p, BBM_SRC_FILE("BBMgr_RBA4BCM"), 2) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgrRBA4BCM>(p); }
-  ~BBMgrRBA4BCM() override;
 
   int Initialize() override;
-  void BlockNumTranslate(uint32_t log, uint32_t* phys) override;
-  uint32_t NumBlocksProgGet() override { return m_usUBASize + 2; }
-  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
-  bool BadBlocksReadNotify() override;
-
-  // Replacements, maps and table blocks of every socket; true: the host stopped.
-  bool MapBlocks();
-  void BMPBufferGenerate();
-
-  struct BadBlkInfo {
-    uint32_t dwSignature;
-    uint32_t dwBadBlkCnt;
-    uint32_t dwReDirectBlkIdx;
-  };
-
-  uint32_t m_usUBAStart = 0;
-  uint32_t m_usUBASize = 0;
-  uint32_t m_usBBTBlock = 0;
-  uint32_t m_usDupBBTBlock = 0;
-  uint32_t m_usRBAStart = 0;
-  uint32_t m_usRBASize = 0;
-  BadBlkInfo m_stBadBlkInfo[MAX_SOCKET_NUM] = {};
-  uint8_t* m_dwBlockMap[MAX_SOCKET_NUM] = {};  // m_dev_blocks u32 each
-  uint8_t* m_pBBTPage[MAX_SOCKET_NUM] = {};
+  bool MapBlocks() override;
+  void BMPBufferGenerate() override;
 };

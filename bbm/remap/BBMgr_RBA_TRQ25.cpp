@@ -12,11 +12,7 @@ constexpr uint32_t kUbaSize = 1976;
 constexpr uint32_t kRbaStart = 1984;
 }  // namespace
 
-BBMgrRBATRQ25::~BBMgrRBATRQ25() {
-  SocketPagesFree(m_dwBlockMap);
-  SocketPagesFree(m_pBBTPage);
-  SocketPagesFree(m_pBBTFillPage);
-}
+BBMgrRBATRQ25::~BBMgrRBATRQ25() { SocketPagesFree(m_pBBTFillPage); }
 
 int BBMgrRBATRQ25::Initialize() { return InitializeLayout(kUbaSize, kRbaStart); }
 
@@ -53,17 +49,6 @@ int BBMgrRBATRQ25::InitializeLayout(uint32_t ubaSize, uint32_t rbaStart) {
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usDupBBTBlock, 1);
   m_flashapi_p->SectorMapCommit();
   return 0;
-}
-
-void BBMgrRBATRQ25::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  rbacommon::Translate(*this, m_dwBlockMap, log, phys, __LINE__);
-}
-
-bool BBMgrRBATRQ25::BadBlocksReadNotify() {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  const bool stop = MapBlocks();
-  BMPBufferGenerate();
-  return stop;
 }
 
 bool BBMgrRBATRQ25::MapBlocks() {

@@ -13,42 +13,20 @@
 // BBMgrRBATRQ22 (280) is the same with a 3,952-block UBA and a sixteen-block
 // window.
 #pragma once
-#include "bbm/BadBlockMgr.h"
 #include "bbm/remap/RbaCommon.h"
 
-class BBMgrRBATRQ25 : public BadBlockMgr {
+class BBMgrRBATRQ25 : public rbacommon::TableScheme {
  public:
   explicit BBMgrRBATRQ25(const BB_SCHEME_PARAMS& p, const char* unitFile = BBM_SRC_FILE("BBMgr_RBA_TRQ25"))
-      : BadBlockMgr(p, unitFile) {}
+      : TableScheme(p, unitFile, 2) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgrRBATRQ25>(p); }
   ~BBMgrRBATRQ25() override;
 
   int Initialize() override;
-  void BlockNumTranslate(uint32_t log, uint32_t* phys) override;
-  uint32_t NumBlocksProgGet() override { return m_usUBASize + 2; }
-  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
-  bool BadBlocksReadNotify() override;
+  bool MapBlocks() override;
+  void BMPBufferGenerate() override;
 
-  // Replacements, maps and table blocks of every socket; true: the host stopped.
-  bool MapBlocks();
-  void BMPBufferGenerate();
-
-  struct BadBlkInfo {
-    uint32_t dwSignature;
-    uint32_t dwBadBlkCnt;
-    uint32_t dwReDirectBlkIdx;
-  };
-
-  uint32_t m_usUBAStart = 0;
-  uint32_t m_usUBASize = 0;
-  uint32_t m_usBBTBlock = 0;
-  uint32_t m_usDupBBTBlock = 0;
-  uint32_t m_usRBAStart = 0;
-  uint32_t m_usRBASize = 0;
-  BadBlkInfo m_stBadBlkInfo[MAX_SOCKET_NUM] = {};
-  uint8_t* m_dwBlockMap[MAX_SOCKET_NUM] = {};  // m_dev_blocks u32 each
-  uint8_t* m_pBBTPage[MAX_SOCKET_NUM] = {};
   uint8_t* m_pBBTFillPage[MAX_SOCKET_NUM] = {};  // [0] only: shared by every socket
 
  protected:

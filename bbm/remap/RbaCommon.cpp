@@ -73,4 +73,20 @@ void LinearTable(BadBlockMgr& s, uint32_t dut, uint8_t* page, const rba::TableHe
   std::memset(page + s.m_mainarea_sz_bytes, 0xFF, s.m_page_sz_bytes - s.m_mainarea_sz_bytes);
 }
 
+TableScheme::~TableScheme() {
+  SocketPagesFree(m_dwBlockMap);
+  SocketPagesFree(m_pBBTPage);
+}
+
+void TableScheme::BlockNumTranslate(uint32_t log, uint32_t* phys) {
+  Translate(*this, m_dwBlockMap, log, phys, __LINE__);
+}
+
+bool TableScheme::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  const bool stop = MapBlocks();
+  BMPBufferGenerate();
+  return stop;
+}
+
 }  // namespace rbacommon

@@ -20,6 +20,10 @@
 //              highest good block above it.
 //   LinearTable  the big-endian table page (header, pairs of the listed
 //              blocks below a bound) with an erased spare.
+//   TableScheme  the class 193, 275 (280 through it) and 277 are declared
+//              on: layout, table headers, maps and pages, the translation,
+//              the programmed blocks and the mapping after the framework's
+//              bad-block read.
 #pragma once
 #include <cstdint>
 
@@ -65,5 +69,46 @@ bool PlaceCopies(const bbmcore::BadSet& bad, uint32_t lo, uint32_t hi, uint32_t*
 // DUT `dut`'s page: the header, then {bad, repl} of its listed blocks below
 // `below` in list order, big-endian; spare 0xFF (the caller adds its code).
 void LinearTable(BadBlockMgr& s, uint32_t dut, uint8_t* page, const rba::TableHeader& h, uint32_t below);
+
+// The user block area (UBA) and `copies` table blocks (NumBlocksProgGet: the
+// UBA's blocks + copies), translated through the per-socket maps; after the
+// framework's bad-block read, MapBlocks then BMPBufferGenerate. A member
+// gives its Initialize (Open fills the maps and pages), both steps and its
+// PageDataGet.
+class TableScheme : public BadBlockMgr {
+ public:
+  TableScheme(const BB_SCHEME_PARAMS& p, const char* unitFile, uint32_t copies)
+      : BadBlockMgr(p, unitFile), m_copies(copies) {}
+  ~TableScheme() override;
+
+  void BlockNumTranslate(uint32_t log, uint32_t* phys) override;
+  uint32_t NumBlocksProgGet() override { return m_usUBASize + m_copies; }
+  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+  bool BadBlocksReadNotify() override;
+
+  // Replacements, maps and table blocks of every socket; true: the host stopped.
+  virtual bool MapBlocks() = 0;
+  // Every socket's table page from its m_stBadBlkInfo and bad-block list.
+  virtual void BMPBufferGenerate() = 0;
+
+  struct BadBlkInfo {
+    uint32_t dwSignature;
+    uint32_t dwBadBlkCnt;
+    uint32_t dwReDirectBlkIdx;
+  };
+
+  uint32_t m_usUBAStart = 0;
+  uint32_t m_usUBASize = 0;
+  uint32_t m_usBBTBlock = 0;
+  uint32_t m_usDupBBTBlock = 0;
+  uint32_t m_usRBAStart = 0;
+  uint32_t m_usRBASize = 0;
+  BadBlkInfo m_stBadBlkInfo[MAX_SOCKET_NUM] = {};
+  uint8_t* m_dwBlockMap[MAX_SOCKET_NUM] = {};  // m_dev_blocks u32 each
+  uint8_t* m_pBBTPage[MAX_SOCKET_NUM] = {};
+
+ private:
+  uint32_t m_copies;
+};
 
 }  // namespace rbacommon
