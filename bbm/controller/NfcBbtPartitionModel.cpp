@@ -10,6 +10,7 @@
 #include "bbm/core/ImageReach.h"
 #include "bbm/core/MarkTable.h"
 #include "bbm/core/ReadItems.h"
+#include "bbm/core/TableReadback.h"
 #include "bbm/partition/MpfCore.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
@@ -669,12 +670,8 @@ void NfcBbtPartitionModel::MergeTablePage(uint32_t d, const uint8_t* pg, uint32_
 }
 
 int NfcBbtPartitionModel::BB_GetBadBlockInfo(uint8_t* info) {
-  if (info == nullptr || m_nTableFoundPage == -1) return 0;
-  const uint16_t active = ::ActiveDUTMaskGet();
-  for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
-    if ((active & (1u << d)) == 0 || m_dwTableBlock[d] != 0) continue;
-    FailSocket(d, 0x4242, "Fresh and Reprogram devices are mixed %x", static_cast<unsigned>(m_nTableFoundPage));
-  }
-  std::memcpy(info, m_pTableBadInfo, m_dev_blocks);
-  return 1;
+  // A socket's table block is 0 until its table is found.
+  uint32_t found = 0;
+  for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) found |= m_dwTableBlock[d] != 0 ? 1u << d : 0u;
+  return bbmcore::DecideMixed(*this, info, m_pTableBadInfo, m_nTableFoundPage, found) ? 1 : 0;
 }

@@ -6,6 +6,17 @@
 
 namespace bbmcore {
 
+bool DecideMixed(const BadBlockMgr& s, uint8_t* info, const uint8_t* badInfo, int foundPage, uint32_t foundMask) {
+  if (info == nullptr || badInfo == nullptr || foundPage == -1) return false;
+  const uint16_t active = ::ActiveDUTMaskGet();
+  for (uint32_t d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
+    if ((active & (1u << d)) == 0 || (foundMask & (1u << d)) != 0) continue;
+    s.FailSocket(d, 0x4242, "Fresh and Reprogram devices are mixed %x", static_cast<unsigned>(foundPage));
+  }
+  std::memcpy(info, badInfo, s.m_dev_blocks);
+  return true;
+}
+
 void TableReadback::Reset(const BadBlockMgr& s) {
   if (badInfo != nullptr) std::memset(badInfo, 0, s.m_dev_blocks);
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
@@ -28,14 +39,9 @@ void TableReadback::MarkBad(const BadBlockMgr& s, uint32_t dut, uint32_t b) {
 }
 
 bool TableReadback::Decide(const BadBlockMgr& s, uint8_t* info) {
-  if (info == nullptr || badInfo == nullptr || foundPage == -1) return false;
-  const uint16_t active = ::ActiveDUTMaskGet();
-  for (uint32_t d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
-    if ((active & (1u << d)) == 0 || found[d]) continue;
-    s.FailSocket(d, 0x4242, "Fresh and Reprogram devices are mixed %x", static_cast<unsigned>(foundPage));
-  }
-  std::memcpy(info, badInfo, s.m_dev_blocks);
-  return true;
+  uint32_t mask = 0;
+  for (uint32_t d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) mask |= found[d] ? 1u << d : 0u;
+  return DecideMixed(s, info, badInfo, foundPage, mask);
 }
 
 bool TableReadback::TopBlockOf(const BadBlockMgr& s, int index, uint32_t blocks, uint32_t perBlock, uint32_t& block) {

@@ -38,4 +38,9 @@ struct TableReadback {
   static bool TopBlockOf(const BadBlockMgr& s, int index, uint32_t blocks, uint32_t perBlock, uint32_t& block);
 };
 
+// Decide's rule on read-back state a scheme keeps in its own members: bit d
+// of `foundMask` set when socket d took a table, `foundPage` -1 when none did,
+// `badInfo` the scheme's m_dev_blocks bytes.
+bool DecideMixed(const BadBlockMgr& s, uint8_t* info, const uint8_t* badInfo, int foundPage, uint32_t foundMask);
+
 }  // namespace bbmcore
