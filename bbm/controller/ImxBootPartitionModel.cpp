@@ -126,10 +126,7 @@ ImxBootPartitionModel::ImxBootPartitionModel(const BB_SCHEME_PARAMS& p, const ch
 
 ImxBootPartitionModel::~ImxBootPartitionModel() {
   FlashProgAPI* api = m_flashapi_p;
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (m_dwBlockMap[i] != nullptr) api->MemFree(m_dwBlockMap[i]);
-    m_dwBlockMap[i] = nullptr;
-  }
+  qmp::FreeMaps(*this, m_dwBlockMap);
   SocketPagesFree(m_pPageBuf);
   SocketPagesFree(m_pDbbtHeader);
   SocketPagesFree(m_pDbbtTable);
@@ -281,11 +278,9 @@ int ImxBootPartitionModel::Initialize() {
     EventLogF(T.chipIdEnabled, static_cast<int>(m_dwChipIdBlock));
   }
   api->SectorMapCommit();
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (m_dwBlockMap[i] == nullptr &&
-        (m_dwBlockMap[i] = reinterpret_cast<uint32_t*>(Alloc(4 * m_dev_blocks, __LINE__))) == nullptr)
-      return 1;
-    for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[i][b] = b;
+  if (!qmp::AllocMaps(*this, m_dwBlockMap, __LINE__, T.malloc)) return 1;
+  for (uint32_t* map : m_dwBlockMap) {
+    for (uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = b;
   }
   BuildMarkTable();
   return 0;
@@ -294,26 +289,17 @@ int ImxBootPartitionModel::Initialize() {
 void ImxBootPartitionModel::ReadPartitions() {
   const ImxBootTexts& T = *m_policy.texts;
   const uint32_t N = m_dev_blocks;
+  const qmp::PartitionArrays parts = qmp::ArraysOf(*this);
+  qmp::SetKeys(parts);
   for (uint32_t n = 0; n < kParts; ++n) {
-    m_pszStartKey[n] = mpf::kQmpKeys.start[n];
-    m_pszEndKey[n] = mpf::kQmpKeys.end[n];
-    m_pszLengthKey[n] = mpf::kQmpKeys.length[n];
-  }
-  for (uint32_t n = 0; n < kParts; ++n) {
-    SFValueGetPrivate(m_pszStartKey[n], &m_dwPartStart[n], __LINE__, UnitFile());
-    SFValueGetPrivate(m_pszEndKey[n], &m_dwPartEnd[n], __LINE__, UnitFile());
-    SFValueGetPrivate(m_pszLengthKey[n], &m_dwPartLength[n], __LINE__, UnitFile());
+    qmp::Read(*this, parts, n, __LINE__);
     if (m_policy.attributes) SFValueGetPrivate(kAttributeKeys[n], &m_dwPartAttribute[n], __LINE__, UnitFile());
-    m_dwPartSize[n] = m_dwPartEnd[n] - m_dwPartStart[n] + 1;
     if (m_policy.endAsRead && m_dwPartEnd[n] != kUnused && m_dwPartEnd[n] >= N) ErrorF(TC_JOB_SETUP, __LINE__, T.end);
     if (!m_policy.endAsRead) CheckPartition(n);
   }
   // The member checking End as it is read checks the rest once all are read.
   for (uint32_t n = 0; m_policy.endAsRead && n < kParts; ++n) CheckPartition(n);
-  m_num_partitions = 0;
-  for (uint32_t n = 0; n < kParts; ++n) {
-    if (IsPartitionUsed(n)) m_num_partitions = n + 1;
-  }
+  m_num_partitions = qmp::UsedCount(m_dwPartStart);
 }
 
 void ImxBootPartitionModel::CheckPartition(uint32_t n) {
@@ -354,11 +340,7 @@ void ImxBootPartitionModel::BuildMarkTable() {
 }
 
 void ImxBootPartitionModel::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  if (log > m_dev_blocks - 1) {
-    ErrorF(TC_DEVICE_SETUP, __LINE__, m_policy.texts->wrongBlock);
-    return;
-  }
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = m_dwBlockMap[i] != nullptr ? m_dwBlockMap[i][log] : kNoBlock;
+  qmp::Translate(*this, m_dwBlockMap, log, phys, __LINE__, m_policy.texts->wrongBlock);
 }
 
 uint32_t ImxBootPartitionModel::NumBlocksProgGet() { return m_dev_blocks; }
@@ -382,9 +364,7 @@ void ImxBootPartitionModel::MapBlocks() {
       m_dwPartBadCnt[d][j] = 0;
       if (!IsPartitionUsed(j)) continue;
       const uint32_t start = m_dwPartStart[j], end = m_dwPartEnd[j];
-      for (const BadBlkTable& e : list) {
-        if (e.bad_blk >= start && e.bad_blk <= end) ++m_dwPartBadCnt[d][j];
-      }
+      m_dwPartBadCnt[d][j] = qmp::BadIn(list, start, end);
       const bool over =
           j < 2 ? m_dwPartBadCnt[d][j] >= m_dwPartSize[j] : m_dwPartBadCnt[d][j] > m_dwPartSize[j] - m_dwPartLength[j];
       if (over) FailSocket(d, 0, j < 2 ? T.notEnoughGood : T.notEnough, static_cast<int>(j), 4 - static_cast<int>(d));

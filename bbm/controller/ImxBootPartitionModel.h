@@ -19,6 +19,7 @@
 
 #include "bbm/controller/BCH_ECC_IMX.h"
 #include "bbm/controller/ImxBch8Parallel.h"
+#include "bbm/controller/QmpPartitions.h"
 #include "bbm/format/ImxBootStructures.h"
 #include "bbm/partition/BBMgr_Qualcomm.h"
 
@@ -94,7 +95,7 @@ struct ImxBootPolicy {
 
 class ImxBootPartitionModel : public BBMgr_Qualcomm {
  public:
-  static constexpr uint32_t kParts = 16;
+  static constexpr uint32_t kParts = qmp::kParts;
   static constexpr uint32_t kMarkEntries = 64;
   static constexpr uint32_t kTablePages = 25;
 

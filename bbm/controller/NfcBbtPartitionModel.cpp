@@ -100,10 +100,7 @@ NfcBbtPartitionModel::NfcBbtPartitionModel(const BB_SCHEME_PARAMS& p, const char
 NfcBbtPartitionModel::~NfcBbtPartitionModel() {
   platform::kernel::DebugPrintf("%s", m_policy.dtorLine);
   FlashProgAPI* api = m_flashapi_p;
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (m_dwBlockMap[i] != nullptr) api->MemFree(m_dwBlockMap[i]);
-    m_dwBlockMap[i] = nullptr;
-  }
+  qmp::FreeMaps(*this, m_dwBlockMap);
   SocketPagesFree(m_pTablePage);
   bbmcore::MarkTableFree(api, m_pSpecialBBmark);
   if (m_pTableBadInfo != nullptr) api->MemFree(m_pTableBadInfo);
@@ -146,20 +143,12 @@ int NfcBbtPartitionModel::Initialize() {
     if (m_pTablePage[i] == nullptr && (m_pTablePage[i] = Alloc(m_page_sz_bytes, __LINE__)) == nullptr) return 1;
   }
   if (m_pTableBadInfo == nullptr && (m_pTableBadInfo = Alloc(m_dev_blocks, __LINE__)) == nullptr) return 1;
-  for (uint32_t n = 0; n < kParts; ++n) {
-    m_pszStartKey[n] = mpf::kQmpKeys.start[n];
-    m_pszEndKey[n] = mpf::kQmpKeys.end[n];
-    m_pszLengthKey[n] = mpf::kQmpKeys.length[n];
-  }
+  qmp::SetKeys(qmp::ArraysOf(*this));
 
   ReadPartitions();
   CheckTableArea();
   SelectBlocks();
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (m_dwBlockMap[i] == nullptr &&
-        (m_dwBlockMap[i] = reinterpret_cast<uint32_t*>(Alloc(4 * m_dev_blocks, __LINE__))) == nullptr)
-      return 1;
-  }
+  if (!qmp::AllocMaps(*this, m_dwBlockMap, __LINE__, kMalloc)) return 1;
   BuildMarkTable();
   return 0;
 }
@@ -167,10 +156,7 @@ int NfcBbtPartitionModel::Initialize() {
 void NfcBbtPartitionModel::ReadPartitions() {
   const uint32_t N = m_dev_blocks;
   for (uint32_t n = 0; n < kParts; ++n) {
-    SFValueGetPrivate(m_pszStartKey[n], &m_dwPartStart[n], __LINE__, UnitFile());
-    SFValueGetPrivate(m_pszEndKey[n], &m_dwPartEnd[n], __LINE__, UnitFile());
-    SFValueGetPrivate(m_pszLengthKey[n], &m_dwPartLength[n], __LINE__, UnitFile());
-    m_dwPartSize[n] = m_dwPartEnd[n] - m_dwPartStart[n] + 1;
+    qmp::Read(*this, qmp::ArraysOf(*this), n, __LINE__);
     if (m_dwPartEnd[n] == kUnused) continue;
     if (m_dwPartEnd[n] >= N) ErrorF(TC_JOB_SETUP, __LINE__, "Partition End Address exceeds device size.");
     if (m_dwPartEnd[n] < m_dwPartStart[n])
@@ -178,10 +164,7 @@ void NfcBbtPartitionModel::ReadPartitions() {
     if (m_dwPartSize[n] < m_dwPartLength[n]) ErrorF(TC_JOB_SETUP, __LINE__, m_policy.lengthText);
     if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(TC_JOB_SETUP, __LINE__, "Partition overlap.");
   }
-  m_num_partitions = 0;
-  for (uint32_t n = 0; n < kParts; ++n) {
-    if (IsPartitionUsed(n)) m_num_partitions = n + 1;
-  }
+  m_num_partitions = qmp::UsedCount(m_dwPartStart);
 }
 
 // The table pages are programmed through the last partition's selection and its map;
@@ -292,11 +275,7 @@ void NfcBbtPartitionModel::BuildMarkTable() {
 }
 
 void NfcBbtPartitionModel::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  if (log > m_dev_blocks - 1) {
-    ErrorF(TC_DEVICE_SETUP, __LINE__, "Wrong Block # Passed In");
-    return;
-  }
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = m_dwBlockMap[i] != nullptr ? m_dwBlockMap[i][log] : kNoBlock;
+  qmp::Translate(*this, m_dwBlockMap, log, phys, __LINE__, "Wrong Block # Passed In");
 }
 
 uint32_t NfcBbtPartitionModel::NumBlocksProgGet() { return m_dev_blocks; }
@@ -357,9 +336,7 @@ void NfcBbtPartitionModel::MapBlocks() {
     for (uint32_t j = 0; j < m_num_partitions; ++j) {
       m_dwPartBadCnt[d][j] = 0;
       if (!IsPartitionUsed(j)) continue;
-      for (const BadBlkTable& e : list) {
-        if (e.bad_blk >= m_dwPartStart[j] && e.bad_blk <= m_dwPartEnd[j]) ++m_dwPartBadCnt[d][j];
-      }
+      m_dwPartBadCnt[d][j] = qmp::BadIn(list, m_dwPartStart[j], m_dwPartEnd[j]);
       if (m_dwPartBadCnt[d][j] > m_dwPartSize[j] - m_dwPartLength[j]) {
         // The host's answer does not stop the mapping: the other sockets go on.
         FailSocket(d, 0, m_policy.overflowText, static_cast<int>(j), static_cast<int>(SocketNumChange(d + 1)));

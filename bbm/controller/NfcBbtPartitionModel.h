@@ -19,6 +19,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bbm/controller/QmpPartitions.h"
 #include "bbm/partition/BBMgr_Qualcomm.h"
 
 struct NfcBbtPolicy {
@@ -170,7 +171,7 @@ void NfcLeaveOutUnmapped(uint32_t* const maps[], uint32_t blk, BadBlockMgr::DATA
 
 class NfcBbtPartitionModel : public BBMgr_Qualcomm {
  public:
-  static constexpr uint32_t kParts = 16;
+  static constexpr uint32_t kParts = qmp::kParts;
   static constexpr uint32_t kTablePages = 4;  // page 0 of blocks N - 4 .. N - 1 are read back
   static constexpr uint32_t kMarkEntries = 64;
 

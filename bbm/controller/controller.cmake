@@ -5,6 +5,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BCH_ECC_IMX.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImxBch8Parallel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PartitionLines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QmpPartitions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NfcBbtPartitionModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GMPF_NFC_IMX25_BBT.cpp
