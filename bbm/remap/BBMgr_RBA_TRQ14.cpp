@@ -11,11 +11,7 @@ constexpr uint32_t kUbaSize = 959;
 constexpr uint32_t kRbaStart = 960;
 }  // namespace
 
-BBMgrRBATRQ14::~BBMgrRBATRQ14() {
-  SocketPagesFree(m_dwBlockMap);
-  SocketPagesFree(m_pBBTPage);
-  SocketPagesFree(m_PBankpage);
-}
+BBMgrRBATRQ14::~BBMgrRBATRQ14() { SocketPagesFree(m_PBankpage); }
 
 uint32_t BBMgrRBATRQ14::Sectors() const { return (m_mainarea_sz_bytes + rba::kSectorData - 1) / rba::kSectorData; }
 
@@ -63,10 +59,6 @@ int BBMgrRBATRQ14::Initialize() {
   for (uint32_t b = m_usRBAStart; b < m_dev_blocks; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   m_flashapi_p->SectorMapCommit();
   return 0;
-}
-
-void BBMgrRBATRQ14::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  rbacommon::Translate(*this, m_dwBlockMap, log, phys, __LINE__);
 }
 
 bool BBMgrRBATRQ14::BadBlocksReadNotify() {

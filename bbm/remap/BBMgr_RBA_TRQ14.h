@@ -9,43 +9,23 @@
 //   logical 1 .. 959       user blocks (bad blocks replaced)
 //   physical 960 .. N - 1  RBA
 #pragma once
-#include "bbm/BadBlockMgr.h"
 #include "bbm/remap/RbaCommon.h"
 
-class BBMgrRBATRQ14 : public BadBlockMgr {
+class BBMgrRBATRQ14 : public rbacommon::TableScheme {
  public:
-  explicit BBMgrRBATRQ14(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, BBM_SRC_FILE("BBMgr_RBA_TRQ14")) {}
+  explicit BBMgrRBATRQ14(const BB_SCHEME_PARAMS& p) : TableScheme(p, BBM_SRC_FILE("BBMgr_RBA_TRQ14"), 1) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgrRBATRQ14>(p); }
   ~BBMgrRBATRQ14() override;
 
   int Initialize() override;
-  void BlockNumTranslate(uint32_t log, uint32_t* phys) override;
-  uint32_t NumBlocksProgGet() override { return m_usUBASize + 1; }
-  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
   bool BadBlocksReadNotify() override;
-
-  // Replacements and maps of every socket; true: the host stopped.
-  bool MapBlocks();
-  void BMPBufferGenerate();
+  bool MapBlocks() override;
+  void BMPBufferGenerate() override;
   // The code of one 528-byte sector: reads data bytes 0 .. 511 and spare
   // bytes 0 .. 5, writes spare bytes 6 .. 15.
   static void Calculate_ECC(uint8_t* data, uint8_t* spare);
 
-  struct BadBlkInfo {
-    uint32_t dwSignature;
-    uint32_t dwBadBlkCnt;
-    uint32_t dwReDirectBlkIdx;
-  };
-
-  uint32_t m_usBBTBlock = 0;
-  uint32_t m_usUBAStart = 0;
-  uint32_t m_usUBASize = 0;
-  uint32_t m_usRBAStart = 0;
-  uint32_t m_usRBASize = 0;
-  BadBlkInfo m_stBadBlkInfo[MAX_SOCKET_NUM] = {};
-  uint8_t* m_dwBlockMap[MAX_SOCKET_NUM] = {};  // m_dev_blocks u32 each
-  uint8_t* m_pBBTPage[MAX_SOCKET_NUM] = {};
   uint8_t* m_PBankpage[MAX_SOCKET_NUM] = {};  // [0] only: the filler, shared by every socket
 
  private:
