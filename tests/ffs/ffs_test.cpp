@@ -15,6 +15,7 @@
 #include "bbm/format/FlashFxBmpPage.h"
 #include "tests/ffs/ffs_reader.h"
 #include "tests/support/SchemeDriver.h"
+#include "tests/support/host_error.h"
 
 namespace {
 
@@ -218,14 +219,10 @@ TEST(Datalight3, GeometriesRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeDriver d(c.g);
-    try {
-      d.Start(76);
-      ADD_FAILURE() << "accepted";
-    } catch (const sim::HostError& e) {
-      EXPECT_EQ(e.code, 553u);
-      EXPECT_THAT(e.text, HasSubstr(c.text));
-      EXPECT_EQ(e.file, "..\\BBMgr_Datalight_v3");
-    }
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(76); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_THAT(e.text, HasSubstr(c.text));
+    EXPECT_EQ(e.file, "..\\BBMgr_Datalight_v3");
   }
 }
 
@@ -415,14 +412,10 @@ TEST(TiXLoader, HostileSettingsRefused) {
     g.badMax = c.badMax;
     SchemeDriver d(g);
     for (const auto& [k, v] : c.set) d.host.SettingSet(k, v);
-    try {
-      d.Start(141);
-      ADD_FAILURE() << "accepted";
-    } catch (const sim::HostError& e) {
-      EXPECT_EQ(e.code, 553u);
-      EXPECT_THAT(e.text, HasSubstr(c.text));
-      EXPECT_EQ(e.file, "..\\BBMgr_TI_XL_FFX3");
-    }
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(141); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_THAT(e.text, HasSubstr(c.text));
+    EXPECT_EQ(e.file, "..\\BBMgr_TI_XL_FFX3");
   }
 }
 

@@ -13,6 +13,7 @@
 #include "bbm/codec/HammingCodes.h"
 #include "tests/ffs/fx33_reader.h"
 #include "tests/support/SchemeDriver.h"
+#include "tests/support/host_error.h"
 
 namespace {
 
@@ -206,19 +207,15 @@ TEST(Datalight33, SettingsAndRefusals) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
     SchemeDriver d(c.g);
     for (const auto& [k, v] : c.set) d.host.SettingSet(k, v);
-    try {
-      d.Start(c.id);
-      ADD_FAILURE() << "accepted";
-    } catch (const sim::HostError& e) {
-      EXPECT_EQ(e.code, c.code);
-      EXPECT_THAT(e.text, HasSubstr(c.text));
-      if (c.text[0] == '\0') {
-        EXPECT_EQ(e.text, "");
-      }
-      EXPECT_EQ(e.file, c.id == 206   ? "..\\BBMgr_Datalight_v33"
-                        : c.id == 208 ? "..\\BBMgr_Datalight_v33_BCM5892"
-                                      : "..\\BBMgr_Datalight_FlashFX_Tera");
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(c.id); });
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_THAT(e.text, HasSubstr(c.text));
+    if (c.text[0] == '\0') {
+      EXPECT_EQ(e.text, "");
     }
+    EXPECT_EQ(e.file, c.id == 206   ? "..\\BBMgr_Datalight_v33"
+                      : c.id == 208 ? "..\\BBMgr_Datalight_v33_BCM5892"
+                                    : "..\\BBMgr_Datalight_FlashFX_Tera");
   }
 }
 

@@ -15,6 +15,7 @@
 #include "tests/ffs/fx33_reader.h"
 #include "tests/ffs/yvd_reader.h"
 #include "tests/support/SchemeDriver.h"
+#include "tests/support/host_error.h"
 
 namespace {
 
@@ -218,14 +219,10 @@ TEST(MtkYvd, RefusedSettingsAndRanges) {
     SchemeDriver d(c.g);
     if (c.t >= 0) d.host.SettingSet("Bad Block Table Size", uint32_t(c.t));
     if (c.m >= 0) d.host.SettingSet("Bit Mask Table Size", uint32_t(c.m));
-    try {
-      d.Start(148);
-      ADD_FAILURE() << "accepted";
-    } catch (const sim::HostError& e) {
-      EXPECT_EQ(e.code, 553u);
-      EXPECT_THAT(e.text, HasSubstr(c.text));
-      EXPECT_EQ(e.file, "..\\BBMgr_MTK_YVD");
-    }
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(148); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_THAT(e.text, HasSubstr(c.text));
+    EXPECT_EQ(e.file, "..\\BBMgr_MTK_YVD");
   }
   // Logical block D and page "pages per block" are past the ends.
   SchemeDriver d;

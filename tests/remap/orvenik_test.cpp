@@ -11,6 +11,7 @@
 #include "bbm/remap/BBMgr_Orvenik_RBA.h"
 #include "tests/remap/orvenik_reader.h"
 #include "tests/support/SchemeDriver.h"
+#include "tests/support/host_error.h"
 
 namespace {
 
@@ -152,14 +153,10 @@ TEST(Orvenik, SettingsRefused) {
       else
         r.host.SettingSet(k, v);
     }
-    try {
-      r.Start(222);
-      ADD_FAILURE() << "accepted";
-    } catch (const sim::HostError& e) {
-      EXPECT_EQ(e.code, 553u);
-      EXPECT_THAT(e.text, HasSubstr(c.text));
-      EXPECT_EQ(e.file, "..\\BBMgr_Orvenik_RBA");
-    }
+    const sim::HostError e = testsupport::HostErrorOf([&] { r.Start(222); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_THAT(e.text, HasSubstr(c.text));
+    EXPECT_EQ(e.file, "..\\BBMgr_Orvenik_RBA");
   }
 }
 

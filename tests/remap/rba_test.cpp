@@ -12,6 +12,7 @@
 #include "bbm/remap/BBMgr_RBA_TRQ25.h"
 #include "tests/remap/rba_reader.h"
 #include "tests/support/SchemeDriver.h"
+#include "tests/support/host_error.h"
 
 namespace {
 
@@ -165,14 +166,10 @@ TEST(RbaRefused, DevicesWithoutAnRbaAndPagesTheCodeCannotServe) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     SchemeDriver d(c.g);
-    try {
-      d.Start(275);
-      ADD_FAILURE() << "accepted";
-    } catch (const sim::HostError& e) {
-      EXPECT_EQ(e.code, c.code);
-      EXPECT_THAT(e.text, HasSubstr(c.text));
-      EXPECT_EQ(e.file, "..\\BBMgr_RBA_TRQ25");
-    }
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(275); });
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_THAT(e.text, HasSubstr(c.text));
+    EXPECT_EQ(e.file, "..\\BBMgr_RBA_TRQ25");
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "tests/remap/rba_reader.h"
 #include "tests/support/SchemeDriver.h"
+#include "tests/support/host_error.h"
 
 namespace {
 
@@ -269,14 +270,10 @@ TEST(RbaVariantsRefused, LayoutsTheTablesCannotServe) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     SchemeDriver d(c.g);
-    try {
-      d.Start(c.id);
-      ADD_FAILURE() << "accepted";
-    } catch (const sim::HostError& e) {
-      EXPECT_EQ(e.code, 553u);
-      EXPECT_THAT(e.text, HasSubstr(c.text));
-      EXPECT_EQ(e.file, c.file);
-    }
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(c.id); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_THAT(e.text, HasSubstr(c.text));
+    EXPECT_EQ(e.file, c.file);
   }
   // The maximum is lowered to the RBA's size and the table's room.
   const struct { uint32_t id, max; } lowered[] = {{277, 254}, {193, 128}, {218, 80}};
