@@ -151,6 +151,46 @@ Served MapFs(const BadBlockMgr& s, uint32_t dut, uint32_t* map, const FsPlan& fs
   return Served::kYes;
 }
 
+void Fmd5ParseHeader(const uint8_t* h, bool wide, Fmd5Region& g) {
+  auto word = [&](uint32_t w) {
+    const uint8_t* p = h + 4 * w;
+    if (!wide) return GetLE32(p);
+    const uint8_t q[4] = {p[1], p[0], p[3], p[2]};
+    return GetLE32(q);
+  };
+  g.mapOffset = word(0);
+  g.groups = word(1);
+  g.entries = word(2);
+  g.data = word(3);
+  g.rvdStart = word(5);
+  g.tableSize = word(7);
+}
+
+void Fmd5CheckHeader(const BadBlockMgr& s, const Fmd5Region& g, uint64_t tableCap, const char* prefix, uint16_t line) {
+  const unsigned at = static_cast<unsigned>(g.r0);
+  const uint64_t blockBytes = uint64_t{s.m_page_sz_bytes} * s.m_pages_per_blk;
+  if (g.groups == 0 || g.groups > 8)
+    s.ErrorF(TC_JOB_SETUP, line, "%s: region at %u has GroupNum %u", prefix, at, static_cast<unsigned>(g.groups));
+  if (g.entries > s.m_dev_blocks || g.data > g.entries || kFmd5HeaderBytes + uint64_t{g.entries} * 4 > blockBytes)
+    s.ErrorF(TC_JOB_SETUP, line, "%s: region at %u has %u table entries for %u data blocks", prefix, at,
+             static_cast<unsigned>(g.entries), static_cast<unsigned>(g.data));
+  if (g.tableSize > tableCap || g.tableSize < 2 * uint64_t{g.data} + 16)
+    s.ErrorF(TC_JOB_SETUP, line, "%s: region at %u has a mapping table of %u bytes", prefix, at,
+             static_cast<unsigned>(g.tableSize));
+}
+
+void Fmd5CheckTable(const BadBlockMgr& s, const Fmd5Region& g, const char* prefix, uint16_t line) {
+  const unsigned at = static_cast<unsigned>(g.r0);
+  for (uint32_t e = 0; e < g.entries; ++e) {
+    if ((g.table[e] >> 8) >= s.m_dev_blocks)
+      s.ErrorF(TC_JOB_SETUP, line, "%s: region at %u names block %u", prefix, at,
+               static_cast<unsigned>(g.table[e] >> 8));
+    if (e < g.data && (g.table[e] & 0xFFu) >= g.groups)
+      s.ErrorF(TC_JOB_SETUP, line, "%s: region at %u: data block %u in group %u", prefix, at, static_cast<unsigned>(e),
+               static_cast<unsigned>(g.table[e] & 0xFFu));
+  }
+}
+
 uint8_t* SnapshotSelection(BadBlockMgr& s, uint32_t end, uint16_t line) {
   uint8_t* bits = static_cast<uint8_t*>(Take(s, (uint64_t{end} + 7) / 8 + 1, "the selection", line));
   std::memset(bits, 0, (end + 7) / 8 + 1);

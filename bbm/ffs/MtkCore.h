@@ -97,6 +97,47 @@ bool FailCrowdedFs(const BadBlockMgr& s, const FsPlan& fs, bool* failed);
 // region fails the socket with kFsLine.
 Served MapFs(const BadBlockMgr& s, uint32_t dut, uint32_t* map, const FsPlan& fs, uint32_t* bad);
 
+// An FMD5 region as its header block R0 gives it: the header words (page 0,
+// twelve u32 from the image: 0 the table block offset, 1 GroupNum,
+// 2 PhysicalBlkNum, 3 DataBlknum, 5 RvdBlkStartAddr, 7 mapping_table_size),
+// then PhysicalBlkNum entries of physical block << 8 | group. Its mapping
+// table takes `tableBlocks` blocks from r0 + mapOffset; the data blocks follow.
+struct Fmd5Region {
+  uint32_t r0;         // header block
+  uint32_t mapOffset;  // word 0
+  uint32_t groups;     // GroupNum
+  uint32_t entries;    // PhysicalBlkNum
+  uint32_t data;       // DataBlknum
+  uint32_t rvdStart;   // RvdBlkStartAddr
+  uint32_t tableSize;  // mapping_table_size
+  uint32_t tableBlocks;
+  bool firstDisk;
+  uint32_t* table;  // entries
+};
+constexpr uint32_t kFmd5HeaderBytes = 48;
+// The header words from its 48 bytes as the image holds them (on a 16-bit
+// part each 16-bit unit as the data port delivers it).
+void Fmd5ParseHeader(const uint8_t* h, bool wide, Fmd5Region& g);
+// Every header value the block maps index by, against the device: GroupNum
+// 1-8, the block table inside the header block, at most the device's blocks
+// and no fewer entries than data blocks, a mapping table of at least a u16
+// per data block and the 16 bytes of group counters and at most `tableCap`
+// bytes. 553 "<prefix>: region at <r0> ..." otherwise.
+void Fmd5CheckHeader(const BadBlockMgr& s, const Fmd5Region& g, uint64_t tableCap, const char* prefix, uint16_t line);
+// Every entry of the loaded block table names a block of the device, and a
+// data block's entry a group of the region: 553 as above otherwise.
+void Fmd5CheckTable(const BadBlockMgr& s, const Fmd5Region& g, const char* prefix, uint16_t line);
+// The highest entry x, floor <= x < below, of group 0 whose block `usable`
+// accepts (a block for the mapping table); kNoBlock when there is none.
+template <class Usable>
+uint32_t Fmd5TableEntry(const Fmd5Region& g, uint32_t floor, uint32_t below, Usable usable) {
+  for (uint32_t x = below < g.entries ? below : g.entries; x > floor;) {
+    --x;
+    if ((g.table[x] & 0xFFu) == 0 && usable(g.table[x] >> 8)) return x;
+  }
+  return kNoBlock;
+}
+
 // Programmed code blocks (selected below `end`), bit per block, host memory.
 uint8_t* SnapshotSelection(BadBlockMgr& s, uint32_t end, uint16_t line);
 inline bool Selected(const uint8_t* bits, uint32_t b) { return bits != nullptr && (bits[b / 8] >> (b % 8) & 1u) != 0; }

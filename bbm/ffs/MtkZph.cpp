@@ -213,29 +213,16 @@ void MtkZph::ReadFmd5() {
       const uint64_t start = m_dwPartitionStartBlock[k];
       const uint64_t end = start + m_dwPartitionSize[k];
       for (uint64_t r0 = start; r0 < end;) {
-        uint8_t h[48];
+        uint8_t h[mtk::kFmd5HeaderBytes];
         mtk::ImageRead(*this, r0 * blockBytes, h, sizeof h, "an FMD5 region header", __LINE__);
         MtkFmd5Region g{};
         g.r0 = static_cast<uint32_t>(r0);
-        g.mapOffset = ImageU32(h);
-        g.groups = ImageU32(h + 4);
-        g.entries = ImageU32(h + 8);
-        g.data = ImageU32(h + 12);
-        g.rvdStart = ImageU32(h + 20);
-        g.tableSize = ImageU32(h + 28);
+        mtk::Fmd5ParseHeader(h, m_dev_word_size == 2, g);
+        g.tableBlocks = 1;
         g.firstDisk = k == m_num_code_partitions;
-        const unsigned at = static_cast<unsigned>(r0);
-        if (g.groups == 0 || g.groups > 8)
-          ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u has GroupNum %u", at,
-                 static_cast<unsigned>(g.groups));
         if (g.mapOffset == 0 || r0 + g.mapOffset + g.data + 1 > end)
-          ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u runs past its disk", at);
-        if (g.entries > m_dev_blocks || g.data > g.entries || 48 + uint64_t{g.entries} * 4 > blockBytes)
-          ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u has %u table entries for %u data blocks", at,
-                 static_cast<unsigned>(g.entries), static_cast<unsigned>(g.data));
-        if (g.tableSize > uint64_t{m_mainarea_sz_bytes} * m_pages_per_blk || g.tableSize < 2 * uint64_t{g.data} + 16)
-          ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u has a mapping table of %u bytes", at,
-                 static_cast<unsigned>(g.tableSize));
+          ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u runs past its disk", static_cast<unsigned>(r0));
+        mtk::Fmd5CheckHeader(*this, g, uint64_t{m_mainarea_sz_bytes} * m_pages_per_blk, "Image Error", __LINE__);
         if (pass == 1) {
           g.table =
               static_cast<uint32_t*>(mtk::Take(*this, uint64_t{g.entries} * 4 + 4, "an FMD5 block table", __LINE__));
@@ -243,15 +230,8 @@ void MtkZph::ReadFmd5() {
           if (g.entries != 0)
             mtk::ImageRead(*this, r0 * blockBytes + 48, g.table, g.entries * 4, "an FMD5 block table", __LINE__);
           const uint8_t* t = reinterpret_cast<const uint8_t*>(g.table);
-          for (uint32_t e = 0; e < g.entries; ++e) {
-            g.table[e] = ImageU32(t + 4 * e);
-            if ((g.table[e] >> 8) >= m_dev_blocks)
-              ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u names block %u", at,
-                     static_cast<unsigned>(g.table[e] >> 8));
-            if (e < g.data && (g.table[e] & 0xFFu) >= g.groups)
-              ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u: data block %u in group %u", at,
-                     static_cast<unsigned>(e), static_cast<unsigned>(g.table[e] & 0xFFu));
-          }
+          for (uint32_t e = 0; e < g.entries; ++e) g.table[e] = ImageU32(t + 4 * e);
+          mtk::Fmd5CheckTable(*this, g, "Image Error", __LINE__);
           m_logical_remap_blk[n] = {g.r0 + g.mapOffset, g.tableSize};
         }
         ++n;
@@ -453,16 +433,8 @@ mtk::Served MtkZph::MapFmd5Fs(uint32_t dut) {
     }
     // The mapping-table block: the highest good group-0 entry above the
     // reserved entries still unused.
-    uint32_t x = g.entries;
-    bool found = false;
-    while (x > next[0] + 1 && x > 0) {
-      --x;
-      if ((g.table[x] & 0xFFu) == 0 && !IsListedBad(dut, g.table[x] >> 8)) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return cannot();
+    const uint32_t x = mtk::Fmd5TableEntry(g, next[0] + 1, g.entries, [&](uint32_t b) { return !IsListedBad(dut, b); });
+    if (x == mtk::kNoBlock) return cannot();
     map[g.r0 + g.mapOffset] = g.table[x] >> 8;
   }
   return mtk::Served::kYes;

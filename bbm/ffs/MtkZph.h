@@ -18,18 +18,7 @@ struct MtkZphPolicy {
   bool v306;  // B-Image and rotated partitions, the header built per page, records cleared per device set
 };
 
-// One FMD5 region as its header block gives it.
-struct MtkFmd5Region {
-  uint32_t r0;         // header block
-  uint32_t mapOffset;  // word 0: the mapping-table block is r0 + mapOffset
-  uint32_t groups;     // GroupNum
-  uint32_t entries;    // PhysicalBlkNum
-  uint32_t data;       // DataBlknum
-  uint32_t rvdStart;   // RvdBlkStartAddr
-  uint32_t tableSize;  // mapping_table_size
-  bool firstDisk;
-  uint32_t* table;  // entries: physical block << 8 | group
-};
+using MtkFmd5Region = mtk::Fmd5Region;
 
 struct MtkRemapBlk {
   uint32_t log_blk_num;
