@@ -2,7 +2,7 @@
 // against the bit-serial division by the generator text its format gives
 // (message bit 0 first, parity packed from bit 0), the format's all-0xFF
 // vectors, and for every t and both fields a code word whose roots
-// alpha^1 .. alpha^2t are checked with field arithmetic written here, one
+// alpha^1 .. alpha^2t are checked with the tests' own field arithmetic, one
 // flipped bit breaking them; other t and fields refused.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "bbm/codec/Bch8m3.h"
 #include "tests/codec/bch8m3_oracle.h"
 #include "tests/codec/test_bytes.h"
+#include "tests/support/gf2m.h"
 
 namespace {
 
@@ -42,34 +43,8 @@ TEST(Bch8m3, T8MatchesTheGeneratorTextAndTheFormatsVectors) {
   EXPECT_EQ(p, testbytes::Hex("08 75 8B 6F 48 36 A6 BC 16 61 58 DB 52"));
 }
 
-// GF(2^m) by shift and reduce, and c(alpha^j) by Horner over the code word's
-// coefficients, highest degree first.
-struct Field {
-  int m;
-  uint32_t poly;
-  uint32_t Mul(uint32_t a, uint32_t b) const {
-    uint32_t r = 0;
-    for (; b != 0; b >>= 1) {
-      if (b & 1) r ^= a;
-      a <<= 1;
-      if (a >> m) a ^= poly;
-    }
-    return r;
-  }
-  uint32_t Pow(uint32_t j) const {
-    uint32_t r = 1;
-    for (uint32_t i = 0; i < j; ++i) r = Mul(r, 2);
-    return r;
-  }
-  uint32_t Eval(const gf2::Bits& c, uint32_t x) const {
-    uint32_t r = 0;
-    for (int bit : c) r = Mul(r, x) ^ static_cast<uint32_t>(bit);
-    return r;
-  }
-};
-
 TEST(Bch8m3, EveryTAndFieldGivesACodeWordWithTheBchRoots) {
-  const Field fields[] = {{13, 0x201B}, {14, 0x402B}};
+  const gf2m::Field fields[] = {{13, 0x201B}, {14, 0x402B}};
   std::mt19937 rng(40);
   for (int field = 0; field < 2; ++field) {
     for (int t = 2; t <= 40; t += 2) {

@@ -9,38 +9,23 @@
 #include <vector>
 
 #include "tests/codec/gf2_oracle.h"
+#include "tests/support/gf2m.h"
 
 namespace imxbch {
 
-inline unsigned Mul(unsigned a, unsigned b) {
-  unsigned p = 0;
-  for (int i = 0; i < 13; ++i) {
-    if (b & 1u) p ^= a;
-    b >>= 1;
-    a <<= 1;
-    if (a & 0x2000u) a ^= 0x201Bu;
-  }
-  return p;
-}
+inline constexpr gf2m::Field kGf13{13, 0x201B};
 
 // Coefficient of x^i at index i; every one must come out 0 or 1.
 inline std::vector<int> Generator(int t) {
   std::vector<bool> root(8191, false);
   for (unsigned r = 1; r <= 2u * static_cast<unsigned>(t); ++r)
     for (unsigned e = r, j = 0; j < 13; ++j, e = e * 2 % 8191) root[e] = true;
-  std::vector<unsigned> g{1};
-  unsigned a = 1;  // alpha^e
-  for (unsigned e = 0; e < 8191; ++e, a = Mul(a, 2)) {
-    if (!root[e]) continue;
-    std::vector<unsigned> h(g.size() + 1, 0);
-    for (std::size_t i = 0; i < g.size(); ++i) {
-      h[i + 1] ^= g[i];
-      h[i] ^= Mul(g[i], a);
-    }
-    g = h;
-  }
+  std::vector<std::uint32_t> roots;
+  std::uint32_t a = 1;  // alpha^e
+  for (unsigned e = 0; e < 8191; ++e, a = kGf13.Mul(a, 2))
+    if (root[e]) roots.push_back(a);
   std::vector<int> bits;
-  for (unsigned c : g) {
+  for (std::uint32_t c : kGf13.FromRoots(roots)) {
     EXPECT_LE(c, 1u);
     bits.push_back(static_cast<int>(c & 1u));
   }

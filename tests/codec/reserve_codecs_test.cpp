@@ -18,6 +18,7 @@
 #include "bbm/codec/Bch4M13.h"
 #include "tests/codec/gf2_oracle.h"
 #include "tests/codec/test_bytes.h"
+#include "tests/support/gf2m.h"
 
 namespace {
 
@@ -293,15 +294,7 @@ TEST(ReserveBch, SpareAreaSectors) {
 
 // ---- Reed-Solomon sectors of the block-0 RBA table --------------------------------------
 
-// GF(2^10) with x^10 + x^3 + 1, multiplied by shift and reduce.
-std::uint32_t Gf10Mul(std::uint32_t a, std::uint32_t b) {
-  std::uint32_t r = 0;
-  for (; b; b >>= 1, a <<= 1) {
-    if (a & 0x400) a ^= 0x409;
-    if (b & 1) r ^= a;
-  }
-  return r;
-}
+const gf2m::Field kGf10{10, 0x409};  // x^10 + x^3 + 1
 
 // The code word of a sector (its 518 symbols in index-XOR-1 order, then p0 .. p7 read
 // back from the five little-endian words) evaluated at alpha^j by Horner's rule.
@@ -319,11 +312,7 @@ std::uint32_t SectorWordAt(const Bytes& sector, int j) {
       v = (v << 1) | static_cast<std::uint32_t>(stream[static_cast<std::size_t>(10 * p + k)]);
     c.push_back(v);
   }
-  std::uint32_t x = 1;
-  for (int k = 0; k < j; ++k) x = Gf10Mul(x, 2);
-  std::uint32_t acc = 0;
-  for (std::uint32_t v : c) acc = Gf10Mul(acc, x) ^ v;
-  return acc;
+  return kGf10.Eval(c, kGf10.Pow(static_cast<std::uint32_t>(j)));
 }
 
 TEST(Rs10Sector, VectorsAndRoots) {

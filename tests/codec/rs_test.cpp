@@ -11,6 +11,7 @@
 #include "bbm/partition_bbt/BinaryGaloisField.h"
 #include "bbm/partition_bbt/Rs10Ecc.h"
 #include "tests/codec/test_bytes.h"
+#include "tests/support/gf2m.h"
 
 namespace {
 
@@ -27,42 +28,16 @@ Bytes Ramp(std::size_t n) {
 
 // ---- the test's own field and division, written from the definitions -----------
 
-struct Field {
-  int m;
-  std::uint32_t poly;
-  // Shift-and-add product, reduced bit by bit.
-  std::uint32_t Mul(std::uint32_t a, std::uint32_t b) const {
-    std::uint32_t p = 0;
-    for (; b; b >>= 1) {
-      if (b & 1u) p ^= a;
-      a <<= 1;
-      if ((a >> m) & 1u) a ^= poly;
-    }
-    return p;
-  }
-  std::uint32_t Pow(std::uint32_t e) const {
-    std::uint32_t x = 1;
-    for (std::uint32_t i = 0; i < e; ++i) x = Mul(x, 2);
-    return x;
-  }
-};
+using gf2m::Field;
 
 const Field kGf10{10, 0x409};
 const Field kGf9{9, 0x211};
 
 // g[i] = coefficient of x^i of the product of (x + alpha^(fcr + k)), k < nroots.
 Syms Generator(const Field& f, std::uint32_t fcr, int nroots) {
-  Syms g{1};
-  for (int k = 0; k < nroots; ++k) {
-    const std::uint32_t root = f.Pow(fcr + static_cast<std::uint32_t>(k));
-    Syms next(g.size() + 1, 0);
-    for (std::size_t i = 0; i < g.size(); ++i) {
-      next[i + 1] ^= g[i];
-      next[i] ^= f.Mul(g[i], root);
-    }
-    g = next;
-  }
-  return g;
+  Syms roots;
+  for (int k = 0; k < nroots; ++k) roots.push_back(f.Pow(fcr + static_cast<std::uint32_t>(k)));
+  return f.FromRoots(roots);
 }
 
 // Long division of d(x) * x^r by g(x), d highest degree first; p[j] = coefficient of x^j.
@@ -82,10 +57,9 @@ Syms Parity(const Field& f, const Syms& d, const Syms& g) {
 
 // The code word d followed by the parity, evaluated at x by Horner's rule.
 std::uint32_t Evaluate(const Field& f, const Syms& d, const Syms& p, std::uint32_t x) {
-  std::uint32_t acc = 0;
-  for (std::uint32_t s : d) acc = f.Mul(acc, x) ^ s;
-  for (std::size_t j = p.size(); j-- > 0;) acc = f.Mul(acc, x) ^ p[j];
-  return acc;
+  Syms word(d);
+  word.insert(word.end(), p.rbegin(), p.rend());
+  return f.Eval(word, x);
 }
 
 // ---- GF(2^10) codes -------------------------------------------------------------
@@ -339,11 +313,7 @@ TEST(ImxNfcRsEcc, StoredCodewordsVanishAtTheRoots) {
       cw.push_back(v);
     }
     ASSERT_EQ(cw.size(), 470u);
-    for (std::uint32_t i = 1; i <= 8; ++i) {
-      std::uint32_t acc = 0;
-      for (std::uint32_t s : cw) acc = kGf9.Mul(acc, kGf9.Pow(i)) ^ s;
-      EXPECT_EQ(acc, 0u) << "round " << round << " root " << i;
-    }
+    for (std::uint32_t i = 1; i <= 8; ++i) EXPECT_EQ(kGf9.Eval(cw, kGf9.Pow(i)), 0u) << "round " << round << " root " << i;
     EXPECT_EQ(Bytes(sector.begin() + 519, sector.end()), NfcParity(sector));
     const Syms g = Generator(kGf9, 1, 8);
     EXPECT_EQ(Parity(kGf9, Syms(cw.begin(), cw.begin() + 462), g), Syms(cw.rbegin(), cw.rbegin() + 8));

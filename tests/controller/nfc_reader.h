@@ -6,19 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/gf2m.h"
+
 namespace nfcreader {
 
-// GF(2^9), x^9 + x^4 + 1, by shift and add.
-inline unsigned Mul9(unsigned a, unsigned b) {
-  unsigned p = 0;
-  for (int i = 0; i < 9; ++i) {
-    if (b & 1u) p ^= a;
-    b >>= 1;
-    a <<= 1;
-    if (a & 0x200u) a ^= 0x211u;
-  }
-  return p;
-}
+inline constexpr gf2m::Field kGf9{9, 0x211};  // x^9 + x^4 + 1
 
 // A stored sector is a code word: its 462 complemented 9-bit message symbols (bit 0
 // first from byte 0) followed by R7 .. R0 (complemented bytes 519 .. 527, bit 0 first)
@@ -36,13 +28,8 @@ inline bool SectorIsCodeWord(const uint8_t* sector) {
     for (unsigned b = 0; b < 9; ++b) v |= bit(519, 9 * r + b) << b;
     sym.push_back(v);
   }
-  unsigned alpha = 1;
-  for (int root = 1; root <= 8; ++root) {
-    alpha = Mul9(alpha, 2);
-    unsigned acc = 0;
-    for (unsigned c : sym) acc = Mul9(acc, alpha) ^ c;
-    if (acc != 0) return false;
-  }
+  for (uint32_t root = 1; root <= 8; ++root)
+    if (kGf9.Eval(sym, kGf9.Pow(root)) != 0) return false;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/SchemeDriver.h"
+#include "tests/support/gf2m.h"
 
 namespace bbtrig {
 
@@ -26,15 +27,8 @@ inline uint32_t Le32(const Bytes& b, size_t at) {
 }
 
 // GF(2^14), x^14 + x^5 + x^3 + x + 1.
-inline uint32_t Mul(uint32_t a, uint32_t b) {
-  uint32_t r = 0;
-  for (; b != 0; b >>= 1) {
-    if (b & 1) r ^= a;
-    a <<= 1;
-    if (a >> 14) a ^= 0x402B;
-  }
-  return r;
-}
+inline constexpr gf2m::Field kGf14{14, 0x402B};
+
 // A half and its code form a code word: message bits bit 0 first, then
 // parity bit j (x^(251-j)) at byte j / 8, bit j mod 8.
 inline bool CodeWord(const uint8_t* half, const uint8_t* code) {
@@ -44,10 +38,8 @@ inline bool CodeWord(const uint8_t* half, const uint8_t* code) {
   if ((code[31] & 0xF0) != 0) return false;
   uint32_t x = 1;
   for (uint32_t root = 1; root <= 36; ++root) {
-    x = Mul(x, 2);
-    uint32_t r = 0;
-    for (int bit : c) r = Mul(r, x) ^ static_cast<uint32_t>(bit);
-    if (r != 0) return false;
+    x = kGf14.Mul(x, 2);
+    if (kGf14.Eval(c, x) != 0) return false;
   }
   return true;
 }

@@ -1,7 +1,6 @@
 // Shared pieces of the tests of the partition schemes with bad-block tables
 // written per socket (308, 313, 237, 117, 249, 156): partition settings, the
-// top-good-block reference, a GF(2^m) multiply for the tests' own code checks
-// and small byte helpers.
+// top-good-block reference and small byte helpers.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -65,17 +64,6 @@ inline uint32_t Top(const std::vector<uint32_t>& bad, uint32_t k, uint32_t block
   for (uint32_t left = k + 1; left > 0 && b > 0;)
     if (!Has(bad, --b)) --left;
   return b;
-}
-
-// Product in GF(2^m) with the field polynomial `poly` (its x^m bit included).
-inline uint32_t GfMul(uint32_t a, uint32_t b, uint32_t poly, int m) {
-  uint32_t r = 0;
-  for (; b != 0; b >>= 1) {
-    if (b & 1) r ^= a;
-    a <<= 1;
-    if (a >> m) a ^= poly;
-  }
-  return r;
 }
 
 inline bool AllAre(const Bytes& b, size_t from, size_t to, uint8_t v) {

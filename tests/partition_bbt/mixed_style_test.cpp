@@ -5,12 +5,14 @@
 // parity checked as a code word by the test's own GF(2^10) root evaluation),
 // the block-0 exchange of Program and Verify, the read-back and the limits.
 #include "tests/partition_bbt/bbt3_fixture.h"
+#include "tests/support/gf2m.h"
 
 namespace {
 
 using namespace bbt3;
 
 constexpr uint32_t kN = 4096, kPages = 4, kPageBytes = 2112;
+const gf2m::Field kGf10{10, 0x409};  // x^10 + x^3 + 1
 
 Geometry Part4k() { return PartOf(kN, kPages, 24); }
 
@@ -77,10 +79,10 @@ bool Rs10Word(const uint8_t* chunk) {
   for (uint32_t bit = 0; bit < 80; ++bit) p[bit / 10] |= ((chunk[518 + bit / 8] >> (bit % 8)) & 1u) << (bit % 10);
   uint32_t x = 1;
   for (uint32_t root = 1; root <= 8; ++root) {
-    x = GfMul(x, 2, 0x409, 10);
+    x = kGf10.Mul(x, 2);
     uint32_t r = 0;
-    for (uint32_t j = 0; j < 512; ++j) r = GfMul(r, x, 0x409, 10) ^ chunk[j];
-    for (int i = 7; i >= 0; --i) r = GfMul(r, x, 0x409, 10) ^ p[i];
+    for (uint32_t j = 0; j < 512; ++j) r = kGf10.Mul(r, x) ^ chunk[j];
+    for (int i = 7; i >= 0; --i) r = kGf10.Mul(r, x) ^ p[i];
     if (r != 0) return false;
   }
   return true;

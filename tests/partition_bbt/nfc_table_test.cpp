@@ -16,6 +16,7 @@
 #include "tests/controller/nfc_reader.h"
 #include "tests/partition_bbt/BbtRig.h"
 #include "tests/support/SchemeDriver.h"
+#include "tests/support/gf2m.h"
 #include "tests/support/host_error.h"
 
 namespace {
@@ -48,17 +49,7 @@ void Prepare(SchemeDriver& d, const std::vector<Part>& parts = kParts, uint32_t 
   });
 }
 
-// GF(2^10), x^10 + x^3 + 1.
-unsigned Mul10(unsigned a, unsigned b) {
-  unsigned p = 0;
-  for (int i = 0; i < 10; ++i) {
-    if (b & 1u) p ^= a;
-    b >>= 1;
-    a <<= 1;
-    if (a & 0x400u) a ^= 0x409u;
-  }
-  return p;
-}
+const gf2m::Field kGf10{10, 0x409};  // x^10 + x^3 + 1
 
 // 512 data bytes (byte 0 the coefficient of x^519) and the ten parity bytes (P0 .. P7
 // of x^0 .. x^7, stream bit 10i + b = bit b of P_i, bytes bit 0 first) vanish at
@@ -69,13 +60,8 @@ bool RowIsCodeWord(const uint8_t* data, const uint8_t* parity) {
   for (unsigned i = 0; i < 80; ++i)
     if ((parity[i / 8] >> (i % 8)) & 1u) p[i / 10] |= 1u << (i % 10);
   for (int i = 7; i >= 0; --i) sym.push_back(p[i]);
-  unsigned alpha = 1;
-  for (int root = 1; root <= 8; ++root) {
-    alpha = Mul10(alpha, 2);
-    unsigned acc = 0;
-    for (unsigned c : sym) acc = Mul10(acc, alpha) ^ c;
-    if (acc != 0) return false;
-  }
+  for (uint32_t root = 1; root <= 8; ++root)
+    if (kGf10.Eval(sym, kGf10.Pow(root)) != 0) return false;
   return true;
 }
 

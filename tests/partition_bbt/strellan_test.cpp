@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/SchemeDriver.h"
+#include "tests/support/gf2m.h"
 #include "tests/support/host_error.h"
 
 namespace {
@@ -22,16 +23,7 @@ constexpr uint32_t kNo = 0xFFFFFFFFu;
 
 uint32_t Le32(const uint8_t* b) { return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24; }
 
-// GF(2^10), x^10 + x^3 + 1.
-uint32_t Mul(uint32_t a, uint32_t b) {
-  uint32_t r = 0;
-  for (; b != 0; b >>= 1) {
-    if (b & 1) r ^= a;
-    a <<= 1;
-    if (a & 0x400) a ^= 0x409;
-  }
-  return r;
-}
+const gf2m::Field kGf10{10, 0x409};  // x^10 + x^3 + 1
 
 // A unit as stored: 520 bytes with each 4-byte group reversed, then R0 (x^5)
 // .. R5 (x^0) of 10 bits each after 4 zero bits, bytes filled bit 7 first;
@@ -54,13 +46,8 @@ bool DecodeUnit(const uint8_t* unit, uint8_t* source) {
     for (int b = 0; b < 10; ++b) v |= streamBit(4 + 10 * r + b) << b;
     c.push_back(v);
   }
-  uint32_t x = 1;
-  for (int root = 0; root <= 5; ++root) {
-    uint32_t s = 0;
-    for (uint32_t sym : c) s = Mul(s, x) ^ sym;
-    if (s != 0) return false;
-    x = Mul(x, 2);
-  }
+  for (uint32_t root = 0; root <= 5; ++root)
+    if (kGf10.Eval(c, kGf10.Pow(root)) != 0) return false;
   return true;
 }
 

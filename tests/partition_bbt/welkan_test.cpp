@@ -4,6 +4,7 @@
 // test's own GF(2^10) arithmetic (roots alpha^1 .. alpha^8 over the
 // complemented bytes) and the fixed spare codes against their values.
 #include "tests/partition_bbt/bbt3_fixture.h"
+#include "tests/support/gf2m.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ using namespace bbt3;
 constexpr uint32_t kN = 4096, kPages = 4, kSector = 540;
 
 Geometry Part4k() { return PartOf(kN, kPages, 40); }
+
+const gf2m::Field kGf10{10, 0x409};  // x^10 + x^3 + 1
 
 // The k bytes at `data` and the 10 stored bytes at `code` form a code word:
 // symbols byte XOR 0xFF (byte 0 highest), the parity unpacked from the
@@ -24,10 +27,10 @@ bool WelkanWord(const uint8_t* data, uint32_t k, const uint8_t* code) {
   }
   uint32_t x = 1;
   for (uint32_t root = 1; root <= 8; ++root) {
-    x = GfMul(x, 2, 0x409, 10);
+    x = kGf10.Mul(x, 2);
     uint32_t r = 0;
-    for (uint32_t j = 0; j < k; ++j) r = GfMul(r, x, 0x409, 10) ^ (data[j] ^ 0xFFu);
-    for (int i = 7; i >= 0; --i) r = GfMul(r, x, 0x409, 10) ^ p[i];
+    for (uint32_t j = 0; j < k; ++j) r = kGf10.Mul(r, x) ^ (data[j] ^ 0xFFu);
+    for (int i = 7; i >= 0; --i) r = kGf10.Mul(r, x) ^ p[i];
     if (r != 0) return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/codec/gf2_oracle.h"
+#include "tests/support/gf2m.h"
 
 namespace rbatest {
 
@@ -94,27 +95,14 @@ inline Table ReadSectorTable(const std::vector<uint8_t>& page, uint32_t sectors 
 // byte first at 518 .. 527.
 inline std::vector<uint8_t> RsSectorParity(const std::vector<uint8_t>& sector) {
   static const std::vector<uint32_t> g = [] {
-    auto mul = [](uint32_t a, uint32_t b) {
-      uint32_t r = 0;
-      for (; b; b >>= 1, a = (a << 1) & 0x400 ? ((a << 1) ^ 0x409) : a << 1)
-        if (b & 1) r ^= a;
-      return r;
-    };
-    std::vector<uint32_t> poly{1};  // poly[i]: coefficient of x^i
-    uint32_t root = 1;
-    for (int k = 1; k <= 8; ++k) {
-      root = mul(root, 2);
-      std::vector<uint32_t> next(poly.size() + 1, 0);
-      for (size_t i = 0; i < poly.size(); ++i) {
-        next[i + 1] ^= poly[i];
-        next[i] ^= mul(poly[i], root);
-      }
-      poly = next;
-    }
+    const gf2m::Field f{10, 0x409};
+    std::vector<uint32_t> roots;
+    for (uint32_t k = 1; k <= 8; ++k) roots.push_back(f.Pow(k));
+    const std::vector<uint32_t> poly = f.FromRoots(roots);  // poly[i]: coefficient of x^i
     // Products of every field element with each generator coefficient.
     std::vector<uint32_t> table(1024 * 9);
     for (uint32_t v = 0; v < 1024; ++v)
-      for (int i = 0; i < 9; ++i) table[v * 9 + i] = mul(v, poly[static_cast<size_t>(i)]);
+      for (int i = 0; i < 9; ++i) table[v * 9 + i] = f.Mul(v, poly[static_cast<size_t>(i)]);
     return table;
   }();
   std::vector<uint32_t> reg(8, 0);  // reg[i]: coefficient of x^(7 - i)
