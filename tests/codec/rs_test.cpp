@@ -313,7 +313,8 @@ TEST(ImxNfcRsEcc, StoredCodewordsVanishAtTheRoots) {
       cw.push_back(v);
     }
     ASSERT_EQ(cw.size(), 470u);
-    for (std::uint32_t i = 1; i <= 8; ++i) EXPECT_EQ(kGf9.Eval(cw, kGf9.Pow(i)), 0u) << "round " << round << " root " << i;
+    for (std::uint32_t i = 1; i <= 8; ++i)
+      EXPECT_EQ(kGf9.Eval(cw, kGf9.Pow(i)), 0u) << "round " << round << " root " << i;
     EXPECT_EQ(Bytes(sector.begin() + 519, sector.end()), NfcParity(sector));
     const Syms g = Generator(kGf9, 1, 8);
     EXPECT_EQ(Parity(kGf9, Syms(cw.begin(), cw.begin() + 462), g), Syms(cw.rbegin(), cw.rbegin() + 8));
