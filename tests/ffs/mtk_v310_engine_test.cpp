@@ -68,6 +68,30 @@ void WriteLayout(testsupport::MtkImageBuilder& b) {
   b.Fmd5Region(49, r1);
 }
 
+// The full-part job's IM file (bench timing): the same boot entries and CBR
+// image, code image 1 on 3,900 blocks from logical 11 over positions 0-3919
+// (the blocks themselves), and one FMD5 region from 3920 (a table of two
+// blocks, 80 data blocks at home on 3925-4004, reserves from entry 80).
+void WriteFullPartLayout(testsupport::MtkImageBuilder& b) {
+  testsupport::ImFileBuilder im(b, kMain, kPageBytes);
+  testsupport::ImFileHeaderDesc h;
+  h.bootTableOffset = 64;
+  h.imageTableOffset = 128;
+  h.ctrlInfoOffset = 256;
+  h.bootCount = 2;
+  h.imageCount = 3;
+  im.Header(h);
+  im.Table(64, {{1, 2, 0, 0}, {3, 2, 0, 4}});
+  im.Table(128, {{7, 6, 0, 0}, {11, 3900, 0x01, 0}, {3920, 83, 0x04, 0}});
+  std::vector<uint32_t> positions;
+  for (uint32_t k = 0; k < 3920; ++k) positions.push_back(k);
+  im.CtrlInfo(256, positions);
+  im.CbrCount(7, 2, kPages);
+  testsupport::MtkFmd5RegionDesc r{1, 1, 80, 80, kRegion0Table, {}};
+  for (uint32_t e = 0; e < 100; ++e) r.table.push_back((3925 + e) << 8);
+  b.Fmd5Region(3920, r);
+}
+
 // The IM structures over pseudo-random pages.
 Bytes BuildImage() {
   Bytes image = MakeImage(kImageBlocks, 232);
@@ -363,19 +387,37 @@ TEST(MtkV310Engine, FreshPartsThenReadBackOfTheIndicator) {
   }
 }
 
-// The ready job's files are this layout's pages over an erased image.
-TEST(MtkV310Engine, ReadyJobFilesAreTheBuildersPages) {
-  testsupport::MtkImageBuilder b(kMain, kPageBytes - kMain, kPages, nullptr);
-  WriteLayout(b);
-  const std::pair<const char*, uint32_t> files[] = {
-      {"232-header.bin", 0}, {"232-cbr.bin", 7}, {"232-region0.bin", 40}, {"232-region1.bin", 49}};
-  EXPECT_EQ(b.Blocks().size(), std::size(files));
-  for (const auto& [name, blk] : files) {
-    std::ifstream in(std::string(MTK_V310_EXAMPLES) + "/schemes/" + name, std::ios::binary);
-    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const Bytes& block = b.Blocks().at(blk);
-    EXPECT_EQ(file, Bytes(block.begin(), block.begin() + kPageBytes)) << name;
-    EXPECT_TRUE(std::all_of(block.begin() + kPageBytes, block.end(), [](uint8_t v) { return v == 0xFF; })) << name;
+// The ready job's and the full-part job's files are their layouts' pages over
+// an erased image (each file the block's first pages, the rest erased).
+TEST(MtkV310Engine, JobFilesAreTheBuildersPages) {
+  struct File {
+    const char* path;
+    uint32_t block;
+  };
+  const struct {
+    void (*layout)(testsupport::MtkImageBuilder&);
+    std::vector<File> files;
+  } jobs[] = {
+      {WriteLayout,
+       {{"schemes/232-header.bin", 0}, {"schemes/232-cbr.bin", 7}, {"schemes/232-region0.bin", 40},
+        {"schemes/232-region1.bin", 49}}},
+      {WriteFullPartLayout,
+       {{"full_part_232-header.bin", 0}, {"schemes/232-cbr.bin", 7}, {"full_part_232-region.bin", 3920}}},
+  };
+  for (const auto& job : jobs) {
+    testsupport::MtkImageBuilder b(kMain, kPageBytes - kMain, kPages, nullptr);
+    job.layout(b);
+    EXPECT_EQ(b.Blocks().size(), job.files.size());
+    for (const File& f : job.files) {
+      std::ifstream in(std::string(MTK_V310_EXAMPLES) + "/" + f.path, std::ios::binary);
+      const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const Bytes& block = b.Blocks().at(f.block);
+      ASSERT_TRUE(!file.empty() && file.size() % kPageBytes == 0 && file.size() <= block.size()) << f.path;
+      EXPECT_TRUE(std::equal(file.begin(), file.end(), block.begin())) << f.path;
+      EXPECT_TRUE(std::all_of(block.begin() + static_cast<long>(file.size()), block.end(),
+                              [](uint8_t v) { return v == 0xFF; }))
+          << f.path;
+    }
   }
 }
 
