@@ -111,7 +111,8 @@ int StdNand::BadBlockMemUpdate(uint8_t* table) {
         runDefault = false;
       } else if (m_BBDetection == 1) {
         Post("BB mark style As error met\n");
-        MisCompare(AlgorithmTypes::BAD_BLOCK_CHECK, active, 0, 0);
+        // The sockets active now: the scheme's read-back may have failed some itself.
+        MisCompare(AlgorithmTypes::BAD_BLOCK_CHECK, static_cast<uint8_t>(ActiveMask()), 0, 0);
         return 1;
       } else {
         Post("Use BBMARK_DEFAULT BB mark style As error met\n");
