@@ -169,8 +169,8 @@ Bytes IndicatorPage(const std::string& pattern, uint16_t bi) {
 // Socket 4 (DUT 0): the top block; socket 3: a CBR position (5) and a home of
 // region 0's group 1 (305); socket 2: a position of code image 2 (108),
 // region 0's highest group-0 entry (314), region 1's first home (400); socket
-// 1: the B-Image's three positions, which leaves it short of positions.
-const std::vector<uint32_t> kBad[4] = {{kN - 1}, {5, 305}, {108, 314, 400}, {115, 116, 117}};
+// 1: the B-Image's positions 21-25 (the last five), which leaves it short of positions.
+const std::vector<uint32_t> kBad[4] = {{kN - 1}, {5, 305}, {108, 314, 400}, {113, 114, 115, 116, 117}};
 
 struct Placed {
   uint32_t indicator;
@@ -219,6 +219,8 @@ bool Logged(Job& job, const std::string& line) {
 
 void Settings(Job& job) {
   job.Set("Bad block handling type", 232);
+  // Byte 2048 of a page in sector form is main data, not the factory-mark position.
+  job.Set("Check BB Marker In DataFile", 0);
   // Factory bad blocks read 00 at the indicator's BI bytes for a later read-back.
   job.Set("Fill00 to Initial BB", 1);
 }
@@ -243,7 +245,10 @@ TEST(MtkV310Engine, FreshPartsThenReadBackOfTheIndicator) {
       EXPECT_EQ(job.Nand(d).RawPage(want.indicator, 0), IndicatorPage("REMARKED BLOCK", 0x1234));
       EXPECT_EQ(job.Nand(d).RawPage(want.indicator, 9), Bytes(kPageBytes, 0xFF));
       // Data pages (none of them generated) on their blocks, the image's spare kept.
-      for (const auto& [log, phys] : want.blocks) EXPECT_TRUE(HoldsImagePage(job, d, phys, image, log, 5)) << log;
+      for (const auto& [log, phys] : want.blocks) {
+        if (d == 1 && log == 41) continue;  // generated there: checked below
+        EXPECT_TRUE(HoldsImagePage(job, d, phys, image, log, 5)) << log;
+      }
       // Unprogrammed: the region header blocks' homes, the gap before the FS image.
       for (uint32_t phys : {8u, 20u, 315u}) EXPECT_EQ(job.Nand(d).ProgramCount(phys, 0), 0u) << phys;
 
