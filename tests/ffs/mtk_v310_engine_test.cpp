@@ -386,7 +386,12 @@ TEST(MtkV310Engine, FreshPartsThenReadBackOfTheIndicator) {
     const auto program = job.Reports(AlgorithmTypes::PROGRAM);
     ASSERT_EQ(program.size(), 1u);
     EXPECT_EQ(program[0].mask, 0x7);
-    for (const std::string& l : job.Host().EventLog()) EXPECT_EQ(l.find("bad blocks= < 3>"), std::string::npos) << l;
+    // No list: the engine fails the socket left with BAD_BLOCK_CHECK ("bad block detection" 1).
+    EXPECT_TRUE(Logged(job, "BB mark style As error met\n"));
+    const auto scan = job.Reports(AlgorithmTypes::BAD_BLOCK_CHECK);
+    ASSERT_EQ(scan.size(), 1u);
+    EXPECT_EQ(scan[0].mask, 0x8);
+    for (const std::string& l : job.Host().EventLog()) EXPECT_EQ(l.find("bad blocks="), std::string::npos) << l;
     job.End();
     EXPECT_EQ(job.Rig().Faults(), "");
   }
