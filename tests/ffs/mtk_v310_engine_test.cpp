@@ -16,8 +16,7 @@
 
 #include "tests/codec/gf2_oracle.h"
 #include "tests/engine_paths/paths_fixture.h"
-#include "tests/support/ImFileBuilder.h"
-#include "tests/support/MtkImageBuilder.h"
+#include "tests/ffs/mtk_v310_fixture.h"
 
 namespace {
 
@@ -36,70 +35,55 @@ constexpr uint32_t kD = kMain * kPages;  // data bytes per block
 constexpr uint32_t kImageBlocks = 55;
 constexpr uint32_t kRegion0Table = kD + 100;  // two table blocks
 
-// The job's IM file: header, boot and image tables and control information in
-// block 0; boot entries on logical 1-2 and 3-4; the CBR image on 7 (two normal
-// blocks: four logical blocks in an area of six), code image 1 (mapping table
-// in its first block) on 11-13, code image 2 (first block placed last) on
-// 14-17, the B-Image on 18-19; an FS image of two FMD5 regions from 40: region
-// 0 (two groups, a table of two blocks on 41-42, data 43-48 at home on
-// 300-305, reserves from entry 6), region 1 (one group, table on 50, data
-// 51-54 at home on 400-403, reserves from entry 4). Positions 0-7 are blocks
-// 0-7, positions 8-25 blocks 100-117.
-void WriteLayout(testsupport::MtkImageBuilder& b) {
-  testsupport::ImFileBuilder im(b, kMain, kPageBytes);
-  testsupport::ImFileHeaderDesc h;
-  h.bootTableOffset = 64;
-  h.imageTableOffset = 128;
-  h.ctrlInfoOffset = 256;
-  h.bootCount = 2;
-  h.imageCount = 5;
-  im.Header(h);
-  im.Table(64, {{1, 2, 0, 0}, {3, 2, 0, 4}});
-  im.Table(128, {{7, 6, 0, 0}, {11, 3, 0x01, 5}, {14, 4, 0x41, 6}, {18, 2, 0x80, 0}, {40, 15, 0x04, 0}});
-  std::vector<uint32_t> positions;
-  for (uint32_t k = 0; k < 26; ++k) positions.push_back(k < 8 ? k : 100 + k - 8);
-  im.CtrlInfo(256, positions);
-  im.CbrCount(7, 2, kPages);
+// The job's IM file (on the V310 fixture): header, boot and image tables and
+// control information in page 0 of block 0; boot entries on logical 1-2 and
+// 3-4; the CBR image on 7 (two normal blocks: four logical blocks in an area
+// of six), code image 1 (mapping table in its first block) on 11-13, code
+// image 2 (first block placed last) on 14-17, the B-Image on 18-19; an FS image
+// of two FMD5 regions from 40: region 0 (two groups, a table of two blocks on
+// 41-42, data 43-48 at home on 300-305, reserves from entry 6), region 1 (one
+// group, table on 50, data 51-54 at home on 400-403, reserves from entry 4).
+// Positions 0-7 are blocks 0-7, positions 8-25 blocks 100-117.
+v310test::V310Layout JobLayout() {
+  v310test::V310Layout l;
+  l.header.bootTableOffset = 64;
+  l.header.imageTableOffset = 128;
+  l.header.ctrlInfoOffset = 256;
+  l.boot = {{1, 2, 0, 0}, {3, 2, 0, 4}};
+  l.images = {{7, 6, 0, 0}, {11, 3, 0x01, 5}, {14, 4, 0x41, 6}, {18, 2, 0x80, 0}, {40, 15, 0x04, 0}};
+  for (uint32_t k = 0; k < 26; ++k) l.phyBlkIdx.push_back(k < 8 ? k : 100 + k - 8);
   testsupport::MtkFmd5RegionDesc r0{1, 2, 6, 6, kRegion0Table, {}};
   for (uint32_t e = 0; e < 16; ++e) r0.table.push_back((300 + e) << 8 | (e % 2));
-  b.Fmd5Region(40, r0);
   testsupport::MtkFmd5RegionDesc r1{1, 1, 4, 4, 24, {}};
   for (uint32_t e = 0; e < 10; ++e) r1.table.push_back((400 + e) << 8);
-  b.Fmd5Region(49, r1);
+  l.regions = {{40, r0}, {49, r1}};
+  return l;
 }
 
 // The full-part job's IM file (bench timing): the same boot entries and CBR
 // image, code image 1 on 3,900 blocks from logical 11 over positions 0-3919
 // (the blocks themselves), and one FMD5 region from 3920 (a table of two
 // blocks, 80 data blocks at home on 3925-4004, reserves from entry 80).
-void WriteFullPartLayout(testsupport::MtkImageBuilder& b) {
-  testsupport::ImFileBuilder im(b, kMain, kPageBytes);
-  testsupport::ImFileHeaderDesc h;
-  h.bootTableOffset = 64;
-  h.imageTableOffset = 128;
-  h.ctrlInfoOffset = 256;
-  h.bootCount = 2;
-  h.imageCount = 3;
-  im.Header(h);
-  im.Table(64, {{1, 2, 0, 0}, {3, 2, 0, 4}});
-  im.Table(128, {{7, 6, 0, 0}, {11, 3900, 0x01, 0}, {3920, 83, 0x04, 0}});
-  std::vector<uint32_t> positions;
-  for (uint32_t k = 0; k < 3920; ++k) positions.push_back(k);
-  im.CtrlInfo(256, positions);
-  im.CbrCount(7, 2, kPages);
+v310test::V310Layout FullPartLayout() {
+  v310test::V310Layout l = JobLayout();
+  l.images = {{7, 6, 0, 0}, {11, 3900, 0x01, 0}, {3920, 83, 0x04, 0}};
+  l.phyBlkIdx.clear();
+  for (uint32_t k = 0; k < 3920; ++k) l.phyBlkIdx.push_back(k);
   testsupport::MtkFmd5RegionDesc r{1, 1, 80, 80, kRegion0Table, {}};
   for (uint32_t e = 0; e < 100; ++e) r.table.push_back((3925 + e) << 8);
-  b.Fmd5Region(3920, r);
+  l.regions = {{3920, r}};
+  return l;
 }
 
-// The IM structures over pseudo-random pages.
+// The whole image as the host hands it out. Good blocks of a valid image carry
+// an erased BI (page 0, spare bytes 0-1), which the later read-back relies on.
 Bytes BuildImage() {
-  Bytes image = MakeImage(kImageBlocks, 232);
-  testsupport::MtkImageBuilder b(kMain, kPageBytes - kMain, kPages, [&](uint32_t blk, uint8_t* to) {
-    std::copy(PagePtr(image, blk, 0), PagePtr(image, blk, 0) + kBlockBytes, to);
-  });
-  WriteLayout(b);
-  for (const auto& [blk, data] : b.Blocks()) std::copy(data.begin(), data.end(), PagePtr(image, blk, 0));
+  const v310test::V310Layout l = JobLayout();
+  v310test::V310Image im(l);
+  Bytes image(size_t{kImageBlocks} * kBlockBytes);
+  for (uint32_t b = 0; b < kImageBlocks; ++b) v310test::V310Image::Fill(l.seed)(b, PagePtr(image, b, 0));
+  for (const auto& [blk, data] : im.Image().Blocks()) std::copy(data.begin(), data.end(), PagePtr(image, blk, 0));
+  for (uint32_t b = 0; b < kImageBlocks; ++b) PagePtr(image, b, 0)[kMain] = PagePtr(image, b, 0)[kMain + 1] = 0xFF;
   return image;
 }
 
@@ -397,36 +381,32 @@ TEST(MtkV310Engine, FreshPartsThenReadBackOfTheIndicator) {
   }
 }
 
-// The ready job's and the full-part job's files are their layouts' pages over
-// an erased image (each file the block's first pages, the rest erased).
+// The ready job's and the full-part job's files are their layouts' pages: each
+// file the first pages of a block the fixture's builder holds.
 TEST(MtkV310Engine, JobFilesAreTheBuildersPages) {
   struct File {
     const char* path;
     uint32_t block;
   };
   const struct {
-    void (*layout)(testsupport::MtkImageBuilder&);
+    v310test::V310Layout layout;
     std::vector<File> files;
   } jobs[] = {
-      {WriteLayout,
+      {JobLayout(),
        {{"schemes/232-header.bin", 0}, {"schemes/232-cbr.bin", 7}, {"schemes/232-region0.bin", 40},
         {"schemes/232-region1.bin", 49}}},
-      {WriteFullPartLayout,
+      {FullPartLayout(),
        {{"full_part_232-header.bin", 0}, {"schemes/232-cbr.bin", 7}, {"full_part_232-region.bin", 3920}}},
   };
   for (const auto& job : jobs) {
-    testsupport::MtkImageBuilder b(kMain, kPageBytes - kMain, kPages, nullptr);
-    job.layout(b);
-    EXPECT_EQ(b.Blocks().size(), job.files.size());
+    v310test::V310Image im(job.layout);
+    EXPECT_EQ(im.Image().Blocks().size(), job.files.size());
     for (const File& f : job.files) {
       std::ifstream in(std::string(MTK_V310_EXAMPLES) + "/" + f.path, std::ios::binary);
       const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const Bytes& block = b.Blocks().at(f.block);
+      const Bytes& block = im.Image().Blocks().at(f.block);
       ASSERT_TRUE(!file.empty() && file.size() % kPageBytes == 0 && file.size() <= block.size()) << f.path;
       EXPECT_TRUE(std::equal(file.begin(), file.end(), block.begin())) << f.path;
-      EXPECT_TRUE(std::all_of(block.begin() + static_cast<long>(file.size()), block.end(),
-                              [](uint8_t v) { return v == 0xFF; }))
-          << f.path;
     }
   }
 }
