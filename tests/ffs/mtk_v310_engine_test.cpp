@@ -134,7 +134,8 @@ std::string GeneratedFault(Job& job, unsigned dut, uint32_t phys, Bytes& image, 
   for (const auto& [from, n] : changed) std::copy_n(want.begin() + from, n, got.begin() + from);
   for (uint32_t k = 0; k < 4; ++k) {  // the parity bytes of each sector
     for (uint32_t j = 8; j < 14; ++j) got[kMain + 16 * k + j] = want[kMain + 16 * k + j];
-    got[kMain + 16 * k + 14] = static_cast<uint8_t>((got[kMain + 16 * k + 14] & 0xF0) | (want[kMain + 16 * k + 14] & 0x0F));
+    got[kMain + 16 * k + 14] =
+        static_cast<uint8_t>((got[kMain + 16 * k + 14] & 0xF0) | (want[kMain + 16 * k + 14] & 0x0F));
   }
   return got == want ? "" : "bytes outside the fields";
 }
@@ -164,7 +165,7 @@ struct Placed {
 
 Placed Expected(unsigned dut) {
   Placed p{dut == 0 ? kN - 2 : kN - 1, {}, dut == 2 ? 19u : 18u};
-  p.blocks = {{1, 0},   {2, 1},   {3, 2},   {4, 3},   {7, 4},   {8, 5},   {9, 6},   {10, 7},  {11, 102},
+  p.blocks = {{1, 0},    {2, 1},    {3, 2},    {4, 3},    {7, 4},    {8, 5},    {9, 6},    {10, 7},  {11, 102},
               {12, 103}, {13, 104}, {14, 110}, {15, 107}, {16, 108}, {17, 109}, {18, 113}, {19, 114}};
   for (uint32_t n = 0; n < 6; ++n) p.blocks[43 + n] = 300 + n;
   for (uint32_t n = 0; n < 4; ++n) p.blocks[51 + n] = 400 + n;
@@ -172,7 +173,7 @@ Placed Expected(unsigned dut) {
   p.blocks[42] = 312;
   p.blocks[50] = 409;
   if (dut == 1) {
-    p.blocks[8] = 100;  // base + 1 bad: the first position from base + 4
+    p.blocks[8] = 100;   // base + 1 bad: the first position from base + 4
     p.blocks[48] = 307;  // entry 7: the first available group-1 reserve
   }
   if (dut == 2) {
@@ -289,7 +290,7 @@ TEST(MtkV310Engine, FreshPartsThenReadBackOfTheIndicator) {
         EXPECT_EQ(GeneratedFault(job, d, 312, image, 42, 0, {{86, 2}}), "");
         EXPECT_EQ(Le16(Unsector(job.Nand(d).RawPage(312, 0)), 86), 4u);
         EXPECT_EQ(GeneratedFault(job, d, 314, image, 41, 63, {}), "");  // the whole first block generated
-        EXPECT_TRUE(HoldsImagePage(job, d, 312, image, 42, 1));        // past T: the image's
+        EXPECT_TRUE(HoldsImagePage(job, d, 312, image, 42, 1));         // past T: the image's
         EXPECT_TRUE(HoldsImagePage(job, d, 409, image, 50, 0));
       } else {
         EXPECT_TRUE(HoldsImagePage(job, d, at.at(41), image, 41, 0));
@@ -393,7 +394,9 @@ TEST(MtkV310Engine, JobFilesAreTheBuildersPages) {
     std::vector<File> files;
   } jobs[] = {
       {JobLayout(),
-       {{"schemes/232-header.bin", 0}, {"schemes/232-cbr.bin", 7}, {"schemes/232-region0.bin", 40},
+       {{"schemes/232-header.bin", 0},
+        {"schemes/232-cbr.bin", 7},
+        {"schemes/232-region0.bin", 40},
         {"schemes/232-region1.bin", 49}}},
       {FullPartLayout(),
        {{"full_part_232-header.bin", 0}, {"schemes/232-cbr.bin", 7}, {"full_part_232-region.bin", 3920}}},
