@@ -118,10 +118,17 @@ void BBMgr_MTK_ZPH_V310::ReadDescriptor() {
   auto readTable = [&](uint64_t offset, uint32_t count, tImage*& table, const char* what) {
     const uint32_t bytes = count * bbmformat::kMtkImImageBytes;
     table = static_cast<tImage*>(mtk::Take(*this, uint64_t{count} * sizeof(tImage) + sizeof(tImage), what, __LINE__));
-    uint8_t* raw = static_cast<uint8_t*>(mtk::Take(*this, uint64_t{bytes} + 1, what, __LINE__));
+    // The records are read into the table itself (a refused read leaves no
+    // buffer behind) and parsed in place, each from a copy of its 16 bytes.
+    static_assert(sizeof(tImage) >= bbmformat::kMtkImImageBytes, "a record parses in place");
+    uint8_t* raw = reinterpret_cast<uint8_t*>(table);
     GetImageData(offset, raw, bytes, true, true, true);
-    for (uint32_t k = 0; k < count; ++k) table[k] = bbmformat::MtkImImageParse(raw + bbmformat::kMtkImImageBytes * k);
-    mtk::Give(*this, raw);
+    for (uint32_t k = count; k > 0;) {
+      --k;
+      uint8_t record[bbmformat::kMtkImImageBytes];
+      std::memcpy(record, raw + bbmformat::kMtkImImageBytes * k, sizeof record);
+      table[k] = bbmformat::MtkImImageParse(record);
+    }
   };
   readTable(m_imHeader.bootTableOffset, m_imHeader.bootCount, mBootImage, "the boot table");
   readTable(m_imHeader.imageTableOffset, m_imHeader.imageCount, mImage, "the image table");
