@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/gf2m.h"
+
 namespace v310test {
 
 using Bytes = std::vector<uint8_t>;
@@ -48,36 +50,19 @@ inline Bytes FromSectors(const Bytes& stored, uint32_t mainBytes) {
 class Bch4Reference {
  public:
   Bch4Reference() {
-    // alpha^k as 13-bit field elements.
-    uint32_t a = 1;
-    for (uint32_t k = 0; k < kOrder; ++k) {
-      m_exp[k] = uint16_t(a);
-      a <<= 1;
-      if (a & 0x2000u) a ^= 0x201Bu;
-    }
-    // g = m1 m3 m5 m7, each the product of (x - alpha^e) over the
-    // conjugates e = i * 2^j; binary coefficients, kept as bit masks.
-    uint64_t g = 1;
+    // g = m1 m3 m5 m7: the product of (x + alpha^e) over the conjugates
+    // e = i * 2^j of alpha^1, alpha^3, alpha^5, alpha^7; binary coefficients.
+    const gf2m::Field f{13, 0x201Bu};
+    std::vector<uint32_t> roots;
     for (uint32_t i : {1u, 3u, 5u, 7u}) {
-      std::vector<uint32_t> m = {1};  // field coefficients, low degree first
       uint32_t e = i;
       do {
-        std::vector<uint32_t> next(m.size() + 1, 0);
-        for (size_t d = 0; d < m.size(); ++d) {
-          next[d + 1] ^= m[d];
-          next[d] ^= Mul(m[d], m_exp[e]);
-        }
-        m = next;
-        e = e * 2 % kOrder;
+        roots.push_back(f.Pow(e));
+        e = e * 2 % 8191;
       } while (e != i);
-      uint64_t mb = 0;
-      for (size_t d = 0; d < m.size(); ++d) mb |= uint64_t(m[d] & 1u) << d;  // m[d] is 0 or 1
-      uint64_t prod = 0;
-      for (int d = 0; d < 64; ++d)
-        if (mb >> d & 1u) prod ^= g << d;
-      g = prod;
     }
-    m_g = g;
+    const std::vector<uint32_t> g = f.FromRoots(roots);
+    for (size_t d = 0; d < g.size(); ++d) m_g |= uint64_t(g[d] & 1u) << d;
   }
   uint64_t Generator() const { return m_g; }  // bits 0..52
   // Parity of sector bytes 0..519, bit-serial: bit j of byte i is the
@@ -107,17 +92,6 @@ class Bch4Reference {
   }
 
  private:
-  static constexpr uint32_t kOrder = 8191;
-  uint32_t Mul(uint32_t a, uint32_t b) const {
-    uint32_t r = 0;
-    for (int k = 12; k >= 0; --k) {
-      r <<= 1;
-      if (r & 0x2000u) r ^= 0x201Bu;
-      if (b >> k & 1u) r ^= a;
-    }
-    return r;
-  }
-  uint16_t m_exp[kOrder];
   uint64_t m_g = 0;
 };
 
