@@ -7,6 +7,7 @@
 // detection" 1: the indicator read back in place of the factory marks, and a
 // fresh part among re-marked ones.
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,9 +15,9 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/codec/gf2_oracle.h"
 #include "tests/engine_paths/paths_fixture.h"
 #include "tests/ffs/mtk_v310_fixture.h"
+#include "tests/ffs/mtk_v310_reader.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ using paths_test::kBlockBytes;
 using paths_test::kMain;
 using paths_test::kPageBytes;
 using paths_test::kPages;
-using paths_test::MakeImage;
 using paths_test::PagePtr;
 using Bytes = std::vector<uint8_t>;
 
@@ -87,37 +87,10 @@ Bytes BuildImage() {
   return image;
 }
 
-// ---- readers of what the parts hold ----
+// ---- what the parts hold, through the V310 readers ----
 
-// The image form (main, then spare) of a page in the controller's sector form:
-// sector k = main 512k..512k+511, then spare 16k..16k+15.
-Bytes Unsector(const Bytes& raw) {
-  Bytes page(kPageBytes, 0xFF);
-  for (uint32_t k = 0; k < kPageBytes / 528; ++k) {
-    std::copy_n(raw.begin() + 528 * k, 512, page.begin() + 512 * k);
-    std::copy_n(raw.begin() + 528 * k + 512, 16, page.begin() + kMain + 16 * k);
-  }
-  return page;
-}
-uint32_t Le32(const Bytes& p, size_t at) {
-  return uint32_t{p[at]} | uint32_t{p[at + 1]} << 8 | uint32_t{p[at + 2]} << 16 | uint32_t{p[at + 3]} << 24;
-}
-uint32_t Le16(const Bytes& p, size_t at) { return uint32_t{p[at]} | uint32_t{p[at + 1]} << 8; }
-
-// Every sector's BCH-4 parity: r(x) = x^52 m(x) mod g(x), m from bytes 0..519
-// low bit first, the coefficient of x^(51 - q) at bit q mod 8 of byte 520 + q / 8.
-bool SectorCodesOk(const Bytes& raw) {
-  static const std::vector<int> g = gf2::FromMask("14523043AB86AB");
-  for (uint32_t k = 0; k < kPageBytes / 528; ++k) {
-    gf2::Bits msg;
-    for (uint32_t i = 0; i < 520; ++i)
-      for (int j = 0; j < 8; ++j) msg.push_back((raw[528 * k + i] >> j) & 1);
-    const gf2::Bits r = gf2::Remainder(msg, g);
-    for (uint32_t q = 0; q < 52; ++q)
-      if (((raw[528 * k + 520 + q / 8] >> (q % 8)) & 1) != r[q]) return false;
-  }
-  return true;
-}
+Bytes Unsector(const Bytes& raw) { return v310test::FromSectors(raw, kMain); }
+uint32_t Le16(const Bytes& p, size_t at) { return v310test::Le16(&p[at]); }
 
 // The image's page as the part must hold it: in sector form, with the image's spare.
 bool HoldsImagePage(Job& job, unsigned dut, uint32_t phys, Bytes& image, uint32_t log, uint32_t page) {
@@ -127,8 +100,9 @@ bool HoldsImagePage(Job& job, unsigned dut, uint32_t phys, Bytes& image, uint32_
 // A generated page: the image's page but for `changed` main bytes, its codes recomputed.
 std::string GeneratedFault(Job& job, unsigned dut, uint32_t phys, Bytes& image, uint32_t log, uint32_t page,
                            const std::vector<std::pair<size_t, size_t>>& changed) {
+  static const v310test::Bch4Reference bch;
   const Bytes raw = job.Nand(dut).RawPage(phys, page);
-  if (!SectorCodesOk(raw)) return "sector code";
+  if (!v310test::SectorsCoded(bch, raw, false)) return "sector code";
   Bytes got = Unsector(raw);
   Bytes want(PagePtr(image, log, page), PagePtr(image, log, page) + kPageBytes);
   for (const auto& [from, n] : changed) std::copy_n(want.begin() + from, n, got.begin() + from);
@@ -140,13 +114,8 @@ std::string GeneratedFault(Job& job, unsigned dut, uint32_t phys, Bytes& image, 
   return got == want ? "" : "bytes outside the fields";
 }
 
-// The indicator block: page 0 the pattern, then the BI value at 512, little-endian; 0xFF elsewhere.
 Bytes IndicatorPage(const std::string& pattern, uint16_t bi) {
-  Bytes p(kPageBytes, 0xFF);
-  std::copy(pattern.begin(), pattern.end(), p.begin());
-  p[512] = static_cast<uint8_t>(bi);
-  p[513] = static_cast<uint8_t>(bi >> 8);
-  return p;
+  return v310test::IndicatorPage0(pattern, bi, kPageBytes, false);
 }
 
 // ---- the first job ----
@@ -240,46 +209,37 @@ TEST(MtkV310Engine, FreshPartsThenReadBackOfTheIndicator) {
       // BRLYT page: boot entry 1 from position 2 (page 128), the boot areas end at 256.
       const std::map<uint32_t, uint32_t>& at = want.blocks;
       EXPECT_EQ(GeneratedFault(job, d, at.at(1), image, 1, 1, {{12, 8}, {28, 8}}), "");
-      const Bytes brlyt = Unsector(job.Nand(d).RawPage(at.at(1), 1));
-      EXPECT_EQ(Le32(brlyt, 12), 128u);
-      EXPECT_EQ(Le32(brlyt, 16), 256u);
-      EXPECT_EQ(Le32(brlyt, 28), 128u);
-      EXPECT_EQ(Le32(brlyt, 32), 256u);
+      auto page = [&](uint32_t log, uint32_t p) { return Unsector(job.Nand(d).RawPage(at.at(log), p)); };
+      const v310test::Brlyt brlyt = v310test::ReadBrlyt(page(1, 1), 2);
+      EXPECT_EQ(brlyt.regionStart, 128u);
+      EXPECT_EQ(brlyt.regionEnd, 256u);
+      EXPECT_EQ(brlyt.entries[0], (std::array<uint32_t, 2>{128, 256}));
       // CBR page: the first position after the boot areas.
       EXPECT_EQ(GeneratedFault(job, d, at.at(7), image, 7, 0, {{64, 4}}), "");
-      EXPECT_EQ(Le32(Unsector(job.Nand(d).RawPage(at.at(7), 0)), 64), 4u);
+      EXPECT_EQ(v310test::ReadCbr(page(7, 0)), 4u);
       // List page: boot, CBR and its last index; code images 1 and 2's page ranges.
       EXPECT_EQ(GeneratedFault(job, d, at.at(7), image, 7, 2, {{20, 12}, {52, 8}, {68, 8}}), "");
-      const Bytes list = Unsector(job.Nand(d).RawPage(at.at(7), 2));
-      EXPECT_EQ(Le32(list, 20), 3u);
-      EXPECT_EQ(Le32(list, 24), 4u);
-      EXPECT_EQ(Le32(list, 28), 9u);
-      EXPECT_EQ(Le32(list, 52), 640u);
-      EXPECT_EQ(Le32(list, 56), 959u);
-      EXPECT_EQ(Le32(list, 68), 960u);
-      EXPECT_EQ(Le32(list, 72), 1343u);
+      const v310test::ListPage list = v310test::ReadList(page(7, 2), 3);
+      EXPECT_EQ(std::vector<uint32_t>({list.lastBoot, list.cbr, list.cbrLast}), std::vector<uint32_t>({3, 4, 9}));
+      EXPECT_EQ(list.images[0], (std::array<uint32_t, 2>{640, 959}));
+      EXPECT_EQ(list.images[1], (std::array<uint32_t, 2>{960, 1343}));
       // Space page: extents of code images 1 and 2, the B-Image's blocks, the sum.
       EXPECT_EQ(GeneratedFault(job, d, at.at(7), image, 7, 3, {{8, 24}, {128, 16}, {268, 4}}), "");
-      const Bytes space = Unsector(job.Nand(d).RawPage(at.at(7), 3));
-      const uint32_t extents[6] = {10, 12, 14, 15, want.code2Last, 20};
-      for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(Le32(space, 8 + 4 * k), extents[k]) << k;
-      EXPECT_EQ(Le32(space, 128), 0xFFFFFFFFu);
-      EXPECT_EQ(Le32(space, 132), 0xFFFFFFFFu);
-      EXPECT_EQ(Le32(space, 136), 21u);
-      EXPECT_EQ(Le32(space, 140), 22u);
-      uint32_t sum = 0;
-      for (uint32_t k = 0; k < 67; ++k) sum += Le32(space, 4 * k);
-      EXPECT_EQ(Le32(space, 268), sum);
+      const v310test::SpacePage space = v310test::ReadSpace(page(7, 3));
+      EXPECT_EQ(space.extents[0], (std::array<uint32_t, 3>{10, 12, 14}));
+      EXPECT_EQ(space.extents[1], (std::array<uint32_t, 3>{15, want.code2Last, 20}));
+      EXPECT_EQ(space.uStart, v310test::kNo);
+      EXPECT_EQ(space.uLast, v310test::kNo);
+      EXPECT_EQ(space.bStart, 21u);
+      EXPECT_EQ(space.bLast, 22u);
+      EXPECT_TRUE(space.sumOk);
       // Code mapping tables: the positions of the blocks after each first block.
       EXPECT_EQ(GeneratedFault(job, d, at.at(11), image, 11, 0, {{0, 12}}), "");
-      const Bytes map1 = Unsector(job.Nand(d).RawPage(at.at(11), 0));
-      EXPECT_EQ(Le32(map1, 0), 11u);
-      EXPECT_EQ(Le32(map1, 4), 12u);
-      EXPECT_EQ(Le32(map1, 8), want.code2Last);  // code image 2's first block, placed last
+      // The last: code image 2's first block, placed last.
+      EXPECT_EQ(v310test::ReadEntries(page(11, 0), 3), std::vector<uint32_t>({11, 12, want.code2Last}));
       EXPECT_EQ(GeneratedFault(job, d, at.at(14), image, 14, 0, {{0, 16}}), "");
-      const Bytes map2 = Unsector(job.Nand(d).RawPage(at.at(14), 0));
-      const uint32_t entries2[2][4] = {{15, 16, 17, 21}, {15, 17, 18, 21}};
-      for (uint32_t e = 0; e < 4; ++e) EXPECT_EQ(Le32(map2, 4 * e), entries2[d == 2][e]) << e;
+      EXPECT_EQ(v310test::ReadEntries(page(14, 0), 4),
+                d == 2 ? std::vector<uint32_t>({15, 17, 18, 21}) : std::vector<uint32_t>({15, 16, 17, 21}));
       EXPECT_TRUE(HoldsImagePage(job, d, at.at(11), image, 11, 1));
 
       // FS table blocks: generated only where this socket replaced a home.
@@ -352,9 +312,9 @@ TEST(MtkV310Engine, FreshPartsThenReadBackOfTheIndicator) {
     EXPECT_EQ(job.Nand(1).RawPage(kN - 1, 0), IndicatorPage("REMARKED BLOCK", 0x1234));
     EXPECT_EQ(job.Nand(3).RawPage(kN - 2, 0), IndicatorPage("REMARKED BLOCK", 0x1234));
     EXPECT_TRUE(HoldsImagePage(job, 1, 2, image, 2, 5));  // logical 2 past block 1
-    const Bytes brlyt = Unsector(job.Nand(1).RawPage(0, 1));
-    EXPECT_EQ(Le32(brlyt, 12), 192u);
-    EXPECT_EQ(Le32(brlyt, 16), 320u);
+    const v310test::Brlyt brlyt = v310test::ReadBrlyt(Unsector(job.Nand(1).RawPage(0, 1)), 2);
+    EXPECT_EQ(brlyt.regionStart, 192u);
+    EXPECT_EQ(brlyt.regionEnd, 320u);
     job.End();
     EXPECT_EQ(job.Rig().Faults(), "");
   }
