@@ -51,4 +51,12 @@ bool TableReadback::TopBlockOf(const BadBlockMgr& s, int index, uint32_t blocks,
   return true;
 }
 
+int TableReadback::QueryTopPage0(const BadBlockMgr& s, int index, uint32_t blocks, int& blk, int& page) {
+  uint32_t block = 0;
+  if (!TopBlockOf(s, index, blocks, 1, block)) return 0;
+  blk = static_cast<int>(block);
+  page = 0;
+  return 1;
+}
+
 }  // namespace bbmcore

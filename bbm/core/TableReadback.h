@@ -12,6 +12,9 @@
 //                         page `index` lies in when it reads `perBlock`
 //                         pages of each of the `blocks` top blocks from N-1
 //                         down; false past them
+//   QueryTopPage0(s, index, blocks, &blk, &page)   BB_TableQueryPage's answer
+//                         of a read-back of page 0 of each of the `blocks`
+//                         top blocks: 1 and the page, 0 past them
 //   Decide(s, info)       no table on any socket: false (the engine falls
 //                         back). Otherwise every active socket without one is
 //                         failed (event line "Fresh and Reprogram devices are
@@ -36,6 +39,7 @@ struct TableReadback {
   void MarkBad(const BadBlockMgr& s, uint32_t dut, uint32_t b);
   bool Decide(const BadBlockMgr& s, uint8_t* info);
   static bool TopBlockOf(const BadBlockMgr& s, int index, uint32_t blocks, uint32_t perBlock, uint32_t& block);
+  static int QueryTopPage0(const BadBlockMgr& s, int index, uint32_t blocks, int& blk, int& page);
 };
 
 // Decide's rule on read-back state a scheme keeps in its own members: bit d

@@ -214,7 +214,6 @@ void BBMgr_MTK_ZPH_V310::InitFSData(uint32_t count) {
         if (pass == 0) {
           EnableBlocks(static_cast<uint32_t>(r0 + g.mapOffset), static_cast<uint32_t>(next));
         } else {
-          g.firstDisk = f == 0;
           g.table = static_cast<uint32_t*>(mtk::Take(*this, uint64_t{g.entries} * 4 + 4, "m_fsRegionList", __LINE__));
           m_fsRegionHdr[n] = g;
           if (g.entries != 0)
@@ -580,16 +579,11 @@ void BBMgr_MTK_ZPH_V310::ConvertFormat(uint8_t* destination, const uint8_t* sour
 // A u32 field of a control page: little-endian on an 8-bit part; on a
 // 16-bit part the low half is the first data-port word.
 void BBMgr_MTK_ZPH_V310::PutField(uint32_t offset, uint32_t value) {
-  uint8_t* p = m_pWorkPage + offset;
-  PutLE32(p, value);
-  if (m_dev_word_size == 2) SwapBytePairs(p, 4);
+  mtk::PutPortU32(m_pWorkPage + offset, value, m_dev_word_size == 2);
 }
 
 uint32_t BBMgr_MTK_ZPH_V310::GetField(uint32_t offset) const {
-  uint8_t q[4];
-  std::memcpy(q, m_pWorkPage + offset, 4);
-  if (m_dev_word_size == 2) SwapBytePairs(q, 4);
-  return GetLE32(q);
+  return mtk::PortU32(m_pWorkPage + offset, m_dev_word_size == 2);
 }
 
 void BBMgr_MTK_ZPH_V310::MakeBRLYTPage(uint32_t, uint32_t dut) {

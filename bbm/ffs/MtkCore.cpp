@@ -152,12 +152,7 @@ Served MapFs(const BadBlockMgr& s, uint32_t dut, uint32_t* map, const FsPlan& fs
 }
 
 void Fmd5ParseHeader(const uint8_t* h, bool wide, Fmd5Region& g) {
-  auto word = [&](uint32_t w) {
-    const uint8_t* p = h + 4 * w;
-    if (!wide) return GetLE32(p);
-    const uint8_t q[4] = {p[1], p[0], p[3], p[2]};
-    return GetLE32(q);
-  };
+  auto word = [&](uint32_t w) { return PortU32(h + 4 * w, wide); };
   g.mapOffset = word(0);
   g.groups = word(1);
   g.entries = word(2);

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
+#include "frame/ByteOrder.h"
 
 namespace mtk {
 
@@ -96,6 +97,19 @@ bool FailCrowdedFs(const BadBlockMgr& s, const FsPlan& fs, bool* failed);
 // A placement that names no region on this socket, goes back, or leaves its
 // region fails the socket with kFsLine.
 Served MapFs(const BadBlockMgr& s, uint32_t dut, uint32_t* map, const FsPlan& fs, uint32_t* bad);
+
+// A u32 as the image and the MediaTek pages hold it: little-endian, and on a
+// 16-bit part with the bytes of each 16-bit unit as the data port delivers
+// them (the low half first).
+inline uint32_t PortU32(const uint8_t* p, bool wide) {
+  if (!wide) return GetLE32(p);
+  const uint8_t q[4] = {p[1], p[0], p[3], p[2]};
+  return GetLE32(q);
+}
+inline void PutPortU32(uint8_t* p, uint32_t v, bool wide) {
+  PutLE32(p, v);
+  if (wide) SwapBytePairs(p, 4);
+}
 
 // An FMD5 region as its header block R0 gives it: the header words (page 0,
 // twelve u32 from the image: 0 the table block offset, 1 GroupNum,

@@ -38,11 +38,7 @@ MtkZph::~MtkZph() {
 }
 
 // Values the image holds are read after the 16-bit swap of a 16-bit device.
-uint32_t MtkZph::ImageU32(const uint8_t* p) const {
-  if (m_dev_word_size != 2) return GetLE32(p);
-  const uint8_t q[4] = {p[1], p[0], p[3], p[2]};
-  return GetLE32(q);
-}
+uint32_t MtkZph::ImageU32(const uint8_t* p) const { return mtk::PortU32(p, m_dev_word_size == 2); }
 
 // Main-data bytes (spare not counted) of the image, page by page.
 void MtkZph::ReadMain(uint64_t mainOffset, uint8_t* dst, uint32_t n, const char* what) {

@@ -222,11 +222,7 @@ class BBMgr_BBM_QORV : public mpf::MpfScheme<BBMgr_BBM_QORV, BBMgr_Qualcomm>, pu
     return 1;
   }
   int BB_TableQueryPage(int index, int& blk, int& page) override {
-    uint32_t block = 0;
-    if (!bbmcore::TableReadback::TopBlockOf(*this, index, kSearchBlocks, 1, block)) return 0;
-    blk = static_cast<int>(block);
-    page = 0;
-    return 1;
+    return bbmcore::TableReadback::QueryTopPage0(*this, index, kSearchBlocks, blk, page);
   }
   int BB_TableGetNumPages() override { return static_cast<int>(kSearchBlocks); }
   int BB_TableAnalyzeResult(int index, uint16_t** pages) override {

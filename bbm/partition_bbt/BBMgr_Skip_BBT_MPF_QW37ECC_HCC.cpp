@@ -212,11 +212,7 @@ class BBMgr_Skip_BBT_MPF_QW37ECC_HCC : public mpf::MpfScheme<BBMgr_Skip_BBT_MPF_
     return 1;
   }
   int BB_TableQueryPage(int index, int& blk, int& page) override {
-    uint32_t block = 0;
-    if (!bbmcore::TableReadback::TopBlockOf(*this, index, kSearchBlocks, 1, block)) return 0;
-    blk = static_cast<int>(block);
-    page = 0;
-    return 1;
+    return bbmcore::TableReadback::QueryTopPage0(*this, index, kSearchBlocks, blk, page);
   }
   int BB_TableGetNumPages() override { return 8; }
   int BB_TableAnalyzeResult(int index, uint16_t** pages) override {
