@@ -37,4 +37,18 @@ bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraB
   return stop;
 }
 
+bool FailListsOver(const BadBlockMgr& s, uint32_t room, const char* line) {
+  bool stop = false;
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
+    if ((::ActiveDUTMaskGet() & (1u << i)) == 0) continue;
+    const uint32_t count = s.BadList(i).size();
+    if (count <= room) continue;
+    if (s.FailSocket(i, 0, line, static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)), static_cast<int>(count),
+                     static_cast<int>(room)) == 0) {
+      stop = true;
+    }
+  }
+  return stop;
+}
+
 }  // namespace bbmcore

@@ -1,7 +1,8 @@
-// Skip schemes whose walk can leave the device on one socket: the zoned
-// schemes' last zone, 242's block more than N - max, and 209's selected last
-// block with a full-part image. The socket that cannot hold its blocks fails
-// alone at set-up and gets nothing; the others are programmed in full.
+// Skip schemes with a socket they cannot serve: the zoned schemes' last
+// zone, 242's block more than N - max, 209's selected last block with a
+// full-part image, and a bad-block list longer than the page or map that
+// holds it (39, 166, 247). The socket fails alone at set-up and gets nothing;
+// the others are programmed in full.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,10 +47,17 @@ struct Case {
   // scheme's layout describes it.
   uint32_t (*place)(const std::vector<uint32_t>& bad, uint32_t n, uint32_t log);
   std::vector<uint32_t> selected;  // empty: every block below `blocks`
+  uint32_t firstChecked = 0;       // logical blocks below carry the scheme's own pages
 };
 
 Geometry Small(uint32_t blocks, uint32_t badMax = 80) {
   Geometry g = Geometry::Of(blocks, 2, 512, 16);
+  g.badMax = badMax;
+  return g;
+}
+
+Geometry Large(uint32_t blocks, uint32_t pages, uint32_t badMax) {
+  Geometry g = Geometry::Of(blocks, pages, 2048, 64);
   g.badMax = badMax;
   return g;
 }
@@ -80,14 +88,22 @@ TEST(SkipAlone, TheSocketThatCannotHoldItsBlocksFailsAloneAtSetUp) {
       // Block N - 1 keeps the host's selection: a socket with one bad block
       // anywhere would walk it past the device.
       {"209: one bad block with a full-part image", 209, Small(256), {{77}, {}, {}, {}}, 256, Plain, {0, 255}},
+      // Lists judged on the sockets, not on a generous "BB: max allowed".
+      {"39: 510 bad blocks for a page of 509", 39, Large(1024, 16, 600), {Blocks(500, 510), Blocks(500, 509), {}, {9}},
+       424, Plain, {}, 1},
+      {"166: 1,020 bad blocks for a page of 1,019", 166, Large(2048, 2, 1100),
+       {Blocks(1000, 1020), Blocks(1000, 1019), {}, {9}}, 948, Plain, {}, 1},
+      {"247: 505 bad blocks for a map with room for 504", 247, Large(1024, 4, 520),
+       {Blocks(500, 505), Blocks(500, 504), {}, {9}}, 504, Plain, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeDriver d(c.geo);
     for (uint32_t dut = 0; dut < 4; ++dut)
       for (uint32_t b : c.bad[dut]) d.FactoryBad(dut, b);
-    d.ImageFill([](uint32_t blk, uint8_t* b) {
-      for (uint32_t k = 0; k < 2 * 528; ++k) b[k] = static_cast<uint8_t>(blk * 31 + k * 7 + 1);
+    const uint32_t pageBytes = c.geo.PageBytes();
+    d.ImageFill([&](uint32_t blk, uint8_t* b) {
+      for (uint64_t k = 0; k < c.geo.BlockBytes(); ++k) b[k] = static_cast<uint8_t>(blk * 31 + k * 7 + 1);
     });
     BadBlockMgr* s = d.Start(c.id);
     ASSERT_NE(s, nullptr);
@@ -109,14 +125,14 @@ TEST(SkipAlone, TheSocketThatCannotHoldItsBlocksFailsAloneAtSetUp) {
     EXPECT_TRUE(d.host.Errors().empty());
     for (uint32_t b = 0; b < c.geo.blocks; ++b) ASSERT_EQ(d.ProgramCount(0, b, 0), 0u) << "block " << b;
     std::vector<uint32_t> logs = c.selected;
-    if (logs.empty()) logs = Blocks(0, c.blocks);
+    if (logs.empty()) logs = Blocks(c.firstChecked, c.blocks - c.firstChecked);
     for (uint32_t dut = 1; dut < 4; ++dut) {
       for (uint32_t log : logs) {
         const uint32_t phys = c.place(c.bad[dut], c.geo.blocks, log);
         ASSERT_NE(phys, kNone) << "DUT " << dut << " logical " << log;
         const std::vector<uint8_t> image = d.ImageBlock(log);
         const std::vector<uint8_t> page = d.Page(dut, phys, 1);
-        ASSERT_TRUE(std::equal(page.begin(), page.end(), image.begin() + 528))
+        ASSERT_TRUE(std::equal(page.begin(), page.end(), image.begin() + pageBytes))
             << "DUT " << dut << " logical " << log << " on block " << phys;
       }
     }
