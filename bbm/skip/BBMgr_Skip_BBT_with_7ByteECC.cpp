@@ -12,7 +12,7 @@ namespace {
 const char* const kFile = BBM_SRC_FILE("BBMgr_Skip_BBT_with_7ByteECC");
 constexpr uint32_t kRecord = 520;  // bytes a record's code covers
 constexpr uint32_t kCodeAt = 520;
-constexpr uint32_t kSecondAt = 528;  // the list's second half
+constexpr uint32_t kSecondAt = 528;      // the list's second half
 constexpr uint32_t kSecondRecord = 512;  // its 256 entries; the code stays out of its own record
 constexpr uint32_t kSecondCodeAt = 1041;
 constexpr uint32_t kPointerPages = 8;  // boot pages carrying the page address of logical 1

@@ -39,8 +39,8 @@ bool BBMgr_Skip_HCC_EFFS::BadBlocksReadNotify() {
   const uint32_t main = m_mainarea_sz_bytes;
   const uint32_t room = main < kListAt ? 0 : (main - kListAt) / 2;
   if (!r) {
-    r = bbmcore::FailListsOver(*this, room,
-                               "Bad block list of SKT%d does not fit in the bad block page: %d bad blocks, room for %d");
+    r = bbmcore::FailListsOver(
+        *this, room, "Bad block list of SKT%d does not fit in the bad block page: %d bad blocks, room for %d");
   }
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     uint8_t* page = m_pPage[i];
