@@ -115,7 +115,7 @@ bool Fx33Reserve::MapSockets(BadBlockMgr& s) {
     BadBlockMgr::BadBlkTable* list = s.m_bad_blk_list_p[i];
     const uint32_t count = bad.Count();
     for (uint32_t k = 0; k < count; ++k) list[k].repl_blk = kNoBlock;
-    auto fail = [&](const char* line) {
+    auto fail = [&](const FmtInts<1>& line) {
       if ((active & (1u << i)) && s.FailSocket(i, 0, line, static_cast<int>(i)) == 0) stop = true;
     };
     // The two highest good blocks, both inside the reserve.
