@@ -21,8 +21,8 @@ SocketFit FitOnSocket(const BadBlockMgr& s, uint32_t dut, uint32_t progBlocks, u
   return SocketFit{n, have, n <= have};
 }
 
-bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraBlocks, const char* line, FitCount count,
-                      uint32_t idleFirst, uint32_t idleCount) {
+bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraBlocks, const FmtInts<3>& line,
+                      FitCount count, uint32_t idleFirst, uint32_t idleCount) {
   bool stop = false;
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
     // A socket an earlier check failed is off and its failure reported.

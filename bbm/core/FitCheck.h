@@ -48,7 +48,7 @@ enum class FitCount : uint8_t { kSelected, kThroughHighest };
 SocketFit FitOnSocket(const BadBlockMgr& scheme, uint32_t dut, uint32_t progBlocks, uint32_t extraBlocks,
                       FitCount count = FitCount::kSelected, uint32_t idleFirst = 0, uint32_t idleCount = 0);
 
-bool FailUnfitSockets(const BadBlockMgr& scheme, uint32_t progBlocks, uint32_t extraBlocks, const char* line,
+bool FailUnfitSockets(const BadBlockMgr& scheme, uint32_t progBlocks, uint32_t extraBlocks, const FmtInts<3>& line,
                       FitCount count = FitCount::kSelected, uint32_t idleFirst = 0, uint32_t idleCount = 0);
 
 bool FailListsOver(const BadBlockMgr& scheme, uint32_t room, const char* line);
