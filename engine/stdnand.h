@@ -381,9 +381,15 @@ class StdNand : public FlashAlg64 {
     uint32_t histogram[MAX_SOCKET_NUM][4];
   };
   Charges m_ChargesBeforeInterleaved = {};
+  // What those compares charged on pages past the verify level: a
+  // state-machine verify does not reach them, so they stay charged.
+  Charges m_ChargesPastLevel = {};
   bool m_bInterleavedCharged = false;  // charged since m_ChargesBeforeInterleaved
   void InterleavedChargesSave();
-  void InterleavedChargesUndo();
+  // `levelOnly`: the verify compares the pages of its level alone.
+  void InterleavedChargesUndo(bool levelOnly);
+  // Pages of each block a state-machine verify compares ("Verify Level").
+  uint32_t SmVerifyPages() const { return m_PagesPerBlk / (m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1); }
 
   // 0 ok, 1 failed: read command of one page, the part left in data output.
   // `reread`: parts of the re-read style get 30h again after the busy poll

@@ -98,14 +98,21 @@ void StdNand::InterleavedChargesSave() {
   if (m_bInterleavedCharged) return;  // the first pass's state holds for the passes after it
   std::memcpy(m_ChargesBeforeInterleaved.chip, m_pErrorBitsAllowLeftPerChip, sizeof m_pErrorBitsAllowLeftPerChip);
   std::memcpy(m_ChargesBeforeInterleaved.histogram, m_BitErrHistogram, sizeof m_BitErrHistogram);
+  m_ChargesPastLevel = Charges{};
   m_bInterleavedCharged = true;
 }
 
-void StdNand::InterleavedChargesUndo() {
+void StdNand::InterleavedChargesUndo(bool levelOnly) {
   if (!m_bInterleavedCharged) return;
   std::memcpy(m_pErrorBitsAllowLeftPerChip, m_ChargesBeforeInterleaved.chip, sizeof m_pErrorBitsAllowLeftPerChip);
   std::memcpy(m_BitErrHistogram, m_ChargesBeforeInterleaved.histogram, sizeof m_BitErrHistogram);
   m_bInterleavedCharged = false;
+  if (!levelOnly) return;
+  for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+    m_pErrorBitsAllowLeftPerChip[i] =
+        static_cast<int32_t>(static_cast<int64_t>(m_pErrorBitsAllowLeftPerChip[i]) - m_ChargesPastLevel.chip[i]);
+    for (unsigned e = 0; e < 4; ++e) m_BitErrHistogram[i][e] += m_ChargesPastLevel.histogram[i][e];
+  }
 }
 
 uint16_t StdNand::ProcessVerifyBitFail(uint32_t block, uint32_t page, uint16_t failMask, int* counts) {
@@ -185,6 +192,11 @@ uint16_t StdNand::VerifyBitDecide(uint32_t block, uint32_t page, uint16_t failMa
     }
     m_pErrorBitsAllowLeftPerChip[i] = static_cast<int32_t>(static_cast<int64_t>(chip) - e);
     if (e >= 1 && e <= 4) ++m_BitErrHistogram[i][e - 1];
+    if (m_bSmInterleavedVerify && page >= SmVerifyPages()) {
+      Charges& kept = m_ChargesPastLevel;
+      kept.chip[i] = static_cast<int32_t>(static_cast<int64_t>(kept.chip[i]) + e);
+      if (e >= 1 && e <= 4) ++kept.histogram[i][e - 1];
+    }
   }
 
   // Per-sector allowance: the state machine's records or the processor's
@@ -383,7 +395,7 @@ int StdNand::Verify_Std(ImagePageInfo& window) {
     DebugPrintf("Error bits allowed per chip needs to run with FPGA.\n");
     Throw(TC_DEVICE_SETUP, __LINE__, kFile, "Error bits allowed per chip not supported on standard FPGA");
   }
-  InterleavedChargesUndo();
+  InterleavedChargesUndo(false);
 
   int result = OP_OK;
   BlockWalk walk(*this, first, end, BlockWalk::kProgMap);
@@ -434,8 +446,7 @@ int StdNand::Verify_SM(ImagePageInfo& window) {
   NANDHardwareAPI& hw = *m_nand_api_p;
   const uint32_t first = window.beg_sector;
   const uint32_t count = window.num_sectors;
-  const uint32_t div = m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1;
-  const uint32_t pages = m_PagesPerBlk / div;
+  const uint32_t pages = SmVerifyPages();
   uint32_t end = CompareBlocksGet();
   if (first + count < end) end = first + count;
   DebugPrintf("StdNand::Verify_SM() blk %d to %d (paging end block is %d)\n", static_cast<int>(first),
@@ -451,8 +462,9 @@ int StdNand::Verify_SM(ImagePageInfo& window) {
     DebugPrintf("%s - Skip separate Verify\n", strSFVerfiyAfterProg);
     return OP_OK;
   }
-  // This verify judges every page again, those compared while programming too.
-  InterleavedChargesUndo();
+  // This verify judges the pages of its level again, those compared while
+  // programming too.
+  InterleavedChargesUndo(true);
 
   const int resetFailed = ResetDevice();
   if (m_pProgAPI->AbortCheck()) return OP_ABORTED;
@@ -484,8 +496,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
   NANDHardwareAPI& hw = *m_nand_api_p;
   VerifyAllowancesLoad(logBlock, true);
   const uint32_t x = QueryExpOnChipECCState(static_cast<int>(logBlock)) ? m_SpareWords : 0;
-  const uint32_t div = m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1;
-  const uint32_t pages = m_PagesPerBlk / div;
+  const uint32_t pages = SmVerifyPages();
   m_Pending.active = false;
 
   // The compare started last and not collected yet: results are collected

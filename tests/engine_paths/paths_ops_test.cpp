@@ -157,6 +157,35 @@ INSTANTIATE_TEST_SUITE_P(VerifyAfterProgramming, ChargedOnce,
                                            ChargeCase{"NibblesFreePage", Fpga::kAccelNibbles, true}),
                          [](const ::testing::TestParamInfo<ChargeCase>& i) { return std::string(i.param.name); });
 
+// At "Verify Level" 25 the separate verify compares pages 0-15 of a block:
+// what the compares while programming found past them stays charged.
+// Socket 1's 3 errors at page 40 and 3 at a skipped free page exceed the
+// chip budget of 5 together.
+TEST(VerifyAfterProgramming, ChargesPastTheVerifyLevelStay) {
+  Job job(Fpga::kAccelRecords);
+  job.Set("Verify After Programming", 1);
+  job.Set("Verify Level", 25);
+  job.Set("Skip Free Pages", 1);
+  job.Set("Error bits allowed in one page", 4);
+  job.Set("Error bits allowed per chip", 5);
+  job.Set("Debug Messages in Eventlog", 1);
+  std::vector<uint8_t> img = MakeImage(3, 5);
+  std::memset(PagePtr(img, 2, 3), 0xFF, kPageBytes);
+  job.Nand(3).ReadFlipInject(0, 40, 3, 8 * 40);
+  job.Nand(3).ReadFlipInject(2, 3, 3, 8 * 40);
+  job.Start(img);
+  ASSERT_EQ(job.Program(), OP_OK);
+  EXPECT_TRUE(job.Reports(AlgorithmTypes::VERIFY).empty());
+  EXPECT_EQ(job.Verify(), OP_OK);  // the default host policy goes on with the others
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x8);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(2, 3));
+  EXPECT_TRUE(job.LogHas("Verify blk 2 page 3 - fail Skt1 (3 bit-errors) - m_pErrorBitsAllowLeftPerChip left #2"));
+  job.End();
+  EXPECT_TRUE(job.LogHas("BitErrors Skt1-> 1:000 2:000 3:002 4:000"));
+}
+
 // ---- free pages ----
 
 struct FreeCase {
