@@ -190,20 +190,20 @@ void NfcBbtPartitionModel::CheckTableArea() {
       ErrorF(TC_JOB_SETUP, __LINE__, "There are no enough blocks for BBTs.");
     return;
   }
-  // Without a partition nothing places the tables: they would go to N - 1 and N - 2
-  // whether bad or not, or not be written at all.
-  if (m_num_partitions == 0) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: no QMP Partition is used.");
-    return;
-  }
   // The table in logical N - 1 is written only when that block is one of the image's.
   if (m_policy.lengthFillsLast) {
     const uint32_t last = m_num_partitions - 1;
-    if (m_dwPartEnd[last] != m_dev_blocks - 1 || m_dwPartLength[last] != m_dwPartSize[last]) {
+    if (m_num_partitions == 0 || m_dwPartEnd[last] != m_dev_blocks - 1 || m_dwPartLength[last] != m_dwPartSize[last]) {
       ErrorF(TC_JOB_SETUP, __LINE__,
              "Partition table not supported: the last QMP Partition must end at block %u with its Length reaching it.",
              m_dev_blocks - 1);
     }
+    return;
+  }
+  // Without a partition nothing places the tables: they would go to N - 1 and N - 2
+  // whether bad or not, or not be written at all.
+  if (m_num_partitions == 0) {
+    ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: no QMP Partition is used.");
     return;
   }
   if (m_policy.tableJobChecked) {
