@@ -117,7 +117,8 @@ TEST_F(NfcBbt, NoPartitionWithTheTableOnIsRefused) {
   for (uint32_t id : {220u, 252u, 289u, 304u, 318u}) {
     SCOPED_TRACE(id);
     for (uint32_t n = 1; n <= 16; ++n) {
-      for (const char* f : {" Start", " End", " Length"}) host.SettingSet("QMP Partition " + std::to_string(n) + f, kNo);
+      for (const char* f : {" Start", " End", " Length"})
+        host.SettingSet("QMP Partition " + std::to_string(n) + f, kNo);
     }
     host.CallsClear();
     const sim::HostError e = BuildFails(id);
