@@ -60,4 +60,5 @@ class BBMgrOrvenikRBA : public BadBlockMgr {
   uint32_t CheckAreaAt(uint32_t page) const;
   void BuildPage(uint32_t dut, uint32_t page);
   bool m_Built[MAX_SOCKET_NUM] = {};
+  bool m_Failed[MAX_SOCKET_NUM] = {};  // failed at set-up: no block, no page
 };

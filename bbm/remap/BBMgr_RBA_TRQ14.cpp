@@ -87,7 +87,7 @@ bool BBMgrRBATRQ14::MapBlocks() {
     // socket's table block is none, so the bad block is never programmed.
     map[m_usBBTBlock] = m_usBBTBlock;
     if (bad.Has(m_usBBTBlock)) {
-      map[m_usBBTBlock] = bbmcore::kNoBlock;
+      rbacommon::DropSocket(*this, map);
       if (rbacommon::FailActive(*this, i, "0 block is bad block on DUT%d \n")) stop = true;
     }
   }
@@ -115,6 +115,7 @@ void BBMgrRBATRQ14::BMPBufferGenerate() {
 
 void BBMgrRBATRQ14::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  rbacommon::LeaveOutNoBlock(*this, m_dwBlockMap, blk, mode, ptr);
   if (blk != m_usBBTBlock) return;
   rbacommon::ServeTablePage(m_dwBlockMap, m_pBBTPage, blk, mode, ptr);
   if (page == 0) return;

@@ -73,7 +73,9 @@ bool BBMgrRBATRQ25::MapBlocks() {
     // Copy 1 on the window's lowest good block, copy 2 on its highest above it.
     const bool placed = rbacommon::PlaceCopies(bad, m_usBBTBlock, m_usRBAStart - 1, map, m_usBBTBlock, m_usDupBBTBlock);
     // A socket short of table blocks fails alone; the others carry on.
-    if (!placed && rbacommon::FailActive(*this, i, "Not enough good blocks for both BBT copies on Skt%d")) stop = true;
+    if (placed) continue;
+    rbacommon::DropSocket(*this, map);
+    if (rbacommon::FailActive(*this, i, "Not enough good blocks for both BBT copies on Skt%d")) stop = true;
   }
   return stop;
 }
@@ -89,6 +91,7 @@ void BBMgrRBATRQ25::BMPBufferGenerate() {
 
 void BBMgrRBATRQ25::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  rbacommon::LeaveOutNoBlock(*this, m_dwBlockMap, blk, mode, ptr);
   if (blk != m_usBBTBlock && blk != m_usDupBBTBlock) return;
   // A socket without its table block (it failed for want of one) gets no data.
   rbacommon::ServeTablePage(m_dwBlockMap, m_pBBTPage, blk, mode, ptr);
