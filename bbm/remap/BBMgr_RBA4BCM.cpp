@@ -56,9 +56,10 @@ bool BBMgrRBA4BCM::MapBlocks() {
     bbmcore::ReplaceRule rule;
     rule.from = 0;
     rule.to = m_usBBTBlock + 1;
-    rbacommon::MapSocket(*this, i, pool, rule, map, &stop);
+    const bool shortOfPool = rbacommon::MapSocket(*this, i, pool, rule, map, &stop).unserved != 0;
     info.dwBadBlkCnt = pool.TakenTop() + pool.PassedTop();
     info.dwReDirectBlkIdx = pool.NextTop();
+    if (shortOfPool) continue;  // failed alone, without a block
 
     // Copy 1 on the window's lowest good block, copy 2 on its highest above
     // it; a socket without both fails alone.

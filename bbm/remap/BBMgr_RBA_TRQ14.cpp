@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/format/RbaTablePage.h"
 #include "bbm/partition_bbt/Rs10Ecc.h"
 
@@ -54,6 +55,8 @@ int BBMgrRBATRQ14::Initialize() {
     Calculate_ECC(sector, sector + rba::kSectorData);
   }
 
+  // The RBA gets no image data: image data there would be lost.
+  bbmcore::KeptAreaImageCheck(*this, {m_usRBAStart, m_dev_blocks, "reserved block area"});
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usBBTBlock, 1);
   m_flashapi_p->SectorMapCommit();
   for (uint32_t b = m_usRBAStart; b < m_dev_blocks; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
@@ -80,9 +83,10 @@ bool BBMgrRBATRQ14::MapBlocks() {
     bbmcore::ReplaceRule rule;
     rule.from = 0;
     rule.to = m_usRBAStart;
-    rbacommon::MapSocket(*this, i, pool, rule, map, &stop);
+    const bool shortOfPool = rbacommon::MapSocket(*this, i, pool, rule, map, &stop).unserved != 0;
     info.dwBadBlkCnt = bad.CountIn(0, m_usRBAStart) + pool.PassedTop();
     info.dwReDirectBlkIdx = pool.NextTop();
+    if (shortOfPool) continue;  // failed alone, without a block
     // The table stays in block 0. A bad block 0 fails the socket, and the
     // socket's table block is none, so the bad block is never programmed.
     map[m_usBBTBlock] = m_usBBTBlock;
