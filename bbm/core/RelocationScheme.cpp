@@ -217,14 +217,11 @@ void RelocationScheme::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mod
 void RelocationScheme::LeaveOutSocketsWithoutBlock(uint32_t blk, DATA_MODE_E& mode, uint8_t** ptr) {
   uint32_t phys[MAX_SOCKET_NUM];
   BlockNumTranslate(blk, phys, 0);
+  uint32_t mask = 0;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (phys[i] != kNoBlock) continue;
-    if (mode == DATA_MODE_SHARED) {
-      for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
-      mode = DATA_MODE_PER_SOCKET;
-    }
-    ptr[i] = nullptr;
+    if (phys[i] == kNoBlock) mask |= 1u << i;
   }
+  NullPagesOf(mask, mode, ptr);
 }
 
 void RelocationScheme::PutHamming6(uint8_t* page) const {

@@ -163,14 +163,11 @@ void BBMgrOrvenikRBA::BuildPage(uint32_t dut, uint32_t page) {
 void BBMgrOrvenikRBA::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  uint32_t failed = 0;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (!m_Failed[i]) continue;
-    if (mode == DATA_MODE_SHARED) {
-      for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
-      mode = DATA_MODE_PER_SOCKET;
-    }
-    ptr[i] = nullptr;
+    if (m_Failed[i]) failed |= 1u << i;
   }
+  NullPagesOf(failed, mode, ptr);
   if (blk != 0 || m_TablePageOffset == 0 || (page != 0 && page != TablePage())) return;
   uint8_t* image = nullptr;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM && image == nullptr; ++i) image = ptr[i];
