@@ -227,13 +227,21 @@ void BadBlockMgr::SocketPagesFree(uint8_t* (&pages)[MAX_SOCKET_NUM]) {
 
 void BadBlockMgr::NullPagesWithoutBlock(uint32_t* const* maps, uint32_t log, DATA_MODE_E& mode, uint8_t** ptr) const {
   if (log >= m_dev_blocks) return;
+  uint32_t mask = 0;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (maps[i] == nullptr || maps[i][log] != kNoBlock) continue;
-    if (mode == DATA_MODE_SHARED) {
-      for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
-      mode = DATA_MODE_PER_SOCKET;
-    }
-    ptr[i] = nullptr;
+    if (maps[i] != nullptr && maps[i][log] == kNoBlock) mask |= 1u << i;
+  }
+  NullPagesOf(mask, mode, ptr);
+}
+
+void BadBlockMgr::NullPagesOf(uint32_t mask, DATA_MODE_E& mode, uint8_t** ptr) {
+  if ((mask & ((1u << MAX_SOCKET_NUM) - 1)) == 0) return;
+  if (mode == DATA_MODE_SHARED) {
+    for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
+    mode = DATA_MODE_PER_SOCKET;
+  }
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if ((mask >> i) & 1u) ptr[i] = nullptr;
   }
 }
 

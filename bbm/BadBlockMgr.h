@@ -232,6 +232,8 @@ class BadBlockMgr {
   // socket), so no data is handed to a socket without a block. DUTs without a
   // map, and blocks outside the device, are left as they are.
   void NullPagesWithoutBlock(uint32_t* const* maps, uint32_t log, DATA_MODE_E& mode, uint8_t** ptr) const;
+  // The DUTs of `mask` get a null page (a shared page becomes per socket).
+  static void NullPagesOf(uint32_t mask, DATA_MODE_E& mode, uint8_t** ptr);
 
   // Places a scheme class in the aligned heap with the record: the body of
   // every scheme's Construct.

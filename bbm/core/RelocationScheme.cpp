@@ -6,6 +6,7 @@
 
 #include "bbm/Monahans_BCH.h"
 #include "bbm/codec/HammingEcc6Byte.h"
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/core/ReservePool.h"
 #include "bbm/format/PxaRelocTable.h"
 #include "frame/LM_Phapi.h"
@@ -86,8 +87,16 @@ int RelocationScheme::Initialize() {
       m_PoolEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{m_AreaStart} + m_Reserved, m_AreaEnd));
     }
   }
+  m_TableLimit =
+      m_policy.pool == RelocPolicy::kMonPool ? m_PoolFirst : (m_AreaEnd > m_Reserved ? m_AreaEnd - m_Reserved : 0);
+  // Block 0 carries the table; a pool there would hand it out as a replacement.
+  const KeptArea pool{m_PoolFirst, m_PoolEnd, "reserved pool"};
+  KeptAreaOverlapCheck(*this, pool, 0, "relocation table");
   // Neither the top blocks nor the pool carry image data: a pool block holds
-  // only the data of a bad block it replaces.
+  // only the data of a bad block it replaces, so image data there would be
+  // lost.
+  KeptAreaImageCheck(*this, pool);
+  KeptAreaImageCheck(*this, {n - m_Reserved, n, "reserved blocks"});
   for (uint32_t b = n - m_Reserved; b < n; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   for (uint32_t b = m_PoolFirst; b < m_PoolEnd; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   m_flashapi_p->SectorMapCommit();
@@ -103,10 +112,12 @@ void RelocationScheme::BuildSocket(uint32_t dut, bool& stop) {
   uint8_t* page = m_pTablePage[dut];
   std::memset(page, 0xFF, m_page_sz_bytes);
   m_Served[dut] = false;
+  m_Failed[dut] = false;
   BadSet bad = BadSet::OfDut(*this, dut);
   const uint32_t count = bad.Count();
-  const uint32_t programmed = m_dev_blocks - m_Reserved;
+  const uint32_t programmed = NumBlocksProgGet();
   bool served = count <= m_Reserved;
+  uint32_t lost = kNoBlock;  // a bad block whose image data the table cannot relocate
   std::vector<bbmformat::PxaRelocEntry> entries;
   if (served) {
     ReservePool pool(bad, {m_PoolFirst, m_PoolEnd - 1});
@@ -114,25 +125,33 @@ void RelocationScheme::BuildSocket(uint32_t dut, bool& stop) {
       BadSet::Entry& e = bad.Entries()[j];
       uint32_t r = e.bad_blk;
       uint16_t field = bbmformat::kPxaRelocNone;
-      if (!InPool(e.bad_blk) && e.bad_blk < programmed) {
+      if (e.bad_blk < m_TableLimit && !InPool(e.bad_blk)) {
         const bool got = m_PoolEnd > m_PoolFirst && (m_Downward ? pool.TakeTop(&r) : pool.TakeBottom(&r));
         if (!got) {
           served = false;
           break;
         }
         field = static_cast<uint16_t>(r);
+      } else if (!InPool(e.bad_blk) && e.bad_blk < programmed) {
+        // Above the pool the table names no replacement: the block's data
+        // would reach nothing a reader of the table finds.
+        r = kNoBlock;
+        if (lost == kNoBlock && FirstImageDataBlock(*this, e.bad_blk, e.bad_blk + 1) != kNoBlock) lost = e.bad_blk;
       }
       e.repl_blk = r;
       entries.push_back({static_cast<uint16_t>(e.bad_blk), field});
     }
   }
-  if (!served) {
+  if (!served || lost != kNoBlock) {
     for (uint32_t j = 0; j < count; ++j) bad.Entries()[j].repl_blk = kNoBlock;
-    if ((::ActiveDUTMaskGet() & (1u << dut)) != 0 &&
-        FailSocket(dut, 0, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", static_cast<int>(count),
-                   static_cast<int>(SocketNumChange(dut + 1)), static_cast<int>(m_Reserved)) == 0) {
-      stop = true;
-    }
+    m_Failed[dut] = true;
+    if ((::ActiveDUTMaskGet() & (1u << dut)) == 0) return;
+    const int skt = static_cast<int>(SocketNumChange(dut + 1));
+    const int answer = !served ? FailSocket(dut, 0, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+                                            static_cast<int>(count), skt, static_cast<int>(m_Reserved))
+                               : FailSocket(dut, 0, "Bad block %d on DUT%d holds image data above the reserved pool \n",
+                                            static_cast<int>(lost), skt);
+    if (answer == 0) stop = true;
     return;
   }
   m_Served[dut] = true;
@@ -154,7 +173,8 @@ bool RelocationScheme::BadBlocksReadNotify() {
 void RelocationScheme::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t) {
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     const BadSet::Entry* e = BadSet::OfDut(*this, i).Find(log);
-    phys[i] = e != nullptr ? e->repl_blk : log;
+    // A socket the pool could not serve gets no block at all.
+    phys[i] = m_Failed[i] ? kNoBlock : e != nullptr ? e->repl_blk : log;
     if (phys[i] != kNoBlock && phys[i] >= m_dev_blocks) {
       ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
       return;
@@ -169,24 +189,39 @@ void RelocationScheme::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mod
     return;
   }
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  LeaveOutSocketsWithoutBlock(blk, mode, ptr);
   if (blk != 0 || page + kFrontPages < ppb) return;
   if (page + 1 < ppb) {
     if (m_ForceFill) {
+      mode = DATA_MODE_SHARED;
       for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = nullptr;
     }
     return;
   }
-  const uint8_t* image = ptr[0];
+  const uint8_t* image = nullptr;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM && image == nullptr; ++i) image = ptr[i];
   const uint32_t behind = bbmformat::PxaRelocTableBytes(m_Reserved);
   mode = DATA_MODE_PER_SOCKET;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     uint8_t* table = m_pTablePage[i];
-    if (m_Served[i]) {
-      std::memcpy(table + behind, image + behind, m_page_sz_bytes - behind);
-      if (m_EccUpdate) SpareStep(table);
+    if (!m_Served[i] || image == nullptr) {
+      ptr[i] = nullptr;
+      continue;
     }
+    std::memcpy(table + behind, image + behind, m_page_sz_bytes - behind);
+    if (m_EccUpdate) SpareStep(table);
     ptr[i] = table;
   }
+}
+
+void RelocationScheme::LeaveOutSocketsWithoutBlock(uint32_t blk, DATA_MODE_E& mode, uint8_t** ptr) {
+  uint32_t phys[MAX_SOCKET_NUM];
+  BlockNumTranslate(blk, phys, 0);
+  uint32_t mask = 0;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (phys[i] == kNoBlock) mask |= 1u << i;
+  }
+  NullPagesOf(mask, mode, ptr);
 }
 
 void RelocationScheme::PutHamming6(uint8_t* page) const {

@@ -9,7 +9,7 @@
 // Pool (R reserved blocks, N device blocks):
 //   kMonPool   "MON: Number of Reserved blocks" (required, at most N, the
 //              table within the main area), "MON: Next Block of Reserved
-//              Area" P (default N; R <= P <= N), "MON: Force filling FF to
+//              Area" P (default N; R <= P <= N, else "over range"), "MON: Force filling FF to
 //              reserved bad block tables" 1 (pages ppb-24 .. ppb-2 of block 0
 //              left unprogrammed), "Spare area" nonzero (spare step on);
 //              the pool is P - R .. P - 1, counted down from P - 1.
@@ -20,12 +20,18 @@
 //              that is below N, else at N; down: pool E - R .. E - 1 from
 //              the top; up: S .. min(S + R, E) - 1 from S; the spare step
 //              is always on.
-// Rule: in list order every listed block below N - R outside the pool gets
-//   the pool's next good block; listed pool blocks and blocks from N - R on
-//   (never programmed) get 0xFFFF in the table. A socket listing more than R
-//   blocks, or whose pool runs out of good blocks, is failed alone ("Found
-//   too many bad blocks: %d, on DUT%d, max allowed is %d \n", READ) and its
-//   table page is 0xFF.
+// Set-up refusals (553): a pool that would take block 0 (the table's), and
+//   image data in the pool or in N - R .. N - 1 (bbm/core/KeptBlocks.h): no
+//   image data is dropped without a word.
+// Rule: in list order every listed block below the pool's lower end L (P - R;
+//   for the area E - R) outside the pool gets the pool's next good block;
+//   listed pool blocks and blocks from L on get 0xFFFF in the table. Such a block below N - R outside the pool is a
+//   programmed one the table cannot relocate: it gets no block, and a socket
+//   where the image holds data in it is failed alone ("Bad block %d on DUT%d
+//   holds image data above the reserved pool \n", READ). A socket listing
+//   more than R blocks, or whose pool runs out of good blocks, is failed alone
+//   ("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", READ).
+//   A failed socket gets no block and no page, its table page included.
 // Deselected for programming: N - R .. N - 1 and the pool. Blocks counted:
 //   min(image blocks, N - R).
 #pragma once
@@ -97,10 +103,14 @@ class RelocationScheme : public BadBlockMgr {
  private:
   bool InPool(uint32_t b) const { return b >= m_PoolFirst && b < m_PoolEnd; }
   void BuildSocket(uint32_t dut, bool& stop);
+  // A socket whose translation of `blk` is kNoBlock gets a null page.
+  void LeaveOutSocketsWithoutBlock(uint32_t blk, DATA_MODE_E& mode, uint8_t** ptr);
 
   const RelocPolicy& m_policy;
   uint32_t m_PoolFirst = 0, m_PoolEnd = 0;  // pool blocks, end exclusive
-  bool m_Served[MAX_SOCKET_NUM] = {};
+  uint32_t m_TableLimit = 0;                // listed blocks from here on: 0xFFFF in the table
+  bool m_Served[MAX_SOCKET_NUM] = {};       // its table page is built
+  bool m_Failed[MAX_SOCKET_NUM] = {};       // the pool check failed it: no block, no page
 };
 
 }  // namespace bbmcore

@@ -7,6 +7,7 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ReservePool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkOffsetSetting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageReach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeptBlocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RelocationScheme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CompositeRouter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReadItems.cpp

@@ -55,6 +55,15 @@ bool BBMgrFS::BMPBufferGenerate() {
     std::memset(m_FsMapBuf[i] + 8, 0xFF, m_page_bytes - 8);
     if (!m_served[i]) continue;
     const bbmcore::BadSet bad = bbmcore::BadSet::OfDut(*this, i);
+    // Pairs in the spare would lie over the factory mark of block 0 and of
+    // the page's check: the map stays in the main area, and a socket whose
+    // pairs do not fit there fails alone and gets nothing.
+    if (bad.Count() > MainAreaPairs()) {
+      m_served[i] = false;
+      stop |= FailSocket(i, 0, "Too many bad blocks for the map page on DUT%u: %u, at most %u \n", i + 1, bad.Count(),
+                         MainAreaPairs()) == 0;
+      continue;
+    }
     if (bad.Has(0)) {
       EventLogF("Block 0 for map table is bad on DUT%d.", i + 1);
       // The framework's check reported it already unless the host kept it on.

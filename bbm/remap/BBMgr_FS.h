@@ -5,7 +5,8 @@
 // behind the image's first 8 bytes: {u16 bad block, u16 replacement} pairs from byte
 // 8, little-endian as the bus writes them (most significant byte first in the page on
 // a 16-bit part the programmer does not swap for), then 0xFF to the end of the page.
-// Block 0 must be good; the image must fit below the pool.
+// Block 0 must be good; the image must fit below the pool. The pairs stay in
+// the main area: a socket listing more than it holds fails alone.
 #pragma once
 #include "bbm/BadBlockMgr.h"
 
@@ -24,6 +25,9 @@ class BBMgrFS : public BadBlockMgr {
   ~BBMgrFS() override;
   // True when a socket report answered 0.
   virtual bool BMPBufferGenerate();
+
+  // Pairs the map page holds behind the image's first 8 bytes, in the main area.
+  uint32_t MainAreaPairs() const { return m_mainarea_sz_bytes > 8 ? (m_mainarea_sz_bytes - 8) / 4 : 0; }
 
   uint32_t m_usRBAStartNo = 0;
   uint32_t m_usRBABlkAmount = 0;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "bbm/codec/ReservedAreaEcc.h"
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/format/RbaTablePage.h"
 
 BBMgrMUROVAY::~BBMgrMUROVAY() {
@@ -33,6 +34,8 @@ int BBMgrMUROVAY::Initialize() {
                       m_dwBlockMap, m_pBBTPage, __LINE__) != 0)
     return 1;
 
+  // S and the pool get no image data: image data there would be lost.
+  bbmcore::KeptAreaImageCheck(*this, {m_usRBAStart, m_usBBTBlock, "reserved pool"});
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usBBTBlock, 1);
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usDupBBTBlock, 1);
   m_flashapi_p->SectorMapCommit();
@@ -63,16 +66,18 @@ bool BBMgrMUROVAY::MapBlocks() {
     bbmcore::ReplaceRule rule;
     rule.from = 0;
     rule.to = m_usRBAStart + 1;
-    rbacommon::MapSocket(*this, i, pool, rule, map, &stop);
+    const bool shortOfPool = rbacommon::MapSocket(*this, i, pool, rule, map, &stop).unserved != 0;
     info.dwBadBlkCnt = static_cast<uint16_t>(pool.TakenTop() + pool.PassedTop());
-    // The copies stay on the last two blocks; a bad one fails the socket and
-    // is none there, so it is never programmed.
-    for (uint32_t b : {m_usBBTBlock, m_usDupBBTBlock}) {
-      map[b] = b;
-      if (!bad.Has(b)) continue;
-      map[b] = bbmcore::kNoBlock;
+    if (shortOfPool) continue;  // failed alone, without a block
+    // The copies stay on the last two blocks; a bad one fails the socket,
+    // which then gets no block at all.
+    if (bad.Has(m_usBBTBlock) || bad.Has(m_usDupBBTBlock)) {
+      rbacommon::DropSocket(*this, map);
       if (rbacommon::FailActive(*this, i, "BBT block is bad block on DUT%d \n")) stop = true;
+      continue;
     }
+    map[m_usBBTBlock] = m_usBBTBlock;
+    map[m_usDupBBTBlock] = m_usDupBBTBlock;
   }
   return stop;
 }
@@ -98,6 +103,7 @@ void BBMgrMUROVAY::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, u
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
   if ((blk == m_usBBTBlock || blk == m_usDupBBTBlock) && page == 0)
     rbacommon::ServeTablePage(m_dwBlockMap, m_pBBTPage, blk, mode, ptr);
+  rbacommon::LeaveOutNoBlock(*this, m_dwBlockMap, blk, mode, ptr);
 }
 
 BBM_REGISTER_CLASS(218, "BBMgr_MurovayTelecom", BBMgrMUROVAY)

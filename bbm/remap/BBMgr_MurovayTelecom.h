@@ -8,6 +8,9 @@
 //   logical 0 .. S        user blocks (S = N - R - 2, R = 20 per 1,024 blocks);
 //                         bad blocks replaced, S itself deselected
 //   physical S + 1 .. N - 3  the pool, handed out from the top, deselected
+//                         (image data in S .. N - 3 refuses the job)
+// A socket with a bad table block or short of pool blocks fails alone and
+// gets no block at all.
 //   logical N - 2, N - 1  the two table copies, on physical N - 2 and N - 1
 #pragma once
 #include "bbm/BadBlockMgr.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bbm/codec/ReservedAreaEcc.h"
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/core/ReservePool.h"
 #include "bbm/format/RbaTablePage.h"
 #include "frame/LM_Phapi.h"
@@ -37,10 +38,9 @@ int BBMgrOrvenikRBA::Initialize() {
   if (m_NumReserved > m_dev_blocks)
     ErrorF(TC_JOB_SETUP, __LINE__, "the value of 'Orv: Number of Reserved blocks' is over range!");
   optional("Orv: Next Block of Reserved Area", &m_NextReserved, m_dev_blocks);
-  // Every replacement V - 1 - k (k < reserved) must lie above the programmed
-  // blocks and inside the device.
-  if (m_NextReserved > m_dev_blocks || m_NextReserved < m_NumReserved ||
-      m_NextReserved - m_NumReserved < NumBlocksProgGet())
+  // Replacements V - 1 - k must lie inside the device; whether they stay
+  // above the programmed blocks depends on each socket's list.
+  if (m_NextReserved > m_dev_blocks)
     ErrorF(TC_JOB_SETUP, __LINE__, "the value of 'Orv: Next Block of Reserved Area' is over range!");
   optional("Orv: Data Swap Mode", &m_DataSwapMode, 2);
   optional("Max Error Bits Per Block", &m_MaxErrBitsPerBlock, 0xFFFFFFFFu);
@@ -57,6 +57,7 @@ int BBMgrOrvenikRBA::Initialize() {
   if (m_mainarea_sz_bytes == 512 && m_pages_per_blk > 30) m_TablePageOffset = 30 * 512;
   if (m_mainarea_sz_bytes == 2048 && m_pages_per_blk > 63) m_TablePageOffset = 63 * 2048 + 1024;
 
+  bbmcore::KeptAreaImageCheck(*this, {m_dev_blocks - m_NumReserved, m_dev_blocks, "reserved block area"});
   for (uint32_t b = m_dev_blocks - m_NumReserved; b < m_dev_blocks; ++b)
     m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   m_flashapi_p->SectorMapCommit();
@@ -76,6 +77,10 @@ int BBMgrOrvenikRBA::Initialize() {
 
 void BBMgrOrvenikRBA::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start) {
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (m_Failed[i]) {
+      phys[i] = kNoBlock;  // failed at set-up: no block, no page
+      continue;
+    }
     // Replacements chain through their own entries; a loop is no block.
     const uint32_t b = bbmcore::Follow(bbmcore::BadSet::OfDut(*this, i), log + start);
     if (b >= m_dev_blocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
@@ -90,13 +95,28 @@ bool BBMgrOrvenikRBA::BadBlocksReadNotify() {
   // The read-back scans 64 entries: a socket listing more could not be read
   // back, so it is refused like one beyond the reserve.
   const uint32_t allowed = std::min(m_NumReserved, kReadEntries);
+  const uint32_t programmed = NumBlocksProgGet();
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     const uint32_t listed = m_bad_blk_cnt[i];
     m_Built[i] = false;
+    m_Failed[i] = false;
+    const bool active = (::ActiveDUTMaskGet() & (1u << i)) != 0;
     if (listed > allowed) {
-      if ((::ActiveDUTMaskGet() & (1u << i)) &&
+      m_Failed[i] = true;
+      if (active &&
           FailSocket(i, 0, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", static_cast<int>(listed),
                      static_cast<int>(SocketNumChange(i + 1)), static_cast<int>(allowed)) == 0)
+        stop = true;
+      continue;
+    }
+    // The lowest replacement, V - listed, must not be a block the image
+    // programs (nor lie below block 0).
+    if (listed > 0 && (listed > m_NextReserved || m_NextReserved - listed < programmed)) {
+      m_Failed[i] = true;
+      const uint32_t k = m_NextReserved > programmed ? m_NextReserved - programmed : 0;
+      if (active &&
+          FailSocket(i, 0, "Bad block %d on DUT%d would be replaced by a programmed block \n",
+                     static_cast<int>(m_bad_blk_list_p[i][k].bad_blk), static_cast<int>(SocketNumChange(i + 1))) == 0)
         stop = true;
       continue;
     }
@@ -144,8 +164,15 @@ void BBMgrOrvenikRBA::BuildPage(uint32_t dut, uint32_t page) {
 void BBMgrOrvenikRBA::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  uint32_t failed = 0;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if (m_Failed[i]) failed |= 1u << i;
+  }
+  NullPagesOf(failed, mode, ptr);
   if (blk != 0 || m_TablePageOffset == 0 || (page != 0 && page != TablePage())) return;
-  uint8_t* image = ptr[0];
+  uint8_t* image = nullptr;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM && image == nullptr; ++i) image = ptr[i];
+  if (image == nullptr) return;
   mode = DATA_MODE_PER_SOCKET;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     if (m_OutPage[i] == nullptr) {
@@ -153,7 +180,7 @@ void BBMgrOrvenikRBA::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
       if (m_OutPage[i] == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, kNoMemory);
     }
     // A socket whose table was not built (it failed) gets no data.
-    if (!m_Built[i]) {
+    if (!m_Built[i] || m_Failed[i]) {
       ptr[i] = nullptr;
       continue;
     }

@@ -1,7 +1,9 @@
 // Scheme 222 "Orvenik RBA style": a reserved block area (RBA) of
 // "Orv: Number of Reserved blocks" at the top of the device; a socket's k-th
 // listed bad block is replaced by block V - 1 - k (V = "Orv: Next Block of
-// Reserved Area"), bad replacements chained through their own entries. Block
+// Reserved Area"), bad replacements chained through their own entries; a
+// socket whose lowest replacement would land on a programmed block fails
+// alone, and image data in the RBA refuses the job. Block
 // 0 carries, per socket, a header of device facts in page 0 and the list of
 // {bad block, replacement} entries in its table page (page 30 on 512-byte
 // pages at byte 0, page 63 on 2,048-byte pages at byte 1,024), each with a
@@ -60,4 +62,5 @@ class BBMgrOrvenikRBA : public BadBlockMgr {
   uint32_t CheckAreaAt(uint32_t page) const;
   void BuildPage(uint32_t dut, uint32_t page);
   bool m_Built[MAX_SOCKET_NUM] = {};
+  bool m_Failed[MAX_SOCKET_NUM] = {};  // failed at set-up: no block, no page
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bbm/codec/BrcmBch4.h"
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/format/RbaTablePage.h"
 
 int BBMgrRBA4BCM::Initialize() {
@@ -30,11 +31,14 @@ int BBMgrRBA4BCM::Initialize() {
                       m_dwBlockMap, m_pBBTPage, __LINE__) != 0)
     return 1;
 
+  // The window between the copies is reserved too: a copy moved onto it
+  // never meets image data, and a bad window block never gets any. Image
+  // data there, or in the RBA, would be lost: the job is refused.
+  bbmcore::KeptAreaImageCheck(*this, {m_usBBTBlock + 1, m_usDupBBTBlock, "table window"});
+  bbmcore::KeptAreaImageCheck(*this, {m_usRBAStart, m_dev_blocks, "reserved block area"});
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usBBTBlock, 1);
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usDupBBTBlock, 1);
   m_flashapi_p->SectorMapCommit();
-  // The window between the copies is reserved too: a copy moved onto it
-  // never meets image data, and a bad window block never gets any.
   for (uint32_t b = m_usBBTBlock + 1; b < m_usDupBBTBlock; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   for (uint32_t b = m_usRBAStart; b < m_dev_blocks; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   m_flashapi_p->SectorMapCommit();
@@ -52,14 +56,17 @@ bool BBMgrRBA4BCM::MapBlocks() {
     bbmcore::ReplaceRule rule;
     rule.from = 0;
     rule.to = m_usBBTBlock + 1;
-    rbacommon::MapSocket(*this, i, pool, rule, map, &stop);
+    const bool shortOfPool = rbacommon::MapSocket(*this, i, pool, rule, map, &stop).unserved != 0;
     info.dwBadBlkCnt = pool.TakenTop() + pool.PassedTop();
     info.dwReDirectBlkIdx = pool.NextTop();
+    if (shortOfPool) continue;  // failed alone, without a block
 
     // Copy 1 on the window's lowest good block, copy 2 on its highest above
     // it; a socket without both fails alone.
     const bool placed = rbacommon::PlaceCopies(bad, m_usBBTBlock, m_usDupBBTBlock, map, m_usBBTBlock, m_usDupBBTBlock);
-    if (!placed && rbacommon::FailActive(*this, i, "No good block for BBT copy 2 on Skt%d")) stop = true;
+    if (placed) continue;
+    rbacommon::DropSocket(*this, map);
+    if (rbacommon::FailActive(*this, i, "No good block for BBT copy 2 on Skt%d")) stop = true;
   }
   return stop;
 }
@@ -77,6 +84,7 @@ void BBMgrRBA4BCM::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, u
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
   if ((blk == m_usBBTBlock || blk == m_usDupBBTBlock) && page == 0)
     rbacommon::ServeTablePage(m_dwBlockMap, m_pBBTPage, blk, mode, ptr);
+  rbacommon::LeaveOutNoBlock(*this, m_dwBlockMap, blk, mode, ptr);
 }
 
 BBM_REGISTER_CLASS(193, "BBMgr_RBA4BCM", BBMgrRBA4BCM)

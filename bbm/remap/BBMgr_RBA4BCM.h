@@ -8,7 +8,8 @@
 //                         larger than 2,048 bytes); bad blocks replaced
 //   logical T             table copy 1 (the window's lowest good block)
 //   logical T + 1 .. RBA - 2  the window, not programmed: a moved copy 1 or 2
-//                         never meets image data there
+//                         never meets image data there (a job whose image
+//                         holds data there, or in the RBA, is refused)
 //   logical RBA - 1       table copy 2 (the window's highest good block)
 //   physical RBA .. N - 1 RBA, handed out from the top; its lowest block only
 //                         when passing over bad blocks leads to it

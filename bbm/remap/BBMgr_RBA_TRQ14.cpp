@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/format/RbaTablePage.h"
 #include "bbm/partition_bbt/Rs10Ecc.h"
 
@@ -54,6 +55,8 @@ int BBMgrRBATRQ14::Initialize() {
     Calculate_ECC(sector, sector + rba::kSectorData);
   }
 
+  // The RBA gets no image data: image data there would be lost.
+  bbmcore::KeptAreaImageCheck(*this, {m_usRBAStart, m_dev_blocks, "reserved block area"});
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usBBTBlock, 1);
   m_flashapi_p->SectorMapCommit();
   for (uint32_t b = m_usRBAStart; b < m_dev_blocks; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
@@ -80,14 +83,15 @@ bool BBMgrRBATRQ14::MapBlocks() {
     bbmcore::ReplaceRule rule;
     rule.from = 0;
     rule.to = m_usRBAStart;
-    rbacommon::MapSocket(*this, i, pool, rule, map, &stop);
+    const bool shortOfPool = rbacommon::MapSocket(*this, i, pool, rule, map, &stop).unserved != 0;
     info.dwBadBlkCnt = bad.CountIn(0, m_usRBAStart) + pool.PassedTop();
     info.dwReDirectBlkIdx = pool.NextTop();
+    if (shortOfPool) continue;  // failed alone, without a block
     // The table stays in block 0. A bad block 0 fails the socket, and the
     // socket's table block is none, so the bad block is never programmed.
     map[m_usBBTBlock] = m_usBBTBlock;
     if (bad.Has(m_usBBTBlock)) {
-      map[m_usBBTBlock] = bbmcore::kNoBlock;
+      rbacommon::DropSocket(*this, map);
       if (rbacommon::FailActive(*this, i, "0 block is bad block on DUT%d \n")) stop = true;
     }
   }
@@ -115,6 +119,7 @@ void BBMgrRBATRQ14::BMPBufferGenerate() {
 
 void BBMgrRBATRQ14::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  rbacommon::LeaveOutNoBlock(*this, m_dwBlockMap, blk, mode, ptr);
   if (blk != m_usBBTBlock) return;
   rbacommon::ServeTablePage(m_dwBlockMap, m_pBBTPage, blk, mode, ptr);
   if (page == 0) return;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bbm/codec/BrcmBch4.h"
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/core/ReservePool.h"
 #include "bbm/format/RbaTablePage.h"
 #include "bbm/remap/RbaCommon.h"
@@ -43,6 +44,10 @@ int BBMgrRBATRQ25::InitializeLayout(uint32_t ubaSize, uint32_t rbaStart) {
   std::memset(fill + m_mainarea_sz_bytes, 0xFF, m_page_sz_bytes - m_mainarea_sz_bytes);
   BrcmBch4::SetSpareAreaValues(fill, m_mainarea_sz_bytes, fill + m_mainarea_sz_bytes, m_spare_sz_bytes);
 
+  // The window above the copies and the RBA get no image data: image data
+  // there would be lost.
+  bbmcore::KeptAreaImageCheck(*this, {m_usDupBBTBlock + 1, m_usRBAStart, "table window"});
+  bbmcore::KeptAreaImageCheck(*this, {m_usRBAStart, m_dev_blocks, "reserved block area"});
   for (uint32_t b = m_usBBTBlock; b < m_dev_blocks; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   m_flashapi_p->SectorMapCommit();
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usBBTBlock, 1);
@@ -66,14 +71,17 @@ bool BBMgrRBATRQ25::MapBlocks() {
     bbmcore::ReplaceRule rule;
     rule.from = 0;
     rule.to = m_usRBAStart;
-    rbacommon::MapSocket(*this, i, pool, rule, map, &stop);
+    const bool shortOfPool = rbacommon::MapSocket(*this, i, pool, rule, map, &stop).unserved != 0;
     info.dwBadBlkCnt = bad.CountIn(0, m_usBBTBlock) + pool.PassedTop();
     info.dwReDirectBlkIdx = pool.NextTop();
+    if (shortOfPool) continue;  // failed alone, without a block
 
     // Copy 1 on the window's lowest good block, copy 2 on its highest above it.
     const bool placed = rbacommon::PlaceCopies(bad, m_usBBTBlock, m_usRBAStart - 1, map, m_usBBTBlock, m_usDupBBTBlock);
     // A socket short of table blocks fails alone; the others carry on.
-    if (!placed && rbacommon::FailActive(*this, i, "Not enough good blocks for both BBT copies on Skt%d")) stop = true;
+    if (placed) continue;
+    rbacommon::DropSocket(*this, map);
+    if (rbacommon::FailActive(*this, i, "Not enough good blocks for both BBT copies on Skt%d")) stop = true;
   }
   return stop;
 }
@@ -89,6 +97,7 @@ void BBMgrRBATRQ25::BMPBufferGenerate() {
 
 void BBMgrRBATRQ25::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
+  rbacommon::LeaveOutNoBlock(*this, m_dwBlockMap, blk, mode, ptr);
   if (blk != m_usBBTBlock && blk != m_usDupBBTBlock) return;
   // A socket without its table block (it failed for want of one) gets no data.
   rbacommon::ServeTablePage(m_dwBlockMap, m_pBBTPage, blk, mode, ptr);

@@ -36,11 +36,23 @@ bbmcore::ReplaceOutcome MapSocket(BadBlockMgr& s, uint32_t dut, bbmcore::Reserve
       bbmcore::ReplaceListed(bad.Entries(), bad.Count(), pool, rule, map, s.m_dev_blocks);
   // The blocks left without a replacement would get no data: the socket
   // cannot be served and fails alone.
-  if (out.unserved != 0 && (::ActiveDUTMaskGet() & (1u << dut)) &&
+  if (out.unserved == 0) return out;
+  DropSocket(s, map);
+  if ((::ActiveDUTMaskGet() & (1u << dut)) &&
       s.FailSocket(dut, 0, "Not enough reserved blocks on Skt%d: %u bad blocks unreplaced",
                    static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1)), out.unserved) == 0)
     *stop = true;
   return out;
+}
+
+void DropSocket(const BadBlockMgr& s, uint32_t* map) {
+  for (uint32_t b = 0; b < s.m_dev_blocks; ++b) map[b] = bbmcore::kNoBlock;
+}
+
+void LeaveOutNoBlock(const BadBlockMgr& s, Buffers& maps, uint32_t blk, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr) {
+  uint32_t* words[BadBlockMgr::MAX_SOCKET_NUM];
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) words[i] = maps[i] != nullptr ? MapOf(maps[i]) : nullptr;
+  s.NullPagesWithoutBlock(words, blk, mode, ptr);
 }
 
 void Translate(BadBlockMgr& s, Buffers& maps, uint32_t log, uint32_t* phys, uint16_t line) {

@@ -49,7 +49,8 @@ struct OpenArgs {
 // 0, or 1 when the framework's Initialize failed.
 int Open(BadBlockMgr& s, const OpenArgs& a, Buffers& maps, Buffers& pages, uint16_t line);
 
-// `stop` set when the host answers a report with 0.
+// `stop` set when the host answers a report with 0. A socket left short of
+// replacements is failed alone and its whole map is kNoBlock (DropSocket).
 bbmcore::ReplaceOutcome MapSocket(BadBlockMgr& s, uint32_t dut, bbmcore::ReservePool& pool,
                                   const bbmcore::ReplaceRule& rule, uint32_t* map, bool* stop);
 
@@ -57,6 +58,13 @@ bbmcore::ReplaceOutcome MapSocket(BadBlockMgr& s, uint32_t dut, bbmcore::Reserve
 bool FailActive(BadBlockMgr& s, uint32_t dut, const FmtInts<1>& line);
 
 void Translate(BadBlockMgr& s, Buffers& maps, uint32_t log, uint32_t* phys, uint16_t line);
+
+// A failed socket gets no block: every entry of its map kNoBlock.
+void DropSocket(const BadBlockMgr& s, uint32_t* map);
+
+// After a page source: null pages for the sockets whose map gives `blk` no
+// block, so no data reaches a socket without one.
+void LeaveOutNoBlock(const BadBlockMgr& s, Buffers& maps, uint32_t blk, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr);
 
 // For the table page of logical block `blk`: per-socket pages, null where
 // map[blk] is kNoBlock.

@@ -92,6 +92,34 @@ TEST_F(FsTest, PoolShortfall) {
             (Pairs_{{10, 1020}, {11, 1021}, {1022, 0xFFFF}, {1023, 0xFFFF}}));
 }
 
+// The map page's pairs stay in the main area, off the factory mark at spare
+// byte 0: 510 pairs fit on a 2,048-byte page, a socket listing 511 fails alone
+// and is handed no page, though the maximum admits 526.
+TEST_F(FsTest, PairsStayBelowTheMark) {
+  params.blk_bad_max = 526;
+  std::vector<uint32_t> fit, over;
+  for (uint32_t b = 1; b <= 510; ++b) fit.push_back(b);
+  over = fit;
+  over.push_back(511);
+  Mark();
+  BadBlockMgr* s = Scan(11, {fit, over, {}, {}});
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].mask, 0x2);
+  const std::vector<std::string> ev = Events();
+  EXPECT_NE(std::find(ev.begin(), ev.end(), "Too many bad blocks for the map page on DUT2: 511, at most 510 \n"),
+            ev.end());
+  BadBlockMgr::DATA_MODE_E mode{};
+  const auto pages = Pages(s, 0, 0, &mode);
+  EXPECT_EQ(pages[1], nullptr);
+  bool clean = false;
+  const auto pairs = Pairs(pages[0], s->m_page_sz_bytes, false, &clean);
+  ASSERT_EQ(pairs.size(), 510u);
+  EXPECT_EQ(pairs.back(), (std::pair<uint16_t, uint16_t>{510, 3570 + 509}));
+  EXPECT_TRUE(clean);  // 0xFF from byte 2,048 on, the mark included
+  EXPECT_EQ(Pages(s, 5, 0, &mode)[1], nullptr);
+  EXPECT_EQ(Phys(s, 5)[1], kNo);
+}
+
 TEST_F(FsTest, BlockZeroWidePagesAndLimits) {
   Small();
   params.page_size = 1024;

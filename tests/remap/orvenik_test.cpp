@@ -139,9 +139,6 @@ TEST(Orvenik, SettingsRefused) {
       {"next past the device",
        {{"Orv: Next Block of Reserved Area", 4097}},
        "'Orv: Next Block of Reserved Area' is over range!"},
-      {"next into the image",
-       {{"Orv: Next Block of Reserved Area", 1000}},
-       "'Orv: Next Block of Reserved Area' is over range!"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.what);
@@ -176,6 +173,54 @@ TEST(Orvenik, TooManyBadBlocksFailTheSocketAlone) {
   d.Program();
   EXPECT_EQ(d.ProgramCount(1, 0, 0), 0u);
   EXPECT_EQ(d.ProgramCount(0, 0, 63), 1u);
+}
+
+// "Next Block" below the device: each socket's replacements V - 1 - k are
+// judged on its own list; only a socket whose lowest one would land on a
+// programmed block fails, alone, and gets nothing. Image data in the reserve
+// at the top refuses the job.
+TEST(Orvenik, NextBlockBelowTheDeviceJudgedOnEachSocket) {
+  Geometry g;  // the whole part: blocks 0 .. 4031 programmed
+  SchemeDriver d(g);
+  Settings(d, 2);
+  d.host.SettingSet("Orv: Next Block of Reserved Area", 4095);
+  std::vector<uint32_t> sixtyTwo, sixtyFour;
+  for (uint32_t b = 100; b < 162; ++b) sixtyTwo.push_back(b);
+  for (uint32_t b = 200; b < 264; ++b) sixtyFour.push_back(b);
+  const std::vector<uint32_t> bad[4] = {sixtyTwo, sixtyFour, {7}, {}};
+  for (uint32_t dut = 0; dut < 4; ++dut)
+    for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
+  d.ImageFill([](uint32_t blk, uint8_t* block) {
+    if (blk != 0 && blk < 4032) block[0] = uint8_t(blk);
+  });
+  BadBlockMgr* s = d.Start(222);
+  for (uint32_t b = 300; b < s->NumBlocksProgGet(); ++b) d.host.SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  d.host.SectorMapCommit();
+  ASSERT_TRUE(d.DeviceSet());
+  EXPECT_THAT(d.host.EventLog(), Contains("Bad block 263 on DUT3 would be replaced by a programmed block \n"));
+  EXPECT_EQ(d.Active(), 0xD);
+  EXPECT_EQ(Phys(s, 100)[0], 4094u);
+  EXPECT_EQ(Phys(s, 161)[0], 4033u);
+  EXPECT_EQ(Phys(s, 7)[2], 4094u);
+  d.Program();
+  EXPECT_TRUE(d.Verify().empty());
+  for (uint32_t b : {0u, 5u, 200u, 4094u}) EXPECT_EQ(d.ProgramCount(1, b, 0), 0u) << b;
+  EXPECT_EQ(d.ProgramCount(0, 4033, 0), 1u);
+  EXPECT_EQ(d.Page(0, 4033, 0)[0], uint8_t(161));
+  // The entries of the served socket with 62 bad blocks, read from its table page.
+  const std::vector<uint8_t> t = d.Page(0, 0, 63);
+  for (uint32_t k = 0; k < 62; ++k) {
+    const uint8_t* e = t.data() + 1024 + 4 * k;  // mode 2: little-endian words, replacement first
+    EXPECT_EQ(e[0] | e[1] << 8, 4094 - k) << k;
+    EXPECT_EQ(e[2] | e[3] << 8, 100 + k) << k;
+  }
+
+  SchemeDriver r(g);
+  Settings(r, 2);
+  r.ImageFill([](uint32_t blk, uint8_t* block) { block[0] = uint8_t(blk); });
+  const sim::HostError e = testsupport::HostErrorOf([&] { r.Start(222); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.text, "Image data in block 4032, which is kept for the reserved block area (blocks 4032-4095)");
 }
 
 // The tables of a first set read back into parts without factory marks.

@@ -37,11 +37,17 @@ std::vector<uint8_t> Bytes(const std::vector<uint8_t>& p, uint32_t from, uint32_
 
 // Four sockets with the given bad blocks (2,048 + 64-byte pages); only the
 // first 16 user blocks (and the scheme's own) are programmed, so the parts
-// stay small. Each image block starts with its number in every page.
-BadBlockMgr* StartOn(SchemeDriver& d, uint32_t id, const std::vector<std::vector<uint32_t>>& bad, uint32_t userTop) {
+// stay small. Each image block starts with its number in every page, but
+// for the blocks the scheme keeps for itself (`kept`, ranges with their end
+// excluded): they stay erased.
+using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+BadBlockMgr* StartOn(SchemeDriver& d, uint32_t id, const std::vector<std::vector<uint32_t>>& bad, uint32_t userTop,
+                     const Ranges& kept = {}) {
   for (uint32_t dut = 0; dut < 4; ++dut)
     for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
-  d.ImageFill([](uint32_t blk, uint8_t* block) {
+  d.ImageFill([kept](uint32_t blk, uint8_t* block) {
+    for (const auto& [first, end] : kept)
+      if (blk >= first && blk < end) return;
     for (uint32_t i = 0; i < 16; ++i) block[i] = uint8_t(blk + i);
     for (uint32_t p = 1; p < 64; ++p) block[p * kPageBytes] = uint8_t(blk);
   });
@@ -63,7 +69,7 @@ TEST(RbaTrq14, StreamOverSectorsPerSocket) {
   SchemeDriver d;
   // DUT 1: bad 0 and 7; DUT 2: 63 bad user blocks; DUT 3: 5 and the top block.
   std::vector<uint32_t> many = Range(1, 64);
-  BadBlockMgr* s = StartOn(d, 277, {{}, {0, 7}, many, {5, 4095}}, 960);
+  BadBlockMgr* s = StartOn(d, 277, {{}, {0, 7}, many, {5, 4095}}, 960, {{960, 4096}});
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->NumBlocksProgGet(), 960u);
   ASSERT_TRUE(d.DeviceSet());
@@ -74,8 +80,9 @@ TEST(RbaTrq14, StreamOverSectorsPerSocket) {
   ASSERT_EQ(d.host.MisCompares().size(), 1u);
   EXPECT_EQ(d.host.MisCompares()[0].mask, 0x2);
   EXPECT_EQ(Phys(s, 0), (std::vector<uint32_t>{0, SchemeDriver::kNoBlock, 0, 0}));
-  EXPECT_EQ(Phys(s, 7), (std::vector<uint32_t>{7, 4094, 4089, 7}));
-  EXPECT_EQ(Phys(s, 5), (std::vector<uint32_t>{5, 5, 4091, 4094}));
+  // The failed socket gets no block at all.
+  EXPECT_EQ(Phys(s, 7), (std::vector<uint32_t>{7, SchemeDriver::kNoBlock, 4089, 7}));
+  EXPECT_EQ(Phys(s, 5), (std::vector<uint32_t>{5, SchemeDriver::kNoBlock, 4091, 4094}));
   d.Program();
   EXPECT_TRUE(d.Verify().empty());
 
@@ -115,7 +122,7 @@ TEST(RbaTrq14, StreamOverSectorsPerSocket) {
 
 TEST(Rba4Bcm, CopiesInTheImagesTopWithThe52BitCode) {
   SchemeDriver d;
-  BadBlockMgr* s = StartOn(d, 193, {{}, {5, 9, 4095}, {3936}, {3950}}, 3936);
+  BadBlockMgr* s = StartOn(d, 193, {{}, {5, 9, 4095}, {3936}, {3950}}, 3936, {{3937, 3967}, {3968, 4096}});
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->NumBlocksProgGet(), 3970u);
   ASSERT_TRUE(d.DeviceSet());
@@ -170,13 +177,13 @@ TEST(Rba4Bcm, LargePagesWindowAndTheShortPool) {
   Geometry g;
   g.badMax = 128;
   SchemeDriver d(g);
-  auto* s = StartOn(d, 193, {{}, Range(16, 144), {}, {}}, 3936);
+  auto* s = StartOn(d, 193, {{}, Range(16, 144), {}, {}}, 3936, {{3937, 3967}, {3968, 4096}});
   ASSERT_TRUE(d.DeviceSet());
   ASSERT_EQ(d.host.MisCompares().size(), 1u);
   EXPECT_EQ(d.host.MisCompares()[0].mask, 0x2);
   EXPECT_THAT(d.host.EventLog(), Contains("Not enough reserved blocks on Skt3: 1 bad blocks unreplaced"));
   EXPECT_EQ(Phys(s, 143)[1], SchemeDriver::kNoBlock);
-  EXPECT_EQ(Phys(s, 142)[1], 3969u);
+  EXPECT_EQ(Phys(s, 142)[1], SchemeDriver::kNoBlock);  // the failed socket gets no block at all
   EXPECT_EQ(d.Active(), 0xD);
 }
 
@@ -187,7 +194,7 @@ TEST(Murovay, InformationPagesInTheLastTwoBlocks) {
   // DUT 2: 44 bad user blocks carry the allocation past the bad pool block 4050.
   std::vector<uint32_t> dut2 = Range(100, 144);
   dut2.push_back(4050);
-  BadBlockMgr* s = StartOn(d, 218, {{}, {5}, dut2, {4014}}, 4094);
+  BadBlockMgr* s = StartOn(d, 218, {{}, {5}, dut2, {4014}}, 4094, {{4014, 4094}});
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->NumBlocksProgGet(), 4096u);
   ASSERT_TRUE(d.DeviceSet());
@@ -235,20 +242,31 @@ TEST(Murovay, InformationPagesInTheLastTwoBlocks) {
   EXPECT_THAT(Bytes(d.Page(2, 4094, 0), 4 + 4 * 44, 4), ElementsAre(0xD2, 0x0F, 0x00, 0x00));
 }
 
-// A bad table block and a pool one block short each fail their socket alone;
-// the table block is never programmed.
+// A bad table block and a pool one block short each fail their socket alone,
+// under either policy of the host: the failed sockets get no block and no
+// page, the others are served.
 TEST(Murovay, BadTableBlockAndShortPoolFailTheirSocket) {
-  SchemeDriver d;
-  auto* s = StartOn(d, 218, {{}, {4094}, Range(16, 96), {}}, 4094);
-  ASSERT_TRUE(d.DeviceSet());
-  EXPECT_THAT(d.host.EventLog(), Contains("BBT block is bad block on DUT3 \n"));
-  EXPECT_THAT(d.host.EventLog(), Contains("Not enough reserved blocks on Skt2: 1 bad blocks unreplaced"));
-  ASSERT_EQ(d.host.MisCompares().size(), 2u);
-  EXPECT_EQ(d.Active(), 0x9);
-  EXPECT_EQ(Phys(s, 4094)[1], SchemeDriver::kNoBlock);
-  EXPECT_EQ(Phys(s, 4095)[1], 4095u);
-  d.Program();
-  EXPECT_EQ(d.ProgramCount(1, 4094, 0), 0u);
+  for (const auto policy :
+       {sim::SimHost::MisComparePolicy::kSwitchOffFailed, sim::SimHost::MisComparePolicy::kContinue}) {
+    SCOPED_TRACE(static_cast<int>(policy));
+    SchemeDriver d;
+    d.host.MisComparePolicySet(policy);
+    auto* s = StartOn(d, 218, {{}, {4094}, Range(16, 96), {}}, 4094, {{4014, 4094}});
+    ASSERT_TRUE(d.DeviceSet());
+    EXPECT_THAT(d.host.EventLog(), Contains("BBT block is bad block on DUT3 \n"));
+    EXPECT_THAT(d.host.EventLog(), Contains("Not enough reserved blocks on Skt2: 1 bad blocks unreplaced"));
+    ASSERT_EQ(d.host.MisCompares().size(), 2u);
+    for (uint32_t log : {0u, 5u, 4094u, 4095u})
+      EXPECT_EQ(Phys(s, log), (std::vector<uint32_t>{log, SchemeDriver::kNoBlock, SchemeDriver::kNoBlock, log}));
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+    for (uint32_t dut : {1u, 2u})
+      for (uint32_t b : {0u, 5u, 4094u, 4095u}) EXPECT_EQ(d.ProgramCount(dut, b, 0), 0u) << dut << " " << b;
+    for (uint32_t dut : {0u, 3u}) {
+      EXPECT_EQ(d.Page(dut, 5, 1)[0], 5u);
+      EXPECT_EQ(d.Page(dut, 4095, 0)[0], 0x81u);
+    }
+  }
 }
 
 // ---- refusals --------------------------------------------------------------

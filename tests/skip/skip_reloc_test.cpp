@@ -23,7 +23,7 @@ struct RelocTable {
 };
 RelocTable ReadReloc(const Bytes& p) {
   RelocTable t;
-  t.signatureOk = p[0] == 0x4E && p[1] == 0x52;
+  t.signatureOk = p.size() == 2112 && p[0] == 0x4E && p[1] == 0x52;
   if (!t.signatureOk) return t;
   const uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(p[2] | p[3] << 8), (2048 - 4) / 4);
   for (uint32_t j = 0; j < count; ++j) {
@@ -40,7 +40,8 @@ class RelocSkip : public SkipRig {
     host.SettingSet("MON: Number of Reserved blocks", 16);
     for (size_t k = 0; k < image.size(); ++k) image[k] = static_cast<uint8_t>(k * 13 + 7);
   }
-  // Page 63 of block 0 for each socket (per-socket mode).
+  // Page 63 of block 0 for each socket (per-socket mode); empty for a
+  // socket handed no page.
   std::array<Bytes, 4> TablePages(BadBlockMgr* s) {
     ImagePageInfo w = Window(image);
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
@@ -49,7 +50,6 @@ class RelocSkip : public SkipRig {
     EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
     std::array<Bytes, 4> out;
     for (unsigned i = 0; i < 4; ++i) {
-      EXPECT_NE(ptr[i], nullptr);
       if (ptr[i] != nullptr) out[i].assign(ptr[i], ptr[i] + 2112);
     }
     return out;
@@ -107,19 +107,93 @@ TEST_F(RelocSkip, PoolLimitAndAPoolBelowTheTop) {
   const std::array<Bytes, 4> pages = TablePages(s);
   EXPECT_EQ(ReadReloc(pages[0]).entries.size(), 16u);
   EXPECT_EQ(ReadReloc(pages[0]).entries.back(), (std::pair<uint32_t, uint32_t>{115, 4080}));
-  EXPECT_EQ(pages[1], Bytes(2112, 0xFF));  // the failed socket's table page
+  // The failed socket gets no block and no page, its table page included.
+  EXPECT_TRUE(pages[1].empty());
+  EXPECT_EQ(Translate(s, 50), (Phys{50, BadBlockMgr::kNoBlock, 50, 50}));
+  const auto [mode, at] = Pages(s, image, 0, 5);
+  EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+  EXPECT_EQ(at, (std::array<long, 4>{At(0, 5), -1, At(0, 5), At(0, 5)}));
   Release(s);
 
-  // "MON: Next Block of Reserved Area" 2,000: the pool is 1,984 .. 1,999.
+  // "MON: Next Block of Reserved Area" 2,000: the pool is 1,984 .. 1,999;
+  // listed blocks from 1,984 on get 0xFFFF, and 3,000 above the pool, whose
+  // image block is erased here, gets no block.
   host.SettingSet("MON: Next Block of Reserved Area", 2000);
   BadBlockMgr* p = Scanned(108, {{10, 1990, 3000}});
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(ReadReloc(TablePages(p)[0]).entries, (Pairs{{10, 1999}, {1990, 0xFFFF}, {3000, 1998}}));
-  EXPECT_EQ(Translate(p, 3000)[0], 1998u);
+  EXPECT_EQ(ReadReloc(TablePages(p)[0]).entries, (Pairs{{10, 1999}, {1990, 0xFFFF}, {3000, 0xFFFF}}));
+  EXPECT_EQ(Translate(p, 3000)[0], BadBlockMgr::kNoBlock);
+  EXPECT_EQ(Translate(p, 10)[0], 1999u);
   EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 1983));
   for (uint32_t b : {1984u, 1999u, 4080u}) EXPECT_FALSE(host.SectorSelectedGet(SECTOR_MAP_PROG, b)) << b;
   EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 2000));
   Release(p);
+}
+
+// A whole-part host image, erased but for one byte in each block of `data`.
+void ImageWithDataIn(sim::SimHost& host, std::vector<uint32_t> data) {
+  host.ImageSourceSet(uint64_t{4096} * 64 * 2112, [data](uint64_t offset, uint8_t* dst, uint32_t n) {
+    std::memset(dst, 0xFF, n);
+    for (uint32_t b : data) {
+      const uint64_t at = uint64_t{b} * 64 * 2112 + 700;  // a main byte of page 0
+      if (at >= offset && at < offset + n) dst[at - offset] = 0x5A;
+    }
+  });
+}
+
+TEST_F(RelocSkip, ImageDataWhereTheTableNamesNoBlockIsNeverDropped) {
+  // A programmed bad block above a pool below the top: the table gives it
+  // 0xFFFF, so a socket where the image holds data there fails alone.
+  host.SettingSet("MON: Next Block of Reserved Area", 2000);
+  ImageWithDataIn(host, {0, 3000});
+  BadBlockMgr* s = Build(108);
+  ASSERT_NE(s, nullptr);
+  Report(s, {{10}, {10, 3000}, {10, 3001}});
+  Mark();
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  EXPECT_THAT(Events(), ElementsAre("Bad block 3000 on DUT3 holds image data above the reserved pool \n"));
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].mask, 0x2);
+  const std::array<Bytes, 4> pages = TablePages(s);
+  EXPECT_TRUE(pages[1].empty());
+  EXPECT_EQ(ReadReloc(pages[2]).entries, (Pairs{{10, 1999}, {3001, 0xFFFF}}));
+  EXPECT_EQ(Translate(s, 3000), (Phys{3000, BadBlockMgr::kNoBlock, 3000, 3000}));
+  EXPECT_EQ(Translate(s, 3001), (Phys{3001, BadBlockMgr::kNoBlock, BadBlockMgr::kNoBlock, 3001}));
+  Release(s);
+
+  // Image data in the pool or in the top blocks refuses the job, naming the
+  // first such block; erased pool blocks are fine.
+  struct Case {
+    uint32_t id;
+    std::vector<std::pair<const char*, uint32_t>> settings;
+    std::vector<uint32_t> data;
+    const char* text;
+  };
+  const Case cases[] = {
+      {108, {{"MON: Next Block of Reserved Area", 2000}}, {0, 1983, 2000, 4079}, nullptr},
+      {108,
+       {{"MON: Next Block of Reserved Area", 2000}},
+       {1990, 1985},
+       "Image data in block 1985, which is kept for the reserved pool (blocks 1984-1999)"},
+      {108, {}, {4090}, "Image data in block 4090, which is kept for the reserved pool (blocks 4080-4095)"},
+      {108,
+       {{"MON: Next Block of Reserved Area", 2000}},
+       {4081},
+       "Image data in block 4081, which is kept for the reserved blocks (blocks 4080-4095)"},
+      {225,
+       {{"RBA area: Number of blocks", 16}, {"RBA area: Start block", 100}},
+       {115},
+       "Image data in block 115, which is kept for the reserved pool (blocks 100-115)"},
+      {225, {{"RBA area: Number of blocks", 16}, {"RBA area: Start block", 100}}, {99, 116}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text == nullptr ? "accepted" : c.text);
+    for (const char* k : {"MON: Next Block of Reserved Area", "RBA area: Number of blocks", "RBA area: Start block"})
+      host.SettingErase(k);
+    for (const auto& [k, v] : c.settings) host.SettingSet(k, v);
+    ImageWithDataIn(host, c.data);
+    ExpectInitialize(c.id, c.text);
+  }
 }
 
 TEST_F(RelocSkip, SetUpErrors) {
@@ -137,7 +211,11 @@ TEST_F(RelocSkip, SetUpErrors) {
       {108, {{kR, 4097}}, 64, "the value of 'MON: Number of Reserved blocks' is over range!"},
       {108, {{kR, -1}}, 64, "Missed Special Feature 'MON: Number of Reserved blocks'"},
       {108, {{kR, 16}}, 128, "Only Large page devices supportted by this BBM now"},
-      {108, {{kR, 16}, {kP, 16}}, 64, nullptr},
+      {108, {{kR, 16}, {kP, 17}}, 64, nullptr},
+      {108,
+       {{kR, 16}, {kP, 16}},
+       64,
+       "The reserved pool (blocks 0-15) would take block 0, which holds the relocation table"},
       {108, {{kR, 16}, {kP, 15}}, 64, "the value of 'MON: Next Block of Reserved Area' is over range!"},
       {108, {{kR, 16}, {kP, 4097}}, 64, "the value of 'MON: Next Block of Reserved Area' is over range!"},
       {225, {{"RBA area: Number of blocks", -1}}, 64, "Missed Special Feature 'RBA area: Number of blocks'"},
@@ -146,6 +224,10 @@ TEST_F(RelocSkip, SetUpErrors) {
        {{"RBA area: Number of blocks", 16}, {"RBA area: Start block", 4096}},
        64,
        "the value of 'RBA area: Start block' is over range!"},
+      {225,
+       {{"RBA area: Number of blocks", 16}, {"RBA area: Start block", 0}},
+       64,
+       "The reserved pool (blocks 0-15) would take block 0, which holds the relocation table"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text == nullptr ? "accepted" : c.text);
@@ -271,7 +353,9 @@ TEST_F(RelocSkip, BootRomAreaBothWays) {
       // Up from the default start N - 2N/100 = 4,015, stepping over a bad one.
       {{{kN, 16}, {kD, 0}}, {10, 20, 4016}, {{10, 4015}, {20, 4017}, {4016, 0xFFFF}}},
       {{{kN, 16}, {kD, 2}}, {10, 20}, {{10, 4015}, {20, 4016}}},
-      {{{kN, 16}, {kS, 100}}, {10, 105, 200}, {{10, 115}, {105, 0xFFFF}, {200, 114}}},
+      // From the area's lower end on (100 = end 116 - 16) the table names no replacement.
+      {{{kN, 16}, {kS, 100}}, {10, 105, 200}, {{10, 115}, {105, 0xFFFF}, {200, 0xFFFF}}},
+      {{{kN, 16}, {kS, 100}, {kD, 0}}, {10, 99, 116}, {{10, 100}, {99, 101}, {116, 0xFFFF}}},
       {{{kN, 16}, {kS, 4090}}, {10}, {{10, 4095}}},
       // Up from 4,090 the area ends at the device's end: six blocks.
       {{{kN, 16}, {kS, 4090}, {kD, 0}},
@@ -287,7 +371,7 @@ TEST_F(RelocSkip, BootRomAreaBothWays) {
     ASSERT_NE(s, nullptr);
     const RelocTable t = ReadReloc(TablePages(s)[0]);
     if (c.entries.empty()) {
-      EXPECT_FALSE(t.signatureOk);
+      EXPECT_TRUE(TablePages(s)[0].empty());
       EXPECT_EQ(board.ActiveMask() & 1u, 0u);
     } else {
       EXPECT_EQ(t.entries, c.entries);

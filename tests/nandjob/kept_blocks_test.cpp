@@ -1,0 +1,156 @@
+// Blocks a scheme keeps for itself (a relocation pool, a reserved block area,
+// a table window): a job whose image holds data there is refused at set-up
+// with 553 naming the block, and no socket gets a page or an erase; the same
+// job with those blocks erased in the image passes.
+#include "nandjob_fixture.h"
+
+namespace nandjob_test {
+namespace {
+
+struct KeptCase {
+  const char* name;
+  uint32_t id;
+  const char* settings;  // extra settings, JSON members
+  uint32_t block;        // a kept block
+  const char* text;      // the refusal
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+std::string KeptJob(const KeptCase& c, bool dataInKeptBlock) {
+  std::string regions = R"({"blocks": "0:3", "pattern": "random", "seed": 7})";
+  if (dataInKeptBlock) {
+    const std::string b = std::to_string(c.block);
+    regions += R"(, {"blocks": ")" + b + ":" + b + R"(", "pattern": "random", "seed": 8})";
+  }
+  return R"({"settings": {"Bad block handling type": )" + std::to_string(c.id) + c.settings +
+         R"(}, "image": {"blocks": 4096, "regions": [)" + regions +
+         R"(]}, "maps": {"program": ["0:3"]}, "sockets": {"1": {}, "2": {"factory_bad_blocks": [2]}, "3": {}, "4": {}},
+         "operations": ["erase", "program", "verify"]})";
+}
+
+class KeptBlocks : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptBlocks, ImageDataThereRefusesTheJobWithNothingWritten) {
+  const KeptCase& c = GetParam();
+  auto run = RunJson(KeptJob(c, true));
+  ASSERT_EQ(run->Result().errors.size(), 1u);
+  const HostErrorInfo& e = run->Result().errors[0];
+  EXPECT_EQ(e.step, "initialize");
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.text, c.text);
+  for (unsigned dut = 0; dut < kSockets; ++dut) {
+    EXPECT_EQ(run->Rig().Nand(dut).Counters().programs, 0u) << dut;
+    EXPECT_EQ(run->Rig().Nand(dut).Counters().erases, 0u) << dut;
+    EXPECT_FALSE(run->Result().sockets[dut].passed);
+  }
+
+  auto clean = RunJson(KeptJob(c, false));
+  EXPECT_TRUE(clean->Result().AllPassed()) << (clean->Result().errors.empty() ? "" : clean->Result().errors[0].text);
+}
+
+const char kMon[] = R"(, "MON: Number of Reserved blocks": 16)";
+const char kMonLow[] = R"(, "MON: Number of Reserved blocks": 16, "MON: Next Block of Reserved Area": 2000)";
+const char kRba[] = R"(, "RBA area: Number of blocks": 16)";
+const char kRbaLow[] = R"(, "RBA area: Number of blocks": 16, "RBA area: Start block": 100)";
+const char kNoMarkCheck[] = R"(, "Check BB Marker In DataFile": 0)";
+const char kOrv[] =
+    R"(, "Check BB Marker In DataFile": 0, "Orv: Manufactory ID": 44, "Orv: Device ID": 218, "Orv: Number of Reserved blocks": 64)";
+const char kNone[] = "";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, KeptBlocks,
+    ::testing::Values(
+        KeptCase{"Monahans108Top", 108, kMon, 4085,
+                 "Image data in block 4085, which is kept for the reserved pool (blocks 4080-4095)"},
+        KeptCase{"Monahans108PoolBelowTheTop", 108, kMonLow, 1990,
+                 "Image data in block 1990, which is kept for the reserved pool (blocks 1984-1999)"},
+        KeptCase{"Monahans108TopAboveALowPool", 108, kMonLow, 4095,
+                 "Image data in block 4095, which is kept for the reserved blocks (blocks 4080-4095)"},
+        KeptCase{"AtmelEcc201", 201, kMon, 4090,
+                 "Image data in block 4090, which is kept for the reserved pool (blocks 4080-4095)"},
+        KeptCase{"InternalEcc230", 230, kMon, 4090,
+                 "Image data in block 4090, which is kept for the reserved pool (blocks 4080-4095)"},
+        KeptCase{"InternalEccV2_233", 233, kMon, 4090,
+                 "Image data in block 4090, which is kept for the reserved pool (blocks 4080-4095)"},
+        KeptCase{"BchEcc248", 248, kMon, 4090,
+                 "Image data in block 4090, which is kept for the reserved pool (blocks 4080-4095)"},
+        KeptCase{"ReserveBbt286", 286, kMon, 4090,
+                 "Image data in block 4090, which is kept for the reserved pool (blocks 4080-4095)"},
+        KeptCase{"BootRom225Top", 225, kRba, 4088,
+                 "Image data in block 4088, which is kept for the reserved pool (blocks 4080-4095)"},
+        KeptCase{"BootRom225Area", 225, kRbaLow, 110,
+                 "Image data in block 110, which is kept for the reserved pool (blocks 100-115)"},
+        KeptCase{"BootRom225TopAboveALowArea", 225, kRbaLow, 4088,
+                 "Image data in block 4088, which is kept for the reserved blocks (blocks 4080-4095)"},
+        KeptCase{"Composite236Pool", 236, kMon, 4090,
+                 "Image data in block 4090, which is kept for the reserved pool (blocks 4080-4095)"},
+        KeptCase{"Bcm193Window", 193, kNone, 3950,
+                 "Image data in block 3950, which is kept for the table window (blocks 3937-3966)"},
+        KeptCase{"Bcm193Rba", 193, kNone, 4000,
+                 "Image data in block 4000, which is kept for the reserved block area (blocks 3968-4095)"},
+        KeptCase{"Murovay218Pool", 218, kNone, 4050,
+                 "Image data in block 4050, which is kept for the reserved pool (blocks 4014-4093)"},
+        KeptCase{"Orvenik222Reserve", 222, kOrv, 4040,
+                 "Image data in block 4040, which is kept for the reserved block area (blocks 4032-4095)"},
+        KeptCase{"Trq25_275Window", 275, kNone, 1980,
+                 "Image data in block 1980, which is kept for the table window (blocks 1978-1983)"},
+        KeptCase{"Trq25_275Rba", 275, kNone, 3000,
+                 "Image data in block 3000, which is kept for the reserved block area (blocks 1984-4095)"},
+        KeptCase{"Trq22_280Window", 280, kNone, 3960,
+                 "Image data in block 3960, which is kept for the table window (blocks 3954-3967)"},
+        KeptCase{"Trq14_277Rba", 277, kNoMarkCheck, 1000,
+                 "Image data in block 1000, which is kept for the reserved block area (blocks 960-4095)"}),
+    [](const ::testing::TestParamInfo<KeptCase>& i) { return std::string(i.param.name); });
+
+// A socket the scheme cannot serve fails alone at set-up under either host
+// policy: it gets no page, and the other three pass with their data.
+struct UnservedCase {
+  const char* name;
+  uint32_t id;
+  const char* settings;
+  const char* bad;   // socket 2's factory bad blocks
+  const char* line;  // its event-log line
+};
+
+void PrintTo(const UnservedCase& c, std::ostream* os) { *os << c.name; }
+
+class Unserved : public ::testing::TestWithParam<UnservedCase> {};
+
+TEST_P(Unserved, FailsAloneUnderEitherPolicy) {
+  const UnservedCase& c = GetParam();
+  for (const char* policy : {"switch_off", "continue"}) {
+    SCOPED_TRACE(policy);
+    auto run = RunJson(R"({"settings": {"Bad block handling type": )" + std::to_string(c.id) + c.settings +
+                       R"(}, "failure_policy": ")" + policy +
+                       R"(", "image": {"blocks": 4096, "regions": [{"blocks": "0:3", "pattern": "random", "seed": 9}]},
+                       "maps": {"program": ["0:3"]},
+                       "sockets": {"1": {"factory_bad_blocks": [1]}, "2": {"factory_bad_blocks": )" +
+                       c.bad + R"(}, "3": {}, "4": {}}, "operations": ["erase", "program", "verify"]})");
+    EXPECT_TRUE(run->Result().errors.empty()) << run->Result().errors[0].text;
+    const auto& log = run->Result().eventLog;
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(c.line) == 0; }))
+        << ::testing::PrintToString(log);
+    EXPECT_FALSE(run->Result().sockets[1].passed);
+    EXPECT_EQ(run->Rig().Nand(kSockets - 2).Counters().programs, 0u);
+    for (unsigned socket : {1u, 3u, 4u}) EXPECT_TRUE(run->Result().sockets[socket - 1].passed) << socket;
+    // The served sockets hold logical block 3 at its own number.
+    EXPECT_EQ(run->Rig().Nand(kSockets - 3).RawPage(3, 5), run->Image().Page(3, 5));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, Unserved,
+    ::testing::Values(UnservedCase{"Murovay218TableBlock", 218, "", "[4095]", "BBT block is bad block on DUT2"},
+                      UnservedCase{"Murovay218ShortPool", 218, R"(, "BB: max allowed": 80)", "[\"16:95\"]",
+                                   "Not enough reserved blocks on Skt2: 1 bad blocks unreplaced"},
+                      UnservedCase{"BootRom225Pool", 225, kRba, "[\"100:116\"]",
+                                   "Found too many bad blocks: 17, on DUT2, max allowed is 16"},
+                      UnservedCase{"Monahans108Pool", 108, kMon, "[\"100:116\"]",
+                                   "Found too many bad blocks: 17, on DUT2, max allowed is 16"},
+                      UnservedCase{"Bcm193ShortPool", 193, R"(, "BB: max allowed": 128)", "[\"16:143\"]",
+                                   "Not enough reserved blocks on Skt2: 1 bad blocks unreplaced"}),
+    [](const ::testing::TestParamInfo<UnservedCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace nandjob_test
