@@ -75,6 +75,14 @@ TEST_P(BlockSettings, EachValueRefusedOrServedWithinTheSectorMapBound) {
     if (!s.isText && BlockNumberKey(s.name)) keys.push_back(s.name);
   for (const std::string& name : DocsRowKeys(GetParam()))
     if (BlockNumberKey(name) && std::find(keys.begin(), keys.end(), name) == keys.end()) keys.push_back(name);
+  // A job this part cannot serve at all (177's page size) keeps its own answer.
+  std::vector<uint32_t> own;
+  {
+    PreparedJob job = prepared;
+    job.desc.ops.clear();
+    JobRun run(std::move(job));
+    for (const HostErrorInfo& e : run.Run().errors) own.push_back(e.code);
+  }
   for (const std::string& key : keys) {
     for (const uint32_t value : {0xFFFFFFFFu, 4096u}) {
       PreparedJob job{base, prepared.image};
@@ -91,7 +99,8 @@ TEST_P(BlockSettings, EachValueRefusedOrServedWithinTheSectorMapBound) {
       const std::string what = key + " = " + std::to_string(value);
       EXPECT_TRUE(r.toolError.empty()) << what << ": " << r.toolError;
       for (const HostErrorInfo& e : r.errors)
-        EXPECT_EQ(e.code, 553u) << what << ": " << HostErrorText(e);
+        EXPECT_TRUE(e.code == 553u || std::find(own.begin(), own.end(), e.code) != own.end())
+            << what << ": " << HostErrorText(e);
       // What the stand-ins flagged: a selection outside the device, the bound.
       EXPECT_TRUE(r.notes.empty()) << what << ": " << r.notes.size() << " notes, the first: " << r.notes.front();
     }
