@@ -76,8 +76,9 @@ class BBMgr_MTK_MTD_MP : public BadBlockMgr {
     // the device stops the operation (error 40).
     const uint16_t active = ::ActiveDUTMaskGet();
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-      const uint64_t p =
-          (m_failed & (1u << i)) ? m_dev_blocks : bbmcore::SkipWalk(m_bad_blk_list_p[i], m_bad_blk_cnt[i], Position(blk, j), 0);
+      const uint64_t p = (m_failed & (1u << i))
+                             ? m_dev_blocks
+                             : bbmcore::SkipWalk(m_bad_blk_list_p[i], m_bad_blk_cnt[i], Position(blk, j), 0);
       phys[i] = p < m_dev_blocks ? static_cast<uint32_t>(p) : kNoBlock;
       if (p >= m_dev_blocks && (active & (1u << i)) && !(m_failed & (1u << i)))
         m_flashapi_p->ErrorThrow(TC_ADDR_RANGE, __LINE__, UnitFile(), nullptr);

@@ -25,9 +25,8 @@ std::vector<std::string> ReadyJobs() {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(std::string(NANDJOB_EXAMPLES) + "/schemes"))
     if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
-  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-    return std::atoi(a.c_str()) < std::atoi(b.c_str());
-  });
+  std::sort(out.begin(), out.end(),
+            [](const std::string& a, const std::string& b) { return std::atoi(a.c_str()) < std::atoi(b.c_str()); });
   return out;
 }
 

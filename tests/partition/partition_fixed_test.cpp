@@ -313,13 +313,17 @@ TEST_F(MtdTest, OverlappingOrOversizedPartitionsRefused) {
     std::vector<P> parts;
     const char* text;
   } cases[] = {
-      {"partition 1 from block 0", {{0, 0, 8 * kBlockBytes}, {1, 0, 3 * kBlockBytes}},
+      {"partition 1 from block 0",
+       {{0, 0, 8 * kBlockBytes}, {1, 0, 3 * kBlockBytes}},
        "Partition 1 overlaps partition 0."},
-      {"last block shared", {{0, 0, 8 * kBlockBytes}, {3, 7 * kBlockBytes, 3 * kBlockBytes}},
+      {"last block shared",
+       {{0, 0, 8 * kBlockBytes}, {3, 7 * kBlockBytes, 3 * kBlockBytes}},
        "Partition 3 overlaps partition 0."},
-      {"below an earlier one", {{0, 10 * kBlockBytes, 8 * kBlockBytes}, {1, 4 * kBlockBytes, 8 * kBlockBytes}},
+      {"below an earlier one",
+       {{0, 10 * kBlockBytes, 8 * kBlockBytes}, {1, 4 * kBlockBytes, 8 * kBlockBytes}},
        "Partition 1 overlaps partition 0."},
-      {"past the device", {{0, 0, 8 * kBlockBytes}, {1, 4090 * kBlockBytes, 7 * kBlockBytes}},
+      {"past the device",
+       {{0, 0, 8 * kBlockBytes}, {1, 4090 * kBlockBytes, 7 * kBlockBytes}},
        "Partition 1 passes the device: 7 data blocks from block 4090 of 4096."},
       {"start 0xFFFFFFFF bytes", {{0, 0xFFFFFFFFu, kBlockBytes}}, "Partition 0 passes the device"},
   };

@@ -178,9 +178,11 @@ TEST_F(Kt, ImageBlocksOnBlock0Refused) {
     std::vector<E> table;
     const char* text;
   } cases[] = {
-      {"UBI data from block 0", {{0, 10, 0, 20, 1}},
+      {"UBI data from block 0",
+       {{0, 10, 0, 20, 1}},
        "Image Error: partition 0 puts image block 1 on block 0, which holds the boot record."},
-      {"a selected plain block", {{0, 3, 100, 10, 0}, {3, 5, 0, 10, 0}},
+      {"a selected plain block",
+       {{0, 3, 100, 10, 0}, {3, 5, 0, 10, 0}},
        "Image Error: partition 1 puts image block 4 on block 0, which holds the boot record."},
   };
   for (const auto& c : cases) {
