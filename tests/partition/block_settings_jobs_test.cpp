@@ -74,8 +74,11 @@ TEST_P(BlockSettings, EachValueRefusedOrServedWithinTheSectorMapBound) {
     if (!s.isText && BlockNumberKey(s.name)) keys.push_back(s.name);
   for (const std::string& name : DocsRowKeys(GetParam()))
     if (BlockNumberKey(name) && std::find(keys.begin(), keys.end(), name) == keys.end()) keys.push_back(name);
-  // A job this part cannot serve at all (177's page size) keeps its own answer.
+  // A job this part cannot serve at all (177's page size) keeps its own
+  // answer; 267 answers partitions that do not follow each other with its
+  // own error 40 after its two lines.
   std::vector<uint32_t> own;
+  if (GetParam() == "267") own.push_back(40);
   {
     PreparedJob job = prepared;
     job.desc.ops.clear();
