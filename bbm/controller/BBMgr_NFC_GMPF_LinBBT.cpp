@@ -89,8 +89,9 @@ int BBMgr_NFC_GMPF_LinBBT::Initialize() {
     for (uint32_t b = start; b < dataEnd; ++b) api->SectorSelectSet(SECTOR_MAP_PROG, b, 1);
     table = start;
   }
-  // The table goes into the last used partition when it is not the first one.
-  if (!IsPartitionUsed(0) || table == m_dwPartStart[0]) table = N;
+  // The table goes into the last used partition unless that one starts
+  // where partition 1 does; an unused partition 1 does not drop it.
+  if (table == m_dwPartStart[0]) table = N;
   m_dwTableStart = table;
   api->SectorMapCommit();
   if (m_dwTableStart < N && N > kCapacityBlocks) {

@@ -35,13 +35,16 @@ int BBMgr_TI_XL_FFX3::Initialize() {
   m_img2_pad = m_fs_start - m_img2_start - m_img2_size;
   if (m_xl_map[0] == nullptr)
     SocketPagesAlloc(m_xl_map, 4 * m_dev_blocks, __LINE__, 0x00, TC_JOB_SETUP, "Malloc is not successful.");
+  // The FS start bounds the padding loops below and the map of every
+  // socket: checked before either uses it.
+  m_area.Setup(*this, __LINE__, false);
+  if (m_fs_start >= m_area.m_bmp_log_blk)
+    ErrorF(TC_JOB_SETUP, __LINE__, "File System start block %u is not below the BMP blocks", m_fs_start);
   for (uint32_t b = m_img1_start + m_img1_size; b < m_img2_start; ++b)
     m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   for (uint32_t b = m_img2_start + m_img2_size; b < m_fs_start; ++b)
     m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
-  m_area.Setup(*this, __LINE__, false);
-  if (m_fs_start >= m_area.m_bmp_log_blk)
-    ErrorF(TC_JOB_SETUP, __LINE__, "File System start block %u is not below the BMP blocks", m_fs_start);
+  m_flashapi_p->SectorMapCommit();
   return 0;
 }
 

@@ -96,7 +96,9 @@ void MtkZph::ReadSettings() {
                                    {"Attribute", m_dwPartitionAttribute},
                                    {"Max Blks", m_dwPartitionMaxblocks}};
     mpf::ReadPartitionKeys(*this, "MTK Partition %u", d, d, cols, 4);
-    if (m_dwPartitionStartBlock[d] > m_dev_blocks && m_dwPartitionStartBlock[d] != mtk::kUnused)
+    // A Start of the device size is no block either; taken as unused it
+    // would drop the partition (and the pages it carries) without a word.
+    if (m_dwPartitionStartBlock[d] >= m_dev_blocks && m_dwPartitionStartBlock[d] != mtk::kUnused)
       ErrorF(TC_JOB_SETUP, __LINE__, "Partition Address exceeds device size.");
     if (Lf() == 1 && !fsFound && Attr(d, kAttrFs)) {
       fsFound = true;
@@ -105,7 +107,14 @@ void MtkZph::ReadSettings() {
     }
   }
   m_num_fs_partitions = count - m_num_code_partitions;
-  if (Lf() == 1 && m_bFSValid != 0) m_FS_Start_L = m_dwPartitionStartBlock[m_num_code_partitions];
+  if (Lf() == 1 && m_bFSValid != 0) {
+    // The first FS partition's start ends the code area: every code gap is
+    // deselected up to it, so it must be a block of the device.
+    if (!Used(m_num_code_partitions))
+      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: file-system partition %u is unused",
+             static_cast<unsigned>(m_num_code_partitions));
+    m_FS_Start_L = m_dwPartitionStartBlock[m_num_code_partitions];
+  }
   const uint32_t cp = m_num_code_partitions;
   if (Lf() == 1) {
     for (uint32_t i = 0; cp != 0 && i + 1 < cp; ++i) {
@@ -291,7 +300,7 @@ void MtkZph::Select() {
   for (uint32_t k = 0; k < cp; ++k) {
     if (!Used(k)) continue;
     api->SectorSelectSet(SECTOR_MAP_PROG, m_dwPartitionStartBlock[k], 1);
-    uint32_t next = m_FS_Start_L;
+    uint32_t next = m_FS_Start_L < m_dev_blocks ? m_FS_Start_L : m_dev_blocks;
     for (uint32_t n = k + 1; n < cp; ++n)
       if (Used(n)) {
         next = m_dwPartitionStartBlock[n];

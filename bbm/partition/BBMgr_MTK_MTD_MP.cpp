@@ -48,6 +48,7 @@ class BBMgr_MTK_MTD_MP : public BadBlockMgr {
                 static_cast<int>(m_dwPhyStartBlk[j]), static_cast<int>(m_dwDataStartBlk[j]),
                 static_cast<int>(m_dwDataBlks[j]));
     }
+    CheckLayout();
     const uint32_t blocks = NumBlocksProgGet();
     for (uint32_t i = 0; i < blocks; ++i) {
       if (m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, i) && PartitionOf(i) == kParts) {
@@ -70,17 +71,24 @@ class BBMgr_MTK_MTD_MP : public BadBlockMgr {
       for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = kNoBlock;
       return;
     }
-    // A socket the set-up failed for a block past the device is left out;
-    // an active one there stops the operation (error 40).
-    bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, UnitFile(), Position(blk, j), phys, 0);
+    // A socket the set-up failed (its data would pass the device) gets no
+    // block, even while the host keeps it active; any other active one past
+    // the device stops the operation (error 40).
+    const uint16_t active = ::ActiveDUTMaskGet();
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-      if (phys[i] >= m_dev_blocks) phys[i] = kNoBlock;
+      const uint64_t p = (m_failed & (1u << i))
+                             ? m_dev_blocks
+                             : bbmcore::SkipWalk(m_bad_blk_list_p[i], m_bad_blk_cnt[i], Position(blk, j), 0);
+      phys[i] = p < m_dev_blocks ? static_cast<uint32_t>(p) : kNoBlock;
+      if (p >= m_dev_blocks && (active & (1u << i)) && !(m_failed & (1u << i)))
+        m_flashapi_p->ErrorThrow(TC_ADDR_RANGE, __LINE__, UnitFile(), nullptr);
     }
   }
   uint32_t NumBlocksProgGet() override { return std::min(m_dev_blocks, m_img_blocks); }
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
   bool BadBlocksReadNotify() override {
+    m_failed = 0;
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     // The highest selected data block decides: the skip rule only grows.
     uint32_t last = NumBlocksProgGet();
@@ -106,6 +114,7 @@ class BBMgr_MTK_MTD_MP : public BadBlockMgr {
       const uint64_t p = bbmcore::SkipWalk(m_bad_blk_list_p[i], m_bad_blk_cnt[i], highest, 0);
       if (p < m_dev_blocks) continue;
       OverRange(blk, i, static_cast<uint32_t>(std::min<uint64_t>(p, 0xFFFFFFFFu)));
+      m_failed = static_cast<uint8_t>(m_failed | (1u << i));
       if (FailSocket(i, 0, nullptr) == 0) stop = true;
     }
     return stop;
@@ -128,10 +137,31 @@ class BBMgr_MTK_MTD_MP : public BadBlockMgr {
     return kParts;
   }
   uint32_t Position(uint32_t blk, uint32_t j) const { return blk - m_dwDataStartBlk[j] + m_dwPhyStartBlk[j]; }
+  // The operator reads socket numbers, as on every other line of the log.
   void OverRange(uint32_t blk, uint32_t dut, uint32_t phys) const {
     EventLogF("blk = #%d, dut = #%d, translated_block_nums#%d OVER RANGE as >= #%d blcks\n", static_cast<int>(blk),
-              static_cast<int>(dut), static_cast<int>(phys), static_cast<int>(m_dev_blocks));
+              static_cast<int>(SocketNumChange(dut + 1)), static_cast<int>(phys), static_cast<int>(m_dev_blocks));
   }
+  // Data no part could hold, or two partitions over the same blocks (each
+  // page of the overlap would be programmed twice), are refused before any
+  // selection.
+  void CheckLayout() const {
+    for (uint32_t j = 0; j < kParts; ++j) {
+      if (!IsPartitionUsed(j) || m_dwDataBlks[j] == 0) continue;
+      if (uint64_t{m_dwPhyStartBlk[j]} + m_dwDataBlks[j] > m_dev_blocks)
+        ErrorF(TC_JOB_SETUP, __LINE__, "Partition %d passes the device: %d data blocks from block %d of %d.",
+               static_cast<int>(j), static_cast<int>(m_dwDataBlks[j]), static_cast<int>(m_dwPhyStartBlk[j]),
+               static_cast<int>(m_dev_blocks));
+      for (uint32_t k = 0; k < j; ++k) {
+        if (!IsPartitionUsed(k) || m_dwDataBlks[k] == 0) continue;
+        if (m_dwPhyStartBlk[k] < m_dwPhyStartBlk[j] + m_dwDataBlks[j] &&
+            m_dwPhyStartBlk[j] < m_dwPhyStartBlk[k] + m_dwDataBlks[k])
+          ErrorF(TC_JOB_SETUP, __LINE__, "Partition %d overlaps partition %d.", static_cast<int>(j),
+                 static_cast<int>(k));
+      }
+    }
+  }
+  uint8_t m_failed = 0;  // sockets failed at set-up, bit i = DUT i
 };
 
 BBM_REGISTER_CLASS(213, "BBMgr_MTK_MTD_MP", BBMgr_MTK_MTD_MP)

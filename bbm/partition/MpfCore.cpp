@@ -240,7 +240,10 @@ void Validate(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v) {
     }
     if (policy.refuseNoData && v.length[n] == 0) RefuseTable(s, policy, __LINE__, n, "holds no data");
     if (end >= blocks) RefuseTable(s, policy, __LINE__, n, "ends beyond the device");
-    if (end < start) RefuseTable(s, policy, __LINE__, n, "ends before it starts");
+    // The generic family's empty partition at the device's end (Start the
+    // block count, End the last block, Length 0) holds and selects nothing.
+    const bool emptyAtEnd = policy.checkStartLength && start == blocks && end == blocks - 1 && v.length[n] == 0;
+    if (end < start && !emptyAtEnd) RefuseTable(s, policy, __LINE__, n, "ends before it starts");
     if (policy.overflow == Overflow::kUnsigned && v.length[n] > v.size[n]) {
       RefuseTable(s, policy, __LINE__, n, "holds more data than blocks");
     }

@@ -109,14 +109,6 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     m.IsUBIFS[u] = t.isUbi[u];
   }
   m.m_tot_real_img_blks = t.dataBlocks;
-  // Block 0 holds each socket's boot record: no partition may use it.
-  for (uint32_t u = 0; u < m.m_num_partitions && c.bootRecord; ++u) {
-    if (m.m_entry[u].LSize != 0 && m.m_entry[u].PStart == 0) {
-      s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: partition %d covers block 0, which holds the boot record.",
-               static_cast<int>(u));
-      return;
-    }
-  }
   // The pad ranges, cut at the image's end, before anything is selected.
   uint32_t next = t.dataBlocks;
   for (uint32_t u = 0; u < m.m_num_partitions; ++u) {
@@ -142,6 +134,21 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     next += pads;
   }
   m.m_tot_img_blks = next;
+  // Block 0 holds each socket's boot record. A partition from block 0 puts
+  // its first image block there: allowed only where that block is one the
+  // program map leaves out (logical 1 of a plain partition); a UBI entry's
+  // data, or any other plain block, would overwrite the record.
+  for (uint32_t u = 0; u < m.m_num_partitions && c.bootRecord; ++u) {
+    const bbmformat::UbiEntry& e = m.m_entry[u];
+    const uint32_t first = e.LStart + 1;
+    const bool leftOut = m.IsUBIFS[u] != 1 && (first == 1 || first >= m.m_tot_img_blks);
+    if (e.LSize != 0 && e.PStart == 0 && !leftOut) {
+      s.ErrorF(TC_JOB_SETUP, __LINE__,
+               "Image Error: partition %d puts image block %d on block 0, which holds the boot record.",
+               static_cast<int>(u), static_cast<int>(first));
+      return;
+    }
+  }
   // Every image read before the first selection.
   uint8_t seq[bbmformat::kUbiMaxEntries][4] = {};
   for (uint32_t u = 0; u < m.m_num_partitions && !c.headerFromImage; ++u) {

@@ -171,6 +171,11 @@ void SimHost::SectorCountSet(uint32_t blocks) {
   m_staged.clear();
 }
 
+void SimHost::SectorCallBoundSet(uint64_t calls) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  m_sectorCallLimit = m_sectorCalls + calls;
+}
+
 void SimHost::VccHookSet(std::function<void(uint16_t, uint32_t)> hook) {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   m_vccHook = std::move(hook);
@@ -284,6 +289,11 @@ std::vector<MisCompareRecord> SimHost::MisCompares() const {
 std::vector<SectorChange> SimHost::SectorChanges() const {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   return m_changes;
+}
+
+uint64_t SimHost::SectorCallCount() const {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  return m_sectorCalls;
 }
 
 uint32_t SimHost::SectorCommitCount() const {
@@ -594,9 +604,20 @@ uint32_t SimHost::SocketStateGet(uint16_t socket) {
 
 // ---- sector maps ----
 
+void SimHost::SectorCallTick(const char* name) {
+  if (++m_sectorCalls <= m_sectorCallLimit) return;
+  const std::string text = std::string(name) + ": sector-map call " + std::to_string(m_sectorCalls) +
+                           " passes the bound (a loop over blocks that nothing bounded?)";
+  // Once: later calls during the unwinding are not counted again.
+  m_sectorCallLimit = ~0ull;
+  Problem(text);
+  throw HostError(kSectorBoundErrorCode, 0, "SimHost", text);
+}
+
 bool SimHost::SectorSelectedGet(uint32_t map, uint32_t block) {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   Record("SectorSelectedGet", {map, block});
+  SectorCallTick("SectorSelectedGet");
   if (map > 1 || block >= m_sectorCount) {
     Problem("SectorSelectedGet: map " + std::to_string(map) + " block " + std::to_string(block) + " out of range");
     return false;
@@ -607,6 +628,7 @@ bool SimHost::SectorSelectedGet(uint32_t map, uint32_t block) {
 void SimHost::SectorSelectSet(uint32_t map, uint32_t block, uint32_t select) {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   Record("SectorSelectSet", {map, block, select});
+  SectorCallTick("SectorSelectSet");
   if (map > 1 || block >= m_sectorCount) {
     Problem("SectorSelectSet: map " + std::to_string(map) + " block " + std::to_string(block) + " out of range");
     return;

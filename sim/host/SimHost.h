@@ -140,6 +140,13 @@ class SimHost : public FlashProgAPI, public ImageStream {
   void PinAvailableSet(uint32_t pin, bool available);
   // Blocks per sector map (default 4096); resets both maps to all selected.
   void SectorCountSet(uint32_t blocks);
+  // Sector-map calls (SectorSelectSet, SectorSelectedGet) allowed from now;
+  // the next one is a problem and ends the host's call with a host error, so
+  // that a loop over blocks that no check bounded ends instead of running
+  // towards 2^32 blocks. A count, not a time: the same on every machine.
+  void SectorCallBoundSet(uint64_t calls);
+  static constexpr uint64_t kSectorCallBound = uint64_t{1} << 20;
+  static constexpr uint32_t kSectorBoundErrorCode = 0xB0;
   // The work space's size in bytes; a new size drops the old space, the
   // next WorkBufGet allocates the new one.
   void WorkSpaceSet(uint32_t bytes);
@@ -181,6 +188,7 @@ class SimHost : public FlashProgAPI, public ImageStream {
   std::vector<MisCompareRecord> MisCompares() const;
   std::vector<SectorChange> SectorChanges() const;  // as staged, in order
   uint32_t SectorCommitCount() const;
+  uint64_t SectorCallCount() const;  // since construction
   std::vector<ThrownError> Errors() const;
   std::vector<std::string> Problems() const;
   // MemAlloc blocks not freed, and bad frees (double or foreign) so far.
@@ -274,6 +282,9 @@ class SimHost : public FlashProgAPI, public ImageStream {
   std::vector<SectorChange> m_staged;
   std::vector<SectorChange> m_changes;
   uint32_t m_commits = 0;
+  uint64_t m_sectorCalls = 0;
+  uint64_t m_sectorCallLimit = kSectorCallBound;
+  void SectorCallTick(const char* name);
 
   std::function<void(uint16_t, uint32_t)> m_vccHook;
   std::function<void(uint32_t, uint32_t)> m_pinHook;

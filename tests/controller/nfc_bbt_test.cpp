@@ -502,6 +502,21 @@ class LinBbt : public NfcBbt {
   }
 };
 
+// A table page read from its layout: "Bbt0" 01 FF FF at 512, the sector's
+// code, 2 bits per block from byte 0 (00 bad) giving the socket's list.
+void ExpectLinTablePage(const uint8_t* pg, const std::vector<uint32_t>& bad) {
+  ASSERT_NE(pg, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pg + 512), 4), "Bbt0");
+  EXPECT_EQ(pg[516], 0x01);
+  EXPECT_EQ(pg[517], 0xFF);
+  EXPECT_EQ(pg[518], 0xFF);
+  EXPECT_TRUE(SectorIsCodeWord(pg));
+  std::set<uint32_t> listed;
+  for (uint32_t b = 0; b < 1024; ++b)
+    if (((pg[b / 4] >> (2 * (b % 4))) & 3u) == 0) listed.insert(b);
+  EXPECT_EQ(listed, std::set<uint32_t>(bad.begin(), bad.end()));
+}
+
 TEST_F(LinBbt, TablePagesOfTheLastPartition) {
   Table16({{0, 99, 90}, {100, 499, 300}, {500, 1023, 400}});
   const uint32_t commits = host.SectorCommitCount();
@@ -515,18 +530,9 @@ TEST_F(LinBbt, TablePagesOfTheLastPartition) {
     const auto ptr = Page(s, blk, 0, &mode);
     EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
     for (unsigned d = 0; d < 4; ++d) {
-      const uint8_t* pg = ptr[d];
-      ASSERT_NE(pg, nullptr);
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(pg + 512), 4), "Bbt0");
-      EXPECT_EQ(pg[516], 0x01);
-      EXPECT_EQ(pg[517], 0xFF);
-      EXPECT_EQ(pg[518], 0xFF);
-      EXPECT_TRUE(SectorIsCodeWord(pg));
-      std::set<uint32_t> listed;
-      for (uint32_t b = 0; b < 1024; ++b)
-        if (((pg[b / 4] >> (2 * (b % 4))) & 3u) == 0) listed.insert(b);
-      EXPECT_EQ(listed, std::set<uint32_t>(bad[d].begin(), bad[d].end())) << d;
-      for (uint32_t k = 528; k < kPageBytes; ++k) ASSERT_EQ(pg[k], 0xFF) << k;
+      SCOPED_TRACE(d);
+      ExpectLinTablePage(ptr[d], bad[d]);
+      for (uint32_t k = 528; k < kPageBytes; ++k) ASSERT_EQ(ptr[d][k], 0xFF) << k;
     }
     EXPECT_EQ(ptr[1][1], 0xCF);
     EXPECT_EQ(ptr[1][2], 0xF3);
@@ -551,6 +557,27 @@ TEST_F(LinBbt, TablePagesOfTheLastPartition) {
   Release(s);
 }
 
+// With partition 1 unused the last used partition still carries the table.
+TEST_F(LinBbt, UnusedFirstPartitionKeepsTheTable) {
+  Table16({{kNo, kNo, 0}, {100, 499, 300}, {500, 1023, 400}});
+  const Bad bad{{7}, {}, {600}, {}};
+  BadBlockMgr* s = Scan(160, bad);
+  ASSERT_NE(s, nullptr);
+  for (uint32_t blk : {500u, 899u}) {
+    SCOPED_TRACE(blk);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    const auto ptr = Page(s, blk, 0, &mode);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    for (unsigned d = 0; d < 4; ++d) {
+      SCOPED_TRACE(d);
+      ExpectLinTablePage(ptr[d], bad[d]);
+    }
+  }
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  EXPECT_EQ(Page(s, 100, 0, &mode)[0], Image().data() + size_t{100} * kPages * kPageBytes);
+  Release(s);
+}
+
 TEST_F(LinBbt, EachDeviceSetGetsItsOwnTables) {
   Table16({{0, 99, 90}, {100, 1023, 300}});
   BadBlockMgr* s = Scan(160, {{}, {6}});
@@ -571,6 +598,9 @@ TEST_F(NfcBbt, LinBbtRefusesATableBeyondOneSector) {
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.file, "..\\BBMgr_NFC_GMPF_LinBBT");
   EXPECT_EQ(e.text, "Bad block table does not fit: 4096 blocks, room for 2048.");
+  // An unused partition 1 keeps the table, which does not fit either.
+  Table16({{kNo, kNo, 0}, {100, 4095, 300}});
+  EXPECT_EQ(BuildFails(160).text, "Bad block table does not fit: 4096 blocks, room for 2048.");
   // Without a table partition the device size does not matter.
   Table16({{0, 4095, 300}});
   BadBlockMgr* s = Scan(160, {});

@@ -405,6 +405,9 @@ TEST(TiXLoader, HostileSettingsRefused) {
       {"reserve 1", {}, 1, "does not fit the BMP map"},
       {"reserve 0", {}, 0, "does not fit the BMP map"},
       {"FS past the BMP blocks", {{"TI Partition: FS Image Start Block", 4090}}, 80, "not below the BMP blocks"},
+      // Refused before the padding loop runs up to it.
+      {"FS at the device size", {{"TI Partition: FS Image Start Block", 4096}}, 80, "not below the BMP blocks"},
+      {"FS unset", {{"TI Partition: FS Image Start Block", 0xFFFFFFFFu}}, 80, "not below the BMP blocks"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -416,6 +419,8 @@ TEST(TiXLoader, HostileSettingsRefused) {
     EXPECT_EQ(e.code, 553u);
     EXPECT_THAT(e.text, HasSubstr(c.text));
     EXPECT_EQ(e.file, "..\\BBMgr_TI_XL_FFX3");
+    // Nothing was deselected outside the device.
+    for (const sim::SectorChange& ch : d.host.SectorChanges()) EXPECT_LT(ch.block, g.blocks);
   }
 }
 

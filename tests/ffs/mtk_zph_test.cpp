@@ -450,6 +450,20 @@ TEST(MtkZph, RefusedSettingsAndImages) {
        "U-Image is not the last code image", 185},
       {"ex header past its block",
        [&](SchemeDriver& d, MtkImageBuilder&) { d.host.SettingSet("Ex-Header Addr", 131000); }, "extended header"},
+      // The first FS partition ends the code area's deselected gaps.
+      {"FS partition unused",
+       [&](SchemeDriver& d, MtkImageBuilder&) { d.host.SettingSet("MTK Partition 5 Start", 0xFFFFFFFFu); },
+       "file-system partition 5 is unused"},
+      {"FS partition unused",
+       [&](SchemeDriver& d, MtkImageBuilder&) { d.host.SettingSet("MTK Partition 5 Start", 0xFFFFFFFFu); },
+       "file-system partition 5 is unused", 185},
+      // The device size is not "unused": the super-block pages of partition 2 would go unwritten.
+      {"start at the device size",
+       [&](SchemeDriver& d, MtkImageBuilder&) { d.host.SettingSet("MTK Partition 2 Start", 4096); },
+       "Partition Address exceeds device size."},
+      {"start at the device size",
+       [&](SchemeDriver& d, MtkImageBuilder&) { d.host.SettingSet("MTK Partition 2 Start", 4096); },
+       "Partition Address exceeds device size.", 185},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -273,16 +273,75 @@ TEST_F(MtdTest, PartialBlocksAndDataPastTheDevice) {
   Parts({{0, 0, 8 * kBlockBytes}, {1, 4090 * kBlockBytes, 6 * kBlockBytes}});
   board.ActiveMaskSet(0x7);
   Mark();
-  BadBlockMgr* s = Scan(213, {{}, {}, {5}, {6}});
+  BadBlockMgr* s = Scan(213, {{}, {5}, {}, {6}});
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].mask, 0x4);
+  EXPECT_EQ(Reports()[0].mask, 0x2);
+  // DUT 1 is socket 3.
   EXPECT_THAT(Events(),
-              Contains(std::string("blk = #13, dut = #2, translated_block_nums#4096 OVER RANGE as >= #4096 blcks\n")));
+              Contains(std::string("blk = #13, dut = #3, translated_block_nums#4096 OVER RANGE as >= #4096 blcks\n")));
   const auto p = Translate(s, 13);
   EXPECT_EQ(p[0], 4095u);
-  EXPECT_EQ(p[2], kNo);
+  EXPECT_EQ(p[1], kNo);
   EXPECT_EQ(p[3], kNo);
+}
+
+// Under "continue" the host keeps the failed socket active: it still gets no
+// block for any data, and the others are served without error 40.
+TEST_F(MtdTest, SocketFailedAtSetUpGetsNoBlockUnderContinue) {
+  host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  Parts({{0, 0, 8 * kBlockBytes}, {1, 4090 * kBlockBytes, 6 * kBlockBytes}});
+  Mark();
+  BadBlockMgr* s = Scan(213, {{}, {5}, {}, {}});
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].mask, 0x2);
+  for (uint32_t log = 0; log < 14; ++log) {
+    const auto p = Translate(s, log);
+    const uint32_t pos = log < 8 ? log : log + 4082;
+    EXPECT_EQ(p[1], kNo) << log;
+    for (uint32_t dut : {0u, 2u, 3u}) EXPECT_EQ(p[dut], pos) << "DUT " << dut << " logical " << log;
+  }
+  Release(s);
+}
+
+// Two partitions over the same blocks, or data past the device on every
+// socket: refused before the program map is touched.
+TEST_F(MtdTest, OverlappingOrOversizedPartitionsRefused) {
+  const struct {
+    const char* what;
+    std::vector<P> parts;
+    const char* text;
+  } cases[] = {
+      {"partition 1 from block 0",
+       {{0, 0, 8 * kBlockBytes}, {1, 0, 3 * kBlockBytes}},
+       "Partition 1 overlaps partition 0."},
+      {"last block shared",
+       {{0, 0, 8 * kBlockBytes}, {3, 7 * kBlockBytes, 3 * kBlockBytes}},
+       "Partition 3 overlaps partition 0."},
+      {"below an earlier one",
+       {{0, 10 * kBlockBytes, 8 * kBlockBytes}, {1, 4 * kBlockBytes, 8 * kBlockBytes}},
+       "Partition 1 overlaps partition 0."},
+      {"past the device",
+       {{0, 0, 8 * kBlockBytes}, {1, 4090 * kBlockBytes, 7 * kBlockBytes}},
+       "Partition 1 passes the device: 7 data blocks from block 4090 of 4096."},
+      {"start 0xFFFFFFFF bytes", {{0, 0xFFFFFFFFu, kBlockBytes}}, "Partition 0 passes the device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parts(c.parts);
+    host.CallsClear();
+    const sim::HostError e = BuildFails(213);
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_THAT(e.text, ::testing::HasSubstr(c.text));
+    EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
+  }
+  // Adjacent partitions and an empty one over another are fine.
+  Parts({{0, 0, 8 * kBlockBytes}, {1, 8 * kBlockBytes, 3 * kBlockBytes}, {2, 0, 0}});
+  BadBlockMgr* s = Scan(213, {{}, {}, {}, {}});
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Translate(s, 8)[0], 8u);
+  Release(s);
 }
 
 }  // namespace

@@ -135,14 +135,65 @@ TEST_F(Kt, EachSocketGetsItsBootRecordInBlock0) {
     Get(s, img, 0, pg);
     EXPECT_EQ(ptr[0], nullptr);
   }
-  // A partition on block 0 is refused.
   Release(s);
-  host.ImageSet(Image(80, 1, {{0, 10, 0, 20, 1}}));
-  host.CallsClear();
-  const sim::HostError e = BuildFails(253);
-  EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.text, "Image Error: partition 0 covers block 0, which holds the boot record.");
-  EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
+}
+
+// A plain boot partition from block 0: its first image block (logical 1)
+// would land on block 0 and is left out; the rest follows from block 1, and
+// block 0 holds only the boot record.
+TEST_F(Kt, BootPartitionAtBlock0LeavesItsFirstImageBlockOut) {
+  const std::vector<E> table = {{0, 10, 0, 19, 0}, {10, 5, 20, 10, 1}, {15, 3, 40, 10, 0}};
+  std::vector<uint8_t> img = Image(80, 3, table);
+  host.ImageSet(img);
+  BadBlockMgr* s = Scan(253, {{}, {4}, {}, {}});
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(host.SectorSelectedGet(SECTOR_MAP_PROG, 1));
+  EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 0));
+  for (uint32_t log = 2; log <= 10; ++log) {
+    EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, log)) << log;
+    EXPECT_EQ(Translate(s, log)[0], log - 1) << log;
+    EXPECT_EQ(Translate(s, log)[1], log < 5 ? log - 1 : log) << log;  // block 4 bad
+  }
+  // No selected block other than logical 0 reaches block 0 on any socket.
+  for (uint32_t log = 1; log < 80; ++log) {
+    if (!host.SectorSelectedGet(SECTOR_MAP_PROG, log)) continue;
+    for (uint32_t dut = 0; dut < 4; ++dut) EXPECT_NE(Translate(s, log)[dut], 0u) << log << " " << dut;
+  }
+  Get(s, img, 0, 0);
+  ASSERT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+  for (uint32_t dut = 0; dut < 4; ++dut) {
+    ASSERT_NE(ptr[dut], nullptr);
+    EXPECT_EQ(ptr[dut][0], 0x53);
+    ExpectSpareCodes(ptr[dut]);
+  }
+  Get(s, img, 0, 1);
+  EXPECT_EQ(ptr[0], nullptr);
+  Release(s);
+}
+
+// Blocks the scheme programs on block 0 are refused before any selection.
+TEST_F(Kt, ImageBlocksOnBlock0Refused) {
+  const struct {
+    const char* what;
+    std::vector<E> table;
+    const char* text;
+  } cases[] = {
+      {"UBI data from block 0",
+       {{0, 10, 0, 20, 1}},
+       "Image Error: partition 0 puts image block 1 on block 0, which holds the boot record."},
+      {"a selected plain block",
+       {{0, 3, 100, 10, 0}, {3, 5, 0, 10, 0}},
+       "Image Error: partition 1 puts image block 4 on block 0, which holds the boot record."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.ImageSet(Image(80, static_cast<uint32_t>(c.table.size()), c.table));
+    host.CallsClear();
+    const sim::HostError e = BuildFails(253);
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.text, c.text);
+    EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
+  }
 }
 
 }  // namespace

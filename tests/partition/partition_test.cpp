@@ -132,6 +132,8 @@ TEST_F(PartitionTest, SelectOnlyAndDataWindowMaps) {
       {116, {{300, 399, 50}, {10, 29, 20}}, 0, {{10, 29}, {300, 349}}, 1},
       {114, {{300, 399, 50}, {10, 29, 20}}, 0, {{10, 29}, {300, 349}}, 1},
       {129, {{4000, 4095, 96}}, 0, {{4000, 4095}}, 1},
+      // An empty partition at the device's end is accepted and selects nothing.
+      {116, {{10, 29, 20}, {4096, 4095, 0}}, 0, {{10, 29}}, 1},
       // The header block is out, the data follows it; unused partitions select nothing.
       {115, {{0, 9, 8}, {kNo, kNo, 5}}, 1, {{1, 8}}, 1},
       {115, {{kNo, kNo, 9}, {100, 199, 10}, {10, 19, 10}}, 3, {{13, 22}, {103, 112}}, 1},
@@ -288,7 +290,8 @@ TEST_F(PartitionTest, TablesTheSchemesCannotServeAreRefusedBeforeAnySelection) {
        {{0, 9, 8}, {kNo, kNo, 0}, {5, 19, 8}},
        0,
        "Partition table not supported: QMP Partition 3 overlaps QMP Partition 1."},
-      {116, {{4096, 4095, 0}}, 0, "Partition table not supported: QMP Partition 1 ends before it starts."},
+      {116, {{4096, kNo, 0}}, 0, "Partition table not supported: QMP Partition 1 ends beyond the device."},
+      {116, {{4095, 4094, 0}}, 0, "Partition table not supported: QMP Partition 1 ends before it starts."},
       {116, {{0, 9, 10}, {10, kNo, 0}}, 0, "Partition table not supported: QMP Partition 2 ends beyond the device."},
       {129, {{0, 9, 11}}, 0, "Partition table not supported: QMP Partition 1 holds more data than blocks."},
       {114, {{0, 9, 8}, {5, 19, 8}}, 0, "Partition table not supported: QMP Partition 2 overlaps QMP Partition 1."},

@@ -77,6 +77,25 @@ TEST_F(Host, SectorSelectionTakesEffectOnCommit) {
   EXPECT_EQ(host.Problems().size(), 2u);
 }
 
+// A loop over blocks that nothing bounded ends at the bound, once, with a
+// host error and a problem, instead of running towards 2^32.
+TEST_F(Host, SectorMapCallsPastTheBoundEndTheCall) {
+  host.SectorCallBoundSet(10);
+  for (uint32_t b = 0; b < 10; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, 0);
+  EXPECT_TRUE(host.Problems().empty());
+  try {
+    host.SectorSelectedGet(SECTOR_MAP_PROG, 0);
+    ADD_FAILURE() << "no host error past the bound";
+  } catch (const sim::HostError& e) {
+    EXPECT_EQ(e.code, sim::SimHost::kSectorBoundErrorCode);
+    EXPECT_NE(e.text.find("passes the bound"), std::string::npos) << e.text;
+  }
+  ASSERT_EQ(host.Problems().size(), 1u);
+  host.SectorSelectSet(SECTOR_MAP_PROG, 0, 1);  // the unwinding's own calls pass
+  EXPECT_EQ(host.Problems().size(), 1u);
+  EXPECT_EQ(host.SectorCallCount(), 12u);
+}
+
 TEST_F(Host, SocketStateDrivesTheActiveBitsOfDutControl) {
   struct Case {
     uint16_t socket;
