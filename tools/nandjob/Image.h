@@ -17,6 +17,10 @@ class ImageData {
   // Bytes [offset, offset + n); 0xFF past the end.
   void Read(uint64_t offset, uint8_t* dst, uint64_t n) const;
   std::vector<uint8_t> Page(uint32_t block, uint32_t page) const;
+  // Some byte of the block is not erased.
+  bool HoldsData(uint32_t block) const;
+  // Some block of [first, first + n) lies in a region.
+  bool AnyRegion(uint32_t first, uint32_t n) const;
 
  private:
   friend ImageData LoadImage(const JobSpec& job);
