@@ -439,8 +439,8 @@ class StdNand : public FlashAlg64 {
 
   // A tool's view of the program passes (none on the programmer): each page
   // programmed, on which blocks and DUTs, and whether its data came from the
-  // scheme's own buffers (a per-socket page, or a shared page outside the
-  // host's window) rather than from the host's image.
+  // scheme's own buffers (outside the host's window: a page it made, shared
+  // or per socket) rather than from the host's image.
   class ProgramObserver {
    public:
     virtual void PageProgrammed(uint32_t logBlock, const uint32_t* phys, uint32_t page, uint8_t duts, bool own) = 0;

@@ -207,9 +207,15 @@ uint8_t StdNand::ProgPageFetch(ImagePageInfo& window, uint32_t blk, const uint32
 void StdNand::PageProgrammedNote(const ImagePageInfo& window, uint32_t blk, const uint32_t* phys, uint32_t page,
                                  uint8_t duts, DATA_MODE_E mode, uint8_t* const* data) {
   if (m_pProgramObserver == nullptr) return;
-  const uintptr_t d = reinterpret_cast<uintptr_t>(data[0]);
-  const bool own = mode != BadBlockMgr::DATA_MODE_SHARED || d < reinterpret_cast<uintptr_t>(window.beg_data_p) ||
-                   d > reinterpret_cast<uintptr_t>(window.end_data_p);
+  // A per-socket page may still be the window's (a socket left out of it).
+  const uintptr_t beg = reinterpret_cast<uintptr_t>(window.beg_data_p);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(window.end_data_p);
+  bool own = false;
+  const unsigned n = mode == BadBlockMgr::DATA_MODE_SHARED ? 1 : MAX_SOCKET_NUM;
+  for (unsigned i = 0; i < n && !own; ++i) {
+    const uintptr_t d = reinterpret_cast<uintptr_t>(data[i]);
+    own = data[i] != nullptr && (d < beg || d > end);
+  }
   const uint8_t on = static_cast<uint8_t>((duts == 0xFF ? ActiveMask() : duts) & 0xF);
   m_pProgramObserver->PageProgrammed(blk, phys, page, on, own);
 }

@@ -68,9 +68,9 @@ struct SocketResult {
   Failure first;
   bool scanned = false;  // the set-up scan ran
   std::vector<uint32_t> badBlocks;
-  // Pages the program passes took from the scheme's own buffers (its
-  // per-socket pages, and shared pages from outside the host's image
-  // window), and the physical blocks they went to, ascending.
+  // Pages the program passes took from the scheme's own buffers (pages it
+  // made, shared or per socket, rather than the host's image window), and
+  // the physical blocks they went to, ascending.
   uint32_t ownPages = 0;
   std::vector<uint32_t> ownBlocks;
 };
