@@ -261,8 +261,8 @@ TEST(Examples, EveryReadyJobOfASchemeWithItsOwnStructuresExpectsTheirPages) {
       // skips or maps blocks one to one, marks and erased pages at most
       6, 88, 98, 138, 139, 176, 181, 186, 192, 242, 251, 273, 278, 299, 315, 317, 322, 329,
       // partitions placed block by block or skipped inside themselves
-      9, 43, 56, 66, 86, 93, 105, 114, 129, 136, 149, 153, 167, 182, 190, 203, 213, 215, 217, 219, 221, 231, 243,
-      256, 257, 266, 292, 293, 294, 295, 296, 311, 314, 330, 331, 332,
+      9, 43, 56, 66, 86, 93, 105, 114, 129, 136, 149, 153, 167, 182, 190, 203, 213, 215, 217, 219, 221, 231, 243, 256,
+      257, 266, 292, 293, 294, 295, 296, 311, 314, 330, 331, 332,
       // a boot area without a table; read jobs
       127, 169, 140,
       // structures the ready job leaves off: no DBBT creation, table blocks not selected
