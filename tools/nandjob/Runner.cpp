@@ -568,10 +568,10 @@ int JobRun::Windows(Op op) {
   if (engine != nullptr && op == Op::kProgram) engine->m_pProgramObserver = m_programLog.get();
   std::vector<uint8_t> buf(static_cast<size_t>(std::min(end, kWindowBlocks) * kBlockBytes));
   int r = OP_OK;
-  for (uint32_t first = 0; first < end && r == OP_OK; first += kWindowBlocks) {
-    const uint32_t n = std::min(kWindowBlocks, end - first);
+  for (uint32_t first = 0, n = 0; first < end && r == OP_OK; first += n) {
+    n = m_job.image.WindowBlocks(first, std::min(kWindowBlocks, end - first));
     const uint64_t off = uint64_t{first} * kBlockBytes;
-    const uint64_t bytes = uint64_t{n} * kBlockBytes;
+    const uint64_t bytes = m_job.image.WindowBytes(first, n);
     m_job.image.Read(off, buf.data(), bytes);
     ImagePageInfo w = nanddrv::MakeWindow(buf.data(), bytes, off, first, n);
     if (m_stream) w.xfer_mode = ImagePageInfo::XFER_MODE_STREAM;
