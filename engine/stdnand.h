@@ -401,8 +401,8 @@ class StdNand : public FlashAlg64 {
                         uint8_t** data);
   // The same for a page to program: 0 also when it is skipped as free; the
   // image's bad-block marks are checked.
-  uint8_t ProgPageFetch(ImagePageInfo& window, uint32_t blk, uint32_t page, uint32_t* len, DATA_MODE_E* mode,
-                        uint8_t** data);
+  uint8_t ProgPageFetch(ImagePageInfo& window, uint32_t blk, const uint32_t* phys, uint32_t page, uint32_t* len,
+                        DATA_MODE_E* mode, uint8_t** data);
   // One page with each DUT's own data, driven and status-checked by the
   // processor: 0, 2 command/address failed, 6 stopped by the host.
   int SocketPageProgram(uint32_t blk, uint32_t* phys, uint32_t page, uint8_t* const* data, uint32_t len);
@@ -462,6 +462,22 @@ class StdNand : public FlashAlg64 {
   bool NoBlockDataCheck(DATA_MODE_E mode, uint8_t* const* data);
   // After a page or block that left sockets out: back to the block's sockets.
   void DutsRestore() { SetDutsState(static_cast<uint32_t>(~m_BlockOutDuts & 0xFF)); }
+
+  // A tool's view of the program passes (none on the programmer): each page
+  // programmed, on which blocks and DUTs, and whether its data came from the
+  // scheme's own buffers (outside the host's window: a page it made, shared
+  // or per socket) rather than from the host's image.
+  class ProgramObserver {
+   public:
+    virtual void PageProgrammed(uint32_t logBlock, const uint32_t* phys, uint32_t page, uint8_t duts, bool own) = 0;
+
+   protected:
+    ~ProgramObserver() = default;
+  };
+  ProgramObserver* m_pProgramObserver = nullptr;
+  // `duts` as CheckDutlife answers (0xFF: every active DUT).
+  void PageProgrammedNote(const ImagePageInfo& window, uint32_t blk, const uint32_t* phys, uint32_t page, uint8_t duts,
+                          DATA_MODE_E mode, uint8_t* const* data);
 
   // ==== end of the paths' section ====
 

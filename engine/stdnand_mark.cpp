@@ -239,12 +239,12 @@ int StdNand::PreProgVeriBlocks() {
     Post("PreProgVeriBlocks() LogicBlock %d, ImageSize 0x%X", entry, static_cast<unsigned>(imageSize));
     uint64_t start = 0, size = 0;
     PreProgBlockRange(blk, &start, &size);
+    // A block this pass deselected earlier (a failed or aborted attempt)
+    // is still the scheme's to program.
+    const bool ours = i < m_PreProgFlagsCap && m_pPreProgFlags[i] != 0;
     if ((start + size) * bytesPerWord > imageSize) {
       std::memset(buf, 0xFF, blockBytes);
     } else {
-      // A block this pass deselected earlier (a failed or aborted attempt)
-      // is still the scheme's to program.
-      const bool ours = i < m_PreProgFlagsCap && m_pPreProgFlags[i] != 0;
       if (!ours && !m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk)) continue;
       uint32_t length = static_cast<uint32_t>(size * bytesPerWord);
       if (length > blockBytes) length = blockBytes;
@@ -254,10 +254,12 @@ int StdNand::PreProgVeriBlocks() {
         Throw(TC_DEVICE_SETUP, __LINE__, kFile, "ImageBufGet Failed");
         return OP_PROGRAM_FAIL;
       }
-      if (!ours) {
-        m_pProgAPI->SectorSelectSet(SECTOR_MAP_PROG, blk, 0);
-        m_pProgAPI->SectorMapCommit();
-      }
+    }
+    // The host's windows cover its whole image, past the data file too: a
+    // block done here must not be programmed again by the main pass.
+    if (!ours && m_pProgAPI->SectorSelectedGet(SECTOR_MAP_PROG, blk)) {
+      m_pProgAPI->SectorSelectSet(SECTOR_MAP_PROG, blk, 0);
+      m_pProgAPI->SectorMapCommit();
       if (i < m_PreProgFlagsCap) m_pPreProgFlags[i] = 1;
     }
     if (m_pProgAPI->AbortCheck()) {

@@ -191,8 +191,8 @@ void StdNand::ImageMarkCheck(uint32_t words, uint8_t** data, DATA_MODE_E mode, u
   CheckImageBadBlkmark(words, data, mode, blk, page, codes);
 }
 
-uint8_t StdNand::ProgPageFetch(ImagePageInfo& window, uint32_t blk, uint32_t page, uint32_t* len, DATA_MODE_E* mode,
-                               uint8_t** data) {
+uint8_t StdNand::ProgPageFetch(ImagePageInfo& window, uint32_t blk, const uint32_t* phys, uint32_t page, uint32_t* len,
+                               DATA_MODE_E* mode, uint8_t** data) {
   if (PageSkippedAsFree(blk, page)) {
     // The state machine compares only the pages it programs: a part that
     // holds something else there is for the separate verify to find.
@@ -201,7 +201,25 @@ uint8_t StdNand::ProgPageFetch(ImagePageInfo& window, uint32_t blk, uint32_t pag
   }
   const uint8_t duts = PageDataFetch(window, blk, page, len, mode, data);
   if (duts != 0) ImageMarkCheck(*len, data, *mode, blk, page);
-  return m_bRaised ? 0 : duts;
+  if (m_bRaised) return 0;
+  if (duts != 0) PageProgrammedNote(window, blk, phys, page, duts, *mode, data);
+  return duts;
+}
+
+void StdNand::PageProgrammedNote(const ImagePageInfo& window, uint32_t blk, const uint32_t* phys, uint32_t page,
+                                 uint8_t duts, DATA_MODE_E mode, uint8_t* const* data) {
+  if (m_pProgramObserver == nullptr) return;
+  // A per-socket page may still be the window's (a socket left out of it).
+  const uintptr_t beg = reinterpret_cast<uintptr_t>(window.beg_data_p);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(window.end_data_p);
+  bool own = false;
+  const unsigned n = mode == BadBlockMgr::DATA_MODE_SHARED ? 1 : MAX_SOCKET_NUM;
+  for (unsigned i = 0; i < n && !own; ++i) {
+    const uintptr_t d = reinterpret_cast<uintptr_t>(data[i]);
+    own = data[i] != nullptr && (d < beg || d > end);
+  }
+  const uint8_t on = static_cast<uint8_t>((duts == 0xFF ? ActiveMask() : duts) & 0xF);
+  m_pProgramObserver->PageProgrammed(blk, phys, page, on, own);
 }
 
 void StdNand::PageDataWrite(DATA_MODE_E mode, uint8_t* const* data, uint32_t words) {
@@ -234,7 +252,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t
     uint32_t len = 0;
     DATA_MODE_E mode;
     uint8_t* data[MAX_SOCKET_NUM];
-    const uint8_t duts = ProgPageFetch(window, logBlock, p, &len, &mode, data);
+    const uint8_t duts = ProgPageFetch(window, logBlock, phys, p, &len, &mode, data);
     if (duts == 0) continue;
 
     // The previous page's status is read while every socket that programmed
@@ -269,7 +287,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t*
     uint32_t len = 0;
     DATA_MODE_E mode;
     uint8_t* data[MAX_SOCKET_NUM];
-    const uint8_t duts = ProgPageFetch(window, logBlock, p, &len, &mode, data);
+    const uint8_t duts = ProgPageFetch(window, logBlock, phys, p, &len, &mode, data);
     if (duts == 0) continue;
 
     const bool shared = mode == BadBlockMgr::DATA_MODE_SHARED;

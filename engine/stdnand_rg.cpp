@@ -262,6 +262,11 @@ int StreamBlock(RgPass& s, ImagePageInfo& w, uint32_t blk, uint32_t* phys, uint3
     }
     hw.SD_MassStorageWaitDone();
     const uint32_t count = n > x ? n - x : 0;
+    if (s.op == AlgorithmTypes::PROGRAM) {
+      const bool shared = mode == BadBlockMgr::DATA_MODE_SHARED;
+      const uint8_t duts = shared ? 0xFF : e.CheckDutlife(BadBlockMgr::DATA_MODE_PER_SOCKET, sock);
+      if (duts != 0) e.PageProgrammedNote(w, blk, phys, p, duts, mode, shared ? data : sock);
+    }
     if (mode == BadBlockMgr::DATA_MODE_SHARED) {
       if (s.op == AlgorithmTypes::PROGRAM) ProgStatusCompareLoad(s);
       hw.RG_StartOp(s.op, count, s.readPos, true, s.newWindow, s.second);

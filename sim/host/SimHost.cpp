@@ -134,11 +134,19 @@ void SimHost::ImageSourceSet(uint64_t size, ImageReader read) {
 }
 
 void SimHost::ImageCopy(uint64_t offset, uint8_t* dst, uint32_t bytes) const {
-  if (bytes == 0) return;
+  const uint64_t size = ImageSize();
+  const uint32_t have = offset < size ? uint32_t(std::min<uint64_t>(bytes, size - offset)) : 0;
+  if (have < bytes) std::memset(dst + have, 0xFF, bytes - have);
+  if (have == 0) return;
   if (m_source)
-    m_source(offset, dst, bytes);
+    m_source(offset, dst, have);
   else
-    std::memcpy(dst, m_image.data() + offset, bytes);
+    std::memcpy(dst, m_image.data() + offset, have);
+}
+
+void SimHost::ImageHeldSet(uint64_t bytes) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  m_held = bytes;
 }
 
 bool SimHost::ImageLoadFile(const std::string& path) {
@@ -351,7 +359,7 @@ uint64_t SimHost::StreamBytesRead() const {
 uint32_t SimHost::StreamRead(uint8_t* dst, uint32_t bytes) {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   uint32_t n = 0;
-  if (m_cursor < ImageSize()) n = uint32_t(std::min<uint64_t>(bytes, ImageSize() - m_cursor));
+  if (m_cursor < HeldSize()) n = uint32_t(std::min<uint64_t>(bytes, HeldSize() - m_cursor));
   if (n && dst) ImageCopy(m_cursor, dst, n);
   if (!dst) n = 0;
   m_cursor += n;
@@ -755,10 +763,10 @@ bool SimHost::MassStorageCtl(uint32_t command, uint32_t status[2], uint64_t* pos
         return false;
       }
       const uint64_t p = *position;
-      if (m_seekFail || p > ImageSize()) return false;
+      if (m_seekFail || p > HeldSize()) return false;
       uint8_t pre[kPreloadBytes];
       std::memset(pre, 0xFF, sizeof pre);
-      const uint64_t avail = std::min<uint64_t>(kPreloadBytes, ImageSize() - p);
+      const uint64_t avail = std::min<uint64_t>(kPreloadBytes, HeldSize() - p);
       ImageCopy(p, pre, uint32_t(avail));
       platform::BusCopyToBoard(kStreamRam, pre, sizeof pre);
       m_preload = p;

@@ -21,8 +21,9 @@
 //     QUERY: status {0,1} (injectable), *position = the image position whose
 //       first 8,192 bytes sit preloaded at block-RAM offset 0, or
 //       kNoPreload when nothing is preloaded (which forces a seek); *aux = 0.
-//     SEEK(*position = p): false when p lies beyond the image or a failure
-//       is injected; else bytes p..p+8191 (0xFF past the image's end) are
+//     SEEK(*position = p): false when p lies beyond the image the host holds
+//       (ImageHeldSet) or a failure is injected; else bytes p..p+8191 (0xFF
+//       past the image's end) are
 //       copied to FPGA base + 0x18000, the stream cursor becomes p + 8192
 //       and the preload is valid until the next SEEK or END.
 //     END(*position = p): recorded; invalidates the preload.
@@ -129,6 +130,11 @@ class SimHost : public FlashProgAPI, public ImageStream {
   // next ImageSet or ImageSourceSet (a null `read` drops it).
   using ImageReader = std::function<void(uint64_t offset, uint8_t* dst, uint32_t bytes)>;
   void ImageSourceSet(uint64_t size, ImageReader read);
+  // The host holds `bytes` of image (the part's whole image on the
+  // programmer): the stream serves them, erased past the image's own size.
+  // ImageBufGet and JobInfoStringGet(18) keep to the image's size. Kept over
+  // ImageSet and ImageSourceSet; 0 (default): the image's size.
+  void ImageHeldSet(uint64_t bytes);
   const std::vector<uint8_t>& Image() const { return m_image; }
   void JobInfoStringSet(uint32_t id, const std::string& text);  // 18 is derived
   void HostOpSet(uint32_t op) { m_jobInfo.host_op = op; }       // HOST_OP_E
@@ -254,6 +260,7 @@ class SimHost : public FlashProgAPI, public ImageStream {
 
   void Record(const char* name, std::vector<uint64_t> args, const char* text = nullptr);
   uint64_t ImageSize() const { return m_source ? m_sourceSize : m_image.size(); }
+  uint64_t HeldSize() const { return m_held > ImageSize() ? m_held : ImageSize(); }
   void ImageCopy(uint64_t offset, uint8_t* dst, uint32_t bytes) const;
   void Problem(const std::string& text);
 
@@ -271,6 +278,7 @@ class SimHost : public FlashProgAPI, public ImageStream {
   std::vector<uint8_t> m_image;
   ImageReader m_source;
   uint64_t m_sourceSize = 0;
+  uint64_t m_held = 0;
   JOB_INFO m_jobInfo{};
   uint32_t m_jobType = 1;
   MisComparePolicy m_policy = MisComparePolicy::kSwitchOffFailed;

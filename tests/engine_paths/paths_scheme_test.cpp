@@ -156,7 +156,8 @@ TEST_P(PreProgram, SchemeBlocksComeFromTheirImageBlockOnce) {
   ASSERT_EQ(job.Verify(), OP_OK);
   EXPECT_TRUE(job.Host().MisCompares().empty());
   EXPECT_TRUE(Staged(job.Host(), 2, 0)) << "the main pass must skip the pre-programmed block";
-  EXPECT_FALSE(Staged(job.Host(), 9, 0));
+  // Past the image's data too: the host's windows reach every block of its whole image.
+  EXPECT_TRUE(Staged(job.Host(), 9, 0)) << "the main pass must skip a pre-programmed block past the data";
   for (unsigned dut = 0; dut < 4; ++dut) {
     EXPECT_EQ(ProgramsOf(job.Nand(dut), SkipPhys(job.Bad(dut), 2)), kPages) << "DUT " << dut;
     EXPECT_FALSE(job.Nand(dut).PageStored(SkipPhys(job.Bad(dut), 9), 0)) << "erased data, erased block";
@@ -165,6 +166,7 @@ TEST_P(PreProgram, SchemeBlocksComeFromTheirImageBlockOnce) {
   job.Session().PowerDown();
   job.Session().PowerUp();
   EXPECT_TRUE(Staged(job.Host(), 2, 1));
+  EXPECT_TRUE(Staged(job.Host(), 9, 1));
   job.End();
   EXPECT_EQ(job.ArrayMismatch(), "");
   EXPECT_EQ(job.Rig().Faults(), "");

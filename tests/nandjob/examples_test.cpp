@@ -258,5 +258,42 @@ TEST(Examples, EveryRegisteredSchemeHasAReadyJobAndADocsRow) {
   EXPECT_EQ(rows, registered);
 }
 
+// A ready job must show what its scheme writes for itself: every job whose
+// scheme's docs row does not say it writes "nothing of its own" expects the
+// pages its passing sockets get from the scheme's own buffers ("own_pages",
+// which --check holds it to), unless its row describes only where the image's
+// blocks go. So a scheme that stops writing a table fails its job's check,
+// and a scheme that lands with a structure needs a job that shows it.
+TEST(Examples, EveryReadyJobOfASchemeWithItsOwnStructuresExpectsTheirPages) {
+  const std::set<uint32_t> placementOnly = {
+      // skips or maps blocks one to one, marks and erased pages at most
+      6, 88, 98, 138, 139, 176, 181, 186, 192, 242, 251, 273, 278, 299, 315, 317, 322, 329,
+      // partitions placed block by block or skipped inside themselves
+      9, 43, 56, 66, 86, 93, 105, 114, 129, 136, 149, 153, 167, 182, 190, 203, 213, 215, 217, 219, 221, 231, 243, 256,
+      257, 266, 292, 293, 294, 295, 296, 311, 314, 330, 331, 332,
+      // a boot area without a table; read jobs
+      127, 169, 140,
+      // structures the ready job leaves off: no DBBT creation, table blocks not selected
+      281, 325, 326, 309};
+  std::map<uint32_t, std::string> rows;
+  std::istringstream docs(ReadText(Example("../docs/schemes.md")));
+  for (std::string line; std::getline(docs, line);)
+    if (line.size() > 2 && line.compare(0, 2, "| ") == 0 && line[2] >= '0' && line[2] <= '9')
+      rows[static_cast<uint32_t>(std::stoul(line.substr(2)))] = line;
+  for (const auto& [id, row] : rows) {
+    const JobSpec job = LoadJob(Example("schemes/" + std::to_string(id) + ".json"));
+    bool anyPass = false;
+    for (const SocketExpect& e : job.expect.sockets) anyPass = anyPass || (e.given && e.pass);
+    const bool own = job.expect.ownPages > 0;
+    if (placementOnly.count(id) != 0) {
+      EXPECT_FALSE(own) << id << ": listed as writing nothing of its own, but its job expects own pages";
+      continue;
+    }
+    if (!anyPass || row.find("nothing of its own") != std::string::npos) continue;
+    EXPECT_TRUE(own) << id << ": the docs row names structures of the scheme's own, but its ready job expects "
+                     << "no pages from the scheme's own buffers (\"own_pages\")";
+  }
+}
+
 }  // namespace
 }  // namespace nandjob_test

@@ -141,7 +141,7 @@ TEST(Job, ReadBringsBackEachSocketsImageThroughItsScheme) {
   ASSERT_TRUE(r.AllPassed());
   for (unsigned n = 1; n <= kSockets; ++n) EXPECT_TRUE(ReadBackBytes(*run, n) == ImageBytes(*run)) << n;
   TempDir dir;
-  const BlockRange range{0, 0};
+  const BlockRange range{0, run->ImageBlocks() - 1};
   const std::vector<DumpFile> files = WriteDumps(*run, dir.Path(), &range);
   ASSERT_EQ(files.size(), 2 * kSockets);
   EXPECT_TRUE(files[1].readBack);

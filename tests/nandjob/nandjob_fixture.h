@@ -81,10 +81,12 @@ inline std::vector<uint8_t> ImageBytes(const JobRun& run) {
   return out;
 }
 
+// The read-back of the image's blocks (a read reaches the whole part).
 inline std::vector<uint8_t> ReadBackBytes(const JobRun& run, unsigned socket) {
   const ReadData& rb = run.ReadBack(socket);
-  std::vector<uint8_t> out(static_cast<size_t>(uint64_t{rb.Blocks()} * kBlockBytes), 0xFF);
-  for (uint32_t b = 0; b < rb.Blocks(); ++b)
+  const uint32_t blocks = std::min(rb.Blocks(), run.ImageBlocks());
+  std::vector<uint8_t> out(static_cast<size_t>(uint64_t{blocks} * kBlockBytes), 0xFF);
+  for (uint32_t b = 0; b < blocks; ++b)
     if (rb.Block(b) != nullptr)
       std::copy(rb.Block(b), rb.Block(b) + kBlockBytes, out.begin() + static_cast<long>(uint64_t{b} * kBlockBytes));
   return out;

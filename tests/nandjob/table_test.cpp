@@ -81,7 +81,8 @@ TEST(Table, ASocketOffAfterPowerUpFailedThereAndNotLater) {
   ASSERT_TRUE(r.sockets[3].failed);
   EXPECT_FALSE(r.sockets[3].passed);
   EXPECT_EQ(r.sockets[3].first.step, "power_up");
-  EXPECT_NE(Row(SummaryTable(run), 4).find("FAIL    power_up: switched off by the module without a failure report"),
+  EXPECT_NE(Row(SummaryTable(run), 4)
+                .find("FAIL    0          power_up: switched off by the module without a failure report"),
             std::string::npos)
       << SummaryTable(run);
   EXPECT_TRUE(r.sockets[0].passed);

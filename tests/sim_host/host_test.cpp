@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -481,6 +482,24 @@ TEST_F(Host, ImageStreamContract) {
   p = img.size() + 1;
   EXPECT_FALSE(host.MassStorageCtl(MSCTL_SEEK, in, &p, nullptr));
   EXPECT_FALSE(host.MassStorageCtl(99, in, &p, nullptr));
+
+  // A host that holds more than the image (the part's whole image) streams
+  // erased bytes past it; ImageBufGet and the image size keep to the image.
+  host.ImageHeldSet(img.size() + 3 * SimHost::kPreloadBytes);
+  p = img.size() - 100;
+  ASSERT_TRUE(host.MassStorageCtl(MSCTL_SEEK, in, &p, nullptr));
+  platform::BusCopyFromBoard(ram.data(), sim::map::kFpgaBase + 0x18000, ram.size());
+  EXPECT_EQ(0, std::memcmp(ram.data(), img.data() + p, 100));
+  EXPECT_TRUE(std::all_of(ram.begin() + 100, ram.end(), [](uint8_t b) { return b == 0xFF; }));
+  ASSERT_EQ(host.StreamRead(chunk, sizeof chunk), 512u);
+  EXPECT_TRUE(std::all_of(chunk, chunk + sizeof chunk, [](uint8_t b) { return b == 0xFF; }));
+  p = img.size() + 3 * SimHost::kPreloadBytes + 1;
+  EXPECT_FALSE(host.MassStorageCtl(MSCTL_SEEK, in, &p, nullptr));
+  std::vector<uint8_t> got(100);
+  void* dst = got.data();
+  EXPECT_EQ(host.ImageBufGet(static_cast<uint32_t>(img.size() - 10), &dst, 100), 10u);
+  EXPECT_EQ(std::string(host.JobInfoStringGet(JOBINFO_IMAGE_SIZE)), std::to_string(img.size()));
+  host.ImageHeldSet(0);
 
   host.StreamStatusInject(0, 0);
   ASSERT_TRUE(host.MassStorageCtl(MSCTL_QUERY, st, &pos, &aux));

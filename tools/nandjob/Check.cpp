@@ -58,6 +58,12 @@ std::vector<std::string> ExpectDifferences(const ExpectSpec& expect, const JobRe
     if (!e.given || Matches(e, s)) continue;
     diffs.push_back("socket " + std::to_string(n) + ": " + Outcome(s) + ", expected " + Expected(e));
   }
+  for (const SocketResult& s : result.sockets) {
+    if (!s.passed || s.ownPages >= expect.ownPages) continue;
+    diffs.push_back("socket " + std::to_string(s.socket) + ": " + std::to_string(s.ownPages) +
+                    " page(s) programmed from the scheme's own buffers, expected at least " +
+                    std::to_string(expect.ownPages));
+  }
   return diffs;
 }
 

@@ -137,6 +137,14 @@ std::vector<uint8_t> ImageData::Page(uint32_t block, uint32_t page) const {
   return out;
 }
 
+bool ImageData::HoldsData(uint32_t block) const {
+  const Region* r = RegionOf(block);
+  if (r == nullptr || (r->desc.kind == ImageRegion::Kind::kFill && r->desc.value == 0xFF)) return false;
+  if (r->desc.kind == ImageRegion::Kind::kRandom) return true;
+  const uint8_t* b = Block(block);
+  return !std::all_of(b, b + kBlockBytes, [](uint8_t v) { return v == 0xFF; });
+}
+
 ImageData LoadImage(const JobSpec& job) {
   ImageData img;
   if (!job.image.given) return img;

@@ -17,6 +17,8 @@ class ImageData {
   // Bytes [offset, offset + n); 0xFF past the end.
   void Read(uint64_t offset, uint8_t* dst, uint64_t n) const;
   std::vector<uint8_t> Page(uint32_t block, uint32_t page) const;
+  // Some byte of the block is not erased.
+  bool HoldsData(uint32_t block) const;
   // The host's windows: a block given as one page gets a window of that page alone
   // (one block); the others go at most `most` blocks at a time, up to the next such block.
   uint32_t WindowBlocks(uint32_t first, uint32_t most) const;

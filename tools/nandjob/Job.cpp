@@ -566,7 +566,7 @@ void ParseSocketExpect(const json& v, const std::string& field, SocketExpect* e)
 void ParseExpect(const json& v, JobSpec* job) {
   ExpectSpec& e = job->expect;
   const json& obj = Object(v, "expect");
-  OnlyKeys(obj, "expect", {"exit", "host_error", "sockets"});
+  OnlyKeys(obj, "expect", {"exit", "host_error", "own_pages", "sockets"});
   e.given = true;
   if (!obj.contains("exit")) Fail("expect.exit", "missing (the exit status the job ends with)");
   e.exit = static_cast<int>(Unsigned(obj["exit"], "expect.exit", 3, "an exit status"));
@@ -574,6 +574,10 @@ void ParseExpect(const json& v, JobSpec* job) {
   if (obj.contains("host_error") && !obj["host_error"].is_null()) {
     e.hostError = Unsigned(obj["host_error"], "expect.host_error", 0xFFFFFFFFull, "a host error code");
     if (e.hostError == 0) Fail("expect.host_error", "give the code of the error, or null for none");
+  }
+  if (obj.contains("own_pages")) {
+    e.ownPages = static_cast<uint32_t>(
+        Unsigned(obj["own_pages"], "expect.own_pages", 0xFFFFFFFFull, "a page count (at least, per passing socket)"));
   }
   if (!obj.contains("sockets")) return;
   const json& skts = Object(obj["sockets"], "expect.sockets");

@@ -137,7 +137,9 @@ struct SocketExpect {
 struct ExpectSpec {
   bool given = false;
   int exit = 0;
-  uint32_t hostError = 0;          // 0: the run raises no host error
+  uint32_t hostError = 0;  // 0: the run raises no host error
+  // Pages from the scheme's own buffers every passing socket got at least.
+  uint32_t ownPages = 0;
   SocketExpect sockets[kSockets];  // index: operator socket number - 1
 };
 

@@ -110,22 +110,26 @@ std::string SummaryTable(const JobRun& run) {
     w = std::max(w, col2.back().size());
   }
   std::ostringstream out;
-  auto row = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
+  // The scheme's own pages: how much of what the scheme writes for itself
+  // (tables, headers, codes) reached the part, next to the image's pages.
+  auto row = [&](const std::string& a, const std::string& b, const std::string& own, const std::string& c,
+                 const std::string& d) {
     std::string line = a + std::string(8 - std::min<size_t>(a.size(), 7), ' ') + b +
-                       std::string(8 - std::min<size_t>(b.size(), 7), ' ') + c;
+                       std::string(8 - std::min<size_t>(b.size(), 7), ' ') + own +
+                       std::string(11 - std::min<size_t>(own.size(), 10), ' ') + c;
     if (!d.empty()) line += std::string(w + 2 - c.size(), ' ') + d;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << "\n";
   };
-  row("Socket", "Result", "First failure", "Bad blocks");
-  row("------", "------", std::string(w, '-'), "----------");
+  row("Socket", "Result", "Own pages", "First failure", "Bad blocks");
+  row("------", "------", "---------", std::string(w, '-'), "----------");
   for (unsigned i = 0; i < kSockets; ++i) {
     const SocketResult& s = r.sockets[i];
     if (!s.populated) {
-      row(std::to_string(s.socket), "empty", "", "");
+      row(std::to_string(s.socket), "empty", "", "", "");
       continue;
     }
-    row(std::to_string(s.socket), s.passed ? "pass" : "FAIL", col2[i], BadBlocksText(s));
+    row(std::to_string(s.socket), s.passed ? "pass" : "FAIL", std::to_string(s.ownPages), col2[i], BadBlocksText(s));
   }
   for (const std::string& warning : r.warnings) out << "warning: " << warning << "\n";
   return out.str();
@@ -179,6 +183,8 @@ std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
         e["first_failure"] = nullptr;
       }
       e["bad_blocks"] = s.scanned ? json(s.badBlocks) : json(nullptr);
+      e["own_pages"] = s.ownPages;
+      e["own_blocks"] = s.ownBlocks;
     }
     sockets.push_back(e);
   }
@@ -209,6 +215,9 @@ std::string ReportJson(const JobRun& run, const std::vector<DumpFile>& dumps) {
   j["event_log"] = r.eventLog;
   j["notes"] = r.notes;
   j["warnings"] = r.warnings;
+  json unprogrammed = json::array();
+  for (const BlockRange& b : r.unprogrammed) unprogrammed.push_back({{"first", b.first}, {"last", b.last}});
+  j["unprogrammed_image_blocks"] = unprogrammed;
   json d = json::array();
   for (const DumpFile& f : dumps)
     d.push_back({{"socket", f.socket},
@@ -254,6 +263,23 @@ std::vector<DumpFile> WriteDumps(JobRun& run, const std::string& dir, const Bloc
     }
   }
 
+  // Read-backs: the given range, else block 0 to the highest block a read
+  // brought back holding data on any socket.
+  BlockRange rr{0, 0};
+  if (range != nullptr) {
+    rr = *range;
+  } else {
+    for (const SocketResult& s : run.Result().sockets) {
+      const ReadData& rb = run.ReadBack(s.socket);
+      for (uint32_t b = rb.Blocks(); b-- > rr.last + 1;) {
+        if (rb.Block(b) != nullptr) {
+          rr.last = b;
+          break;
+        }
+      }
+    }
+  }
+
   std::vector<DumpFile> files;
   std::vector<std::string> temps;
   try {
@@ -280,17 +306,19 @@ std::vector<DumpFile> WriteDumps(JobRun& run, const std::string& dir, const Bloc
       files.push_back(f);
 
       const ReadData& rb = run.ReadBack(s.socket);
-      if (rb.Empty()) continue;
+      if (rb.Empty() || rr.first >= rb.Blocks()) continue;
       DumpFile g;
       g.socket = s.socket;
       g.readBack = true;
       g.path = dir + "/read-socket" + std::to_string(s.socket) + ".bin";
-      g.blocks = rb.Blocks();
+      g.firstBlock = rr.first;
+      const uint32_t last = std::min(rr.last, rb.Blocks() - 1);
+      g.blocks = last - rr.first + 1;
       const std::string tmp2 = TempName(g.path);
       temps.push_back(tmp2);
       WriteTemp(tmp2, g.path, [&](std::FILE* out) {
         const std::vector<uint8_t> erased(static_cast<size_t>(kBlockBytes), 0xFF);
-        for (uint32_t b = 0; b < rb.Blocks(); ++b) {
+        for (uint32_t b = rr.first; b <= last; ++b) {
           const uint8_t* data = rb.Block(b) != nullptr ? rb.Block(b) : erased.data();
           if (std::fwrite(data, 1, erased.size(), out) != erased.size()) return false;
         }

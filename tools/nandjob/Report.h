@@ -51,8 +51,9 @@ void WriteFileAtomic(const std::string& path, const std::string& data);
 
 // Each populated socket's array, blocks `range` (default: block 0 to the
 // highest block holding data on any socket), page then spare as in the
-// image, to DIR/socket<n>.bin; a read operation's data to
-// DIR/read-socket<n>.bin. All files or none. Throws OutputError.
+// image, to DIR/socket<n>.bin; a read operation's data, logical blocks
+// `range` (default: block 0 to the highest block read back holding data),
+// to DIR/read-socket<n>.bin. All files or none. Throws OutputError.
 std::vector<DumpFile> WriteDumps(JobRun& run, const std::string& dir, const BlockRange* range);
 
 }  // namespace nandjob

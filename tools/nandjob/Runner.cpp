@@ -90,7 +90,9 @@ void ReadData::Reset(uint32_t blocks) {
 
 void ReadData::Store(uint32_t block, const uint8_t* bytes) {
   if (block >= m_blocks.size()) return;
-  if (std::all_of(bytes, bytes + kBlockBytes, [](uint8_t b) { return b == 0xFF; })) {
+  // A read of the whole part is mostly erased blocks: compare them wholesale.
+  static const std::vector<uint8_t> erased(static_cast<size_t>(kBlockBytes), 0xFF);
+  if (std::memcmp(bytes, erased.data(), erased.size()) == 0) {
     m_blocks[block].clear();
     return;
   }
@@ -193,7 +195,21 @@ class JobRun::Host : public FlashProgAPI {
   JobRun& m_run;
 };
 
-JobRun::JobRun(PreparedJob job, Observer* observer) : m_job(std::move(job)), m_observer(observer) {
+// The engine's program passes, seen page by page.
+class JobRun::ProgramLog final : public StdNand::ProgramObserver {
+ public:
+  explicit ProgramLog(JobRun& run) : m_run(run) {}
+  void PageProgrammed(uint32_t logBlock, const uint32_t* phys, uint32_t page, uint8_t duts, bool own) override {
+    (void)page;
+    m_run.OnPageProgrammed(logBlock, phys, duts, own);
+  }
+
+ private:
+  JobRun& m_run;
+};
+
+JobRun::JobRun(PreparedJob job, Observer* observer)
+    : m_job(std::move(job)), m_observer(observer), m_programLog(new ProgramLog(*this)), m_programmed(kBlocks) {
   m_imageBlocks = m_job.image.Blocks();
   for (unsigned n = 1; n <= kSockets; ++n) {
     SocketResult& s = m_result.sockets[n - 1];
@@ -208,6 +224,50 @@ JobRun::~JobRun() = default;
 BadBlockMgr* JobRun::Scheme() const {
   StdNand* e = m_session != nullptr ? m_session->Engine() : nullptr;
   return e != nullptr ? e->m_bb_mgr_p : nullptr;
+}
+
+uint32_t JobRun::HostBlocks() const {
+  if (m_imageBlocks == 0) return 0;
+  const StdNand* e = m_session != nullptr ? m_session->Engine() : nullptr;
+  const uint32_t part = e != nullptr ? std::min(e->m_ImgBlocks, kBlocks) : kBlocks;
+  return std::max(m_imageBlocks, part);
+}
+
+void JobRun::OnPageProgrammed(uint32_t logBlock, const uint32_t* phys, uint8_t duts, bool own) {
+  if (duts == 0) return;
+  if (logBlock < m_programmed.size()) m_programmed[logBlock] = true;
+  if (!own) return;
+  for (unsigned dut = 0; dut < kSockets; ++dut) {
+    if (!(duts >> dut & 1u)) continue;
+    SocketResult& s = m_result.sockets[kSockets - 1 - dut];
+    ++s.ownPages;
+    const uint32_t b = phys != nullptr ? phys[dut] : logBlock;
+    auto at = std::lower_bound(s.ownBlocks.begin(), s.ownBlocks.end(), b);
+    if (at == s.ownBlocks.end() || *at != b) s.ownBlocks.insert(at, b);
+  }
+}
+
+// Image blocks with data that no program pass touched on any socket: the
+// job's own choice (a partition left unused, a gap), but one the operator
+// must hear of, since the parts do not hold that data.
+void JobRun::FindUnprogrammed() {
+  for (uint32_t b = 0; b < m_imageBlocks; ++b) {
+    if (m_programmed[b] || !m_job.image.HoldsData(b)) continue;
+    if (!m_result.unprogrammed.empty() && m_result.unprogrammed.back().last + 1 == b)
+      m_result.unprogrammed.back().last = b;
+    else
+      m_result.unprogrammed.push_back(BlockRange{b, b});
+  }
+  if (m_result.unprogrammed.empty()) return;
+  std::string list;
+  for (const BlockRange& r : m_result.unprogrammed) {
+    if (!list.empty()) list += ", ";
+    list += std::to_string(r.first);
+    if (r.last != r.first) list += "-" + std::to_string(r.last);
+  }
+  m_result.warnings.push_back("image blocks " + list +
+                              " hold data but were programmed on no socket (neither the program map nor the scheme "
+                              "selected them)");
 }
 
 bool JobRun::ProgramSelected(uint32_t block) const {
@@ -264,6 +324,8 @@ void JobRun::SetUpRig() {
     const ImageData* image = &m_job.image;
     host.ImageSourceSet(image->Bytes(),
                         [image](uint64_t offset, uint8_t* dst, uint32_t bytes) { image->Read(offset, dst, bytes); });
+    // Windows past the job's data come as a stream too.
+    host.ImageHeldSet(std::max(image->Bytes(), uint64_t{kBlocks} * kBlockBytes));
   }
 
   for (unsigned n = 1; n <= kSockets; ++n) {
@@ -475,9 +537,11 @@ uint32_t JobRun::ProgressTotal(Op op) {
     }
     case Op::kProgram:
     case Op::kVerify: {
-      const uint32_t end = std::min(m_imageBlocks, scheme->NumBlocksProgGet());
+      // The scheme's own selections count as well as the job's.
+      sim::SimHost& host = m_rig->Host();
+      const uint32_t end = std::min(HostBlocks(), scheme->NumBlocksProgGet());
       for (uint32_t b = 0; b < end; ++b)
-        if (ProgramSelected(b)) ++n;
+        if (host.SectorSelectedGet(SECTOR_MAP_PROG, b)) ++n;
       return n;
     }
     case Op::kBlankCheck: {
@@ -493,27 +557,36 @@ uint32_t JobRun::ProgressTotal(Op op) {
 }
 
 // Program and verify go through the host's image buffer a window at a time,
-// as the host pages a large image.
+// as the host pages a large image. The host holds the part's whole image, so
+// the windows go on past the job's data up to the scheme's last block: a
+// block the scheme selects there for its own pages gets programmed and
+// verified like any other, with erased image data.
 int JobRun::Windows(Op op) {
-  std::vector<uint8_t> buf(static_cast<size_t>(std::min(m_imageBlocks, kWindowBlocks) * kBlockBytes));
-  for (uint32_t first = 0, n = 0; first < m_imageBlocks; first += n) {
-    n = m_job.image.WindowBlocks(first, std::min(kWindowBlocks, m_imageBlocks - first));
+  BadBlockMgr* scheme = Scheme();
+  const uint32_t end = scheme != nullptr ? std::min(HostBlocks(), scheme->NumBlocksProgGet()) : m_imageBlocks;
+  StdNand* engine = m_session->Engine();
+  if (engine != nullptr && op == Op::kProgram) engine->m_pProgramObserver = m_programLog.get();
+  std::vector<uint8_t> buf(static_cast<size_t>(std::min(end, kWindowBlocks) * kBlockBytes));
+  int r = OP_OK;
+  for (uint32_t first = 0, n = 0; first < end && r == OP_OK; first += n) {
+    n = m_job.image.WindowBlocks(first, std::min(kWindowBlocks, end - first));
     const uint64_t off = uint64_t{first} * kBlockBytes;
     const uint64_t bytes = m_job.image.WindowBytes(first, n);
     m_job.image.Read(off, buf.data(), bytes);
     ImagePageInfo w = nanddrv::MakeWindow(buf.data(), bytes, off, first, n);
     if (m_stream) w.xfer_mode = ImagePageInfo::XFER_MODE_STREAM;
-    const int r = op == Op::kProgram ? m_session->Program(w) : m_session->Verify(w);
-    if (r != OP_OK) return r;
+    r = op == Op::kProgram ? m_session->Program(w) : m_session->Verify(w);
   }
-  return OP_OK;
+  if (engine != nullptr) engine->m_pProgramObserver = nullptr;
+  if (op == Op::kProgram && r == OP_OK) m_programRan = true;
+  return r;
 }
 
 // A read brings one socket's contents into the host's buffer through the
 // single-socket port, so each socket is read in turn.
 int JobRun::ReadSockets() {
   BadBlockMgr* scheme = Scheme();
-  uint32_t blocks = m_imageBlocks != 0 ? m_imageBlocks : kBlocks;
+  uint32_t blocks = HostBlocks() != 0 ? HostBlocks() : kBlocks;
   if (scheme != nullptr) blocks = std::min(blocks, scheme->NumBlocksReadGet());
   bool toRead[kSockets + 1] = {};
   uint32_t sockets = 0;
@@ -529,14 +602,24 @@ int JobRun::ReadSockets() {
     m_rig->Board().ReadDutSet(kSockets - n);
     ReadData& out = m_readBack[n - 1];
     out.Reset(blocks);
-    std::vector<uint8_t> buf(static_cast<size_t>(std::min(blocks, kWindowBlocks) * kBlockBytes));
+    std::vector<uint8_t> buf(static_cast<size_t>(std::min(blocks, kWindowBlocks) * kBlockBytes), 0xFF);
+    // A read of the whole part is mostly erased blocks: only the slots that
+    // came back holding data need erasing again for the next window.
+    std::vector<bool> dirty(kWindowBlocks);
     for (uint32_t first = 0; first < blocks; first += kWindowBlocks) {
       const uint32_t count = std::min(kWindowBlocks, blocks - first);
       const uint64_t off = uint64_t{first} * kBlockBytes;
-      std::fill(buf.begin(), buf.end(), uint8_t{0xFF});
+      for (uint32_t b = 0; b < kWindowBlocks; ++b) {
+        if (!dirty[b]) continue;
+        std::memset(buf.data() + uint64_t{b} * kBlockBytes, 0xFF, static_cast<size_t>(kBlockBytes));
+        dirty[b] = false;
+      }
       ImagePageInfo w = nanddrv::MakeWindow(buf.data(), uint64_t{count} * kBlockBytes, off, first, count);
       const int r = m_session->Read(w);
-      for (uint32_t b = 0; b < count; ++b) out.Store(first + b, buf.data() + uint64_t{b} * kBlockBytes);
+      for (uint32_t b = 0; b < count; ++b) {
+        out.Store(first + b, buf.data() + uint64_t{b} * kBlockBytes);
+        dirty[b] = out.Block(first + b) != nullptr;
+      }
       if (r != OP_OK) {
         Failure f;
         f.step = "read";
@@ -689,6 +772,7 @@ const JobResult& JobRun::Run() {
   }
 
   for (SocketResult& s : m_result.sockets) s.passed = s.populated && !s.failed && m_result.toolError.empty();
+  if (m_programRan) FindUnprogrammed();
 
   // What the stand-ins saw of the module's conduct.
   const std::string faults = m_rig->Faults();

@@ -68,6 +68,11 @@ struct SocketResult {
   Failure first;
   bool scanned = false;  // the set-up scan ran
   std::vector<uint32_t> badBlocks;
+  // Pages the program passes took from the scheme's own buffers (pages it
+  // made, shared or per socket, rather than the host's image window), and
+  // the physical blocks they went to, ascending.
+  uint32_t ownPages = 0;
+  std::vector<uint32_t> ownBlocks;
 };
 
 struct StepResult {
@@ -90,6 +95,9 @@ struct JobResult {
   // Event-log lines in which the module warns of something it will not do
   // or check (on the streamed class: the image's bad-block marks).
   std::vector<std::string> warnings;
+  // Image blocks that hold data (pages not all erased) but were programmed
+  // on no socket: neither the program map nor the scheme selected them.
+  std::vector<BlockRange> unprogrammed;
   // Every populated socket passed, the run was carried out and the
   // stand-ins flagged nothing of the module's conduct.
   bool AllPassed() const;
@@ -150,7 +158,12 @@ class JobRun {
   const JobSpec& Desc() const { return m_job.desc; }
   sim::Rig& Rig() { return *m_rig; }
   const ImageData& Image() const { return m_job.image; }
+  // The blocks the job's image regions span (the data the host was given).
   uint32_t ImageBlocks() const { return m_imageBlocks; }
+  // The host's image: the part's whole image (the device record's image
+  // blocks), the job's data at its blocks and erased bytes elsewhere; 0 for
+  // a job without an image.
+  uint32_t HostBlocks() const;
   bool Streamed() const { return m_stream; }
   // What a read operation brought back from the socket (empty: none).
   const ReadData& ReadBack(unsigned socket) const { return m_readBack[socket - 1]; }
@@ -158,6 +171,8 @@ class JobRun {
  private:
   class Host;
   friend class Host;
+  class ProgramLog;
+  friend class ProgramLog;
 
   void SetUpRig();
   void SetUpMaps();
@@ -176,6 +191,8 @@ class JobRun {
   int ReadSockets();
   uint32_t ProgressTotal(Op op);
   void CollectBadBlocks();
+  void OnPageProgrammed(uint32_t logBlock, const uint32_t* phys, uint8_t duts, bool own);
+  void FindUnprogrammed();
   void FailSwitchedOff(const std::string& step);
   bool Physical(uint32_t logical, uint32_t* phys);
   void ArmAbort(Op op);
@@ -190,6 +207,9 @@ class JobRun {
   uint32_t m_imageBlocks = 0;
   bool m_stream = false;  // program and verify windows come as a host stream
   ReadData m_readBack[kSockets];
+  std::unique_ptr<ProgramLog> m_programLog;
+  std::vector<bool> m_programmed;  // by logical block: a page of it programmed on some socket
+  bool m_programRan = false;       // a program operation ran to its end
   JobResult m_result;
   bool m_ran = false;
   std::string m_step;

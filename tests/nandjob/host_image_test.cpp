@@ -1,0 +1,302 @@
+// The host's whole image: a job whose data ends low on the part still gets
+// the pages a scheme writes for itself high up, programmed, verified and
+// read back; blocks that hold data but were never programmed are named.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+#include "nandjob_fixture.h"
+#include "tools/nandjob/Check.h"
+#include "tools/nandjob/Report.h"
+
+namespace nandjob_test {
+namespace {
+
+using nlohmann::json;
+
+// Four sockets with different bad blocks, none among the blocks the schemes
+// below keep their own structures in.
+const char kSockets4[] = R"({"1": {"factory_bad_blocks": [3]}, "2": {"factory_bad_blocks": [9, 2047]}, "3": {},
+    "4": {"factory_bad_blocks": [1, 4050]}})";
+
+// A scheme's ready job with its data cut to image blocks 0-15 (the image
+// keeps the size the scheme lays itself out by), on kSockets4.
+JobSpec SixteenBlockJob(uint32_t id, const std::vector<std::string>& ops) {
+  json j = json::parse(ReadText(Example("schemes/" + std::to_string(id) + ".json")));
+  json& image = j["image"];
+  if (image.contains("regions"))
+    image["regions"] = json::parse(R"([{"blocks": "0:15", "pattern": "random", "seed": 5}])");
+  else
+    image["blocks"] = std::min<uint32_t>(image["blocks"].get<uint32_t>(), 16 + 6);
+  j["sockets"] = json::parse(kSockets4);
+  j["operations"] = ops;
+  j.erase("expect");
+  return ParseJob(j.dump(), Example("schemes"));
+}
+
+// One block of one socket as the dump holds it (a dump of that block alone).
+class BlockDump {
+ public:
+  BlockDump(JobRun& run, unsigned socket, uint32_t block) {
+    TempDir dir;
+    const BlockRange range{block, block};
+    for (const DumpFile& f : WriteDumps(run, dir.Path(), &range))
+      if (f.socket == socket && !f.readBack) m_bytes = ReadBytes(f.path);
+  }
+  const uint8_t* Page(uint32_t page) const { return m_bytes.data() + uint64_t{page} * kPageBytes; }
+  bool Has(uint32_t page, uint32_t offset, const std::string& sig) const {
+    return m_bytes.size() == kBlockBytes && std::equal(sig.begin(), sig.end(), Page(page) + offset,
+                                                       [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+  }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+};
+
+struct Structure {
+  uint32_t block;  // physical, the same on every socket of kSockets4
+  uint32_t page;
+  uint32_t offset;  // in the raw page
+  std::string signature;
+};
+
+struct OwnCase {
+  uint32_t id;
+  std::vector<Structure> structures;
+  // Further checks of a socket's table against its bad blocks.
+  std::function<void(JobRun&, unsigned socket, const std::vector<uint32_t>& bad)> check;
+};
+
+void PrintTo(const OwnCase& c, std::ostream* os) { *os << c.id; }
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
+
+// The Linux MTD table's 2-bit entry of `block`: table byte t sits at page
+// byte t + 16 * (t / 512) when the map runs on over 528-byte chunks.
+uint32_t MtdEntry(const uint8_t* page, uint32_t block, bool chunked) {
+  const uint32_t t = block / 4;
+  const uint32_t at = chunked ? t + 16 * (t / 512) : t;
+  return page[at] >> (2 * (block % 4)) & 3u;
+}
+
+std::function<void(JobRun&, unsigned, const std::vector<uint32_t>&)> MtdMaps(uint32_t main, uint32_t mirror,
+                                                                             bool chunked) {
+  return [=](JobRun& run, unsigned socket, const std::vector<uint32_t>& bad) {
+    for (uint32_t block : {main, mirror}) {
+      const BlockDump d(run, socket, block);
+      for (uint32_t b : {0u, 2u, 3u, 9u, 2047u, 4050u}) {
+        const bool isBad = std::find(bad.begin(), bad.end(), b) != bad.end();
+        EXPECT_EQ(MtdEntry(d.Page(0), b, chunked) == 0, isBad) << "block " << block << " entry " << b;
+      }
+    }
+  };
+}
+
+class OwnStructures : public ::testing::TestWithParam<OwnCase> {};
+
+TEST_P(OwnStructures, ASixteenBlockImageJobProgramsThemOnEverySocket) {
+  const OwnCase& c = GetParam();
+  JobRun run(Prepare(SixteenBlockJob(c.id, {"erase", "program", "verify"})));
+  const JobResult& r = run.Run();
+  ASSERT_TRUE(r.AllPassed()) << SummaryTable(run) << ::testing::PrintToString(r.notes);
+  for (unsigned n = 1; n <= kSockets; ++n) {
+    SCOPED_TRACE("socket " + std::to_string(n));
+    const SocketResult& s = r.sockets[n - 1];
+    EXPECT_GT(s.ownPages, 0u);
+    for (const Structure& st : c.structures) {
+      EXPECT_TRUE(std::binary_search(s.ownBlocks.begin(), s.ownBlocks.end(), st.block)) << st.block;
+      EXPECT_TRUE(BlockDump(run, n, st.block).Has(st.page, st.offset, st.signature))
+          << "block " << st.block << " page " << st.page << " byte " << st.offset;
+    }
+    if (c.check) c.check(run, n, s.badBlocks);
+  }
+}
+
+const std::string kBmp = Bytes({0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C});
+
+INSTANTIATE_TEST_SUITE_P(
+    HostImage, OwnStructures,
+    ::testing::Values(
+        OwnCase{76, {{4094, 0, 0, kBmp}, {4095, 0, 0, kBmp}}, nullptr},
+        OwnCase{210, {{4094, 0, 0, kBmp}, {4095, 0, 0, kBmp}}, nullptr},
+        // UPCB#1 in the RBA (4016 on), LPCB#1 the highest good block.
+        OwnCase{77,
+                {{4095, 0, 0, "LOCKPCHD"}, {4095, 0, 1024, "XSRPARTI"}},
+                [](JobRun& run, unsigned socket, const std::vector<uint32_t>&) {
+                  unsigned upcb = 0;
+                  for (uint32_t b = 4016; b < 4095; ++b) upcb += BlockDump(run, socket, b).Has(0, 0, "ULOCKPCH");
+                  EXPECT_EQ(upcb, 1u);
+                }},
+        // The two highest good blocks: page 3 the mask of bad blocks below
+        // the pool, page 4 their list.
+        OwnCase{148,
+                {},
+                [](JobRun& run, unsigned socket, const std::vector<uint32_t>& bad) {
+                  std::vector<uint32_t> below;
+                  for (uint32_t b : bad)
+                    if (b < 4096 - 22) below.push_back(b);
+                  for (uint32_t block : {4094u, 4095u}) {
+                    const BlockDump d(run, socket, block);
+                    for (uint32_t b : {0u, 1u, 3u, 9u, 2047u, 4050u}) {
+                      const bool isBad = std::find(below.begin(), below.end(), b) != below.end();
+                      EXPECT_EQ((d.Page(3)[b / 8] >> (b & 7) & 1u) == 0, isBad) << block << " mask bit " << b;
+                    }
+                    for (size_t i = 0; i <= below.size(); ++i)
+                      EXPECT_EQ(Le16(d.Page(4) + 2 * i), i < below.size() ? below[i] : 0xFFFFu) << block << " " << i;
+                  }
+                }},
+        OwnCase{184, {{4095, 0, 512, "Bbt0"}, {4094, 0, 512, "1tbB"}}, MtdMaps(4095, 4094, true)},
+        OwnCase{197, {{4095, 0, 512, "Bbt0"}, {4094, 0, 512, "1tbB"}}, MtdMaps(4095, 4094, true)},
+        // The pool is the top "BB: max allowed" (40) + 2 blocks; its two lowest good ones hold the maps.
+        OwnCase{214,
+                {{4054, 0, 0, Bytes({0x0E, 0xC7, 0xB3, 0x5D})}, {4055, 0, 0, Bytes({0x0E, 0xC7, 0xB3, 0x5D})}},
+                nullptr},
+        OwnCase{218, {{4094, 0, 0, Bytes({0x81, 0x7E})}, {4095, 0, 0, Bytes({0x81, 0x7E})}}, nullptr},
+        OwnCase{275,
+                {{1976, 0, 0, Bytes({0x81, 0x92, 0xA5, 0xA7})}, {1983, 0, 0, Bytes({0x81, 0x92, 0xA5, 0xA7})}},
+                nullptr},
+        OwnCase{289, {{4095, 0, 2056, "Bbt0"}, {4094, 0, 2056, "1tbB"}}, nullptr},
+        OwnCase{304, {{4095, 0, 2059, "Bbt0"}, {4094, 0, 2059, "1tbB"}}, nullptr}),
+    [](const ::testing::TestParamInfo<OwnCase>& i) { return "Id" + std::to_string(i.param.id); });
+
+// Scheme 33 cannot write its pool-control pages on this part's page size:
+// with the whole image it gets to them, and stops the job instead of passing.
+TEST(HostImage, Scheme33StopsAtItsFirstPoolControlPage) {
+  JobRun run(Prepare(SixteenBlockJob(33, {"erase", "program", "verify"})));
+  const JobResult& r = run.Run();
+  ASSERT_FALSE(r.errors.empty());
+  EXPECT_EQ(r.errors.front().code, 552u);
+  EXPECT_EQ(r.errors.front().step, "program");
+  for (const SocketResult& s : r.sockets) EXPECT_FALSE(s.passed) << s.socket;
+}
+
+// The tables of scheme 184 lie past a 16-block file: on the data paths that
+// serve its per-socket pages they are programmed, and verify compares them
+// with the scheme's pages. (The streamed board refuses such pages whatever
+// the image.)
+class PastTheFile : public ::testing::TestWithParam<const char*> {};
+
+class FlipAfterProgram : public Observer {
+ public:
+  void StepEnd(const StepResult& step) override {
+    if (step.step != "program") return;
+    std::vector<uint8_t> page = run->Rig().Nand(dut).RawPage(block, 0);
+    page[600] ^= 0x04;
+    run->Rig().Nand(dut).RawWrite(block, 0, page.data());
+  }
+  JobRun* run = nullptr;
+  unsigned dut = 0;
+  uint32_t block = 0;
+};
+
+TEST_P(PastTheFile, ASchemeSelectionIsProgrammedAndVerifiedAgainstTheSchemesPages) {
+  JobSpec job = SixteenBlockJob(184, {"erase", "program", "verify"});
+  job.fpgaName = GetParam();
+  job.board = ParseJob(std::string(R"({"settings": {}, "fpga": ")") + GetParam() + R"(", "sockets": {"1": {}},
+      "operations": ["erase"]})",
+                       "")
+                  .board;
+  {
+    JobRun run(Prepare(job));
+    const JobResult& r = run.Run();
+    ASSERT_TRUE(r.AllPassed()) << SummaryTable(run);
+    for (const SocketResult& s : r.sockets) {
+      // Page 0 of both table blocks; their other pages are blank and skipped.
+      EXPECT_EQ(s.ownBlocks, (std::vector<uint32_t>{4094, 4095})) << s.socket;
+      EXPECT_TRUE(BlockDump(run, s.socket, 4095).Has(0, 512, "Bbt0")) << s.socket;
+    }
+    // --check holds a job to a count of the scheme's own pages.
+    ExpectSpec expect;
+    expect.ownPages = r.sockets[0].ownPages + 1;
+    const std::vector<std::string> diffs = ExpectDifferences(expect, r, 0);
+    ASSERT_EQ(diffs.size(), kSockets) << ::testing::PrintToString(diffs);
+    EXPECT_NE(diffs[0].find("from the scheme's own buffers, expected at least"), std::string::npos) << diffs[0];
+  }
+  // A table bit lost between program and verify fails that socket alone, at the table's block.
+  FlipAfterProgram flip;
+  flip.dut = 1;  // socket 3
+  flip.block = 4095;
+  JobRun run(Prepare(job), &flip);
+  flip.run = &run;
+  const JobResult& r = run.Run();
+  ASSERT_TRUE(r.sockets[2].failed) << SummaryTable(run);
+  EXPECT_EQ(r.sockets[2].first.step, "verify");
+  EXPECT_EQ(r.sockets[2].first.report, "VERIFY");
+  EXPECT_EQ(r.sockets[2].first.address >> 12, 4095u);
+  for (unsigned n : {1u, 2u, 4u}) EXPECT_TRUE(r.sockets[n - 1].passed) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostImage, PastTheFile, ::testing::Values("standard", "accelerated", "accelerated-nibbles"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string n = i.param;
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
+// A read reaches the whole part, not just the file's blocks; the dumps of it
+// keep to --blocks, or end at the last block read back holding data.
+TEST(HostImage, AReadPastTheFileReadsThePartAndItsDumpsAreBounded) {
+  auto run = RunJson(R"({"settings": {"Bad block handling type": 0},
+      "image": {"pattern": "random", "blocks": 4, "seed": 2},
+      "sockets": {"1": {"raw": [{"block": 300, "page": 2, "offset": 7, "bytes": "5A A5"}]}, "4": {}},
+      "operations": ["read"]})");
+  const JobResult& r = run->Result();
+  ASSERT_TRUE(r.AllPassed()) << SummaryTable(*run);
+  const ReadData& back = run->ReadBack(1);
+  EXPECT_EQ(back.Blocks(), kBlocks);
+  const std::vector<uint8_t> page = back.Page(300, 2);
+  EXPECT_EQ(page[7], 0x5A);
+  EXPECT_EQ(page[8], 0xA5);
+  EXPECT_EQ(run->ReadBack(4).Block(300), nullptr);
+
+  TempDir dir;
+  uint32_t readBlocks[kSockets + 1] = {};
+  for (const DumpFile& f : WriteDumps(*run, dir / "all", nullptr))
+    if (f.readBack) readBlocks[f.socket] = f.blocks;
+  EXPECT_EQ(readBlocks[1], 301u);
+  EXPECT_EQ(readBlocks[4], 301u);
+  const BlockRange range{300, 300};
+  for (const DumpFile& f : WriteDumps(*run, dir / "one", &range)) {
+    EXPECT_EQ(f.blocks, 1u) << f.path;
+    EXPECT_EQ(ReadBytes(f.path).size(), kBlockBytes) << f.path;
+    if (f.readBack && f.socket == 1) {
+      EXPECT_EQ(ReadBytes(f.path)[2 * kPageBytes + 7], 0x5A);
+    }
+  }
+}
+
+// Blocks with data that neither the job's map nor the scheme selected are
+// named, in the table and the report; a job that programs all its data has
+// no such line.
+TEST(HostImage, ImageBlocksNeverProgrammedAreNamed) {
+  // Partitions 0-9 and 10-4091 of 184's ready job take 6 and 4 image blocks.
+  JobRun run(Prepare(SixteenBlockJob(184, {"erase", "program"})));
+  const JobResult& r = run.Run();
+  ASSERT_EQ(r.unprogrammed.size(), 2u);
+  EXPECT_EQ(r.unprogrammed[0].first, 6u);
+  EXPECT_EQ(r.unprogrammed[0].last, 9u);
+  EXPECT_EQ(r.unprogrammed[1].first, 14u);
+  EXPECT_EQ(r.unprogrammed[1].last, 15u);
+  EXPECT_NE(SummaryTable(run).find("warning: image blocks 6-9, 14-15 hold data but were programmed on no socket"),
+            std::string::npos)
+      << SummaryTable(run);
+  const json report = json::parse(ReportJson(run, {}));
+  EXPECT_EQ(report["unprogrammed_image_blocks"],
+            json::parse(R"([{"first": 6, "last": 9}, {"first": 14, "last": 15}])"));
+  EXPECT_EQ(report["sockets"][0]["own_pages"], r.sockets[0].ownPages);
+
+  auto skip = RunJson(R"({"settings": {"Bad block handling type": 1}, "image": {"pattern": "random", "blocks": 4},
+      "sockets": {"1": {"factory_bad_blocks": [1]}}, "operations": ["erase", "program"]})");
+  EXPECT_TRUE(skip->Result().unprogrammed.empty());
+  EXPECT_TRUE(skip->Result().warnings.empty()) << ::testing::PrintToString(skip->Result().warnings);
+  EXPECT_EQ(skip->Result().sockets[0].ownPages, 0u);
+}
+
+}  // namespace
+}  // namespace nandjob_test
