@@ -89,7 +89,10 @@ Layout L65(uint32_t lang) {
 
 struct Ref {
   bool ok = true;
-  std::vector<uint32_t> map, w;
+  // map: where each logical block is programmed; word: where an address word
+  // naming it points (an erased stacked block has no block, but its words
+  // still name the block it was stacked on).
+  std::vector<uint32_t> map, word, w;
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
 };
 
@@ -147,6 +150,7 @@ Ref Reference(const Layout& lay, const Set& bad, const std::function<bool(uint32
     zones.push_back({base, base + 67, base + 67});
     zones.push_back({base + 68, base + 397, base + 397});
   }
+  r.word = r.map;
   for (auto [first, last, t] : zones) {
     std::vector<uint32_t> on, withData;
     for (uint32_t k = first; k <= last; ++k)
@@ -248,7 +252,8 @@ struct BadRun {
   Set extraData;
 };
 
-void Check(uint32_t lang, const Layout& lay, const BadRun& run, std::vector<bool>* served = nullptr) {
+void Check(uint32_t lang, const Layout& lay, const BadRun& run, std::vector<bool>* served = nullptr,
+           std::vector<std::string>* log = nullptr) {
   Geometry g = Geometry::Of(kN, kPages, kMain, 64);
   SchemeDriver d(g);
   d.host.WorkSpaceSet(170 * kK);
@@ -262,6 +267,7 @@ void Check(uint32_t lang, const Layout& lay, const BadRun& run, std::vector<bool
   d.Program();
   EXPECT_TRUE(d.Verify().empty());
   const auto mc = d.host.MisCompares();
+  if (log != nullptr) *log = d.host.EventLog();
   for (uint32_t dut = 0; dut < 4; ++dut) {
     SCOPED_TRACE("DUT " + std::to_string(dut));
     const Ref ref = Reference(lay, run.bad[dut], [&](uint32_t l) { return img.data.count(l) != 0; });
@@ -349,7 +355,7 @@ void Check(uint32_t lang, const Layout& lay, const BadRun& run, std::vector<bool
       for (size_t t = 0; t < img.targets.size(); ++t) {
         const uint32_t at = 8 * static_cast<uint32_t>(t);
         const uint32_t l = img.targets[t];
-        const uint32_t want = redirect != kNo ? redirect : ref.map[l];
+        const uint32_t want = redirect != kNo ? redirect : ref.word[l];
         const uint32_t v = Be32(got.data() + at);
         if (want == l || want == kNo) {
           EXPECT_EQ(v, l * kU + 12 + 4 * t) << src << " word " << t;
@@ -392,10 +398,23 @@ TEST(Cordawind, PlacementPagesAndPatchedAddressesOverBadBlockSets) {
         for (uint32_t b = lay.groupBase0 + 1; b <= lay.groupBase0 + 65; b += 2) run.bad[2].insert(b);
       }
       std::vector<bool> served;
-      Check(lay.groups, lay, run, &served);
+      std::vector<std::string> log;
+      Check(lay.groups, lay, run, &served, &log);
       const std::vector<std::vector<bool>> expect = {
           {true, true, true, true}, {true, false, false, true}, {true, false, false, true}};
       EXPECT_EQ(served, expect[r]);
+      // Each failed socket's line says what it lacks.
+      const std::string file = lay.id == 51 ? "BBMgr_Cordawind2" : "BBMgr_Cordawind2_1_27";
+      const std::vector<std::vector<std::string>> lines = {
+          {},
+          {file + ": DUT3 cannot be served: more blocks with data than good blocks in region 1\n",
+           file + ": DUT2 cannot be served: more blocks with data than good blocks in region 1\n"},
+          {file + ": DUT3 cannot be served: no window left in the dynamic region\n",
+           file + ": DUT2 cannot be served: no block pair left in a language group\n"}};
+      std::vector<std::string> failures;
+      for (const std::string& l : log)
+        if (l.find("cannot be served") != std::string::npos) failures.push_back(l);
+      EXPECT_EQ(failures, lines[r]);
     }
   }
 }
@@ -417,6 +436,7 @@ TEST(Cordawind, ReferenceOnTheWorkedCases) {
   const Ref stacked = Reference(L51(), {}, [](uint32_t l) { return l == 150; });
   EXPECT_EQ(stacked.map[150], 192u);
   EXPECT_EQ(stacked.map[82], kNo);
+  EXPECT_EQ(stacked.word[82], 192u);  // its address words still go to 192
   EXPECT_FALSE(Reference(L51(), {}, [](uint32_t l) { return l == 150 || l == 90; }).ok);
 }
 
