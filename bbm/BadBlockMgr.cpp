@@ -157,7 +157,11 @@ uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, .
     va_end(ap);
     m_flashapi_p->EventLogPost(text);
   }
-  return m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), addr, 1);
+  const uint32_t answer =
+      m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), addr, 1);
+  m_failed = static_cast<uint8_t>(m_failed | 1u << dut);
+  if ((ActiveDuts() & (1u << dut)) == 0) m_left_out = static_cast<uint8_t>(m_left_out | 1u << dut);
+  return answer;
 }
 
 BadBlockMgr::BadListView BadBlockMgr::BadList(uint32_t dut) const {
@@ -209,13 +213,17 @@ void BadBlockMgr::SocketPagesFree(uint8_t* (&pages)[MAX_SOCKET_NUM]) {
 
 void BadBlockMgr::NullPagesWithoutBlock(uint32_t* const* maps, uint32_t log, DATA_MODE_E& mode, uint8_t** ptr) const {
   if (log >= m_dev_blocks) return;
+  uint8_t none = 0;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (maps[i] == nullptr || maps[i][log] != kNoBlock) continue;
-    if (mode == DATA_MODE_SHARED) {
-      for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
-      mode = DATA_MODE_PER_SOCKET;
-    }
-    ptr[i] = nullptr;
+    if (maps[i] != nullptr && maps[i][log] == kNoBlock) none = static_cast<uint8_t>(none | 1u << i);
+  }
+  if (mode == DATA_MODE_SHARED) {
+    if ((none & ~m_left_out) == 0) return;
+    for (uint32_t k = 1; k < MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
+    mode = DATA_MODE_PER_SOCKET;
+  }
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if ((none & (1u << i)) != 0) ptr[i] = nullptr;
   }
 }
 
@@ -367,6 +375,9 @@ void BadBlockMgr::NewDevicesNotify() {
     m_bad_blk_cnt[i] = 0;
     m_bad_blk_found[i] = 0;
   }
+  // No block walk runs yet, so the DUT register shows the sockets that are off.
+  m_left_out = static_cast<uint8_t>(~ActiveDuts() & 0xF);
+  m_failed = 0;
 }
 
 bool BadBlockMgr::BadBlocksReadNotify() { return ListChecks(true); }

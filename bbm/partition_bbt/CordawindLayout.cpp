@@ -7,7 +7,6 @@
 #include "bbm/core/SkipRule.h"
 #include "bbm/format/ManagementBlockPage.h"
 #include "frame/ByteOrder.h"
-#include "bbm/controller/NfcBbtPartitionModel.h"
 #include "platform/kernel.h"
 
 using cordawind::Blk;
@@ -426,5 +425,5 @@ void CordawindLayout::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
       ptr[i] = WorkSlot(static_cast<uint32_t>(CopySlot(i, blk))) + page * m_page_sz_bytes;
     }
   }
-  NfcLeaveOutUnmapped(m_map_p, blk, mode, ptr);
+  NullPagesWithoutBlock(m_map_p, blk, mode, ptr);
 }

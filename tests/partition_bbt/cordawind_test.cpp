@@ -419,6 +419,65 @@ TEST(Cordawind, PlacementPagesAndPatchedAddressesOverBadBlockSets) {
   }
 }
 
+// Page 0 of logical `blk` as the program path asks for it.
+BadBlockMgr::DATA_MODE_E PageSource(SchemeDriver& d, uint32_t blk, uint8_t** ptr) {
+  std::vector<uint8_t> buf = d.ImageBlock(blk);
+  ImagePageInfo w;
+  std::memset(&w, 0, sizeof w);
+  w.beg_data_p = buf.data();
+  w.end_data_p = buf.data() + buf.size() - 1;
+  w.beg_addr = blk * kK;
+  w.beg_sector = blk;
+  w.num_sectors = 1;
+  w.host_flag1 = w.host_flag2 = w.host_flag3 = 1;
+  w.stream_pos = ImagePageInfo::STREAM_POS_NONE;
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  for (uint32_t i = 0; i < 4; ++i) ptr[i] = nullptr;
+  d.Scheme()->PageDataGet(blk, 0, mode, ptr, w);
+  return mode;
+}
+
+// A socket failed and switched off has no block anywhere; the image's pages
+// of the three it serves stay shared (one per-socket page each would send
+// the whole job down the slow path). A failed socket the host keeps on is
+// left out of each page instead.
+TEST(Cordawind, AFailedSocketThatIsOffLeavesTheOthersPagesShared) {
+  for (const auto policy :
+       {sim::SimHost::MisComparePolicy::kSwitchOffFailed, sim::SimHost::MisComparePolicy::kContinue}) {
+    const bool off = policy == sim::SimHost::MisComparePolicy::kSwitchOffFailed;
+    SCOPED_TRACE(off ? "switched off" : "kept on");
+    SchemeDriver d(Geometry::Of(kN, kPages, kMain, 64));
+    d.host.WorkSpaceSet(170 * kK);
+    d.host.MisComparePolicySet(policy);
+    for (uint32_t b = 66; b <= 192; b += 2) d.FactoryBad(1, b);
+    const Layout lay = L51();
+    const Image img = MakeImage(lay, {});  // Fill reads it until the driver is done
+    Fill(d, lay, img);
+    ASSERT_NE(d.Start(51), nullptr);
+    d.DeviceSet();
+    ASSERT_EQ(d.host.MisCompares().size(), 1u);
+    EXPECT_EQ(d.host.MisCompares()[0].mask, 1u << 1);
+    uint8_t* ptr[4];
+    for (uint32_t blk : {1u, 20u, 200u}) {
+      SCOPED_TRACE(blk);
+      const BadBlockMgr::DATA_MODE_E mode = PageSource(d, blk, ptr);
+      if (off) {
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+        EXPECT_NE(ptr[0], nullptr);
+      } else {
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+        EXPECT_EQ(ptr[1], nullptr);
+        EXPECT_NE(ptr[0], nullptr);
+      }
+    }
+    // An erased block stacked on 192 has no block on any socket it serves.
+    EXPECT_EQ(PageSource(d, 100, ptr), BadBlockMgr::DATA_MODE_PER_SOCKET);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ptr[i], nullptr) << i;
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+  }
+}
+
 // The layouts' own worked cases, on the reference itself.
 TEST(Cordawind, ReferenceOnTheWorkedCases) {
   auto none = [](uint32_t) { return false; };

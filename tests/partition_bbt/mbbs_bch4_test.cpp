@@ -165,10 +165,11 @@ TEST(MbbsMpfBch4, MustGoodBlocksAndTheWarningForTableBlocksWithData) {
 
 // Second jobs on the first job's top blocks: a table read keeps its map and
 // gets its version + 1; the init version replaces it; a fresh part among
-// parts with tables makes the engine scan the marks, and every table then
-// comes from that scan.
+// parts with tables makes the engine scan the marks: the fresh part's table
+// comes from that scan, a part with a table keeps it (and adds what the scan
+// found), and no data or table goes to a block only its old table knows bad.
 TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
-  const std::vector<std::vector<uint32_t>> bad = {{}, {4095}, {200}, {4093}};
+  const std::vector<std::vector<uint32_t>> bad = {{}, {4095}, {150}, {4093}};
   std::vector<std::pair<uint32_t, Bytes>> dumps[4];
   {
     SchemeDriver first(Part4k());
@@ -188,7 +189,7 @@ TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
   };
   const Case cases[] = {{"all programmed", 0, 0, 0x00},
                         {"init version", 1, 0, 0x01},
-                        {"one fresh", 0, 1u << 2, 0xFF},
+                        {"one fresh", 0, 1u << 0, 0xFF},
                         {"init version, all fresh", 1, 0x0F, 0x01}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,7 +202,7 @@ TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
         d.RawWrite(dut, b, 0, 0, p);
       }
     }
-    // The scan of a fresh set sees these marks; the tables know 4095 and 200.
+    // The scan of a fresh set sees these marks; the tables know 4095 and 150.
     for (uint32_t dut = 0; dut < 4; ++dut)
       if (((c.blank >> dut) & 1) != 0)
         for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
@@ -219,17 +220,59 @@ TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
       const Table t = Decode(d.Page(dut, Translated(s, kN - 1, dut), 0));
       // All tables read: their maps. Otherwise the scan's marks: the blank
       // parts' factory marks, none in the dumps, and 33 on DUT 3.
+      const bool fresh = ((c.blank >> dut) & 1) != 0;
       std::vector<uint32_t> want = bad[dut];
+      if (c.blank != 0 && dut == 3) want.insert(want.begin(), 33);
       uint8_t version = c.want;
-      if (c.blank == 0) {
-        if (dut == 0 && c.initVersion == 0) version = 8;
-      } else {
-        if (((c.blank >> dut) & 1) == 0) want.clear();
-        if (dut == 3) want.insert(want.begin(), 33);
-      }
+      if (!fresh && c.initVersion == 0) version = c.blank == 0 && dut == 0 ? 8 : 0x00;
       EXPECT_EQ(t.bad, want);
       EXPECT_EQ(t.version, version);
+      // Blocks the tables know bad (4095 on DUT 1, 150 on DUT 2, 4093 on
+      // DUT 3) take neither the table nor data.
+      const uint32_t tables[4][2] = {{4095, 4094}, {4094, 4093}, {4095, 4094}, {4095, 4094}};
+      EXPECT_EQ(Translated(s, kN - 1, dut), tables[dut][0]);
+      EXPECT_EQ(Translated(s, kN - 2, dut), tables[dut][1]);
+      EXPECT_EQ(Translated(s, 150, dut), Has(bad[dut], 150) ? 151u : 150u);
     }
+  }
+}
+
+// Groups run from Start in steps of the group size while a group starts at
+// or below End, so the last one may reach past End: its blocks there keep it
+// unless another partition programs them.
+TEST(MbbsMpfBch4, TheLastGroupMayReachPastEnd) {
+  struct Case {
+    const char* name;
+    std::vector<Mbbs> parts;
+    std::vector<uint32_t> bad;  // DUT 1's
+    bool fails;
+  };
+  const std::vector<Mbbs> spareAtEnd = {{0, 12, 13}, {100, 98, 100}};
+  const Case cases[] = {
+      {"the spare block at End bad, 13 and 14 free", spareAtEnd, {12}, false},
+      {"the whole group bad", spareAtEnd, {12, 13, 14}, true},
+      {"13 and 14 partition 1's data", {{0, 12, 13}, {13, 10, 12}}, {12}, true},
+      {"14 partition 1's spare", {{0, 12, 13}, {13, 1, 12}}, {12}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemeDriver d(Part4k());
+    d.host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+    Arrange(d, {{}, c.bad, {}, {}}, c.parts);
+    BadBlockMgr* s = d.Start(249);
+    ASSERT_NE(s, nullptr);
+    d.DeviceSet();
+    const auto reports = d.host.MisCompares();
+    EXPECT_EQ(Logged(d, "Not enough blocks in partition 0 on SKT 3 \n"), c.fails);
+    if (c.fails) {
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(reports[0].mask, 1u << 1);
+      continue;
+    }
+    EXPECT_TRUE(reports.empty());
+    for (uint32_t log = 0; log < 13; ++log) EXPECT_EQ(Translated(s, log, 1), log == 12 ? 0xFFFFFFFFu : log) << log;
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
   }
 }
 
@@ -245,7 +288,7 @@ TEST(MbbsMpfBch4, RefusedSetUps) {
       {"overlap 0/1", {{0, 12, 30}, {20, 5, 10}}, 3, 0, "Partition overlap."},
       {"group 0", kParts, 0, 0, "MBBS BCH4: Blocks Group for U-Boot must not be 0."},
       {"group multiple", {{0, 10, 30}}, 3, 0, "U-Boot Size must be multiple of Blocks Group."},
-      {"partition 0 undefined", {}, 3, 0, nullptr},
+      {"partition 0 undefined", {}, 3, 0, "ALG_MBBS: Partition 0 is not defined."},
       {"short image", kParts, 3, kN - 1, "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
       {"size", {{0, 12, 6}}, 3, 0, "Partition size too small for data."},
   };
@@ -257,6 +300,12 @@ TEST(MbbsMpfBch4, RefusedSetUps) {
     MbbsPartitions(d, c.parts);
     d.host.SettingSet("MBBS BCH4: Blocks Group for U-Boot", c.group);
     ExpectRefused(d, 249, 553, c.text);
+  }
+  {
+    SchemeDriver d(Part4k());
+    MbbsPartitions(d, kParts);
+    d.host.SettingErase("ALG_MBBS: Partition 0 Start");
+    ExpectRefused(d, 249, 553, "ALG_MBBS: Partition 0 is not defined.");
   }
   SchemeDriver d(Part4k());
   MbbsPartitions(d, kParts);
