@@ -267,8 +267,9 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
     platform::kernel::DebugPrintf("BBMgr_MBBS_MPF_BCH4::BB_GetBadBlockInfo m_BBTExist 0x%X\n", m_BBTExist);
     const uint16_t active = ::ActiveDUTMaskGet();
     if ((m_BBTExist & 0x0F) != 0x0F || masks == nullptr) {
-      // The engine scans the marks instead; a table read is kept, and what
-      // it marks bad stays bad beside the scan's list (FlagBadBlocks).
+      // The engine scans the marks instead: every socket's table then comes
+      // from that scan, none from a table read.
+      m_BBTExist = static_cast<uint8_t>(kExistHigh | (~active & 0x0F));
       return 0;
     }
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
