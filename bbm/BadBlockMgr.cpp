@@ -175,7 +175,11 @@ uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, .
     va_end(ap);
     m_flashapi_p->EventLogPost(text);
   }
-  return m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), addr, 1);
+  const uint32_t answer =
+      m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), addr, 1);
+  m_failed = static_cast<uint8_t>(m_failed | 1u << dut);
+  if ((ActiveDuts() & (1u << dut)) == 0) m_left_out = static_cast<uint8_t>(m_left_out | 1u << dut);
+  return answer;
 }
 
 BadBlockMgr::BadListView BadBlockMgr::BadList(uint32_t dut) const {
@@ -231,6 +235,9 @@ void BadBlockMgr::NullPagesWithoutBlock(uint32_t* const* maps, uint32_t log, DAT
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     if (maps[i] != nullptr && maps[i][log] == kNoBlock) mask |= 1u << i;
   }
+  // A shared page stays shared when the only sockets without a block are off
+  // for this device set: they are left out of the operation anyway.
+  if (mode == DATA_MODE_SHARED && (mask & ~uint32_t{m_left_out}) == 0) return;
   NullPagesOf(mask, mode, ptr);
 }
 
@@ -395,6 +402,9 @@ void BadBlockMgr::NewDevicesNotify() {
     m_bad_blk_cnt[i] = 0;
     m_bad_blk_found[i] = 0;
   }
+  // No block walk runs yet, so the DUT register shows the sockets that are off.
+  m_left_out = static_cast<uint8_t>(~ActiveDuts() & 0xF);
+  m_failed = 0;
 }
 
 bool BadBlockMgr::BadBlocksReadNotify() { return ListChecks(true); }

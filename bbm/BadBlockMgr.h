@@ -199,6 +199,11 @@ class BadBlockMgr {
     if (fmt) DebugOut(fmt.text(), args...);
   }
   static void DebugOut(const char* fmt, ...) NANDALG_PRINTF(1, 2);
+  // DUTs off for this device set: off when it began (NewDevicesNotify), or
+  // switched off by the host's answer to a FailSocket report.
+  uint8_t LeftOut() const { return m_left_out; }
+  // DUTs FailSocket reported in this device set, whatever the host answered.
+  uint8_t FailedInSet() const { return m_failed; }
 
   // DUT `dut`'s listed bad blocks, ascending (for (const BadBlkTable& e :
   // BadList(dut))); empty before Initialize or for a DUT above 3.
@@ -229,8 +234,12 @@ class BadBlockMgr {
   void SocketPagesFree(uint8_t* (&pages)[MAX_SOCKET_NUM]);
   // After a page source: a DUT whose map (maps[i], m_dev_blocks entries) holds
   // kNoBlock for `log` gets a null page of its own (a shared page becomes per
-  // socket), so no data is handed to a socket without a block. DUTs without a
-  // map, and blocks outside the device, are left as they are.
+  // socket), so no data is handed to a socket without a block. A shared page
+  // whose only sockets without a block are off for this device set
+  // (LeftOut()) stays shared: the engine writes nothing to a socket that is
+  // off, and one such socket must not send every page of the others down the
+  // per-socket path. DUTs without a map, and blocks outside the device, are
+  // left as they are.
   void NullPagesWithoutBlock(uint32_t* const* maps, uint32_t log, DATA_MODE_E& mode, uint8_t** ptr) const;
   // The DUTs of `mask` get a null page (a shared page becomes per socket).
   static void NullPagesOf(uint32_t mask, DATA_MODE_E& mode, uint8_t** ptr);
@@ -299,6 +308,8 @@ class BadBlockMgr {
   // Entries the lists and the scratch table hold: the limit (at most the
   // device's blocks) + 1 when made; a limit raised later grows them.
   uint32_t m_list_entries;
+  mutable uint8_t m_left_out = 0;  // see LeftOut()
+  mutable uint8_t m_failed = 0;    // see FailedInSet()
 
  protected:
   // Raises a host error naming the base's own file; does not return.

@@ -148,7 +148,7 @@ void BBMgr_NFC_GMPF_LinBBT::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E
     // A socket without this device set's table gets no page rather than an old one.
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = m_bTableBuilt[i] ? m_pTablePage[i] : nullptr;
   }
-  NfcLeaveOutUnmapped(m_dwBlockMap, blk, mode, ptr);
+  NullPagesWithoutBlock(m_dwBlockMap, blk, mode, ptr);
 }
 
 bool BBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify() {

@@ -312,17 +312,6 @@ bool NfcSkipPartition(const BadBlockMgr& s, uint32_t* map, const BadBlockMgr::Ba
   return true;
 }
 
-void NfcLeaveOutUnmapped(uint32_t* const maps[], uint32_t blk, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr) {
-  for (uint32_t d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
-    if (maps[d] == nullptr || maps[d][blk] != kNoBlock) continue;
-    if (mode == BadBlockMgr::DATA_MODE_SHARED) {
-      for (uint32_t k = 1; k < BadBlockMgr::MAX_SOCKET_NUM; ++k) ptr[k] = ptr[0];
-      mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
-    }
-    ptr[d] = nullptr;
-  }
-}
-
 void NfcBbtPartitionModel::LevelRead() { m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &m_dwDebugLevel); }
 
 void NfcBbtPartitionModel::MapBlocks() {
@@ -481,7 +470,7 @@ void NfcBbtPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E&
       Diag(P.texts.added, static_cast<int>(blk), static_cast<int>(page), ptr[0][P.patternOffset],
            ptr[0][P.patternOffset + 1]);
   }
-  if (blk < N) NfcLeaveOutUnmapped(m_dwBlockMap, blk, mode, ptr);
+  NullPagesWithoutBlock(m_dwBlockMap, blk, mode, ptr);
 }
 
 // The codec checks itself on the freshly patterned sector 0 before any table is

@@ -165,11 +165,6 @@ extern const uint8_t kNfcBbtMirrorSectorCode[9];
 bool NfcSkipPartition(const BadBlockMgr& s, uint32_t* map, const BadBlockMgr::BadListView& list, uint32_t start,
                       uint32_t end, const char* endAssert);
 
-// Leaves a socket whose map has no block for logical block blk out of the page (a null
-// pointer), turning a shared page into per-socket pointers first. Sockets without a map
-// keep theirs.
-void NfcLeaveOutUnmapped(uint32_t* const maps[], uint32_t blk, BadBlockMgr::DATA_MODE_E& mode, uint8_t** ptr);
-
 class NfcBbtPartitionModel : public BBMgr_Qualcomm {
  public:
   static constexpr uint32_t kParts = qmp::kParts;

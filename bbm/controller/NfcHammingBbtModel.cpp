@@ -137,7 +137,7 @@ void NfcHammingBbtModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& m
       ptr[d] = pg;
     }
   }
-  if (blk < N) NfcLeaveOutUnmapped(m_dwBlockMap, blk, mode, ptr);
+  NullPagesWithoutBlock(m_dwBlockMap, blk, mode, ptr);
 }
 
 int NfcHammingBbtModel::BB_TableAnalyzeResult(int index, uint16_t** buffers) {

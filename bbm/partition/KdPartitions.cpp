@@ -34,7 +34,7 @@ void KdTopBlocks(BadBlockMgr& s, const PartitionView& v, const MpfPolicy& policy
       map[log] = s.NthGoodFromTop(i, k, 0);
       taken[k] = s.m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, log) ? map[log] : kNoBlock;
     }
-    TableBlocksTaken(s, v, i, taken, 2, policy.overflowText, policy.overflowAddress);
+    TableBlocksTaken(s, v, i, taken, 2, policy.overflowAddress);
   }
 }
 

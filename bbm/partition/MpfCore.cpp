@@ -385,20 +385,36 @@ bool Listed(const BadOf& list, uint32_t b) {
   return false;
 }
 
+// Whether block b is where a selected logical block outside partition n is
+// programmed on this socket.
+bool ProgrammedByOther(const BadBlockMgr& s, const PartitionView& v, uint32_t n, const uint32_t* map, uint32_t b) {
+  for (uint32_t l = 0; l < s.m_dev_blocks; ++l) {
+    if (map[l] != b || (l >= v.start[n] && l <= v.end[n])) continue;
+    if (s.m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, l)) return true;
+  }
+  return false;
+}
+
 // Blocks (pairs) of partition n on their own numbers, bad ones without a
-// block; false when none is good.
+// block; false when none is good. The last group may reach past End: its
+// blocks there get no block here, and TailGroupHeld judges them once every
+// partition is placed.
 bool InPlace(BadBlockMgr& s, const PartitionView& v, uint32_t n, Placement how, const BadOf& list, uint32_t* map,
              ToDevice toDevice) {
   if (how == Placement::kGroups) {
     const uint32_t step = v.groupSize != 0 ? v.groupSize : 1;
     for (uint64_t first = v.start[n]; first <= v.end[n] && first < s.m_dev_blocks; first += step) {
-      bool any = false;
-      for (uint64_t k = first; k < first + step && k <= v.end[n] && k < s.m_dev_blocks; ++k) {
+      bool any = false, past = false;
+      for (uint64_t k = first; k < first + step && k < s.m_dev_blocks; ++k) {
         const bool good = !Listed(list, static_cast<uint32_t>(k));
+        if (k > v.end[n]) {
+          past = past || good;
+          continue;
+        }
         map[k] = good ? toDevice(s, static_cast<uint32_t>(k)) : kNoBlock;
         any = any || good;
       }
-      if (!any) return false;
+      if (!any && !past) return false;
     }
     return true;
   }
@@ -413,6 +429,20 @@ bool InPlace(BadBlockMgr& s, const PartitionView& v, uint32_t n, Placement how, 
     any = any || good;
   }
   return any;
+}
+
+// Whether partition n's last group keeps a good block: one up to End, or
+// one past End that no other partition programs on this socket.
+bool TailGroupHeld(const BadBlockMgr& s, const PartitionView& v, uint32_t n, const BadOf& list, const uint32_t* map) {
+  const uint32_t step = v.groupSize != 0 ? v.groupSize : 1;
+  const uint64_t first = v.start[n] + uint64_t{(v.end[n] - v.start[n]) / step} * step;
+  if (first + step - 1 <= v.end[n]) return true;  // cut nowhere: InPlace judged it
+  for (uint64_t k = first; k < first + step && k < s.m_dev_blocks; ++k) {
+    const uint32_t b = static_cast<uint32_t>(k);
+    if (Listed(list, b)) continue;
+    if (k <= v.end[n] || !ProgrammedByOther(s, v, n, map, b)) return true;
+  }
+  return false;
 }
 
 bool Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint32_t i, const BadOf& list,
@@ -540,6 +570,13 @@ bool Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
       }
     }
   }
+  for (uint32_t n = 0; n < v.count && stopped != Placement::kGroups; ++n) {
+    if (IsUsed(v, n) && v.placement != nullptr && v.placement[n] == Placement::kGroups &&
+        !TailGroupHeld(s, v, n, list, map)) {
+      stop = Overflow(s, policy, policy.overflowText, i, n) || stop;
+      break;
+    }
+  }
   return stop;
 }
 
@@ -573,9 +610,11 @@ bool MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
 }
 
 bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, const uint32_t* tables, uint32_t count,
-                      const FmtInts<2>& text, uint32_t address) {
+                      uint32_t address) {
   const uint32_t* map = v.blockMap[dut];
   if (map == nullptr || count > s.m_dev_blocks) return false;
+  // A socket failed already (a partition over its reserve) has its line and report.
+  if (((s.FailedInSet() | ~::ActiveDUTMaskGet()) & (1u << dut)) != 0) return true;
   for (uint32_t b = 0; b + count < s.m_dev_blocks; ++b) {
     if (map[b] == kNoBlock || !s.m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, b)) continue;
     bool taken = false;
@@ -583,8 +622,8 @@ bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, cons
     if (!taken) continue;
     uint32_t n = 0;
     while (n < v.count && !(IsUsed(v, n) && v.start[n] <= b && b <= v.end[n])) ++n;
-    s.EventLogF(text, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1)));
-    if ((::ActiveDUTMaskGet() & (1u << dut)) != 0) s.FailSocket(dut, address, nullptr);
+    s.FailSocket(dut, address, kTableTakenText, static_cast<int>(n),
+                 static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1)), static_cast<int>(map[b]));
     return true;
   }
   return false;

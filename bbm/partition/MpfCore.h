@@ -330,11 +330,12 @@ bool MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
 // After the maps, for schemes whose tables take logical blocks N-1, N-2, ...
 // (tables[k]: socket dut's block of logical N-1-k, kNoBlock for none): a
 // selected logical block below them that maps onto a table block would be
-// programmed twice, so that socket fails with the block's partition line
-// (`text`: partition index from 0, socket number; READ at `address`). True
-// when it failed.
+// programmed twice, so that socket fails with kTableTakenText (partition
+// index from 0, socket number, the block; READ at `address`). A socket
+// already failed in this set gets no second line. True when it failed.
+inline constexpr const char* kTableTakenText = "Partition %d on SKT %d: a data block would land on table block %d \n";
 bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, const uint32_t* tables, uint32_t count,
-                      const FmtInts<2>& text, uint32_t address = 0);
+                      uint32_t address = 0);
 
 // phys[i] = socket i's map entry; a block outside the device raises 40.
 void Translate(BadBlockMgr& s, const PartitionView& v, uint32_t log, uint32_t* phys);

@@ -42,7 +42,10 @@ constexpr uint32_t kChunk = 512;
 constexpr uint32_t kChunkSpare = 16;
 constexpr uint32_t kPatternAt = 8;  // spare byte of the pattern
 constexpr uint32_t kVersionAt = 12;
-constexpr uint32_t kSearchBlocks = 4;
+// The table area: the writer keeps both tables in these top blocks (a
+// socket whose two highest good blocks lie lower fails), and the read-back
+// looks at exactly these.
+constexpr uint32_t kTableAreaBlocks = 4;
 constexpr uint32_t kNoPartition = 0xFFFFFFFDu;  // a head Start at or above this selects nothing
 
 // The spare field of a 512-byte chunk: the code of `covered` (the chunk as
@@ -167,7 +170,7 @@ class BBMgr_BBM_QORV : public mpf::MpfScheme<BBMgr_BBM_QORV, BBMgr_Qualcomm>, pu
       if (m_dwBlockMap[i] == nullptr) continue;
       for (uint32_t k = 0; k < 2; ++k) {
         const uint32_t b = m_dwBlockMap[i][n - 1 - k];
-        if (b != mpf::kNoBlock && b + kSearchBlocks >= n) continue;
+        if (b != mpf::kNoBlock && b + kTableAreaBlocks >= n) continue;
         EventLogF("Dut %d BB in the BBT area exceed 2, cause BBT to block %d\n", static_cast<int>(i),
                   static_cast<int>(b));
         m_flashapi_p->MisCompareReport(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(1u << i), n - 1,
@@ -222,14 +225,14 @@ class BBMgr_BBM_QORV : public mpf::MpfScheme<BBMgr_BBM_QORV, BBMgr_Qualcomm>, pu
     return 1;
   }
   int BB_TableQueryPage(int index, int& blk, int& page) override {
-    return bbmcore::TableReadback::QueryTopPage0(*this, index, kSearchBlocks, blk, page);
+    return bbmcore::TableReadback::QueryTopPage0(*this, index, kTableAreaBlocks, blk, page);
   }
-  int BB_TableGetNumPages() override { return static_cast<int>(kSearchBlocks); }
+  int BB_TableGetNumPages() override { return static_cast<int>(kTableAreaBlocks); }
   int BB_TableAnalyzeResult(int index, uint16_t** pages) override {
     // The level only chooses lines; it changes no map.
     uint32_t level = 0;
     if (m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &level)) m_debug_level = level;
-    if (index < 0 || index >= static_cast<int>(kSearchBlocks) || m_pReadPage[0] == nullptr) return 0;
+    if (index < 0 || index >= static_cast<int>(kTableAreaBlocks) || m_pReadPage[0] == nullptr) return 0;
     const uint32_t n = m_dev_blocks;
     const uint32_t blk = n - 1 - static_cast<uint32_t>(index);
     const uint16_t active = ::ActiveDUTMaskGet();

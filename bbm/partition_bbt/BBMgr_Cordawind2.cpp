@@ -21,7 +21,7 @@ constexpr cordawind::Layout kCordawind2{
      {A(193), A(448), "region 2"},
      {A(449), A(512), "region 3"},
      {A(513), {Blk::kFromGroups, -1}, "region 4"},
-     {E(-330), E(-1), "tail region"}},
+     {E(-330), E(-1), "the tail region"}},
     5,
     65,
     192,

@@ -121,7 +121,7 @@ class BBMgr_M8200_MPF_BBT : public mpf::MpfScheme<BBMgr_M8200_MPF_BBT, BBMgr_Qua
                    static_cast<int>(SocketNumChange(i + 1)));
       }
       m_dwBlockMap[i][n - 1] = top;
-      mpf::TableBlocksTaken(*this, View(), i, &top, 1, kMpfPolicy.overflowText);
+      mpf::TableBlocksTaken(*this, View(), i, &top, 1);
     }
   }
 

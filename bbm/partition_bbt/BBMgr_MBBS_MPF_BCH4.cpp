@@ -60,6 +60,12 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
     for (uint32_t k = 0; k < 16; ++k) {
       // Partition 1 is held against partition 0 too: a negative gap has no blocks.
       mpf::ReadMbbsPartition(*this, *this, k, 1);
+      // Partition 0 holds the boot loader the group policy places; without it
+      // the later partitions' checks would name an overlap instead.
+      if (k == 0 && m_dwPartStart[0] == mpf::kUnused) {
+        ErrorF(TC_JOB_SETUP, __LINE__, "ALG_MBBS: Partition 0 is not defined.");
+        return 1;
+      }
       platform::kernel::DebugPrintf("Partition %d Start 0x%X Length 0x%X Size 0x%X\n", static_cast<int>(k),
                                     m_dwPartStart[k], m_dwPartLength[k], m_dwPartSize[k]);
     }
@@ -143,11 +149,13 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
 
   bool BadBlocksReadNotify() override {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    FlagBadBlocks();
     uint8_t fail = 0;
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-      for (const BadBlkTable& e : BadList(i)) {
-        if (m_pbyMustGood == nullptr || e.bad_blk >= m_dev_blocks || m_pbyMustGood[e.bad_blk] == 0) continue;
-        EventLogF("Dut %d found bad block at %d", static_cast<int>(i), static_cast<int>(e.bad_blk));
+      for (uint32_t j = 0; j < m_badCount[i]; ++j) {
+        const uint32_t b = m_pdwBad[i][j];
+        if (m_pbyMustGood == nullptr || m_pbyMustGood[b] == 0) continue;
+        EventLogF("Dut %d found bad block at %d", static_cast<int>(i), static_cast<int>(b));
         fail = static_cast<uint8_t>(fail | 1u << i);
         break;
       }
@@ -159,9 +167,40 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
   }
 
   void MapBlocks() {
-    mpf::MapBlocks(*this, kMpfPolicy, View());
+    const uint32_t* lists[MAX_SOCKET_NUM];
+    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) lists[i] = m_pdwBad[i];
+    mpf::MapBlocks(*this, kMpfPolicy, View(), lists, m_badCount, [](const BadBlockMgr&, uint32_t b) { return b; });
     MapBlocks_BBT();
   }
+
+  // Each socket's bad blocks: its list, and, where a table was read, every
+  // block that table marks bad. In a set where some socket has no table the
+  // list comes from the mark scan, and a block known bad only from an old
+  // table must still get no data.
+  void FlagBadBlocks() {
+    const uint32_t n = m_dev_blocks;
+    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+      if (m_pbyBadFlag[i] == nullptr) m_pbyBadFlag[i] = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(n));
+      if (m_pdwBad[i] == nullptr) m_pdwBad[i] = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * n));
+      if (m_pbyBadFlag[i] == nullptr || m_pdwBad[i] == nullptr) {
+        ErrorF(TC_NO_MEMORY, __LINE__, "Not enough memory for the bad block flags");
+        return;
+      }
+      std::memset(m_pbyBadFlag[i], 0, n);
+      for (const BadBlkTable& e : BadList(i)) {
+        if (e.bad_blk < n) m_pbyBadFlag[i][e.bad_blk] = 1;
+      }
+      const bool read = (m_BBTExist & (1u << i)) != 0 && m_pLogicPage[i] != nullptr;
+      for (uint32_t b = 0; read && b < n; ++b) {
+        if (bbmformat::BlockMap2Entry(m_pLogicPage[i], b) == bbmformat::kMap2Bad) m_pbyBadFlag[i][b] = 1;
+      }
+      m_badCount[i] = 0;
+      for (uint32_t b = 0; b < n; ++b) {
+        if (m_pbyBadFlag[i][b] != 0) m_pdwBad[i][m_badCount[i]++] = b;
+      }
+    }
+  }
+  bool Flagged(uint32_t i, uint32_t b) const { return m_pbyBadFlag[i] != nullptr && m_pbyBadFlag[i][b] != 0; }
 
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override {
     const uint32_t n = m_dev_blocks;
@@ -247,6 +286,12 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
   ~BBMgr_MBBS_MPF_BCH4() override {
     platform::kernel::DebugPrintf("BBMgr_MBBS_MPF_BCH4: dtor\n");
     mpf::Release16(*this, *this);
+    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+      if (m_pbyBadFlag[i] != nullptr) m_flashapi_p->MemFree(m_pbyBadFlag[i]);
+      if (m_pdwBad[i] != nullptr) m_flashapi_p->MemFree(m_pdwBad[i]);
+      m_pbyBadFlag[i] = nullptr;
+      m_pdwBad[i] = nullptr;
+    }
     SocketPagesFree(m_pLogicPage);
     SocketPagesFree(m_pPhysPage);
     if (m_pbyMustGood != nullptr) m_flashapi_p->MemFree(m_pbyMustGood);
@@ -271,7 +316,7 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
       uint32_t got = 0;
       for (uint32_t k = 0; k < m_dwBbtReservedNum && got < 2; ++k) {
         const uint32_t blk = m_dwBbtLocation - k;
-        if (!IsListedBad(i, blk)) found[got++] = blk;
+        if (!Flagged(i, blk)) found[got++] = blk;
       }
       map[n - 1] = found[0];
       map[n - 2] = found[1];
@@ -279,13 +324,15 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
         FailSocket(i, 0, "Not enough blocks to store BBTable on SKT %d \n", static_cast<int>(SocketNumChange(i + 1)));
         continue;
       }
-      mpf::TableBlocksTaken(*this, View(), i, found, 2, kMpfPolicy.overflowText);
+      mpf::TableBlocksTaken(*this, View(), i, found, 2);
     }
   }
 
   // Each socket's logical page: a table read keeps its map, a new one comes
-  // from the socket's list; the version goes up by one (a new table: 0xFF),
-  // or is the init version when that is set.
+  // from the socket's list; either gets every flagged block marked bad (a
+  // read table thus also takes what the mark scan of a mixed set found). The
+  // version goes up by one (a new table: 0xFF), or is the init version when
+  // that is set.
   void CreateBBT() {
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
       uint8_t* logic = m_pLogicPage[i];
@@ -297,10 +344,8 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
       if ((m_BBTExist & (1u << i)) == 0) {
         std::memset(logic, 0xFF, m_page_sz_bytes);
         platform::kernel::DebugPrintf("BBMgr_MBBS_MPF_BCH4::CreateBB dut %d Update BB-Table\n", static_cast<int>(i));
-        for (const BadBlkTable& e : BadList(i)) {
-          if (e.bad_blk < m_dev_blocks) logic[e.bad_blk / 4] &= kBBMark[e.bad_blk % 4];
-        }
       }
+      for (uint32_t j = 0; j < m_badCount[i]; ++j) logic[m_pdwBad[i][j] / 4] &= kBBMark[m_pdwBad[i][j] % 4];
       if (m_bResetBbtVersion != 0) logic[m_mainarea_sz_bytes + kVersionAt] = static_cast<uint8_t>(m_dwBbtInitVersion);
     }
   }
@@ -346,6 +391,9 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
   uint8_t* m_pLogicPage[MAX_SOCKET_NUM] = {};
   uint8_t* m_pPhysPage[MAX_SOCKET_NUM] = {};
   uint8_t m_BBTExist = 0;
+  uint8_t* m_pbyBadFlag[MAX_SOCKET_NUM] = {};  // per block: 1 bad on that socket (FlagBadBlocks)
+  uint32_t* m_pdwBad[MAX_SOCKET_NUM] = {};     // the flagged blocks, ascending
+  uint32_t m_badCount[MAX_SOCKET_NUM] = {};
 
  private:
   mpf::Placement m_placement[16]{};

@@ -30,10 +30,10 @@ class BBMgr_Skip_BBT_MPF_BCH18_STM : public KdTableBbt<BBMgr_Skip_BBT_MPF_BCH18_
                                               kdbbt::Seal::kRawStBch18,
                                               kdbbt::Kind::kStInfo,
                                               &kInfo060,
-                                              false,     // any geometry, marks where the job puts them
-                                              0x110000,  // work space
-                                              kTopBlocks,
-                                              true};  // pages 1-62 erased
+                                              false,       // any geometry, marks where the job puts them
+                                              0x110000,    // work space
+                                              kTopBlocks,  // the read-back: the tables stay in the top four
+                                              true};       // pages 1-62 erased
 
   using KdTableBbt::KdTableBbt;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_BBT_MPF_BCH18_STM>(p); }

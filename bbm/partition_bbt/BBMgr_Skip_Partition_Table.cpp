@@ -205,7 +205,7 @@ void BBMgr_Skip_Partition_Table::PageDataGet(uint32_t blk, uint32_t page, DATA_M
       }
     }
   }
-  NfcLeaveOutUnmapped(m_block_map_p, blk, mode, ptr);
+  NullPagesWithoutBlock(m_block_map_p, blk, mode, ptr);
 }
 
 BBM_REGISTER_CLASS(183, "BBMgr_Skip_Partition_Table", BBMgr_Skip_Partition_Table)

@@ -113,7 +113,7 @@ void BBMgr_StrellanK4_Skip::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E
     }
     return;
   }
-  NfcLeaveOutUnmapped(m_block_map_p, blk, mode, ptr);
+  NullPagesWithoutBlock(m_block_map_p, blk, mode, ptr);
 }
 
 bool BBMgr_StrellanK4_Skip::BadBlocksReadNotify() {

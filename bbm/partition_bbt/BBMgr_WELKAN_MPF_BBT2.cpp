@@ -85,7 +85,7 @@ class BBMgr_WELKAN_MPF_BBT2 : public mpf::MpfScheme<BBMgr_WELKAN_MPF_BBT2, BBMgr
       m_dwBlockMap[i][m_dwMainLogBlock] = m_location_main[i];
       m_dwBlockMap[i][m_dwMirrorLogBlock] = m_location_mirror[i];
       const uint32_t tables[2] = {m_location_main[i], m_location_mirror[i]};
-      mpf::TableBlocksTaken(*this, View(), i, tables, 2, kMpfPolicy.overflowText);
+      mpf::TableBlocksTaken(*this, View(), i, tables, 2);
     }
   }
 

@@ -1,12 +1,12 @@
 #include "bbm/partition_bbt/CordawindLayout.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "bbm/codec/HammingCodes.h"
 #include "bbm/core/SkipRule.h"
 #include "bbm/format/ManagementBlockPage.h"
 #include "frame/ByteOrder.h"
-#include "bbm/controller/NfcBbtPartitionModel.h"
 #include "platform/kernel.h"
 
 using cordawind::Blk;
@@ -28,9 +28,12 @@ CordawindLayout::CordawindLayout(const BB_SCHEME_PARAMS& p, const cordawind::Lay
 CordawindLayout::~CordawindLayout() {
   platform::kernel::DebugPrintf("%s", m_layout.dtor);
   SocketPagesFree(m_mgmt_page_p);
-  for (uint32_t*& map : m_map_p) {
-    if (map != nullptr) m_flashapi_p->MemFree(map);
-    map = nullptr;
+  for (uint32_t** maps : {m_map_p, m_word_p}) {
+    for (uint32_t k = 0; k < MAX_SOCKET_NUM; ++k) {
+      uint32_t*& map = maps[k];
+      if (map != nullptr) m_flashapi_p->MemFree(map);
+      map = nullptr;
+    }
   }
   if (m_blank_p != nullptr) m_flashapi_p->MemFree(m_blank_p);
   if (m_scan_p != nullptr) m_flashapi_p->MemFree(m_scan_p);
@@ -118,10 +121,13 @@ int CordawindLayout::Initialize() {
   }
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_layout.dynFirst, 1);
   m_flashapi_p->SectorMapCommit();
-  for (uint32_t*& map : m_map_p) {
-    if (map == nullptr) map = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(m_dev_blocks * 4));
-    if (map == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, "Not enough memory for the block maps");
-    for (uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kNoBlock;
+  for (uint32_t** maps : {m_map_p, m_word_p}) {
+    for (uint32_t k = 0; k < MAX_SOCKET_NUM; ++k) {
+      uint32_t*& map = maps[k];
+      if (map == nullptr) map = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(m_dev_blocks * 4));
+      if (map == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, "Not enough memory for the block maps");
+      for (uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kNoBlock;
+    }
   }
   if (m_blank_p == nullptr) m_blank_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_dev_blocks));
   if (m_scan_p == nullptr) m_scan_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
@@ -224,7 +230,7 @@ bool CordawindLayout::Resolve(uint32_t i, uint32_t first, uint32_t last, uint32_
   return true;
 }
 
-bool CordawindLayout::MapSocket(uint32_t i, const char*& why) {
+bool CordawindLayout::MapSocket(uint32_t i, const char*& why, const char*& where) {
   const BadListView list = BadList(i);
   auto skip = [&](uint32_t log, uint32_t start, uint32_t last) {
     const uint64_t p = bbmcore::SkipWalk(list.first, list.count, log, start);
@@ -275,22 +281,24 @@ bool CordawindLayout::MapSocket(uint32_t i, const char*& why) {
     for (uint32_t c = 68; c < cordawind::kGroupBlocks; ++c) map[base + c] = skip(base + c, base + 68, base + 397);
   }
 
+  std::memcpy(m_word_p[i], map, uint64_t{m_dev_blocks} * 4);
   // Logical blocks stacked on one block: at most one with data, on a good target.
+  why = "more blocks with data than good blocks in ";
   for (uint32_t r = 0; r < m_layout.regionCount; ++r) {
     const uint32_t first = Value(m_layout.regions[r].first), last = Value(m_layout.regions[r].last);
     if (!Resolve(i, first, last, last)) {
-      why = m_layout.regions[r].name;
+      where = m_layout.regions[r].name;
       return false;
     }
   }
   if (!Resolve(i, m_layout.dynFirst, m_layout.dynLast, m_layout.dynLast)) {
-    why = "dynamic region";
+    where = "the dynamic region";
     return false;
   }
   for (uint32_t g = 0; g < m_lang_cnt; ++g) {
     const uint32_t base = GroupBase(g);
     if (!Resolve(i, base, base + 67, base + 67) || !Resolve(i, base + 68, base + 397, base + 397)) {
-      why = "language group";
+      where = "a language group";
       return false;
     }
   }
@@ -300,8 +308,9 @@ bool CordawindLayout::MapSocket(uint32_t i, const char*& why) {
 bool CordawindLayout::BadBlocksReadNotify() {
   if (BBMgr_Skip::BadBlocksReadNotify()) return true;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    const char* why = nullptr;
-    const bool served = MapSocket(i, why);
+    const char* why = "";
+    const char* where = "";
+    const bool served = MapSocket(i, why, where);
     if (m_mgmt_page_p[i] != nullptr) {
       for (uint32_t s = 0; s < m_layout.slotCount; ++s) {
         const cordawind::Slot& slot = m_layout.slots[s];
@@ -330,9 +339,9 @@ bool CordawindLayout::BadBlocksReadNotify() {
       }
     }
     if (!served) {
-      for (uint32_t b = 0; b < m_dev_blocks; ++b) m_map_p[i][b] = kNoBlock;
-      if (FailSocket(i, 0, "%s: DUT%d cannot be served in the %s\n", m_layout.file + 3, SocketNumChange(i + 1), why) ==
-          0) {
+      for (uint32_t b = 0; b < m_dev_blocks; ++b) m_map_p[i][b] = m_word_p[i][b] = kNoBlock;
+      if (FailSocket(i, 0, "%s: DUT%d cannot be served: %s%s\n", m_layout.file + 3, SocketNumChange(i + 1), why,
+                     where) == 0) {
         return true;
       }
     }
@@ -357,7 +366,7 @@ bool CordawindLayout::BadBlocksReadNotify() {
         const uint32_t l = v / unit;
         if (l >= m_dev_blocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
         for (uint32_t m = 0; m < MAX_SOCKET_NUM; ++m) {
-          const uint32_t p = m_map_p[m][l];
+          const uint32_t p = m_word_p[m][l];
           if (p == l || p == kNoBlock) continue;
           rewrite(WorkSlot(base + 6 * (m + 1) + pr[0]), WorkSlot(base + 6 * (m + 1) + pr[1]), o, v + (p - l) * unit);
         }
@@ -416,5 +425,5 @@ void CordawindLayout::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
       ptr[i] = WorkSlot(static_cast<uint32_t>(CopySlot(i, blk))) + page * m_page_sz_bytes;
     }
   }
-  NfcLeaveOutUnmapped(m_map_p, blk, mode, ptr);
+  NullPagesWithoutBlock(m_map_p, blk, mode, ptr);
 }

@@ -11,7 +11,8 @@
 // region's logical blocks outnumber its good blocks (or a stacked run lands on
 // one block), the target block takes at most one of them that carries data,
 // and only when the target is good; blocks whose image is erased get no block
-// on that socket (kNoBlock); otherwise the socket fails alone (READ, its bit,
+// on that socket (kNoBlock), though stored addresses that name them still
+// point at the target block; otherwise the socket fails alone (READ, its bit,
 // 0, 1) with a line naming the region, as does a window or pair that passes
 // its region's end.
 #pragma once
@@ -126,13 +127,18 @@ class CordawindLayout : public BBMgr_Skip {
   int64_t CopySlot(uint32_t i, uint32_t log) const;
   void ReadImageBlock(uint32_t block, uint32_t slot);
   bool ImageHasData(uint32_t log);
-  // DUT i's map for this device set; false (with `why`) when it cannot be served.
-  bool MapSocket(uint32_t i, const char*& why);
+  // DUT i's map for this device set; false (with `why` and `where`) when it
+  // cannot be served.
+  bool MapSocket(uint32_t i, const char*& why, const char*& where);
   bool Resolve(uint32_t i, uint32_t first, uint32_t last, uint32_t target);
   void PatchBlock(uint32_t slot0, uint32_t companionOffset, uint32_t slotsPerSet, const uint32_t* fixed);
 
   const cordawind::Layout& m_layout;
   uint32_t* m_map_p[MAX_SOCKET_NUM] = {};
+  // Where an address word naming a logical block points on each socket: the
+  // map, except that an erased block stacked on its region's last block
+  // (no block of its own) is still named by that last block.
+  uint32_t* m_word_p[MAX_SOCKET_NUM] = {};
   uint8_t* m_blank_p = nullptr;  // per logical block: 0 unknown, 1 erased, 2 data
   uint8_t* m_scan_p = nullptr;   // one page of image bytes for the erased check
 };

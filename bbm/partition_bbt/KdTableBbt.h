@@ -20,8 +20,9 @@
 // sixteen.
 //
 // Read-back (the table map of bbm/format/BbtDescriptor.h): the header or
-// information page and then the map page of the policy's number of blocks
-// from N-1 down; each socket takes the first table from the top. Every 00
+// information page and then the map page of each block from N-1 down, as
+// deep as the writer can have put a table (KdBbtPolicy::searchBlocks); each
+// socket takes the first table from the top. Every 00
 // entry of the map is a listed bad block, the table blocks' own included,
 // so a factory-bad top block stays bad on reprogramming.
 //
@@ -46,8 +47,10 @@
 namespace kdbbt {
 
 constexpr uint32_t kMarkOffset = 48;
-constexpr uint32_t kWorkSpace = 0x8400;   // 4 sockets x 4 pages x 2,112 bytes
-constexpr uint32_t kSearchBlocks = 10;    // blocks from the top the read-back looks at
+constexpr uint32_t kWorkSpace = 0x8400;  // 4 sockets x 4 pages x 2,112 bytes
+// The writer's reach: the two highest good blocks of a socket with at most
+// "BB: max allowed" bad blocks lie within that many + 2 blocks from the top.
+constexpr uint32_t kWriterReach = 0;
 constexpr uint32_t kRawPageBytes = 2112;  // two 1,024-byte halves, each with its 32-byte code
 
 enum class Seal : uint8_t {
@@ -73,7 +76,9 @@ struct KdBbtPolicy {
   const bbmformat::StBbtInfoRecipe* info = nullptr;  // kStInfo
   bool geometryCheck = true;                         // 2,048-word main areas only, factory marks at spare byte 48
   uint32_t workSpace = kWorkSpace;
-  uint32_t searchBlocks = kSearchBlocks;
+  // Blocks from the top the read-back looks at: where the writer can place
+  // the tables (kWriterReach, or the table area a class confines them to).
+  uint32_t searchBlocks = kWriterReach;
   bool erasedBetween = false;  // kStInfo: the pages between map and information page all 0xFF
 };
 
@@ -254,7 +259,7 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
   int BB_TableGetNumPages() override { return static_cast<int>(2 * SearchBlocks()); }
   int BB_TableQueryPage(int index, int& blk, int& page) override {
     uint32_t block = 0;
-    if (!bbmcore::TableReadback::TopBlockOf(*this, index, kPolicy.searchBlocks, 2, block)) return 0;
+    if (!bbmcore::TableReadback::TopBlockOf(*this, index, SearchBlocks(), 2, block)) return 0;
     blk = static_cast<int>(block);
     const bool sig = index % 2 == 0;
     if (kPolicy.kind == kdbbt::Kind::kHeadered) {
@@ -326,6 +331,8 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
  private:
   Derived& Self() { return static_cast<Derived&>(*this); }
   uint32_t SearchBlocks() const {
-    return this->m_dev_blocks < kPolicy.searchBlocks ? this->m_dev_blocks : kPolicy.searchBlocks;
+    const uint64_t blocks =
+        kPolicy.searchBlocks == kdbbt::kWriterReach ? uint64_t{this->m_blk_bad_max} + 2 : kPolicy.searchBlocks;
+    return blocks < this->m_dev_blocks ? static_cast<uint32_t>(blocks) : this->m_dev_blocks;
   }
 };

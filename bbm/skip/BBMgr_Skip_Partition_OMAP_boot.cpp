@@ -38,10 +38,13 @@ void BBMgr_SkipMPF_OMAP::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& m
   MpfScheme::PageDataGet(blk, page, mode, ptr, ipi);
   if (m_pBlock0 == nullptr || m_num_partitions == 0 || blk > m_dwPartEnd[0]) return;
   uint8_t* copy = m_pBlock0 + size_t{page} * m_page_sz_bytes;
-  // A socket left out of the page (no block for it) stays out.
+  // A socket left out of the page, or without a block for it (a shared page
+  // stays shared for a socket that is off), stays out.
+  const bool shared = mode == DATA_MODE_SHARED, data = ptr[0] != nullptr;
   mode = DATA_MODE_PER_SOCKET;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    if (ptr[i] != nullptr) ptr[i] = copy;
+    const bool none = m_dwBlockMap[i] != nullptr && m_dwBlockMap[i][blk] == kNoBlock;
+    ptr[i] = (shared ? data : ptr[i] != nullptr) && !none ? copy : nullptr;
   }
 }
 

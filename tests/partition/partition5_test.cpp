@@ -446,7 +446,7 @@ TEST_F(Family, Kd309GeometryWorkSpaceAndTopTwo) {
   host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
   Mark();
   s = Scan(309, {{}, {}, {4050}, {}});
-  EXPECT_EQ(Events().back(), "Not enough blocks in partition 1 on DUT2 \n");
+  EXPECT_EQ(Events().back(), "Partition 1 on SKT 2: a data block would land on table block 4094 \n");
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0].mask, 0x4);
   EXPECT_EQ(Row(s, 4093)[2], 4094u);

@@ -89,7 +89,10 @@ Layout L65(uint32_t lang) {
 
 struct Ref {
   bool ok = true;
-  std::vector<uint32_t> map, w;
+  // map: where each logical block is programmed; word: where an address word
+  // naming it points (an erased stacked block has no block, but its words
+  // still name the block it was stacked on).
+  std::vector<uint32_t> map, word, w;
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
 };
 
@@ -147,6 +150,7 @@ Ref Reference(const Layout& lay, const Set& bad, const std::function<bool(uint32
     zones.push_back({base, base + 67, base + 67});
     zones.push_back({base + 68, base + 397, base + 397});
   }
+  r.word = r.map;
   for (auto [first, last, t] : zones) {
     std::vector<uint32_t> on, withData;
     for (uint32_t k = first; k <= last; ++k)
@@ -248,7 +252,8 @@ struct BadRun {
   Set extraData;
 };
 
-void Check(uint32_t lang, const Layout& lay, const BadRun& run, std::vector<bool>* served = nullptr) {
+void Check(uint32_t lang, const Layout& lay, const BadRun& run, std::vector<bool>* served = nullptr,
+           std::vector<std::string>* log = nullptr) {
   Geometry g = Geometry::Of(kN, kPages, kMain, 64);
   SchemeDriver d(g);
   d.host.WorkSpaceSet(170 * kK);
@@ -262,6 +267,7 @@ void Check(uint32_t lang, const Layout& lay, const BadRun& run, std::vector<bool
   d.Program();
   EXPECT_TRUE(d.Verify().empty());
   const auto mc = d.host.MisCompares();
+  if (log != nullptr) *log = d.host.EventLog();
   for (uint32_t dut = 0; dut < 4; ++dut) {
     SCOPED_TRACE("DUT " + std::to_string(dut));
     const Ref ref = Reference(lay, run.bad[dut], [&](uint32_t l) { return img.data.count(l) != 0; });
@@ -349,7 +355,7 @@ void Check(uint32_t lang, const Layout& lay, const BadRun& run, std::vector<bool
       for (size_t t = 0; t < img.targets.size(); ++t) {
         const uint32_t at = 8 * static_cast<uint32_t>(t);
         const uint32_t l = img.targets[t];
-        const uint32_t want = redirect != kNo ? redirect : ref.map[l];
+        const uint32_t want = redirect != kNo ? redirect : ref.word[l];
         const uint32_t v = Be32(got.data() + at);
         if (want == l || want == kNo) {
           EXPECT_EQ(v, l * kU + 12 + 4 * t) << src << " word " << t;
@@ -392,11 +398,83 @@ TEST(Cordawind, PlacementPagesAndPatchedAddressesOverBadBlockSets) {
         for (uint32_t b = lay.groupBase0 + 1; b <= lay.groupBase0 + 65; b += 2) run.bad[2].insert(b);
       }
       std::vector<bool> served;
-      Check(lay.groups, lay, run, &served);
+      std::vector<std::string> log;
+      Check(lay.groups, lay, run, &served, &log);
       const std::vector<std::vector<bool>> expect = {
           {true, true, true, true}, {true, false, false, true}, {true, false, false, true}};
       EXPECT_EQ(served, expect[r]);
+      // Each failed socket's line says what it lacks.
+      const std::string file = lay.id == 51 ? "BBMgr_Cordawind2" : "BBMgr_Cordawind2_1_27";
+      const std::vector<std::vector<std::string>> lines = {
+          {},
+          {file + ": DUT3 cannot be served: more blocks with data than good blocks in region 1\n",
+           file + ": DUT2 cannot be served: more blocks with data than good blocks in region 1\n"},
+          {file + ": DUT3 cannot be served: no window left in the dynamic region\n",
+           file + ": DUT2 cannot be served: no block pair left in a language group\n"}};
+      std::vector<std::string> failures;
+      for (const std::string& l : log)
+        if (l.find("cannot be served") != std::string::npos) failures.push_back(l);
+      EXPECT_EQ(failures, lines[r]);
     }
+  }
+}
+
+// Page 0 of logical `blk` as the program path asks for it.
+BadBlockMgr::DATA_MODE_E PageSource(SchemeDriver& d, uint32_t blk, uint8_t** ptr) {
+  std::vector<uint8_t> buf = d.ImageBlock(blk);
+  ImagePageInfo w;
+  std::memset(&w, 0, sizeof w);
+  w.beg_data_p = buf.data();
+  w.end_data_p = buf.data() + buf.size() - 1;
+  w.beg_addr = blk * kK;
+  w.beg_sector = blk;
+  w.num_sectors = 1;
+  w.host_flag1 = w.host_flag2 = w.host_flag3 = 1;
+  w.stream_pos = ImagePageInfo::STREAM_POS_NONE;
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+  for (uint32_t i = 0; i < 4; ++i) ptr[i] = nullptr;
+  d.Scheme()->PageDataGet(blk, 0, mode, ptr, w);
+  return mode;
+}
+
+// A socket failed and switched off has no block anywhere; the image's pages
+// of the three it serves stay shared (one per-socket page each would send
+// the whole job down the slow path). A failed socket the host keeps on is
+// left out of each page instead.
+TEST(Cordawind, AFailedSocketThatIsOffLeavesTheOthersPagesShared) {
+  for (const auto policy :
+       {sim::SimHost::MisComparePolicy::kSwitchOffFailed, sim::SimHost::MisComparePolicy::kContinue}) {
+    const bool off = policy == sim::SimHost::MisComparePolicy::kSwitchOffFailed;
+    SCOPED_TRACE(off ? "switched off" : "kept on");
+    SchemeDriver d(Geometry::Of(kN, kPages, kMain, 64));
+    d.host.WorkSpaceSet(170 * kK);
+    d.host.MisComparePolicySet(policy);
+    for (uint32_t b = 66; b <= 192; b += 2) d.FactoryBad(1, b);
+    const Layout lay = L51();
+    const Image img = MakeImage(lay, {});  // Fill reads it until the driver is done
+    Fill(d, lay, img);
+    ASSERT_NE(d.Start(51), nullptr);
+    d.DeviceSet();
+    ASSERT_EQ(d.host.MisCompares().size(), 1u);
+    EXPECT_EQ(d.host.MisCompares()[0].mask, 1u << 1);
+    uint8_t* ptr[4];
+    for (uint32_t blk : {1u, 20u, 200u}) {
+      SCOPED_TRACE(blk);
+      const BadBlockMgr::DATA_MODE_E mode = PageSource(d, blk, ptr);
+      if (off) {
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+        EXPECT_NE(ptr[0], nullptr);
+      } else {
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+        EXPECT_EQ(ptr[1], nullptr);
+        EXPECT_NE(ptr[0], nullptr);
+      }
+    }
+    // An erased block stacked on 192 has no block on any socket it serves.
+    EXPECT_EQ(PageSource(d, 100, ptr), BadBlockMgr::DATA_MODE_PER_SOCKET);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ptr[i], nullptr) << i;
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
   }
 }
 
@@ -417,6 +495,7 @@ TEST(Cordawind, ReferenceOnTheWorkedCases) {
   const Ref stacked = Reference(L51(), {}, [](uint32_t l) { return l == 150; });
   EXPECT_EQ(stacked.map[150], 192u);
   EXPECT_EQ(stacked.map[82], kNo);
+  EXPECT_EQ(stacked.word[82], 192u);  // its address words still go to 192
   EXPECT_FALSE(Reference(L51(), {}, [](uint32_t l) { return l == 150 || l == 90; }).ok);
 }
 

@@ -137,6 +137,51 @@ TEST(KdHeaderedBbt, ASecondJobTakesTheTablesAndFailsABlankPart) {
   ExpectTablesTaken(d, kBad, kN);  // 4,095 stays bad on socket 1's part
 }
 
+// The writer puts a socket's tables on its two highest good blocks, which for
+// a socket within "BB: max allowed" (40 here) lie in the top 42 blocks: the
+// read-back looks at exactly those, so tables below twelve bad top blocks
+// are found, and nothing below the 42 is read.
+TEST(KdHeaderedBbt, ReadBackSearchesAsDeepAsTheWriterReaches) {
+  std::vector<std::vector<uint32_t>> bad = kBad;
+  bad[1].clear();
+  for (uint32_t b = kN - 12; b < kN; ++b) bad[1].push_back(b);
+  const struct { uint32_t id, partitions; } schemes[] = {{272, 16}, {303, 16}, {335, 256}};
+  for (const auto& sc : schemes) {
+    SCOPED_TRACE(sc.id);
+    std::vector<Bytes> dumps[4];
+    {
+      SchemeDriver first(Part4k());
+      ProgramJob(first, sc.id, bad, [&] {
+        Configure(first, {{0, 199, 100}}, sc.partitions);
+        FillImage(first);
+      });
+      EXPECT_TRUE(first.host.MisCompares().empty());
+      for (uint32_t dut = 0; dut < 4; ++dut)
+        for (uint32_t b = kN - 42; b < kN; ++b)
+          for (uint32_t p = 0; p < kPages; ++p) dumps[dut].push_back(first.Page(dut, b, p));
+    }
+    SchemeDriver d(Part4k());
+    for (uint32_t dut = 0; dut < 3; ++dut)  // the fourth part is blank
+      for (uint32_t b = 0; b < 42; ++b)
+        for (uint32_t p = 0; p < kPages; ++p)
+          if (!dumps[dut][b * kPages + p].empty()) d.RawWrite(dut, kN - 42 + b, p, 0, dumps[dut][b * kPages + p]);
+    d.host.SettingSet("bad block detection", 1);
+    d.host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+    Configure(d, {{0, 199, 100}}, sc.partitions);
+    FillImage(d);
+    BadBlockMgr* s = d.Start(sc.id);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(d.DeviceSet());
+    ExpectTablesTaken(d, bad, kN);
+    // Two pages of each of the 42 blocks from N-1 down, and no further.
+    EXPECT_EQ(s->BB_TableGetNumPages(), 84);
+    int blk = 0, page = 0;
+    EXPECT_EQ(s->BB_TableQueryPage(83, blk, page), 1);
+    EXPECT_EQ(blk, static_cast<int>(kN - 42));
+    EXPECT_EQ(s->BB_TableQueryPage(84, blk, page), 0);
+  }
+}
+
 TEST(KdHeaderedBbt, RefusedSetUps) {
   {
     Geometry g = Part4k();

@@ -233,6 +233,45 @@ TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
   }
 }
 
+// Groups run from Start in steps of the group size while a group starts at
+// or below End, so the last one may reach past End: its blocks there keep it
+// unless another partition programs them.
+TEST(MbbsMpfBch4, TheLastGroupMayReachPastEnd) {
+  struct Case {
+    const char* name;
+    std::vector<Mbbs> parts;
+    std::vector<uint32_t> bad;  // DUT 1's
+    bool fails;
+  };
+  const std::vector<Mbbs> spareAtEnd = {{0, 12, 13}, {100, 98, 100}};
+  const Case cases[] = {
+      {"the spare block at End bad, 13 and 14 free", spareAtEnd, {12}, false},
+      {"the whole group bad", spareAtEnd, {12, 13, 14}, true},
+      {"13 and 14 partition 1's data", {{0, 12, 13}, {13, 10, 12}}, {12}, true},
+      {"14 partition 1's spare", {{0, 12, 13}, {13, 1, 12}}, {12}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemeDriver d(Part4k());
+    d.host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+    Arrange(d, {{}, c.bad, {}, {}}, c.parts);
+    BadBlockMgr* s = d.Start(249);
+    ASSERT_NE(s, nullptr);
+    d.DeviceSet();
+    const auto reports = d.host.MisCompares();
+    EXPECT_EQ(Logged(d, "Not enough blocks in partition 0 on SKT 3 \n"), c.fails);
+    if (c.fails) {
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(reports[0].mask, 1u << 1);
+      continue;
+    }
+    EXPECT_TRUE(reports.empty());
+    for (uint32_t log = 0; log < 13; ++log) EXPECT_EQ(Translated(s, log, 1), log == 12 ? 0xFFFFFFFFu : log) << log;
+    d.Program();
+    EXPECT_TRUE(d.Verify().empty());
+  }
+}
+
 TEST(MbbsMpfBch4, RefusedSetUps) {
   struct Case {
     const char* name;
@@ -245,7 +284,7 @@ TEST(MbbsMpfBch4, RefusedSetUps) {
       {"overlap 0/1", {{0, 12, 30}, {20, 5, 10}}, 3, 0, "Partition overlap."},
       {"group 0", kParts, 0, 0, "MBBS BCH4: Blocks Group for U-Boot must not be 0."},
       {"group multiple", {{0, 10, 30}}, 3, 0, "U-Boot Size must be multiple of Blocks Group."},
-      {"partition 0 undefined", {}, 3, 0, nullptr},
+      {"partition 0 undefined", {}, 3, 0, "ALG_MBBS: Partition 0 is not defined."},
       {"short image", kParts, 3, kN - 1, "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
       {"size", {{0, 12, 6}}, 3, 0, "Partition size too small for data."},
   };
@@ -257,6 +296,12 @@ TEST(MbbsMpfBch4, RefusedSetUps) {
     MbbsPartitions(d, c.parts);
     d.host.SettingSet("MBBS BCH4: Blocks Group for U-Boot", c.group);
     ExpectRefused(d, 249, 553, c.text);
+  }
+  {
+    SchemeDriver d(Part4k());
+    MbbsPartitions(d, kParts);
+    d.host.SettingErase("ALG_MBBS: Partition 0 Start");
+    ExpectRefused(d, 249, 553, "ALG_MBBS: Partition 0 is not defined.");
   }
   SchemeDriver d(Part4k());
   MbbsPartitions(d, kParts);

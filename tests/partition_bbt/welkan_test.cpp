@@ -107,7 +107,8 @@ TEST(WelkanMpfBbt2, DataRunningOntoATableBlockFailsThatSocket) {
   const auto reports = d.host.MisCompares();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].mask, 1u << 1);
-  EXPECT_TRUE(Logged(d, "Not enough blocks in partition 1 on SKT 3 \n"));
+  EXPECT_TRUE(Logged(d, "Partition 1 on SKT 3: a data block would land on table block 4092 \n"));
+  for (const std::string& e : d.host.EventLog()) EXPECT_EQ(e.find("Not enough blocks"), std::string::npos) << e;
 }
 
 TEST(WelkanMpfBbt2, RefusedSetUps) {
