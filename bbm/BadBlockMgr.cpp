@@ -157,7 +157,39 @@ uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, .
     va_end(ap);
     m_flashapi_p->EventLogPost(text);
   }
-  return m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), addr, 1);
+  return SocketsFailReport(m_flashapi_p, AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), addr, 1);
+}
+
+uint32_t BadBlockMgr::FailSockets(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t addr, uint16_t data) const {
+  return SocketsFailReport(m_flashapi_p, op, mask, addr, data);
+}
+
+uint8_t BadBlockMgr::m_set_failed_duts = 0;
+uint8_t BadBlockMgr::m_set_dropped_duts = 0;
+
+uint32_t BadBlockMgr::SocketsFailReport(FlashProgAPI* api, AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t addr,
+                                        uint16_t data) {
+  const uint8_t named = static_cast<uint8_t>((mask | (mask >> 4)) & 0xF);
+  const uint8_t fresh = static_cast<uint8_t>(named & ActiveDuts() & ~m_set_failed_duts);
+  if (fresh == 0) return (ActiveDuts() & 0xF) != 0 ? 1u : 0u;
+  m_set_failed_duts = static_cast<uint8_t>(m_set_failed_duts | fresh);
+  const uint8_t report = static_cast<uint8_t>(mask & (fresh | fresh << 4));
+  const uint32_t answer = api->MisCompareReport(op, report, addr, data);
+  const uint16_t kept = static_cast<uint16_t>(ActiveDuts() & fresh);
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if ((kept & (1u << i)) == 0) continue;
+    api->SocketStateSet(SOCKET_OFF, static_cast<uint16_t>(SocketNumChange(i + 1)));
+    m_set_dropped_duts = static_cast<uint8_t>(m_set_dropped_duts | (1u << i));
+  }
+  return (ActiveDuts() & 0xF) != 0 ? answer : 0u;
+}
+
+void BadBlockMgr::DroppedSocketsRestore(FlashProgAPI* api) {
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if ((m_set_dropped_duts & (1u << i)) == 0) continue;
+    api->SocketStateSet(SOCKET_ACTIVE, static_cast<uint16_t>(SocketNumChange(i + 1)));
+  }
+  m_set_dropped_duts = 0;
 }
 
 BadBlockMgr::BadListView BadBlockMgr::BadList(uint32_t dut) const {

@@ -52,6 +52,8 @@ void StdNand::SetUpPrePowerUp() {
   m_bSetUpDone = false;
   m_FirstOpFlags = 0xFF;
   m_DutsOffMask = 0;
+  BadBlockMgr::DroppedSocketsRestore(m_pProgAPI);
+  BadBlockMgr::DeviceSetBegin();
   // The previous set's mark request (its lists went back to the scheme at
   // PowerDown) must not reach these parts if this set-up ends early.
   m_MarkBadResult = 2;
@@ -228,6 +230,7 @@ void StdNand::PowerDown() {
   api->VccSet(0, 0);
   api->VppSet(0, 1);
   if (m_nand_api_p->SpeedUpInstalled()) m_nand_api_p->RG_Reset();
+  BadBlockMgr::DroppedSocketsRestore(api);
 }
 
 // ---------------------------------------------------------------------------
