@@ -96,7 +96,10 @@ BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t page
       m_bb_mark_offset(bb_mark_offset),
       m_post_cnt(0),
       m_unit_file(kFile),
-      m_list_entries(0) {}
+      m_list_entries(0) {
+  // A scheme is built for a new job: no socket has failed in it yet.
+  DeviceSetBegin();
+}
 
 BadBlockMgr::BadBlockMgr(const BB_SCHEME_PARAMS& p, const char* unitFile)
     : BadBlockMgr(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.blk_bad_max, p.page_size, p.spare_size, p.flashapi_p,
@@ -149,6 +152,8 @@ uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, .
     Raise(m_flashapi_p, TC_ASSERT, __LINE__, m_unit_file, "assert failed: nDUT < MAX_SOCKET_NUM");
     return 0;
   }
+  // A socket already out of the device set gets neither line nor report.
+  if ((ActiveDuts() & ~m_set_failed_duts & (1u << dut)) == 0) return (ActiveDuts() & 0xF) != 0 ? 1u : 0u;
   if (fmt != nullptr) {
     char text[kHelperTextMax];
     va_list ap;
@@ -175,7 +180,9 @@ uint32_t BadBlockMgr::SocketsFailReport(FlashProgAPI* api, AlgorithmTypes::DEV_O
   m_set_failed_duts = static_cast<uint8_t>(m_set_failed_duts | fresh);
   const uint8_t report = static_cast<uint8_t>(mask & (fresh | fresh << 4));
   const uint32_t answer = api->MisCompareReport(op, report, addr, data);
-  const uint16_t kept = static_cast<uint16_t>(ActiveDuts() & fresh);
+  // A host that stops ends the set-up itself; one that goes on leaves the
+  // socket to the module.
+  const uint16_t kept = answer != 0 ? static_cast<uint16_t>(ActiveDuts() & fresh) : 0;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     if ((kept & (1u << i)) == 0) continue;
     api->SocketStateSet(SOCKET_OFF, static_cast<uint16_t>(SocketNumChange(i + 1)));

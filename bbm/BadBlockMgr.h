@@ -188,7 +188,7 @@ class BadBlockMgr {
   //
   // Reports `mask` (bits 4-7 count for DUTs 0-3 too) for the sockets that
   // are active and not yet failed in this device set, and switches off
-  // those the host kept in. Returns the host's answer (0 when no socket is
+  // those the host kept in when it goes on. Returns the host's answer (0 when no socket is
   // left); with nothing to report, nonzero while a socket is active.
   static uint32_t SocketsFailReport(FlashProgAPI* api, AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t addr,
                                     uint16_t data);

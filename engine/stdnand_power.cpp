@@ -32,6 +32,7 @@ void StdNand::PowerUp() {
   DebugPrintf("StdNand::PowerUp()\n");
   if (!SchemeReady(__LINE__, kFile)) return;
   OpBegin();
+  m_bSetUpRunning = true;
   SetUpPrePowerUp();
   const DEVPARMS& dp = *m_pDevParms;
   if (dp.reserved4 & DevOpt::R4_VIH_BEFORE_VCC) {
@@ -44,6 +45,7 @@ void StdNand::PowerUp() {
   m_pProgAPI->VppSet(dp.voltage_vpp, 1);
   SetUpPostPowerUp();
   m_RGStreamPos = ~uint64_t{0};
+  m_bSetUpRunning = false;
   OpEnd(OP_OK, OP_OK);
 }
 
@@ -135,6 +137,7 @@ void StdNand::SetUpPostPowerUp() {
 }
 
 void StdNand::OpBegin() {
+  m_bSetUpRunning = false;  // a set-up a host error cut off
   if (m_bOpOpen) HardwareRelease();
   m_bOpOpen = true;
   m_bRaised = false;
