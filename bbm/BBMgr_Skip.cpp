@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "bbm/core/FitCheck.h"
+#include "bbm/core/SkipRule.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -25,6 +27,15 @@ void BBMgr_Skip::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start)
       return;
     }
   }
+}
+
+void BBMgr_Skip::ActiveSocketsTranslate(uint32_t log, uint32_t* phys, uint32_t start) {
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, kFile, log, phys, start);
+}
+
+bool BBMgr_Skip::FailShortSockets() {
+  return bbmcore::FailUnfitSockets(*this, NumBlocksProgGet(), 0, "Not enough good blocks on Skt%d: %d needed, %d good",
+                                   bbmcore::FitCount::kThroughHighest);
 }
 
 // Unsigned on purpose: a limit above the device leaves the image count, and

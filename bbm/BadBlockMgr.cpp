@@ -38,6 +38,15 @@ uint16_t ActiveDuts() { return ::ActiveDUTMaskGet(); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether `text` is one or more decimal digits and nothing else.
+bool IsDecimal(const char* text) {
+  if (text == nullptr || *text == '\0') return false;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (!IsDigit(*p)) return false;
+  }
+  return true;
+}
+
 // Decimal text of the host to a number; saturates rather than wraps so that
 // an oversized image can never pass a size check.
 uint32_t DecimalGet(const char* text) {
@@ -145,6 +154,15 @@ void BadBlockMgr::EventLogF(const char* fmt, ...) const {
   std::vsnprintf(text, sizeof(text), fmt, ap);
   va_end(ap);
   m_flashapi_p->EventLogPost(text);
+}
+
+void BadBlockMgr::DebugOut(const char* fmt, ...) {
+  char text[kHelperTextMax];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof(text), fmt, ap);
+  va_end(ap);
+  platform::kernel::DebugPrintf("%s", text);
 }
 
 uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, ...) const {
@@ -349,22 +367,24 @@ void BadBlockMgr::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
     return;
   }
 
-  // The whole page must lie inside the host's window [beg_data_p, end_data_p];
-  // checked on offsets so that no pointer outside it is ever formed.
+  uint8_t* const p = WindowBytes(ipi, offset, pageBytes);
+  if (p == nullptr) {
+    Error(TC_ADDR_RANGE, __LINE__, nullptr);
+    return;
+  }
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = p;
+}
+
+uint8_t* BadBlockMgr::WindowBytes(const ImagePageInfo& ipi, uint64_t offset, uint64_t bytes) {
+  // Checked on offsets so that no pointer outside the window is ever formed.
   const uintptr_t beg = reinterpret_cast<uintptr_t>(ipi.beg_data_p);
   const uintptr_t end = reinterpret_cast<uintptr_t>(ipi.end_data_p);
-  if (ipi.beg_data_p == nullptr || end < beg || offset < ipi.beg_addr) {
-    Error(TC_ADDR_RANGE, __LINE__, nullptr);
-    return;
-  }
-  const uint64_t rel = offset - ipi.beg_addr;
-  const uint64_t windowBytes = uint64_t{end - beg} + 1;
-  if (rel + pageBytes > windowBytes) {
-    Error(TC_ADDR_RANGE, __LINE__, nullptr);
-    return;
-  }
-  uint8_t* const p = ipi.beg_data_p + static_cast<size_t>(rel);
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = p;
+  // The window's image offset is 64-bit: beg_addr_hi carries its high word.
+  const uint64_t windowOffset = (uint64_t{ipi.beg_addr_hi} << 32) | ipi.beg_addr;
+  if (ipi.beg_data_p == nullptr || end < beg || offset < windowOffset) return nullptr;
+  const uint64_t rel = offset - windowOffset;
+  if (rel + bytes > uint64_t{end - beg} + 1) return nullptr;
+  return ipi.beg_data_p + static_cast<size_t>(rel);
 }
 
 void BadBlockMgr::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& ptr, ImagePageInfo& ipi) {
@@ -583,9 +603,9 @@ void BadBlockMgr::SFValueGetPrivate(const char* key, uint32_t* value, uint16_t l
 
 uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t maxBytes) {
   const char* sizeText = m_flashapi_p->JobInfoStringGet(JOBINFO_IMAGE_SIZE);
-  // A text that does not start with a digit would read as 0 and pass every
-  // check below whatever the image holds.
-  if (sizeText == nullptr || !IsDigit(sizeText[0])) {
+  // Anything but a plain decimal number would be read as its leading digits
+  // (or 0) and could pass every check below whatever the image holds.
+  if (!IsDecimal(sizeText)) {
     char text[96];
     std::snprintf(text, sizeof(text), "Image size \"%.40s\" is not a decimal number", sizeText ? sizeText : "");
     Error(TC_USER_DATA_SIZE, __LINE__, text);

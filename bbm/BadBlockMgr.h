@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "FlashProgAPI.h"
+#include "PrintfFormat.h"
 #include "bbm/BBSchemeIds.h"
 
 struct ImagePageInfo;
@@ -161,18 +162,43 @@ class BadBlockMgr {
   // on-flash tables: GetLE16/PutLE16, GetLE32/PutLE32, GetBE16/PutBE16,
   // GetBE32/PutBE32 in frame/ByteOrder.h, never a cast of a buffer.
 
+  // The `bytes` at image offset `offset` inside the host's window
+  // [beg_data_p, end_data_p] (whose image offset is beg_addr_hi:beg_addr),
+  // or null when any of them lies outside it.
+  static uint8_t* WindowBytes(const ImagePageInfo& ipi, uint64_t offset, uint64_t bytes);
+
   // The unit file this object's host errors name: the constructed class's.
   const char* UnitFile() const { return m_unit_file; }
   // Raises host error `code` at `line` under UnitFile(); `fmt` null: no text.
   // Does not return.
-  void ErrorF(uint32_t code, uint16_t line, const char* fmt, ...) const;
+  void ErrorF(uint32_t code, uint16_t line, const char* fmt, ...) const NANDALG_PRINTF(4, 5);
   // Posts one event-log line.
-  void EventLogF(const char* fmt, ...) const;
+  void EventLogF(const char* fmt, ...) const NANDALG_PRINTF(2, 3);
   // Fails DUT `dut` alone: posts the line (none for a null `fmt`), then
   // MisCompareReport(READ, 1 << dut, addr, 1). Returns the host's answer:
   // nonzero = go on with the other sockets, 0 = stop (BadBlocksReadNotify
   // then returns true).
-  uint32_t FailSocket(uint32_t dut, uint32_t addr, const char* fmt, ...) const;
+  uint32_t FailSocket(uint32_t dut, uint32_t addr, const char* fmt, ...) const NANDALG_PRINTF(4, 5);
+  // The same three for a text held in a table (see Fmt): its arguments are
+  // converted to the types the text declares.
+  template <class... A>
+  void ErrorF(uint32_t code, uint16_t line, const Fmt<A...>& fmt, FmtArg<A>... args) const {
+    ErrorF(code, line, fmt.text(), args...);
+  }
+  template <class... A>
+  void EventLogF(const Fmt<A...>& fmt, FmtArg<A>... args) const {
+    if (fmt) EventLogF(fmt.text(), args...);  // a null text is a line not posted
+  }
+  template <class... A>
+  uint32_t FailSocket(uint32_t dut, uint32_t addr, const Fmt<A...>& fmt, FmtArg<A>... args) const {
+    return FailSocket(dut, addr, fmt.text(), args...);
+  }
+  // A table's line to the debug output.
+  template <class... A>
+  static void DebugF(const Fmt<A...>& fmt, FmtArg<A>... args) {
+    if (fmt) DebugOut(fmt.text(), args...);
+  }
+  static void DebugOut(const char* fmt, ...) NANDALG_PRINTF(1, 2);
   // MisCompareReport(op, mask, addr, data) of the sockets a scheme cannot
   // serve, through SocketsFailReport: the form for reports other than
   // FailSocket's.

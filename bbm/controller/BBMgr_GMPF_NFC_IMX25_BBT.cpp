@@ -15,8 +15,9 @@ constexpr NfcBbtPolicy kImx25{
         "BB-Signature found in device: %d  block: %d  index: %d\n",
         "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.\n",
         "PageDataGet Blk:%d P:%d S:%d\n",
-        "Mapped socket: %d  BB/PP-table %d blocks to: %d \n",
+        nullptr,
         "Too many bad (%d) blocks in part %d on DUT%d",
+        "Mapped socket: %d  BB/PP-table %d blocks to: %d \n",
     },
     nullptr,  // no build line
     "BBMgr_GMPF_NFC_IMX25_BBT: dtor\n",

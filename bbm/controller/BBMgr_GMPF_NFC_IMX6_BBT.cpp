@@ -3,7 +3,7 @@
 
 namespace {}  // namespace
 
-const ImxBootPolicy BBMgr_GMPF_NFC_IMX6_BBT::kPolicy{
+constexpr ImxBootPolicy BBMgr_GMPF_NFC_IMX6_BBT::kPolicy{
     &kImxBootTexts,
     &kImxBootKeys,
     "BBMgr_IMX6/iMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d",

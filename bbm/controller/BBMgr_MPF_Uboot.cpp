@@ -14,7 +14,7 @@ constexpr uint32_t kQuarter = 512;
 constexpr uint32_t kSectorSpare = 16;
 constexpr uint32_t kSector = kQuarter + kSectorSpare;
 constexpr uint32_t kMarkBytes[3] = {512, 517, 2048};
-constexpr const char* kNoMemory = "Not Enough Available memory.";
+constexpr Fmt<> kNoMemory = "Not Enough Available memory.";
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 namespace {
 
 // This unit spells its keys and texts with TABs.
-const ImxBootTexts kTabTexts{
+constexpr ImxBootTexts kTabTexts{
     "BBMgr_CHIP_ID Signature found blk#: %d  %x %x %x...%x",
     "Malloc\tis not successful.",
     "Image:\tDBBT signature incorrect",
@@ -46,12 +46,12 @@ const ImxBootTexts kTabTexts{
     "Flexmemcpy\tError\n",
 };
 
-const ImxBootKeys kTabKeys{"Debug Messages\tin Eventlog", "iMX FW\tStarting Block #", "Bad Block\tMarker Offset",
-                           "Bad Block\tMark Masks"};
+constexpr ImxBootKeys kTabKeys{"Debug Messages\tin Eventlog", "iMX FW\tStarting Block #", "Bad Block\tMarker Offset",
+                               "Bad Block\tMark Masks"};
 
 }  // namespace
 
-const ImxBootPolicy BBMgr_Skip_DBBT_MPF_BCH16_iMX6::kPolicy{
+constexpr ImxBootPolicy BBMgr_Skip_DBBT_MPF_BCH16_iMX6::kPolicy{
     &kTabTexts,
     &kTabKeys,
     "BBMgr_IMX28_BBT built\ton %s %s - FW Blk:%d FCB:%x\tDBBT:%x\t%x %d %d dbg:%d",

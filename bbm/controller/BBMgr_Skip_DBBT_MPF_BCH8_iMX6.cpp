@@ -3,7 +3,7 @@
 
 namespace {}  // namespace
 
-const ImxBootPolicy BBMgr_Skip_DBBT_MPF_BCH8_iMX6::kPolicy{
+constexpr ImxBootPolicy BBMgr_Skip_DBBT_MPF_BCH8_iMX6::kPolicy{
     &kImxBootTexts,
     &kImxBootKeys,
     "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d",

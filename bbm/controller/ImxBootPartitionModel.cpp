@@ -34,7 +34,7 @@ const char* const kAttributeKeys[16] = {
 
 }  // namespace
 
-const ImxBootTexts kImxBootTexts{
+constexpr ImxBootTexts kImxBootTexts{
     "BBMgr_CHIP_ID Signature found blk#: %d  %x %x %x...%x",
     "Malloc is not successful.",
     "Image: DBBT signature incorrect",
@@ -76,8 +76,8 @@ const ImxBootTexts kImxBootTexts{
     "Flexmemcpy Error\n",
 };
 
-const ImxBootKeys kImxBootKeys{"Debug Messages in Eventlog", "iMX FW Starting Block #", "Bad Block Marker Offset",
-                               "Bad Block Mark Masks"};
+constexpr ImxBootKeys kImxBootKeys{"Debug Messages in Eventlog", "iMX FW Starting Block #", "Bad Block Marker Offset",
+                                   "Bad Block Mark Masks"};
 
 ImxBootPartitionModel::ImxBootPartitionModel(const BB_SCHEME_PARAMS& p, const char* unitFile,
                                              const ImxBootPolicy& policy)
@@ -247,15 +247,15 @@ int ImxBootPartitionModel::Initialize() {
   }
 
   if (!m_policy.bch16) m_bch8.SetUp(api, UnitFile());
-  SocketPagesAlloc(m_pPageBuf, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc);
-  SocketPagesAlloc(m_pDbbtHeader, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc);
-  SocketPagesAlloc(m_pDbbtTable, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc);
+  SocketPagesAlloc(m_pPageBuf, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc.text());
+  SocketPagesAlloc(m_pDbbtHeader, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc.text());
+  SocketPagesAlloc(m_pDbbtTable, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc.text());
   if (m_pImageDbbt == nullptr && (m_pImageDbbt = Alloc(m_page_sz_bytes, __LINE__)) == nullptr) return 1;
   std::memset(m_pImageDbbt, 0, m_page_sz_bytes);
   if (m_dwDbbtCreate != 0) {
     const uint32_t offset =
         m_policy.startPage ? m_dwDbbtStartPage * m_page_sz_bytes : m_dwFcbCopies * m_pages_per_blk * m_page_sz_bytes;
-    platform::kernel::DebugPrintf(m_policy.loadingLine, static_cast<int>(m_page_sz_bytes), offset);
+    DebugF(m_policy.loadingLine, static_cast<int>(m_page_sz_bytes), offset);
     void* dst = m_pImageDbbt;
     if (api->ImageBufGet(offset, &dst, m_page_sz_bytes) < m_page_sz_bytes)
       ErrorF(TC_JOB_SETUP, __LINE__, "ImageBufGet failed");
@@ -308,7 +308,7 @@ void ImxBootPartitionModel::CheckPartition(uint32_t n) {
   if (m_dwPartEnd[n] == kUnused) return;
   const int idx = static_cast<int>(n);
   if (m_dwPartEnd[n] >= N) {
-    if (T.endLine != nullptr) EventLogF(T.endLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartEnd[n]));
+    if (T.endLine) EventLogF(T.endLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartEnd[n]));
     ErrorF(TC_JOB_SETUP, __LINE__, T.end);
   }
   if (m_dwPartEnd[n] < m_dwPartStart[n]) {
@@ -428,7 +428,7 @@ void ImxBootPartitionModel::CreateDBBTPage() {
     if (m_dev_word_size == 2) SwapEndianBuff(m_pDbbtTable[d], m_page_sz_bytes);
   }
   const long ms = static_cast<long>((std::clock() - t0) / 1000);
-  platform::kernel::DebugPrintf(m_policy.tookLine, static_cast<int>(ms));
+  DebugF(m_policy.tookLine, static_cast<int>(ms));
 }
 
 bool ImxBootPartitionModel::BadBlocksReadNotify() {
@@ -449,12 +449,12 @@ bool ImxBootPartitionModel::BadBlocksReadNotify() {
 }
 
 void ImxBootPartitionModel::PrintPartitionTable(int dut, int n) {
-  PostPartitionRow(*this, m_policy.texts->tableHead, dut, n, m_dwPartStart, m_dwPartEnd, m_dwPartLength,
+  PostPartitionRow(*this, m_policy.texts->tableHead.text(), dut, n, m_dwPartStart, m_dwPartEnd, m_dwPartLength,
                    m_dwPartBadCnt[dut][n]);
 }
 
 void ImxBootPartitionModel::PrintMappedBlocks(int dut) {
-  const PartitionLineTexts texts{m_policy.texts->tableHead, m_policy.texts->mapped, m_policy.texts->notUsed};
+  const PartitionLineTexts texts{m_policy.texts->tableHead.text(), m_policy.texts->mapped, m_policy.texts->notUsed};
   PostMappedBlocks(*this, texts, dut, m_dwBlockMap[dut], false);
 }
 

@@ -24,45 +24,45 @@
 #include "bbm/partition/BBMgr_Qualcomm.h"
 
 struct ImxBootTexts {
-  const char* signatureFound;  // chip-ID block, signature bytes 0, 1, 2, 30
-  const char* malloc;
-  const char* imageDbbt;  // the image's DBBT page without "DBBT"
-  const char* endLine;    // null: none
-  const char* end;
-  const char* startLine;
-  const char* start;
-  const char* lengthLine;
-  const char* length;
-  const char* overlap;
-  const char* chipIdEnabled;
-  const char* width;
-  const char* fcbMatched;
-  const char* fcbMismatch;
-  const char* fcbSed;
-  const char* bootBad;
-  const char* chipId;
-  const char* relocated;
-  const char* cid;
-  const char* checkSum;
-  const char* parity;
-  const char* notEnoughGood;
-  const char* notEnough;
-  const char* ignored;
-  const char* tableHead;
-  const char* mapped;
-  const char* notUsed;
-  const char* dbbtAdded;
-  const char* dbbtSignature;
-  const char* dbbtGeneration;
-  const char* tableQuery;
-  const char* searching0;
-  const char* searching;
-  const char* dutLine;
-  const char* tableFound;
-  const char* tablesHere;
-  const char* mixed;
-  const char* wrongBlock;
-  const char* flexmemcpy;
+  FmtInts<5> signatureFound;  // chip-ID block, signature bytes 0, 1, 2, 30
+  Fmt<> malloc;
+  Fmt<> imageDbbt;     // the image's DBBT page without "DBBT"
+  FmtInts<3> endLine;  // null: none
+  Fmt<> end;
+  FmtInts<4> startLine;
+  Fmt<> start;
+  FmtInts<4> lengthLine;
+  Fmt<> length;
+  Fmt<> overlap;
+  FmtInts<1> chipIdEnabled;
+  Fmt<> width;
+  FmtInts<7> fcbMatched;
+  FmtInts<5> fcbMismatch;
+  FmtInts<3> fcbSed;
+  FmtInts<2> bootBad;
+  FmtInts<5> chipId;
+  FmtInts<7> relocated;
+  FmtInts<27> cid;
+  FmtInts<5> checkSum;
+  FmtInts<17> parity;
+  FmtInts<2> notEnoughGood;
+  FmtInts<2> notEnough;
+  FmtInts<6> ignored;
+  Fmt<> tableHead;
+  FmtInts<3> mapped;
+  FmtInts<2> notUsed;
+  FmtInts<18> dbbtAdded;
+  Fmt<> dbbtSignature;
+  Fmt<> dbbtGeneration;
+  FmtInts<3> tableQuery;
+  FmtInts<3> searching0;
+  FmtInts<3> searching;
+  FmtInts<10> dutLine;
+  FmtInts<3> tableFound;
+  FmtInts<6> tablesHere;  // socket number, k, count, block, entry bytes 0 and 1 (the texts show byte 0)
+  FmtInts<3> mixed;
+  Fmt<> wrongBlock;
+  Fmt<> flexmemcpy;
 };
 extern const ImxBootTexts kImxBootTexts;  // the plain spellings
 
@@ -77,11 +77,12 @@ extern const ImxBootKeys kImxBootKeys;
 struct ImxBootPolicy {
   const ImxBootTexts* texts;
   const ImxBootKeys* keys;
-  const char* builtLine;  // build date, time, FW block, FCB copies, DBBT copies, create, chip-ID, its block, level
-  const char* ctorLine;   // null: none
-  const char* dtorLine;   // the encoder's release mask
-  const char* loadingLine;
-  const char* tookLine;
+  Fmt<const char*, const char*, int, int, int, int, int, int, int>
+      builtLine;           // build date, time, FW block, FCB copies, DBBT copies, create, chip-ID, its block, level
+  const char* ctorLine;    // null: none
+  FmtInts<1> dtorLine;     // the encoder's release mask
+  FmtInts<2> loadingLine;  // page bytes, image offset
+  FmtInts<1> tookLine;     // milliseconds
   imxboot::DbbtForm form;
   bool bch16;                // the BCH-16 layout and codec; else BCH-8 by the parallel block
   bool startPage;            // "iMX DBBT Starting Page #": the image DBBT page and the DBBT pages

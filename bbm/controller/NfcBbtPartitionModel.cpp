@@ -135,7 +135,7 @@ int NfcBbtPartitionModel::Initialize() {
     api->SFValueGet("Debug Messages in Eventlog", &m_dwDebugLevel);
     if (m_dwDebugLevel == 0 && !m_policy.levelAsRead) m_dwDebugLevel = 1;
   }
-  if (m_policy.builtLine != nullptr)
+  if (m_policy.builtLine)
     EventLogF(m_policy.builtLine, platform::BuildDate(), platform::BuildTime(), m_dwBbtEnabled, m_dwDebugLevel);
   BadBlockMgr::Initialize();
 
@@ -356,7 +356,7 @@ void NfcBbtPartitionModel::MapBlocks() {
         while (p >= start && IsListedBad(d, static_cast<uint32_t>(p))) --p;
         map[log] = p >= start ? static_cast<uint32_t>(p--) : kNoBlock;
       }
-      if (m_policy.texts.mapped != nullptr && map[N - 1] != N - 1)
+      if (m_policy.texts.mapped && map[N - 1] != N - 1)
         Diag(m_policy.texts.mapped, 4 - static_cast<int>(d), static_cast<int>(map[N - 1]));
     }
   }
@@ -379,8 +379,8 @@ void NfcBbtPartitionModel::PlaceFourFromEnd(uint32_t d, uint32_t last) {
     if (i < 4 && !none) {
       ++placed;
       drift = drift || int64_t{log} - p > 4;
-      if (p != log && m_policy.texts.mapped != nullptr)
-        Diag(m_policy.texts.mapped, 4 - static_cast<int>(d), static_cast<int>(log), static_cast<int>(p));
+      if (p != log && m_policy.texts.mappedFour)
+        Diag(m_policy.texts.mappedFour, 4 - static_cast<int>(d), static_cast<int>(log), static_cast<int>(p));
     }
     if (!none) --p;
   }
@@ -454,7 +454,7 @@ void NfcBbtPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E&
     BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
   }
   const bool topPage = page == 0 && (blk == N - 1 || blk == N - 2);
-  if (topPage && P.texts.pageLine != nullptr && (tableBlock || P.pageLineAlways)) {
+  if (topPage && P.texts.pageLine && (tableBlock || P.pageLineAlways)) {
     Diag(P.texts.pageLine, static_cast<int>(blk), static_cast<int>(page), m_page_sz_bytes, m_dwBbtEnabled);
   }
   if (tableBlock && page == 0) {
@@ -488,7 +488,7 @@ bool NfcBbtPartitionModel::SelfCheck(uint8_t* pg, uint32_t blk, const uint8_t* e
   std::memcpy(pg + P.codeOffset, expected, P.codeBytes);
   uint8_t code[16];
   P.sectorCode(pg, code, 0);
-  if (P.settings && Level(1) && P.sanityLine != nullptr) {
+  if (P.settings && Level(1) && P.sanityLine) {
     EventLogF(P.sanityLine, code[0], code[1], code[2], code[3], code[4], code[5], code[6], code[7], code[8]);
   } else if (P.settings && Level(1)) {
     EventLogF("ecc-SanityChk blk:%d  %X %X %X %X %X %X %X %X %X", static_cast<int>(blk), code[0], code[1], code[2],
@@ -527,7 +527,7 @@ void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
   }
   const bool x16 = m_dev_word_size == 2;
   if (x16 && !P.swapByHardware) SwapEndianBuff(pg, m_page_sz_bytes);
-  static const char* const kCheck[4] = {
+  static constexpr FmtInts<10> kCheck[4] = {
       "ecc-tbl0Check blk:%d  %X %X %X %X %X %X %X %X %X", "ecc-tbl1Check blk:%d  %X %X %X %X %X %X %X %X %X",
       "ecc-tbl2Check blk:%d  %X %X %X %X %X %X %X %X %X", "ecc-tbl3Check blk:%d  %X %X %X %X %X %X %X %X %X"};
   static const uint32_t kCheckLevel[4] = {1, 2, 3, 3};
@@ -536,11 +536,11 @@ void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
     const uint32_t at = k * P.sectorBytes;
     P.sectorCode(pg, code, static_cast<int>(at));
     std::memcpy(pg + (P.codeStride != 0 ? P.codeOffset + k * P.codeStride : at + P.codeOffset), code, P.codeBytes);
-    if (P.chunkLine != nullptr) {
+    if (P.chunkLine) {
       if (Level(1)) Diag(P.chunkLine, pg[0], pg[1], pg[2], pg[3], code[0], code[1], code[2]);
       continue;
     }
-    if (P.rowLine != nullptr) {
+    if (P.rowLine) {
       if (Level(1)) {
         EventLogF(P.rowLine, static_cast<int>(d), static_cast<int>(k), code[0], code[1], code[2], code[3], code[4],
                   code[5], code[6], code[7], code[8], code[9]);
@@ -548,7 +548,7 @@ void NfcBbtPartitionModel::BuildTablePage(uint32_t d, uint32_t blk) {
       continue;
     }
     if (P.checkLines != nullptr) {
-      if (k < 4 && P.checkLines[k] != nullptr && Level(P.checkLevels[k])) {
+      if (k < 4 && P.checkLines[k] && Level(P.checkLevels[k])) {
         EventLogF(P.checkLines[k], code[0], code[1], code[2], code[3], code[4], code[5], code[6], code[7], code[8]);
       }
       continue;

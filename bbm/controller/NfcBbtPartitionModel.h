@@ -43,31 +43,32 @@ struct NfcBbtPolicy {
 
   // Diagnostic lines (formats; the arguments as the 220 forms take them).
   struct Texts {
-    const char* adding;     // socket, N - block, bad block, byte offset, new value, b mod 4
-    const char* added;      // block, page, bytes 512 and 513 of pointer 0
-    const char* searching;  // index, block, main words
-    const char* hello;      // DUT, block, index, main words, active mask, DUT, bytes 512, 513
-    const char* signature;  // socket, block, index
-    const char* ownBlock;   // socket, block, index, sector offset of the entry
-    const char* pageLine;   // block, page, page bytes; null: none
-    const char* mapped;     // socket, logical, physical; null: none
-    const char* tooMany;    // bad count, partition index, socket number
+    FmtInts<6> adding;                // socket, N - block, bad block, byte offset, new value, b mod 4
+    FmtInts<4> added;                 // block, page, bytes 512 and 513 of pointer 0
+    FmtInts<3> searching;             // index, block, main words
+    FmtInts<8> hello;                 // DUT, block, index, main words, active mask, DUT, bytes 512, 513
+    FmtInts<3> signature;             // socket, block, index
+    FmtInts<4> ownBlock;              // socket, block, index, sector offset of the entry
+    FmtInts<4> pageLine;              // block, page, page bytes, "BBT Enabled"; null: none
+    FmtInts<2> mapped;                // socket, physical block of logical N - 1 (kLengthFromEnd); null: none
+    FmtInts<3> tooMany;               // bad count, partition index, socket number
+    FmtInts<3> mappedFour = nullptr;  // socket, logical, physical (kFourFromEnd); null: none
   };
   Texts texts;
-  const char* builtLine;  // build date, time, "BBT Enabled", debug level; null: none
+  Fmt<const char*, const char*, int, int> builtLine;  // build date, time, "BBT Enabled", debug level; null: none
   const char* dtorLine;
   // "BBT Enabled" and "Debug Messages in Eventlog" are read; without them the table is
   // always written and the diagnostics go to the debug output.
   bool settings;
   Placement placement;
   Marks marks;
-  bool prePrograms;          // block N - 1 is pre-programmed
-  bool printsTables;         // partition tables and mapped blocks posted after mapping
-  bool imageInTableBlocks;   // pages 1 .. of the table blocks carry image data (else 0xFF)
-  bool swapByHardware;       // x16: swapped after the code unless HWFeatureGet(8); else before
-  const char* lengthText;    // Length above the partition's size
-  const char* overflowText;  // partition index from 0, socket number
-  const char* widthText;     // neither 8- nor 16-bit part
+  bool prePrograms;         // block N - 1 is pre-programmed
+  bool printsTables;        // partition tables and mapped blocks posted after mapping
+  bool imageInTableBlocks;  // pages 1 .. of the table blocks carry image data (else 0xFF)
+  bool swapByHardware;      // x16: swapped after the code unless HWFeatureGet(8); else before
+  Fmt<> lengthText;         // Length above the partition's size
+  FmtInts<2> overflowText;  // partition index from 0, socket number
+  Fmt<> widthText;          // neither 8- nor 16-bit part
   const char* endAssert;
   // Table page layout.
   uint32_t sectorData;     // data bytes per sector
@@ -96,7 +97,7 @@ struct NfcBbtPolicy {
   uint32_t codeStride = 0;
   // Per-chunk check line after each code (page bytes 0 .. 3, code bytes 0 .. 2);
   // null: the sector lines.
-  const char* chunkLine = nullptr;
+  FmtInts<7> chunkLine = nullptr;
   // The only main-area size the layout serves (0: any).
   uint32_t mainBytes = 0;
   // Nothing is read at set-up: "BBT Enabled" is taken as 0 and the level is 0 until
@@ -121,13 +122,13 @@ struct NfcBbtPolicy {
   bool fromImage = false;
   // After each coded sector, at level 1 (DUT index, sector, ten code bytes); replaces
   // the check lines.
-  const char* rowLine = nullptr;
+  FmtInts<12> rowLine = nullptr;
   // The check lines of sectors 0 .. 3 with the code bytes only (null entry: none) at
   // checkLevels; null: the block-naming forms.
-  const char* const* checkLines = nullptr;
+  const FmtInts<9>* checkLines = nullptr;
   const uint32_t* checkLevels = nullptr;
   // The self-check line with the code bytes only (null: the block-naming form).
-  const char* sanityLine = nullptr;
+  FmtInts<9> sanityLine = nullptr;
   // The partition-table lines only at a nonzero level.
   bool tablesNeedLevel = false;
   // With the table on, a job without a used partition, or whose image does not reach
@@ -140,7 +141,7 @@ struct NfcBbtPolicy {
 // contiguous map from byte 0, the pattern and the 3-byte chunk codes where the
 // controller keeps them): what differs between them.
 struct NfcBbtLaterLayout {
-  const char* builtLine;
+  Fmt<const char*, const char*, int, int> builtLine;
   const char* dtorLine;
   uint32_t patternOffset;
   uint32_t codeOffset;                                                // code of 512-byte chunk j at codeOffset + 3j
@@ -241,7 +242,11 @@ class NfcBbtPartitionModel : public BBMgr_Qualcomm {
 
  protected:
   // A diagnostic line: the event log for schemes with a debug level, else the debug output.
-  void Diag(const char* fmt, ...) const;
+  void Diag(const char* fmt, ...) const NANDALG_PRINTF(2, 3);
+  template <class... A>
+  void Diag(const Fmt<A...>& fmt, FmtArg<A>... args) const {
+    if (fmt) Diag(fmt.text(), args...);
+  }
   // Whether a line of this debug level is written.
   bool Level(uint32_t n) const { return !m_policy.settings || m_dwDebugLevel >= n; }
   const NfcBbtPolicy& m_policy;

@@ -14,7 +14,7 @@ NfcBbtPolicy NfcHammingBbtModel::Policy(const Texts& t, Form form) {
       {
           nullptr,
           nullptr,
-          "GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x",
+          nullptr,  // its own searching line (index, main words) is posted by BB_TableAnalyzeResult
           nullptr,
           "BB-Signature found in device: %d  block: %d  index: %d",
           "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
@@ -142,7 +142,7 @@ void NfcHammingBbtModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& m
 
 int NfcHammingBbtModel::BB_TableAnalyzeResult(int index, uint16_t** buffers) {
   const uint32_t N = m_dev_blocks;
-  if (index == 0) EventLogF(m_policy.texts.searching, index, m_page_size);
+  if (index == 0) EventLogF("GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x", index, m_page_size);
   LevelRead();
   if (index >= static_cast<int>(kTablePages) || index < 0) return 0;
   const uint32_t blk = N - kTablePages + static_cast<uint32_t>(index);

@@ -1,7 +1,7 @@
 #include "bbm/controller/PartitionLines.h"
 
-const PartitionLineTexts kPartitionLineTexts{"Skt P StartB EndB Size BB", "SKT:%d, Blocks mapped %d --> %d",
-                                             "SKT:%d, Blocks mapped %d --> Not used"};
+constexpr PartitionLineTexts kPartitionLineTexts{"Skt P StartB EndB Size BB", "SKT:%d, Blocks mapped %d --> %d",
+                                                 "SKT:%d, Blocks mapped %d --> Not used"};
 
 void PostPartitionRow(const BadBlockMgr& s, const char* head, int dut, int n, const uint32_t* start,
                       const uint32_t* end, const uint32_t* length, uint32_t badCount) {

@@ -10,8 +10,8 @@
 
 struct PartitionLineTexts {
   const char* head;
-  const char* mapped;   // socket number, block, map entry
-  const char* notUsed;  // socket number, block
+  FmtInts<3> mapped;   // socket number, block, map entry
+  FmtInts<2> notUsed;  // socket number, block
 };
 extern const PartitionLineTexts kPartitionLineTexts;  // the plain spellings
 

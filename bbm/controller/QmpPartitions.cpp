@@ -28,7 +28,7 @@ uint32_t UsedCount(const uint32_t* start) {
   return used;
 }
 
-bool AllocMaps(const BadBlockMgr& s, uint32_t* (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint16_t line, const char* text) {
+bool AllocMaps(const BadBlockMgr& s, uint32_t* (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint16_t line, const Fmt<>& text) {
   for (uint32_t*& map : maps) {
     if (map != nullptr) continue;
     map = static_cast<uint32_t*>(s.m_flashapi_p->MemAlloc(4 * s.m_dev_blocks));
@@ -56,7 +56,7 @@ uint32_t BadIn(const BadBlockMgr::BadListView& list, uint32_t start, uint32_t en
 }
 
 void Translate(const BadBlockMgr& s, uint32_t* const (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint32_t log, uint32_t* phys,
-               uint16_t line, const char* text) {
+               uint16_t line, const Fmt<>& text) {
   if (log > s.m_dev_blocks - 1) {
     s.ErrorF(TC_DEVICE_SETUP, line, text);
     return;

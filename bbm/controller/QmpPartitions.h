@@ -41,10 +41,10 @@ PartitionArrays ArraysOf(Model& m) {
 void SetKeys(const PartitionArrays& p);
 void Read(BadBlockMgr& s, const PartitionArrays& p, uint32_t n, uint16_t line);
 uint32_t UsedCount(const uint32_t* start);
-bool AllocMaps(const BadBlockMgr& s, uint32_t* (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint16_t line, const char* text);
+bool AllocMaps(const BadBlockMgr& s, uint32_t* (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint16_t line, const Fmt<>& text);
 void FreeMaps(const BadBlockMgr& s, uint32_t* (&maps)[BadBlockMgr::MAX_SOCKET_NUM]);
 uint32_t BadIn(const BadBlockMgr::BadListView& list, uint32_t start, uint32_t end);
 void Translate(const BadBlockMgr& s, uint32_t* const (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint32_t log, uint32_t* phys,
-               uint16_t line, const char* text);
+               uint16_t line, const Fmt<>& text);
 
 }  // namespace qmp

@@ -21,8 +21,8 @@ SocketFit FitOnSocket(const BadBlockMgr& s, uint32_t dut, uint32_t progBlocks, u
   return SocketFit{n, have, n <= have};
 }
 
-bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraBlocks, const char* line, FitCount count,
-                      uint32_t idleFirst, uint32_t idleCount) {
+bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraBlocks, const FmtInts<3>& line,
+                      FitCount count, uint32_t idleFirst, uint32_t idleCount) {
   bool stop = false;
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
     // A socket an earlier check failed is off and its failure reported.
@@ -31,6 +31,20 @@ bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraB
     if (f.fits) continue;
     if (s.FailSocket(i, 0, line, static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)), static_cast<int>(f.need),
                      static_cast<int>(f.have)) == 0) {
+      stop = true;
+    }
+  }
+  return stop;
+}
+
+bool FailListsOver(const BadBlockMgr& s, uint32_t room, const char* line) {
+  bool stop = false;
+  for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
+    if ((::ActiveDUTMaskGet() & (1u << i)) == 0) continue;
+    const uint32_t count = s.BadList(i).size();
+    if (count <= room) continue;
+    if (s.FailSocket(i, 0, line, static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)), static_cast<int>(count),
+                     static_cast<int>(room)) == 0) {
       stop = true;
     }
   }

@@ -23,6 +23,13 @@
 //     MisCompareReport(READ, 1 << i, 0, 1) (the base's FailSocket). A socket
 //     already off (failed by an earlier check) is passed over. True when the
 //     host answered a report with 0 (stop), as BadBlocksReadNotify returns it.
+//
+//   stop = FailListsOver(scheme, room, line)
+//     For a table with room for `room` bad blocks: each active DUT whose
+//     listed bad blocks exceed it is failed alone, `line` formatted with
+//     (socket 4 - i, count, room). Judged on the sockets' lists rather than
+//     on "BB: max allowed", so a generous limit serves every socket that fits.
+//     True when the host answered a report with 0 (stop).
 #pragma once
 #include <cstdint>
 
@@ -41,7 +48,9 @@ enum class FitCount : uint8_t { kSelected, kThroughHighest };
 SocketFit FitOnSocket(const BadBlockMgr& scheme, uint32_t dut, uint32_t progBlocks, uint32_t extraBlocks,
                       FitCount count = FitCount::kSelected, uint32_t idleFirst = 0, uint32_t idleCount = 0);
 
-bool FailUnfitSockets(const BadBlockMgr& scheme, uint32_t progBlocks, uint32_t extraBlocks, const char* line,
+bool FailUnfitSockets(const BadBlockMgr& scheme, uint32_t progBlocks, uint32_t extraBlocks, const FmtInts<3>& line,
                       FitCount count = FitCount::kSelected, uint32_t idleFirst = 0, uint32_t idleCount = 0);
+
+bool FailListsOver(const BadBlockMgr& scheme, uint32_t room, const char* line);
 
 }  // namespace bbmcore

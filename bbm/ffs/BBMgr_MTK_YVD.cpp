@@ -68,7 +68,7 @@ bool BBMgr_MTK_YVD::CalculateReplacementBlks() {
     const uint32_t count = bad.Count();
     for (uint32_t k = 0; k < count; ++k) list[k].repl_blk = kNoBlock;
     if (!(::ActiveDUTMaskGet() & (1u << i))) continue;
-    auto fail = [&](const char* line) {
+    auto fail = [&](const FmtInts<2>& line) {
       if (FailSocket(i, 0, line, static_cast<int>(count), static_cast<int>(i + 1)) == 0) stop = true;
     };
     if (count > t) {

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kFlagMapTable = 0x01, kFlagFs = 0x04, kFlagU = 0x10, kFlagPage1 = 0x20, kFlagLastFirst = 0x40,
                    kFlagB = 0x80;
 constexpr const char* kIm = "IM File Error";
-constexpr const char* kNotEnough = "Not enough blocks on SKT %d \n";
+constexpr FmtInts<1> kNotEnough = "Not enough blocks on SKT %d \n";
 
 uint32_t CeilDiv(uint64_t a, uint64_t b) { return static_cast<uint32_t>((a + b - 1) / b); }
 }  // namespace

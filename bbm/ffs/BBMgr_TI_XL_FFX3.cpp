@@ -63,19 +63,23 @@ bool BBMgr_TI_XL_FFX3::BadBlocksReadNotify() {
     const uint32_t n1 = bad.CountIn(0, m_img2_start), n2 = bad.CountIn(m_img2_start, m_fs_start);
     // A bad block before image 1 pushes that area into image 1's range.
     const bool pushed = bad.CountIn(0, m_img1_start) != 0;
-    const char* line = nullptr;
+    static constexpr FmtInts<2> kImage1 =
+        "There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n";
+    static constexpr FmtInts<2> kImage2 =
+        "There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n";
+    const FmtInts<2>* line = nullptr;
     uint32_t need = 0;
     if (n1 > m_img1_pad || pushed) {
-      line = "There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n";
+      line = &kImage1;
       need = n1;
     } else if (n2 > m_img2_pad) {
-      line = "There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n";
+      line = &kImage2;
       need = n2;
     }
     if (line == nullptr) continue;
     m_failed = static_cast<uint8_t>(m_failed | (1u << i));
     if ((active & (1u << i)) &&
-        FailSocket(i, 0, line, static_cast<int>(need), static_cast<int>(SocketNumChange(i + 1))) == 0)
+        FailSocket(i, 0, *line, static_cast<int>(need), static_cast<int>(SocketNumChange(i + 1))) == 0)
       stop = true;
   }
   if (stop) return true;

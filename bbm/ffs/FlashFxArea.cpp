@@ -123,14 +123,16 @@ void FlashFxArea::ClearSocket(BadBlockMgr& s, uint32_t dut) {
 }
 
 bool FlashFxArea::LimitsFail(BadBlockMgr& s, uint32_t dut, uint32_t n, bool* stop) const {
-  const char* line = nullptr;
+  static constexpr FmtInts<2> kArray = "Reserved block array too small, need:%d blocks on DUT%d \n";
+  static constexpr FmtInts<2> kMap = "Map table is too small for %d blocks on DUT%d \n";
+  const FmtInts<2>* line = nullptr;
   if (n > s.m_blk_bad_max || n + 2 > m_rba_blocks)
-    line = "Reserved block array too small, need:%d blocks on DUT%d \n";
+    line = &kArray;
   else if (n + 2 > ffx::MapEntries(s.m_mainarea_sz_bytes))
-    line = "Map table is too small for %d blocks on DUT%d \n";
+    line = &kMap;
   if (line == nullptr) return false;
   if ((::ActiveDUTMaskGet() & (1u << dut)) &&
-      s.FailSocket(dut, 0, line, static_cast<int>(n), static_cast<int>(dut + 1)) == 0)
+      s.FailSocket(dut, 0, *line, static_cast<int>(n), static_cast<int>(dut + 1)) == 0)
     *stop = true;
   return true;
 }

@@ -115,13 +115,16 @@ bool Fx33Reserve::MapSockets(BadBlockMgr& s) {
     BadBlockMgr::BadBlkTable* list = s.m_bad_blk_list_p[i];
     const uint32_t count = bad.Count();
     for (uint32_t k = 0; k < count; ++k) list[k].repl_blk = kNoBlock;
-    auto fail = [&](const char* line) {
+    auto fail = [&](const FmtInts<1>& line) {
       if ((active & (1u << i)) && s.FailSocket(i, 0, line, static_cast<int>(i)) == 0) stop = true;
     };
-    // The two highest good blocks, both inside the reserve.
+    // The two highest good blocks, both inside the reserve. The upper one is
+    // searched first and must lie above the reserve's lowest block (unless the
+    // top block is good): a reserve whose only good block is its lowest fails
+    // that first search.
     bbmcore::ReservePool top(bad, {floor, n - 1});
     uint32_t high = kNoBlock, low = kNoBlock;
-    if (!top.TakeTop(&high)) {
+    if (!top.TakeTop(&high) || (high <= floor && high != n - 1)) {
       fail("FAILED to found m_HeaderPhyBlockNext at dut%d");
       continue;
     }

@@ -33,7 +33,7 @@ constexpr uint32_t kRegionFixed = kRegionBlocks - kRegionUsable;  // blocks of a
 
 // The answer of a socket step: served, failed alone, or the host asked to stop.
 enum class Served : uint8_t { kYes, kFailed, kStop };
-Served Fail(const BadBlockMgr& s, uint32_t dut, const char* fmt, ...);
+Served Fail(const BadBlockMgr& s, uint32_t dut, const char* fmt, ...) NANDALG_PRINTF(3, 4);
 
 uint32_t Good(const BadBlockMgr& s, uint32_t dut, uint32_t start, uint32_t n);
 // X(b): the map's entry, kNoBlock past it.

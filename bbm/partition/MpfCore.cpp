@@ -39,7 +39,7 @@ constexpr uint32_t kSockets = BadBlockMgr::MAX_SOCKET_NUM;
 
 // "QMP Partition 3" for partition index n.
 void PartitionName(const MpfPolicy& policy, uint32_t n, char* out, size_t size) {
-  std::snprintf(out, size, policy.keyPrefix, static_cast<unsigned>(n + policy.firstKey));
+  std::snprintf(out, size, policy.keyPrefix.text(), static_cast<int>(n + policy.firstKey));
 }
 
 void RefuseTable(BadBlockMgr& s, const MpfPolicy& policy, uint16_t line, uint32_t n, const char* why) {
@@ -370,7 +370,7 @@ uint32_t SameBlock(const BadBlockMgr&, uint32_t block) { return block; }
 // The overflow line always; the report only for a socket still on (one
 // failed earlier in this set-up is off and its failure reported). True when
 // the report was answered 0.
-bool Overflow(BadBlockMgr& s, const MpfPolicy& policy, const char* text, uint32_t i, uint32_t n) {
+bool Overflow(BadBlockMgr& s, const MpfPolicy& policy, const FmtInts<2>& text, uint32_t i, uint32_t n) {
   s.EventLogF(text, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
   return (::ActiveDUTMaskGet() & (1u << i)) != 0 && s.FailSocket(i, policy.overflowAddress, nullptr) == 0;
 }
@@ -459,8 +459,7 @@ bool Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint3
     bool over = v.maxBad == nullptr ? byReserve() : bad > v.maxBad[n] || (v.maxBadAlso && byReserve());
     if (v.beforeOverflow != nullptr) v.beforeOverflow(s, i, n);
     const bool inPlace = v.inPlace != nullptr && v.inPlace(v, n);
-    const char* const overflowText =
-        inPlace && v.inPlaceOverflowText != nullptr ? v.inPlaceOverflowText : policy.overflowText;
+    const FmtInts<2>& overflowText = inPlace && v.inPlaceOverflowText ? v.inPlaceOverflowText : policy.overflowText;
     // What does not fit a quiet partition is dropped on that socket.
     const bool quiet = start >= v.quietFrom;
     if (quiet) over = false;
@@ -571,7 +570,7 @@ bool MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
 }
 
 bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, const uint32_t* tables, uint32_t count,
-                      const char* text, uint32_t address) {
+                      const FmtInts<2>& text, uint32_t address) {
   const uint32_t* map = v.blockMap[dut];
   if (map == nullptr || count > s.m_dev_blocks) return false;
   for (uint32_t b = 0; b + count < s.m_dev_blocks; ++b) {

@@ -47,12 +47,12 @@ extern const KeyNames kImpKeys;  // "IMP Partition 1 Start" ... "IMP Partition 1
 extern const KeyNames kMmpKeys;  // "MMP Partition 1 Start" ... "MMP Partition 16 Length"
 
 struct MpfPolicy {
-  const char* keyPrefix;  // "QMP Partition %u"; the keys append " Start", " End", " Length"
-  uint32_t firstKey;      // number of the first partition in its keys (1 or 0)
+  FmtInts<1> keyPrefix;  // "QMP Partition %u"; the keys append " Start", " End", " Length"
+  uint32_t firstKey;     // number of the first partition in its keys (1 or 0)
   ProgMap progMap;
   bool checkStartLength;  // the generic family's Start and Start + Length checks
   Overflow overflow;
-  const char* overflowText;  // partition index from 0, then the socket number
+  FmtInts<2> overflowText;  // partition index from 0, then the socket number
   Tail tail = Tail::kAfterData;
   const KeyNames* keys = &kQmpKeys;  // sixteen-partition classes: the names their key tables hold
   bool inPages = false;              // Start, End and Length keys in pages (Length rounded up to blocks)
@@ -127,7 +127,7 @@ struct PartitionView {
   // Only sockets holding a part are walked; the others' maps hold no block.
   bool activeOnly = false;
   // The overflow line of a partition placed in place (null: the policy's).
-  const char* inPlaceOverflowText = nullptr;
+  FmtInts<2> inPlaceOverflowText = nullptr;
   // Per partition (null: all kSkip). An in-place partition without a single
   // good block (pair) is reported like an overflow, and the partitions after
   // it with the same placement are not mapped on that socket.
@@ -334,7 +334,7 @@ bool MapBlocks(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
 // (`text`: partition index from 0, socket number; READ at `address`). True
 // when it failed.
 bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, const uint32_t* tables, uint32_t count,
-                      const char* text, uint32_t address = 0);
+                      const FmtInts<2>& text, uint32_t address = 0);
 
 // phys[i] = socket i's map entry; a block outside the device raises 40.
 void Translate(BadBlockMgr& s, const PartitionView& v, uint32_t log, uint32_t* phys);

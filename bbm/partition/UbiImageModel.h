@@ -26,7 +26,7 @@ constexpr uint32_t kBootRecordBytes = 60;
 
 struct UbiModelConfig {
   bbmformat::UbiWordOrder order;  // how a built header's words are stored
-  const char* overflowText;       // partition index from 0, then the socket number
+  FmtInts<2> overflowText;        // partition index from 0, then the socket number
   // Header pages copied from the image's block 0 (page k + 1 of entry k, at
   // `headerStride` bytes a page; 0: the page size) instead of built.
   bool headerFromImage = false;

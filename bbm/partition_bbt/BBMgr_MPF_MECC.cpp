@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const kCheckLines[4] = {"ecc-tbl0Check %X %X %X %X %X %X %X %X %X",
-                                    "ecc-tbl1Check %X %X %X %X %X %X %X %X %X", nullptr, nullptr};
+constexpr FmtInts<9> kCheckLines[4] = {"ecc-tbl0Check %X %X %X %X %X %X %X %X %X",
+                                       "ecc-tbl1Check %X %X %X %X %X %X %X %X %X", nullptr, nullptr};
 const uint32_t kCheckLevels[4] = {2, 1, 0, 0};
 
 // Scheme 220's page, code and placement, with this scheme's texts and levels.

@@ -63,8 +63,9 @@ class BBMgr_Skip_KD_BBT_MPF_V3 : public KdTableBbt<BBMgr_Skip_KD_BBT_MPF_V3, 256
     const bool main = blk == n - 1;
     const uint16_t active = ::ActiveDUTMaskGet();
     if (page == 0) {
-      const char* line = main ? "PageDataGet->Adding  Bbt table  %d %d %d   %x %x %x %x \n"
-                              : "PageDataGet->Adding  tbB table  %d %d %d   %x %x %x %x \n";
+      static constexpr TableText kMain = "PageDataGet->Adding  Bbt table  %d %d %d   %x %x %x %x \n";
+      static constexpr TableText kMirror = "PageDataGet->Adding  tbB table  %d %d %d   %x %x %x %x \n";
+      const TableText& line = main ? kMain : kMirror;
       TableLine(line, blk, page, image);
       mode = DATA_MODE_PER_SOCKET;
       for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) ptr[d] = table[d];
@@ -74,10 +75,11 @@ class BBMgr_Skip_KD_BBT_MPF_V3 : public KdTableBbt<BBMgr_Skip_KD_BBT_MPF_V3, 256
     // The information page: a socket whose image page already carries the
     // signature is programmed from the image.
     const bool pre = image[0] != 0xFF;
-    const char* line = main ? (pre ? "PageDataGet->Pre-exiting 1-Signature table %d %d %d   %x %x %x %x \n"
-                                   : "PageDataGet->Adding  1-Signature table %d %d %d   %x %x %x %x \n")
-                            : (pre ? "PageDataGet-Pre-exiting 2-Signature table %d %d %d   %x %x %x %x \n"
-                                   : "PageDataGet->Adding 2-Signature table %d %d %d   %x %x %x %x \n");
+    static constexpr TableText kLines[2][2] = {{"PageDataGet-Pre-exiting 2-Signature table %d %d %d   %x %x %x %x \n",
+                                                "PageDataGet->Adding 2-Signature table %d %d %d   %x %x %x %x \n"},
+                                               {"PageDataGet->Pre-exiting 1-Signature table %d %d %d   %x %x %x %x \n",
+                                                "PageDataGet->Adding  1-Signature table %d %d %d   %x %x %x %x \n"}};
+    const TableText& line = kLines[main ? 1 : 0][pre ? 0 : 1];
     TableLine(line, blk, page, image);
     const char* signature = main ? bbmformat::kBbtMain : bbmformat::kBbtMirror;
     mode = DATA_MODE_PER_SOCKET;
@@ -117,7 +119,9 @@ class BBMgr_Skip_KD_BBT_MPF_V3 : public KdTableBbt<BBMgr_Skip_KD_BBT_MPF_V3, 256
   uint32_t m_debug_level = 0;
 
  private:
-  void TableLine(const char* line, uint32_t blk, uint32_t page, const uint8_t* bytes) const {
+  // Call count, block, page and the first four bytes of the page.
+  using TableText = FmtInts<7>;
+  void TableLine(const TableText& line, uint32_t blk, uint32_t page, const uint8_t* bytes) const {
     EventLogF(line, static_cast<int>(m_dwTablePageCalls), static_cast<int>(blk), static_cast<int>(page),
               static_cast<unsigned>(bytes[0]), static_cast<unsigned>(bytes[1]), static_cast<unsigned>(bytes[2]),
               static_cast<unsigned>(bytes[3]));

@@ -37,12 +37,7 @@ uint64_t BBMgr_GBBM2_UPCB::ImageOffset(uint32_t blk, uint32_t page) const {
 }
 
 uint8_t* BBMgr_GBBM2_UPCB::InWindow(uint64_t offset, const ImagePageInfo& ipi) const {
-  const uintptr_t beg = reinterpret_cast<uintptr_t>(ipi.beg_data_p);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(ipi.end_data_p);
-  if (ipi.beg_data_p == nullptr || end < beg || offset < ipi.beg_addr) return nullptr;
-  const uint64_t rel = offset - ipi.beg_addr;
-  if (rel + m_page_sz_bytes > uint64_t{end - beg} + 1) return nullptr;
-  return ipi.beg_data_p + static_cast<size_t>(rel);
+  return WindowBytes(ipi, offset, m_page_sz_bytes);
 }
 
 void BBMgr_GBBM2_UPCB::PageDataGetExtra(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,

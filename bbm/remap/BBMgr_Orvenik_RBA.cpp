@@ -9,7 +9,7 @@
 #include "frame/LM_Phapi.h"
 
 namespace {
-constexpr const char* kNoMemory = "No Enough memory allocated\n";
+constexpr Fmt<> kNoMemory = "No Enough memory allocated\n";
 
 uint32_t* Words(uint8_t* buffer) { return reinterpret_cast<uint32_t*>(buffer); }
 }  // namespace
@@ -61,9 +61,10 @@ int BBMgrOrvenikRBA::Initialize() {
     m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   m_flashapi_p->SectorMapCommit();
 
-  SocketPagesAlloc(m_ReplBlk, 4 * std::max(m_NumReserved, 1u), __LINE__, 0xFF, TC_JOB_SETUP, kNoMemory);
-  SocketPagesAlloc(m_HdrPage, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, kNoMemory);
-  if (m_OutPage[0] == nullptr) SocketPagesAlloc(m_OutPage, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, kNoMemory);
+  SocketPagesAlloc(m_ReplBlk, 4 * std::max(m_NumReserved, 1u), __LINE__, 0xFF, TC_JOB_SETUP, kNoMemory.text());
+  SocketPagesAlloc(m_HdrPage, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, kNoMemory.text());
+  if (m_OutPage[0] == nullptr)
+    SocketPagesAlloc(m_OutPage, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, kNoMemory.text());
   if (m_BadBlockInfo_p == nullptr) {
     m_BadBlockInfo_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_dev_blocks));
     if (m_BadBlockInfo_p == nullptr) ErrorF(TC_ASSERT, __LINE__, "assert failed: m_BadBlockInfo_p");

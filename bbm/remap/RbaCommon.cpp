@@ -23,7 +23,7 @@ int Open(BadBlockMgr& s, const OpenArgs& a, Buffers& maps, Buffers& pages, uint1
   return 0;
 }
 
-bool FailActive(BadBlockMgr& s, uint32_t dut, const char* line) {
+bool FailActive(BadBlockMgr& s, uint32_t dut, const FmtInts<1>& line) {
   if (!(::ActiveDUTMaskGet() & (1u << dut))) return false;
   return s.FailSocket(dut, 0, line, static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1))) == 0;
 }

@@ -38,7 +38,7 @@ using Buffers = uint8_t * [BadBlockMgr::MAX_SOCKET_NUM];
 inline uint32_t* MapOf(uint8_t* buffer) { return reinterpret_cast<uint32_t*>(buffer); }
 
 struct OpenArgs {
-  const char* totalLine;  // "Device Total Blocks=..." of the scheme
+  FmtInts<2> totalLine;  // "Device Total Blocks=..." of the scheme: device blocks, RBA size
   uint32_t rbaStart;
   uint32_t rbaSize;  // the RBA's blocks the replacements may use up
   uint32_t ubaStart;
@@ -54,7 +54,7 @@ bbmcore::ReplaceOutcome MapSocket(BadBlockMgr& s, uint32_t dut, bbmcore::Reserve
                                   const bbmcore::ReplaceRule& rule, uint32_t* map, bool* stop);
 
 // Fails DUT `dut` alone with `line` (socket-number argument) when it is active; true when the host stops.
-bool FailActive(BadBlockMgr& s, uint32_t dut, const char* line);
+bool FailActive(BadBlockMgr& s, uint32_t dut, const FmtInts<1>& line);
 
 void Translate(BadBlockMgr& s, Buffers& maps, uint32_t log, uint32_t* phys, uint16_t line);
 

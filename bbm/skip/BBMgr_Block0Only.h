@@ -1,5 +1,7 @@
 // Scheme 209 "Block 0 Only": Skip with a program map of block 0 alone
 // (blocks 1 .. N-2 deselected; the last block keeps the host's selection).
+// The program count is the device's, so a selected last block needs every
+// block good on a socket: a socket short of it is failed alone at set-up.
 #pragma once
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/core/SkipScheme.h"
@@ -13,4 +15,9 @@ class BBMgr_Block0OnlyType : public BBMgr_Skip {
   int Initialize() override;
   uint32_t NumBlocksProgGet() override { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+  using BBMgr_Skip::BlockNumTranslate;
+  void BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start) override {
+    ActiveSocketsTranslate(log, phys, start);
+  }
+  bool BadBlocksReadNotify() override { return BBMgr_Skip::BadBlocksReadNotify() || FailShortSockets(); }
 };

@@ -174,13 +174,13 @@ bool BBMgr_Mixed_QJ2047::BadBlocksReadNotify() {
     }
     if (answer == 0) stop = true;
   }
-  if (!stop) MapBlocks();
+  if (!stop) stop = MapBlocks();
   BuildHeaders();
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) BuildInfoPage(i);
   return stop;
 }
 
-void BBMgr_Mixed_QJ2047::MapBlocks() {
+bool BBMgr_Mixed_QJ2047::MapBlocks() {
   const uint32_t n = m_dev_blocks;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     uint32_t* map = m_pMap[i];
@@ -229,6 +229,19 @@ void BBMgr_Mixed_QJ2047::MapBlocks() {
     if (m_RawStart + k < n) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_RawStart + k, 1);
   }
   m_flashapi_p->SectorMapCommit();
+  // A block a window slid onto is left out on that socket; one that another
+  // window or the RAW partition needs cannot be, so the socket is failed.
+  bool stop = false;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM && !stop; ++i) {
+    if ((::ActiveDUTMaskGet() & (1u << i)) == 0) continue;
+    for (uint32_t b = 0; b < n; ++b) {
+      if (!SlidOnto(i, b) || !InOwnWindow(b)) continue;
+      stop = FailSocket(i, 0, "Bad blocks push a partition window onto block %u on SKT%d", b,
+                        static_cast<int>(SocketNumChange(i + 1))) == 0;
+      break;
+    }
+  }
+  return stop;
 }
 
 void BBMgr_Mixed_QJ2047::BuildHeaders() {
@@ -286,7 +299,34 @@ bool BBMgr_Mixed_QJ2047::InDataWindow(uint32_t blk) const {
 bool BBMgr_Mixed_QJ2047::LeftOut(uint32_t dut, uint32_t blk) const {
   if (blk >= 1 && blk <= 3) return IsListedBad(dut, blk);
   // Blocks after the RAW partition that its window slid onto.
-  return m_HasRaw && blk > m_RawStart + 2 && blk <= m_RawWinStart[dut] + 2;
+  if (m_HasRaw && blk > m_RawStart + 2 && blk <= m_RawWinStart[dut] + 2) return true;
+  return SlidOnto(dut, blk);
+}
+
+bool BBMgr_Mixed_QJ2047::SlidOnto(uint32_t dut, uint32_t blk) const {
+  const uint32_t n = m_dev_blocks;
+  const uint32_t* map = m_pMap[dut];
+  if (map == nullptr) return false;
+  auto past = [&](uint32_t u, uint32_t window) {
+    if (u >= n) return false;
+    const uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{u} + window - 1, n - 1));
+    return blk > last && blk <= map[last];
+  };
+  for (uint32_t j = 0; j < m_RscCount; ++j)
+    if (past(m_Rsc[j].startBlk, kRscWindow)) return true;
+  for (uint32_t j = 0; j < m_DspCount; ++j)
+    if (past(m_Dsp[j].startBlk, kDspWindow)) return true;
+  return false;
+}
+
+bool BBMgr_Mixed_QJ2047::InOwnWindow(uint32_t blk) const {
+  auto in = [&](uint32_t u, uint32_t window) { return blk >= u && blk < uint64_t{u} + window; };
+  if (m_HasRaw && in(m_RawStart, 3)) return true;
+  for (uint32_t j = 0; j < m_RscCount; ++j)
+    if (in(m_Rsc[j].startBlk, kRscWindow)) return true;
+  for (uint32_t j = 0; j < m_DspCount; ++j)
+    if (in(m_Dsp[j].startBlk, kDspWindow)) return true;
+  return false;
 }
 
 void BBMgr_Mixed_QJ2047::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
@@ -297,7 +337,16 @@ void BBMgr_Mixed_QJ2047::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& m
     return;
   }
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
-  if (InDataWindow(blk)) return;
+  if (InDataWindow(blk)) {
+    // The image's page, but not on a socket whose window below slid onto it.
+    bool slid = false;
+    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) slid = slid || SlidOnto(i, blk);
+    if (!slid) return;
+    uint8_t* const image = ptr[0];
+    mode = DATA_MODE_PER_SOCKET;
+    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = SlidOnto(i, blk) ? nullptr : image;
+    return;
+  }
   if (blk == 0 && page + 1 == ppb) {
     mode = DATA_MODE_PER_SOCKET;
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = m_pInfoPage[i];

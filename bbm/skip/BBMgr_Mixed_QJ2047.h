@@ -50,7 +50,8 @@ class BBMgr_Mixed_QJ2047 : public BadBlockMgr {
   }
   bool BadBlocksReadNotify() override;
   int BBMDisturbBlankCheck() override { return 1; }
-  void MapBlocks();
+  // True when the host answered a socket's failure with stop.
+  bool MapBlocks();
 
   uint32_t m_Reserved = 16;
   uint32_t m_BootHeaderVersion = 0;
@@ -73,8 +74,13 @@ class BBMgr_Mixed_QJ2047 : public BadBlockMgr {
   // Whether `blk` lies in the first RSC window or a DSP window (bounds included).
   bool InDataWindow(uint32_t blk) const;
   // Socket `dut` has no data for logical `blk` (a bad boot block, or a block
-  // its RAW window slid onto).
+  // its RAW, RSC or DSP window slid onto).
   bool LeftOut(uint32_t dut, uint32_t blk) const;
+  // A block past an RSC or DSP window that the window's bad blocks pushed its
+  // last blocks onto, on socket `dut`.
+  bool SlidOnto(uint32_t dut, uint32_t blk) const;
+  // Whether `blk` is one a window or the RAW partition maps itself.
+  bool InOwnWindow(uint32_t blk) const;
   void BuildHeaders();
   void BuildInfoPage(uint32_t dut);
   uint32_t DspEnd() const { return m_DspCount == 0 ? 0 : m_Dsp[m_DspCount - 1].startBlk + kDspWindow; }

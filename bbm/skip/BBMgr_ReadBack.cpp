@@ -157,13 +157,8 @@ void BBMgr_ReadBack::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& ptr,
   ptr = nullptr;
   const uint64_t pageBytes = m_page_sz_bytes;
   const uint64_t offset = (uint64_t{blk} * m_pages_per_blk + page) * pageBytes;
-  const uint64_t base = uint64_t{ipi.beg_addr_hi} << 32 | ipi.beg_addr;
-  const uintptr_t beg = reinterpret_cast<uintptr_t>(ipi.beg_data_p);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(ipi.end_data_p);
-  // The page must lie in the host's window; checked on offsets, so no
-  // pointer outside it is formed.
-  if (page >= m_pages_per_blk || ipi.beg_data_p == nullptr || end < beg || offset < base ||
-      offset - base + pageBytes > uint64_t{end - beg} + 1) {
+  uint8_t* const at = page < m_pages_per_blk ? WindowBytes(ipi, offset, pageBytes) : nullptr;
+  if (at == nullptr) {
     ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
     return;
   }
@@ -182,7 +177,7 @@ void BBMgr_ReadBack::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& ptr,
       return;
     }
   }
-  ptr = ipi.beg_data_p + static_cast<size_t>(offset - base);
+  ptr = at;
 }
 
 void BBMgr_ReadBack::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bbm/core/FitCheck.h"
 #include "frame/ByteOrder.h"
 
 BBMgr_Skip_BBT::~BBMgr_Skip_BBT() {
@@ -22,9 +23,9 @@ int BBMgr_Skip_BBT::Initialize() {
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, 0, 1);
   m_flashapi_p->SectorMapCommit();
   const uint32_t e = EntriesPerPage();
-  // The last table page holds c mod E - cnt entries: a count that could
-  // reach c mod E, or a map past block 0, has no place in the format.
-  if (e == 0 || m_TableLen / e >= m_pages_per_blk || m_blk_bad_max >= m_TableLen % e) {
+  // A map past block 0 has no place in the format; whether a socket's count
+  // fits the last page is judged on its list.
+  if (e == 0 || m_TableLen / e >= m_pages_per_blk) {
     ErrorF(TC_JOB_SETUP, __LINE__, "The block map of %u blocks with up to %u bad blocks does not fit in block 0.",
            m_TableLen, m_blk_bad_max);
   }
@@ -37,8 +38,13 @@ int BBMgr_Skip_BBT::Initialize() {
 }
 
 bool BBMgr_Skip_BBT::BadBlocksReadNotify() {
-  const bool r = BBMgr_Skip::BadBlocksReadNotify();
+  bool r = BBMgr_Skip::BadBlocksReadNotify();
   if (m_pTable[0] == nullptr || m_pPage[0] == nullptr) return r;
+  // The last table page holds c mod E - cnt entries: a socket with more
+  // listed bad blocks than that has no table the format can hold.
+  if (!r)
+    r = bbmcore::FailListsOver(*this, m_TableLen % EntriesPerPage(),
+                               "Block map of SKT%d does not fit in block 0: %d bad blocks, room for %d");
   uint32_t phys[MAX_SOCKET_NUM];
   for (uint32_t k = 0; k < m_TableLen; ++k) {
     BlockNumTranslate(k, phys, 0);
@@ -50,7 +56,8 @@ bool BBMgr_Skip_BBT::BadBlocksReadNotify() {
     const uint32_t cnt = BadList(i).size();
     for (uint32_t p = 0; p <= last; ++p) {
       uint8_t* page = m_pPage[i] + p * m_page_sz_bytes;
-      const uint32_t entries = p < last ? e : m_TableLen % e - cnt;
+      const uint32_t rem = m_TableLen % e;
+      const uint32_t entries = p < last ? e : (cnt <= rem ? rem - cnt : 0);  // longer lists: failed above
       std::memset(page, 0xFF, m_page_sz_bytes);
       std::memcpy(page, m_pTable[i] + 2 * p * e, 2 * size_t{entries});
     }

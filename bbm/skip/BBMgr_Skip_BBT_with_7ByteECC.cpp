@@ -12,13 +12,16 @@ namespace {
 const char* const kFile = BBM_SRC_FILE("BBMgr_Skip_BBT_with_7ByteECC");
 constexpr uint32_t kRecord = 520;  // bytes a record's code covers
 constexpr uint32_t kCodeAt = 520;
-constexpr uint32_t kSecondAt = 528;  // the list's second half
+constexpr uint32_t kSecondAt = 528;      // the list's second half
+constexpr uint32_t kSecondRecord = 512;  // its 256 entries; the code stays out of its own record
 constexpr uint32_t kSecondCodeAt = 1041;
 constexpr uint32_t kPointerPages = 8;  // boot pages carrying the page address of logical 1
 constexpr uint8_t kBootMark = 0xC9;
 constexpr const char* kMixed = "Can not put new device and programmed device together!\n";
 
-void Seal(const uint8_t* record, uint8_t* code) { bchcodes::ecc_caculator(record, kRecord, code); }
+void Seal(const uint8_t* record, uint32_t bytes, uint8_t* code) {
+  bchcodes::ecc_caculator(record, static_cast<int>(bytes), code);
+}
 }  // namespace
 
 BBMgr_SkipWithBBT7ByteECC::BBMgr_SkipWithBBT7ByteECC(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(p, kFile) {}
@@ -98,7 +101,7 @@ int BBMgr_SkipWithBBT7ByteECC::CreateBootPage(uint32_t block, uint32_t page, uin
       continue;
     }
     // Each socket's record carries the code of its own bytes.
-    Seal(buf, buf + kCodeAt);
+    Seal(buf, kRecord, buf + kCodeAt);
     data[dut] = buf;
   }
   return 1;
@@ -123,8 +126,8 @@ int BBMgr_SkipWithBBT7ByteECC::CreateBBTablePage(uint32_t block, uint32_t page, 
       data[dut] = const_cast<uint8_t*>(image);
       continue;
     }
-    Seal(buf, buf + kCodeAt);
-    if (n > kListHalf) Seal(buf + kSecondAt, buf + kSecondCodeAt);
+    Seal(buf, kRecord, buf + kCodeAt);
+    if (n > kListHalf) Seal(buf + kSecondAt, kSecondRecord, buf + kSecondCodeAt);
     data[dut] = buf;
   }
   return 1;

@@ -39,6 +39,18 @@ int BBMgr_Skip_Ibrel::Initialize() {
     m_flashapi_p->SFValueGet(mpf::kQmpKeys.length[n], &m_length[n]);
     m_size[n] = m_end[n] - m_start[n] + 1;
   }
+  // The table's own check comes first, so a table with a hole or an overlap
+  // gets its lines and error 40 rather than the partition core's refusal.
+  for (uint32_t j = 0; j + 1 < kPartitions; ++j) {
+    if (m_start[j] == mpf::kUnused || m_start[j + 1] == mpf::kUnused) break;
+    if (m_start[j + 1] != m_end[j] + 1) {
+      EventLogF("BBMgr_Skip_Ibrel::Initialize===> Partition table check failed!");
+      EventLogF("Partition %d start %d not contiguous with Parition %d end %d\n", static_cast<int>(j + 1),
+                static_cast<int>(m_start[j + 1]), static_cast<int>(j), static_cast<int>(m_end[j]));
+      ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+      return 1;
+    }
+  }
   // The header names nine partitions: each must be given.
   for (uint32_t n = 0; n < kNamed; ++n) {
     if (m_start[n] == mpf::kUnused || m_end[n] == mpf::kUnused) {
@@ -54,17 +66,6 @@ int BBMgr_Skip_Ibrel::Initialize() {
   m_block_bytes = m_pages_per_blk * m_mainarea_sz_bytes;
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, 0, 1);
   m_flashapi_p->SectorMapCommit();
-
-  for (uint32_t j = 0; j + 1 < kPartitions; ++j) {
-    if (m_start[j] == mpf::kUnused || m_start[j + 1] == mpf::kUnused) break;
-    if (m_start[j + 1] != m_end[j] + 1) {
-      EventLogF("BBMgr_Skip_Ibrel::Initialize===> Partition table check failed!");
-      EventLogF("Partition %d start %d not contiguous with Parition %d end %d\n", static_cast<int>(j + 1),
-                static_cast<int>(m_start[j + 1]), static_cast<int>(j), static_cast<int>(m_end[j]));
-      ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
-      return 1;
-    }
-  }
 
   if (m_pHead == nullptr) {
     // 1,812 bytes, the headers zeroed.

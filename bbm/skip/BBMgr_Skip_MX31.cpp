@@ -18,7 +18,9 @@ BBMgr_Skip_MX31::~BBMgr_Skip_MX31() { platform::kernel::DebugPrintf("BBMgr_Skip_
 int BBMgr_Skip_MX31::Initialize() {
   const int result = BBMgr_Skip::Initialize();
   ConfigMapsTake();
-  ConfigReserveOff(true);
+  // Logical N - max - 4, whose physical block the image is told, is the
+  // reserve's first block.
+  ConfigReserveOff(true, kTopBlocks);
   const uint32_t magic = ConfigLoad();
   if (magic == kConfigNotLoaded) return 1;
   if (magic < 4) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);

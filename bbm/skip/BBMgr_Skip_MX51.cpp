@@ -41,7 +41,9 @@ int BBMgr_Skip_MX51::Initialize() {
     return 1;
   }
   ConfigMapsTake();
-  ConfigReserveOff(false);
+  // This controller's reserve starts one above the block the image is told:
+  // logical N - max - 4 keeps its image data.
+  ConfigReserveOff(false, kTopBlocks - 1);
   const uint32_t magic = ConfigLoad();
   if (magic == kConfigNotLoaded) return 1;
   if (magic < 4) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bbm/codec/ListPageCodes.h"
+#include "bbm/core/FitCheck.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 
@@ -12,13 +13,17 @@ int BBMgr_Skip_VeskOne::Initialize() {
   if (m_pPage[0] == nullptr) SocketPagesAlloc(m_pPage, m_page_sz_bytes, __LINE__);
   m_bb_mark_offset = m_mainarea_sz_words == 2048 ? 0 : 5;
   const int r = BadBlockMgr::Initialize();
-  // The list must end inside the main area the CRC covers, and page 15 and
-  // the CRC's spare bytes must exist.
-  if (m_pages_per_blk <= kListPage || 12ull + 4ull * m_blk_bad_max > m_mainarea_sz_bytes || m_spare_sz_bytes < 5) {
+  // Page 15, the markers and the CRC's spare bytes must exist; how many
+  // entries fit is judged on each socket's list.
+  if (m_pages_per_blk <= kListPage || m_mainarea_sz_bytes < kFixedBytes || m_spare_sz_bytes < 5) {
     ErrorF(TC_JOB_SETUP, __LINE__, "The bad block list of %u blocks does not fit in page %u.", m_blk_bad_max,
            kListPage);
   }
   return r;
+}
+
+uint32_t BBMgr_Skip_VeskOne::ListRoom() const {
+  return m_mainarea_sz_bytes < kFixedBytes ? 0 : (m_mainarea_sz_bytes - kFixedBytes) / 4;
 }
 
 bool BBMgr_Skip_VeskOne::BadBlocksReadNotify() {
@@ -33,6 +38,10 @@ bool BBMgr_Skip_VeskOne::BadBlocksReadNotify() {
     if (early <= 2 || (::ActiveDUTMaskGet() & (1u << i)) == 0) continue;
     if (FailSocket(i, 0, "Too many early bad blocks on Skt%d", SocketNumChange(i + 1)) == 0) stop = true;
   }
+  // The list ends inside the main area the CRC covers.
+  if (!stop)
+    stop = bbmcore::FailListsOver(*this, ListRoom(),
+                                  "Bad block list of SKT%d does not fit in page 15: %d bad blocks, room for %d");
   return stop;
 }
 
@@ -41,7 +50,9 @@ void BBMgr_Skip_VeskOne::MapBlocks(uint32_t dut, uint8_t* page) const {
   PutBE32(page, kStartMarker);
   PutLE32(page + 4, BadList(dut).size());
   uint32_t at = 8;
+  // A socket whose list is longer is failed; its page stays inside the buffer.
   for (const BadBlkTable& e : BadList(dut)) {
+    if (at >= 8 + 4 * ListRoom()) break;
     PutLE32(page + at, e.bad_blk & 0xFFFFu);
     at += 4;
   }

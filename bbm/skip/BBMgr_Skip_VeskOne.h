@@ -18,6 +18,7 @@ inline constexpr bbmcore::SkipPolicy kSkipVeskOne{BBM_SRC_FILE("BBMgr_Skip_VeskO
 class BBMgr_Skip_VeskOne : public bbmcore::SkipScheme<kSkipVeskOne> {
  public:
   static constexpr uint32_t kListPage = 15;
+  static constexpr uint32_t kFixedBytes = 12;  // the two markers and the count
   static constexpr uint32_t kStartMarker = 0xCEFAADBAu;
   static constexpr uint32_t kEndMarker = 0xAFDEFECAu;
 
@@ -33,4 +34,5 @@ class BBMgr_Skip_VeskOne : public bbmcore::SkipScheme<kSkipVeskOne> {
 
  private:
   void MapBlocks(uint32_t dut, uint8_t* page) const;
+  uint32_t ListRoom() const;  // entries between the count and the end marker
 };

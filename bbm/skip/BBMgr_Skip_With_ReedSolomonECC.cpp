@@ -12,8 +12,9 @@ int BBMgr_Skip_With_ReedSolomonECC::Initialize() {
 }
 
 bool BBMgr_Skip_With_ReedSolomonECC::BadBlocksReadNotify() {
-  const bool stop = BBMgr_Skip::BadBlocksReadNotify();
+  bool stop = BBMgr_Skip::BadBlocksReadNotify();
   DebugPrintf("m_bSetBBTable = %d\n", 1);
+  if (!stop) stop = FailShortSockets();
   return stop;
 }
 

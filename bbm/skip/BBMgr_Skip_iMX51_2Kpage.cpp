@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kNoMemory = "No Enough memory allocated\n";
+constexpr Fmt<> kNoMemory = "No Enough memory allocated\n";
 
 }  // namespace
 

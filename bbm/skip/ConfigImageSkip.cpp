@@ -18,11 +18,11 @@ void ConfigImageSkip::ConfigMapsTake() {
   }
 }
 
-void ConfigImageSkip::ConfigReserveOff(bool all) {
+void ConfigImageSkip::ConfigReserveOff(bool all, uint32_t lead) {
   const uint32_t n = m_dev_blocks;
-  // The reserve below the top four blocks is left unprogrammed; logical
-  // N - max - 4, whose physical block the image is told, is its first block.
-  const uint32_t reserve = n > m_blk_bad_max + kTopBlocks ? n - m_blk_bad_max - kTopBlocks : 0;
+  // The reserve below the top four blocks is left unprogrammed from block
+  // N - max - lead on.
+  const uint32_t reserve = n > m_blk_bad_max + lead ? n - m_blk_bad_max - lead : 0;
   for (uint32_t b = 0; b < n; ++b) {
     if (b >= reserve && b + kTopBlocks < n) {
       m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);

@@ -8,8 +8,9 @@
 // adds its own fields and seals the chunks with its own code.
 //
 //   ConfigMapsTake()       the four maps (N words each) from host memory
-//   ConfigReserveOff(all)  blocks N - max - 4 .. N - 5 off, N - 3 .. N - 1 on;
-//                          `all`: every other block on as well; committed
+//   ConfigReserveOff(all, lead)
+//                          blocks N - max - lead .. N - 5 off, N - 3 .. N - 1
+//                          on; `all`: every other block on as well; committed
 //   ConfigLoad()           work space for five copies (545 "Work Space not
 //                          large enough, check Database !!!"), the image's
 //                          bytes at logical N - 4 (552 when it has fewer);
@@ -57,7 +58,7 @@ class ConfigImageSkip : public BBMgr_Skip {
 
  protected:
   void ConfigMapsTake();
-  void ConfigReserveOff(bool all);
+  void ConfigReserveOff(bool all, uint32_t lead);
   uint32_t ConfigLoad();
   void ConfigMapsBuild();
   void ConfigPatch(uint32_t dut);

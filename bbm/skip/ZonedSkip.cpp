@@ -18,7 +18,9 @@ int ZonedSkip::Initialize() {
 void ZonedSkip::BlockNumTranslate(uint32_t log, uint32_t* phys) {
   const bbmcore::ZoneLayout& z = m_policy.layout;
   const uint32_t first = z.ZoneOf(log) * z.zoneBlocks;
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipAnyDut, m_policy.file, first + z.OffsetInZone(log), phys, first);
+  // Active sockets only: a socket failed for its zones is not asked for the
+  // blocks its last zone pushes past the end.
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, m_policy.file, first + z.OffsetInZone(log), phys, first);
 }
 
 uint32_t ZonedSkip::NumBlocksProgGet() {

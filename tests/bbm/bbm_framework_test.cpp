@@ -15,6 +15,7 @@
 namespace {
 
 using bbmtest::HostErrorOf;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -409,6 +410,29 @@ TEST_F(PageDataTest, PagesComeFromTheWindowAtTheirImageOffset) {
   }
 }
 
+// A window's image offset is 64-bit (beg_addr_hi:beg_addr): on a part whose
+// image passes 4 GiB a page there comes from its window.
+TEST_F(PageDataTest, WindowsPastFourGibAreFoundByTheirWholeOffset) {
+  BadBlockMgr* s = Build(1);
+  ASSERT_NE(s, nullptr);
+  s->m_dev_blocks = s->m_img_blocks = 33000;  // 33,000 x 64 x 2,112 bytes: past 4 GiB
+  const uint32_t first = 32000;
+  const uint64_t offset = uint64_t{first} * kPages * kPageBytes;
+  ASSERT_GT(offset, 0xFFFFFFFFull);
+  WindowAt(0);
+  ipi.beg_addr = static_cast<uint32_t>(offset);
+  ipi.beg_addr_hi = static_cast<uint32_t>(offset >> 32);
+  BadBlockMgr::DATA_MODE_E mode;
+  uint8_t* ptr[4] = {};
+  s->PageDataGet(first + 1, 2, mode, ptr, ipi);
+  EXPECT_THAT(ptr, Each(At((kPages + 2) * kPageBytes)));
+  uint8_t* readPtr = nullptr;
+  s->PageDataGetRead(first, 0, readPtr, ipi);
+  EXPECT_EQ(readPtr, At(0));
+  // A block below the window's whole offset is outside it.
+  EXPECT_EQ(HostErrorOf([&] { s->PageDataGet(first - 1, 0, mode, ptr, ipi); }).code, 40u);
+}
+
 TEST_F(PageDataTest, PagesOutsideImageCountsOrWindowAreAddressErrors) {
   BadBlockMgr* s = Build(1);  // programs 4,016 blocks
   ASSERT_NE(s, nullptr);
@@ -575,7 +599,7 @@ TEST_F(BbmTest, RequiredSettingAndImageSizeChecks) {
     const char* sizeText = "";
   } odd;
   s->m_flashapi_p = &odd;
-  for (const char* text : {" 1000", "", "x12"}) {
+  for (const char* text : {" 1000", "", "x12", "12abc", "1000 "}) {
     SCOPED_TRACE(text);
     odd.sizeText = text;
     e = HostErrorOf([&] { s->UserDataSizeCheck(5000); });

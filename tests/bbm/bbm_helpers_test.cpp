@@ -68,6 +68,56 @@ TEST_F(HelpersTest, ErrorsAndLinesNameTheSchemesOwnUnit) {
   EXPECT_EQ(e.file, "..\\BBMgr_Skip");
 }
 
+// A text held in a table is checked against the types its calls pass: each
+// conversion takes the next declared type, a text may show fewer values than
+// the call passes, and nothing else is accepted.
+TEST(FormatTexts, ConversionsAreCheckedAgainstTheDeclaredArguments) {
+  struct Case {
+    const char* text;
+    const char* kinds;  // the declared argument classes
+    bool matches;
+  };
+  const Case cases[] = {
+      {"Not enough blocks in partition %d on DUT%d \n", "ii", true},
+      {"built on %s %s - FW Blk:%d", "ssi", true},
+      {"100%% done on DUT%d", "i", true},
+      {"%-4x|%04X|%2X|%5d|%.3s", "iiiis", true},
+      {"%*d", "ii", true},
+      {"%lu blocks", "l", true},
+      {"CID %d %d", "iii", true},  // the third value is passed and not shown
+      {"Skt%d", "", false},        // a value the call does not pass
+      {"Skt%d: %s", "ii", false},  // a number where the text wants a string
+      {"at %lu", "i", false},      // a long conversion of an int
+      {"mark %", "i", false},      // an incomplete conversion
+      {"%q", "i", false},          // no such conversion
+      {nullptr, "ii", true},       // a line not posted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(null)");
+    EXPECT_EQ(fmtcheck::Matches(c.text, c.kinds, std::strlen(c.kinds)), c.matches);
+  }
+  // In a constexpr table a mismatch does not compile; a text converted at
+  // run time is refused as it is made.
+  static_assert(fmtcheck::Matches("%d %s", "is", 2), "");
+  EXPECT_ANY_THROW(FmtInts<1>(std::string("%s").c_str()));
+  EXPECT_NO_THROW(Fmt<const char*>(std::string("%s").c_str()));
+}
+
+TEST_F(HelpersTest, TableTextsFormatTheirDeclaredArguments) {
+  BBMgr_HelperProbe* s = Probe();
+  static constexpr Fmt<int, const char*> kLine = "Skt%d: %s";
+  static constexpr FmtInts<2> kShort = "Skt%d only";
+  Mark();
+  s->EventLogF(kLine, 4, "table");
+  s->EventLogF(kShort, 3, 99);
+  s->EventLogF(FmtInts<1>(nullptr), 1);  // a line a scheme does not post
+  EXPECT_THAT(Events(), ElementsAre("Skt4: table", "Skt3 only"));
+  static constexpr FmtInts<1> kError = "Partition %d overlaps";
+  sim::HostError e = HostErrorOf([&] { s->ErrorF(553, 12, kError, 7u); });
+  EXPECT_EQ(e.text, "Partition 7 overlaps");
+  EXPECT_EQ(e.file, "..\\BBMgr_HelperProbe");
+}
+
 TEST_F(HelpersTest, AliasUnitsAnswerTheirFileAndRaiseUnderTheClasss) {
   struct Case {
     uint32_t id;

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -234,6 +235,44 @@ TEST(Datalight33, ASocketOutOfReserveFailsAlone) {
   EXPECT_EQ(Phys(s, 10)[2], SchemeDriver::kNoBlock);
   EXPECT_EQ(Phys(s, 4094)[2], SchemeDriver::kNoBlock);
   EXPECT_EQ(Phys(s, 4094)[1], 4094u);
+}
+
+// The header search runs from the top: the upper header block must lie above
+// the reserve's lowest block, the lower one may be that block. A reserve whose
+// only good block is its lowest fails the first search, one with two good
+// blocks only at its bottom fails the second; the socket fails alone.
+TEST(Datalight33, HeaderSearchFailuresNameTheSearchThatFailed) {
+  struct Case {
+    uint32_t id;
+    std::vector<uint32_t> good;  // the reserve's good blocks (R = 8: 4088 .. 4095)
+    const char* line;
+  };
+  const Case cases[] = {
+      {206, {4088}, "FAILED to found m_HeaderPhyBlockNext at dut2"},
+      {263, {4088}, "FAILED to found m_HeaderPhyBlockNext at dut2"},
+      {206, {4089}, "FAILED to found m_HeaderPhyBlock at dut2"},
+      {263, {4089}, "FAILED to found m_HeaderPhyBlock at dut2"},
+      {206, {4088, 4089}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.id << " good " << c.good.front());
+    Geometry g;
+    g.badMax = 96;
+    SchemeDriver d(g);
+    d.host.SettingSet("BB: max allowed", 8);
+    d.host.SettingSet("ECC store from", 32);
+    for (uint32_t b = 4088; b < kN; ++b) {
+      if (std::find(c.good.begin(), c.good.end(), b) == c.good.end()) d.FactoryBad(2, b);
+    }
+    d.Start(c.id);
+    d.DeviceSet();
+    if (c.line == nullptr) {
+      EXPECT_EQ(d.Active(), 0xF);
+      continue;
+    }
+    EXPECT_THAT(d.host.EventLog(), Contains(c.line));
+    EXPECT_EQ(d.Active(), 0xB);
+  }
 }
 
 // ---- 208 and 263: the BcmSpareTag ------------------------------------------

@@ -220,7 +220,8 @@ TEST(Cli, AReportThatCannotBeWrittenIsAToolFailureAndLeavesNoFile) {
 
 // Every scheme the module registers has its ready job and its row in
 // docs/schemes.md (in id order), and every job and row names a registered
-// scheme, so a family that lands without either is caught here.
+// scheme, so a family that lands without either is caught here. A row's unit
+// is a file in bbm/, so a reader of the row finds the code.
 TEST(Examples, EveryRegisteredSchemeHasAReadyJobAndADocsRow) {
   std::set<uint32_t> registered;
   for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
@@ -246,6 +247,13 @@ TEST(Examples, EveryRegisteredSchemeHasAReadyJobAndADocsRow) {
     EXPECT_GT(id, last) << "docs/schemes.md: row " << id << " out of id order";
     last = id;
     rows.insert(static_cast<uint32_t>(id));
+    // The unit column names the scheme's file: `folder/Name` for bbm/folder/Name.cpp.
+    const size_t open = line.find('`');
+    const size_t close = open == std::string::npos ? open : line.find('`', open + 1);
+    ASSERT_NE(close, std::string::npos) << "docs/schemes.md: row " << id << " names no unit";
+    const std::string unit = line.substr(open + 1, close - open - 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(Example("../bbm/" + unit + ".cpp")))
+        << "docs/schemes.md: row " << id << " names unit " << unit << ", which is no file in bbm/";
   }
   EXPECT_EQ(rows, registered);
 }

@@ -50,7 +50,7 @@ const OwnMarks kOwnMarks[] = {
     {227, {2048 + 48}},           // the KD family reads spare byte 48
     {244, {2048 + 48}},
     {272, {2048 + 48}},
-    {290, {1024}},                // main byte 1024 of page 0 or 1
+    {290, {1024}},  // main byte 1024 of page 0 or 1
     {303, {2048 + 48}},
     {309, {2048 + 48}},
     {335, {2048 + 48}},
@@ -99,7 +99,8 @@ json UnservedOf(int id) {
     if (m.id != id) continue;
     json raw = json::array();
     for (const char* blocks : {"0:100", "3995:4095"})
-      for (int offset : m.offsets) raw.push_back({{"block", blocks}, {"page", "0:1"}, {"offset", offset}, {"bytes", {0}}});
+      for (int offset : m.offsets)
+        raw.push_back({{"block", blocks}, {"page", "0:1"}, {"offset", offset}, {"bytes", {0}}});
     socket["raw"] = raw;
   }
   return socket;

@@ -123,6 +123,35 @@ TEST(SkipBbt7, BootAndListPagesCarryEachSocketsPlacesAndList) {
   EXPECT_EQ(bchcodes::ecc_caculator(std::vector<uint8_t>(521, 0).data(), 521, out.data()), -1);
 }
 
+// More than 256 entries: the second half from byte 528 carries its own code,
+// of bytes 528-1,039 only, at 1,041-1,047; byte 1,040 keeps the image's.
+TEST(SkipBbt7, ALongListsSecondHalfIsSealedOverItsOwnBytes) {
+  Geometry g = Geometry::Of(1024, kPages, 2048, 64);
+  g.badMax = 320;
+  g.imgBlocks = 12;
+  SchemeDriver d(g);
+  std::vector<uint32_t> bad;
+  for (uint32_t b = 400; b < 700; ++b) bad.push_back(b);
+  for (uint32_t b : bad) d.FactoryBad(0, b);
+  FillImage(d);
+  ASSERT_NE(d.Start(305), nullptr);
+  ASSERT_TRUE(d.DeviceSet());
+  d.Program();
+  for (uint32_t log = 2; log < 4; ++log) {
+    SCOPED_TRACE(log);
+    const std::vector<uint8_t> got = d.Page(0, log, 0);
+    const std::vector<uint8_t> image = d.ImageBlock(log);
+    for (size_t k = 0; k < bad.size(); ++k) {
+      const size_t at = k < 256 ? 2 * k : 528 + 2 * (k - 256);
+      ASSERT_EQ(got[at] | got[at + 1] << 8, static_cast<int>(bad[k])) << k;
+    }
+    EXPECT_EQ(At(got, 520, 7), RecordCode(got.data(), 520));
+    EXPECT_EQ(At(got, 1041, 7), RecordCode(got.data() + 528, 512));
+    EXPECT_EQ(got[1040], image[1040]);
+    EXPECT_EQ(At(got, 1048, kPageBytes - 1048), At(image, 1048, kPageBytes - 1048));
+  }
+}
+
 // The first job's parts in a second job with "bad block detection": the
 // lists replace the factory marks; a fresh part among them is refused.
 TEST(SkipBbt7, ASecondJobReadsTheListsBack) {

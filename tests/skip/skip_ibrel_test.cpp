@@ -136,25 +136,37 @@ TEST(SkipIbrel, TablesTheHeaderCannotDescribeAreRefused) {
   std::vector<Part> split = Nine();
   split[2].end = 19 + 9;   // partition 3 ends at 28 ...
   split[3] = {30, 39, 8};  // ... and partition 4 starts at 30
+  // Partition 4 starts inside partition 3: the table's own check answers,
+  // not the partition core's refusal of overlaps.
+  std::vector<Part> overlap = Nine();
+  overlap[3] = {25, 39, 8};
   std::vector<Part> eight = Nine();
   eight.pop_back();
   struct Case {
     const char* what;
     std::vector<Part> parts;
     uint32_t code;
+    const char* line;
   };
-  const Case cases[] = {{"not contiguous", split, 40}, {"eight partitions", eight, 553}, {"none", {}, 553}};
+  const Case cases[] = {
+      {"not contiguous", split, 40, "Partition 3 start 30 not contiguous with Parition 2 end 28\n"},
+      {"overlapping", overlap, 40, "Partition 3 start 25 not contiguous with Parition 2 end 29\n"},
+      {"eight partitions", eight, 553, nullptr},
+      {"none", {}, 553, nullptr},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeDriver d(Small());
     Configure(d, c.parts);
     const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(267); });
     EXPECT_EQ(e.code, c.code);
-    if (c.code == 40) {
+    if (c.line != nullptr) {
+      EXPECT_EQ(e.text, "");
       const auto events = d.host.EventLog();
       ASSERT_GE(events.size(), 2u);
       EXPECT_EQ(events[events.size() - 2], "BBMgr_Skip_Ibrel::Initialize===> Partition table check failed!");
-      EXPECT_EQ(events.back(), "Partition 3 start 30 not contiguous with Parition 2 end 28\n");
+      EXPECT_EQ(events.back(), c.line);
+      EXPECT_TRUE(d.host.SectorChanges().empty());  // refused before the program map is touched
     }
   }
 }

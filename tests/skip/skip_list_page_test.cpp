@@ -159,23 +159,55 @@ TEST_F(ListPageSkip, FileSystemPageInTheLastPage) {
   Release(s);
 }
 
-TEST_F(ListPageSkip, SetUpErrorsAndReleasedBuffers) {
+// How many bad blocks the page holds is judged on each socket's list: a
+// generous "BB: max allowed" is accepted, a socket whose list fits is served
+// in full, one whose list does not fails alone at power-up.
+TEST_F(ListPageSkip, ListsAreJudgedOnEachSocketsOwnList) {
   struct Case {
     uint32_t id;
-    uint32_t max;
-    const char* text;
+    uint32_t room;
+    const char* line;
   };
   const Case cases[] = {
-      {39, 509, nullptr},
-      {39, 510, "The bad block list of 510 blocks does not fit in page 15."},
-      {166, 1019, nullptr},
-      {166, 1020, "The bad block page of 1020 blocks does not fit in one page."},
+      {39, 509, "Bad block list of SKT3 does not fit in page 15: 510 bad blocks, room for 509"},
+      {166, 1019, "Bad block list of SKT3 does not fit in the bad block page: 1020 bad blocks, room for 1019"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text == nullptr ? "accepted" : c.text);
-    params.blk_bad_max = c.max;
-    ExpectInitialize(c.id, c.text);
+    SCOPED_TRACE(c.id);
+    params.blk_bad_max = 1100;
+    ExpectInitialize(c.id, nullptr);
+    BadBlockMgr* s = Build(c.id);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint32_t> full, over;
+    for (uint32_t b = 0; b < c.room; ++b) full.push_back(1000 + b);
+    for (uint32_t b = 0; b <= c.room; ++b) over.push_back(2000 + b);
+    Report(s, {full, over, {7}, {}});
+    Mark();
+    EXPECT_FALSE(s->BadBlocksReadNotify());
+    EXPECT_THAT(Events(), ElementsAre(c.line));
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].op, AlgorithmTypes::READ);
+    EXPECT_EQ(Reports()[0].mask, 0x2);
+    const std::array<Bytes, 4> pages = PageOf(s, c.id == 39 ? 15 : 63);
+    if (c.id == 39) {
+      const SealedList l = ReadSealed(pages[0], 2049);
+      EXPECT_TRUE(l.markersOk);
+      EXPECT_EQ(l.bad, full);
+      EXPECT_EQ(l.crc, listref::Crc(pages[0].data(), 2048));
+      EXPECT_EQ(ReadSealed(pages[2], 2049).bad, (std::vector<uint32_t>{7}));
+    } else {
+      const EffsPage e = ReadEffs(pages[0]);
+      EXPECT_TRUE(e.signaturesOk);
+      EXPECT_EQ(e.bad, full);
+      EXPECT_EQ(e.check, listref::Check(pages[0].data() + 8, 2040));
+      EXPECT_EQ(ReadEffs(pages[2]).bad, (std::vector<uint32_t>{7}));
+    }
+    Release(s);
   }
+  // No list fits where page 15 does not exist.
+  params.blk_bad_max = 80;
+  params.pages_per_blk = 8;
+  ExpectInitialize(39, "The bad block list of 80 blocks does not fit in page 15.");
 }
 
 }  // namespace

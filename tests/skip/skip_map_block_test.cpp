@@ -136,7 +136,7 @@ TEST_F(MapBlockSkip, EndBlockAndSetUpErrors) {
   };
   const Case cases[] = {
       {500, 4096, nullptr},  // c mod E = 524
-      {520, 4096, "The block map of 3576 blocks with up to 520 bad blocks does not fit in block 0."},
+      {520, 4096, nullptr},  // c mod E = 504: judged on each socket's list
       {80, 4097, "Special partition end block 4097 lies beyond the device."},
   };
   for (const Case& c : cases) {
@@ -145,6 +145,46 @@ TEST_F(MapBlockSkip, EndBlockAndSetUpErrors) {
     host.SettingSet("Special partition end block", c.end);
     ExpectInitialize(247, c.text);
   }
+}
+
+// With "BB: max allowed" 520 the map covers c = 3,576 logical blocks and its
+// last page has room for 504 - cnt entries: a socket with 504 bad blocks gets
+// the map of 3,072 entries, one with 505 fails alone.
+TEST_F(MapBlockSkip, TheMapsRoomIsJudgedOnEachSocketsList) {
+  params.blk_bad_max = 520;
+  std::vector<uint32_t> fits, over;
+  for (uint32_t b = 0; b < 504; ++b) fits.push_back(1000 + b);
+  for (uint32_t b = 0; b < 505; ++b) over.push_back(2000 + b);
+  const BadLists bad = {{3}, over, fits, {}};
+  BadBlockMgr* s = Build(247);
+  ASSERT_NE(s, nullptr);
+  Report(s, bad);
+  Mark();
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  EXPECT_THAT(Events(), ElementsAre("Block map of SKT3 does not fit in block 0: 505 bad blocks, room for 504"));
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].op, AlgorithmTypes::READ);
+  EXPECT_EQ(Reports()[0].mask, 0x2);
+  HostWindow hw(0, 1);
+  std::array<std::vector<Bytes>, 4> pages;
+  for (uint32_t p = 0; p < 64; ++p) {
+    const Got g = Fetch(s, hw, 0, p);
+    for (unsigned i = 0; i < 4; ++i) pages[i].push_back(g.pages[i]);
+  }
+  for (unsigned i : {0u, 2u, 3u}) {
+    SCOPED_TRACE(i);
+    const BlockMap m = ReadMap(pages[i]);
+    EXPECT_TRUE(m.restErased);
+    ASSERT_EQ(m.entries.size(), 3576u - bad[i].size());
+    // Entry k: the k-th good block.
+    uint32_t b = 0;
+    for (uint32_t k = 0; k < m.entries.size(); ++k, ++b) {
+      while (std::find(bad[i].begin(), bad[i].end(), b) != bad[i].end()) ++b;
+      ASSERT_EQ(m.entries[k], b) << k;
+    }
+  }
+  EXPECT_EQ(ReadMap(pages[2]).perPage[3], 0u);
+  Release(s);
 }
 
 const char kMark[] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";

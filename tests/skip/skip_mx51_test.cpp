@@ -88,19 +88,26 @@ TEST(SkipMx51, TopBlocksCarryThePatchedImageAndTheBadtPageTheList) {
     for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
   FillImage(d);
   ASSERT_NE(d.Start(177), nullptr);
-  // The reserve N - max - 4 .. N - 5 is switched off, the top blocks on.
+  // The reserve N - max - 3 .. N - 5 is switched off, the top blocks on.
   std::set<uint32_t> off, on;
   for (const auto& c : d.host.SectorChanges()) (c.select == 0 ? off : on).insert(c.block);
   std::set<uint32_t> reserve, top = {kN - 3, kN - 2, kN - 1};
-  for (uint32_t b = kN - kMax - 4; b < kN - 4; ++b) reserve.insert(b);
+  for (uint32_t b = kN - kMax - 3; b < kN - 4; ++b) reserve.insert(b);
   EXPECT_EQ(off, reserve);
   for (uint32_t b : top) EXPECT_EQ(on.count(b), 1u) << b;
   ASSERT_TRUE(d.DeviceSet());
   d.Program();
   const std::vector<uint8_t> image = d.ImageBlock(kN - 4);
   const std::vector<uint8_t> badtImage = d.ImageBlock(kBadtBlock);
+  const std::vector<uint8_t> below = d.ImageBlock(kN - kMax - 4);
   for (uint32_t dut = 0; dut < 4; ++dut) {
     SCOPED_TRACE("DUT " + std::to_string(dut));
+    // The block below the reserve, which the copies name at 52, holds its
+    // image data.
+    for (uint32_t p = 0; p < kPages; ++p) {
+      const std::vector<uint8_t> page = d.Page(dut, Phys(bad[dut], kN - kMax - 4), p);
+      EXPECT_TRUE(std::equal(page.begin(), page.end(), below.begin() + p * kPageBytes)) << "page " << p;
+    }
     for (uint32_t log = kN - 4; log < kN; ++log) {
       std::vector<uint8_t> copy;
       for (uint32_t p = 0; p < kPages; ++p) {

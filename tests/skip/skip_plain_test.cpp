@@ -61,10 +61,15 @@ TEST_F(PlainSkip, BlockCountsAndTheEndOfTheDeviceOnAnySocket) {
     EXPECT_EQ(s->NumBlocksReadGet(), count);
     EXPECT_EQ(s->NeedBBMStyleErase(), id == 254 ? 1 : 0);
     // Three bad blocks at the top of an inactive socket push logical 4,093
-    // past the device: error 40 all the same, under the unit that walks.
+    // past the device: error 40 all the same, under the unit that walks;
+    // 242, whose extra block a socket may lack, asks active sockets only.
     board.ActiveMaskSet(0x7);
     Report(s, {{}, {}, {}, {4093, 4094, 4095}});
     EXPECT_EQ(Translate(s, 4092)[3], 4092u);
+    if (id == 242) {
+      EXPECT_EQ(Translate(s, 4093)[3], 4096u);
+      board.ActiveMaskSet(0xF);
+    }
     const sim::HostError e = HostErrorOf([&] { Translate(s, 4093); });
     EXPECT_EQ(e.code, 40u);
     EXPECT_EQ(e.text, "");
