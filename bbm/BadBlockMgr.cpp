@@ -105,7 +105,10 @@ BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t page
       m_bb_mark_offset(bb_mark_offset),
       m_post_cnt(0),
       m_unit_file(kFile),
-      m_list_entries(0) {}
+      m_list_entries(0) {
+  // A scheme is built for a new job: no socket has failed in it yet.
+  DeviceSetBegin();
+}
 
 BadBlockMgr::BadBlockMgr(const BB_SCHEME_PARAMS& p, const char* unitFile)
     : BadBlockMgr(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.blk_bad_max, p.page_size, p.spare_size, p.flashapi_p,
@@ -167,6 +170,8 @@ uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, .
     Raise(m_flashapi_p, TC_ASSERT, __LINE__, m_unit_file, "assert failed: nDUT < MAX_SOCKET_NUM");
     return 0;
   }
+  // A socket already out of the device set gets neither line nor report.
+  if ((ActiveDuts() & ~m_set_failed_duts & (1u << dut)) == 0) return (ActiveDuts() & 0xF) != 0 ? 1u : 0u;
   if (fmt != nullptr) {
     char text[kHelperTextMax];
     va_list ap;
@@ -176,10 +181,44 @@ uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, .
     m_flashapi_p->EventLogPost(text);
   }
   const uint32_t answer =
-      m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), addr, 1);
+      SocketsFailReport(m_flashapi_p, AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), addr, 1);
   m_failed = static_cast<uint8_t>(m_failed | 1u << dut);
   if ((ActiveDuts() & (1u << dut)) == 0) m_left_out = static_cast<uint8_t>(m_left_out | 1u << dut);
   return answer;
+}
+
+uint32_t BadBlockMgr::FailSockets(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t addr, uint16_t data) const {
+  return SocketsFailReport(m_flashapi_p, op, mask, addr, data);
+}
+
+uint8_t BadBlockMgr::m_set_failed_duts = 0;
+uint8_t BadBlockMgr::m_set_dropped_duts = 0;
+
+uint32_t BadBlockMgr::SocketsFailReport(FlashProgAPI* api, AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t addr,
+                                        uint16_t data) {
+  const uint8_t named = static_cast<uint8_t>((mask | (mask >> 4)) & 0xF);
+  const uint8_t fresh = static_cast<uint8_t>(named & ActiveDuts() & ~m_set_failed_duts);
+  if (fresh == 0) return (ActiveDuts() & 0xF) != 0 ? 1u : 0u;
+  m_set_failed_duts = static_cast<uint8_t>(m_set_failed_duts | fresh);
+  const uint8_t report = static_cast<uint8_t>(mask & (fresh | fresh << 4));
+  const uint32_t answer = api->MisCompareReport(op, report, addr, data);
+  // A host that stops ends the set-up itself; one that goes on leaves the
+  // socket to the module.
+  const uint16_t kept = answer != 0 ? static_cast<uint16_t>(ActiveDuts() & fresh) : 0;
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if ((kept & (1u << i)) == 0) continue;
+    api->SocketStateSet(SOCKET_OFF, static_cast<uint16_t>(SocketNumChange(i + 1)));
+    m_set_dropped_duts = static_cast<uint8_t>(m_set_dropped_duts | (1u << i));
+  }
+  return (ActiveDuts() & 0xF) != 0 ? answer : 0u;
+}
+
+void BadBlockMgr::DroppedSocketsRestore(FlashProgAPI* api) {
+  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+    if ((m_set_dropped_duts & (1u << i)) == 0) continue;
+    api->SocketStateSet(SOCKET_ACTIVE, static_cast<uint16_t>(SocketNumChange(i + 1)));
+  }
+  m_set_dropped_duts = 0;
 }
 
 BadBlockMgr::BadListView BadBlockMgr::BadList(uint32_t dut) const {

@@ -204,6 +204,37 @@ class BadBlockMgr {
   uint8_t LeftOut() const { return m_left_out; }
   // DUTs FailSocket reported in this device set, whatever the host answered.
   uint8_t FailedInSet() const { return m_failed; }
+  // MisCompareReport(op, mask, addr, data) of the sockets a scheme cannot
+  // serve, through SocketsFailReport: the form for reports other than
+  // FailSocket's.
+  uint32_t FailSockets(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t addr, uint16_t data) const;
+
+  // ---- sockets failed in a device set ----
+  // A socket failed while its parts are set up, or by its scheme at any
+  // time, is out of the job until the parts power down, whatever the host's
+  // policy: a "continue" host keeps it in, and the steps after its failure
+  // would write a socket the scheme no longer serves (its list may even be
+  // cut short). Each such socket is reported once: the host takes a report
+  // naming a socket already off as a fault of the module.
+  //
+  // Reports `mask` (bits 4-7 count for DUTs 0-3 too) for the sockets that
+  // are active and not yet failed in this device set, and switches off
+  // those the host kept in when it goes on. Returns the host's answer (0 when no socket is
+  // left); with nothing to report, nonzero while a socket is active.
+  static uint32_t SocketsFailReport(FlashProgAPI* api, AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t addr,
+                                    uint16_t data);
+  // A new device set: its sockets may be reported again.
+  static void DeviceSetBegin() {
+    m_set_failed_duts = 0;
+    m_set_dropped_duts = 0;
+  }
+  // The parts powered down: the sockets SocketsFailReport switched off go
+  // back to the state the host left them in.
+  static void DroppedSocketsRestore(FlashProgAPI* api);
+  // Bit i: DUT i failed in this device set.
+  static uint8_t m_set_failed_duts;
+  // Of those, the ones the module switched off itself (the host kept them in).
+  static uint8_t m_set_dropped_duts;
 
   // DUT `dut`'s listed bad blocks, ascending (for (const BadBlkTable& e :
   // BadList(dut))); empty before Initialize or for a DUT above 3.

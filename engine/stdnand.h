@@ -339,6 +339,8 @@ class StdNand : public FlashAlg64 {
   // The device set's set-up ran to its end: the scan table and the mark
   // lists are this set's. Without it no operation touches the parts.
   bool m_bSetUpDone = false;
+  // PowerUp is setting the parts up: a socket failed now is out of the set.
+  bool m_bSetUpRunning = false;
   // OP_OK when the set-up is complete; else every active socket fails `op`
   // (a host error before Initialize) and the result is `failCode`.
   int SetUpDoneCheck(DEV_OP_E op, int failCode);

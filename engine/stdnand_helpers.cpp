@@ -242,6 +242,9 @@ int StdNand::MisCompare(DEV_OP_E op, uint8_t dutMask, uint32_t addr, uint16_t da
   if (dutMask == 0) return m_DutsOffMask != 0 ? 1 : 0;
   if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
   theLM_Phapi.SocketFailStatusSet(op, dutMask, addr);
+  // A socket failed while its parts are set up is out of the device set
+  // under every policy that goes on, and reported once.
+  if (m_bSetUpRunning) return static_cast<uint8_t>(BadBlockMgr::SocketsFailReport(m_pProgAPI, op, dutMask, addr, data));
   // The host's "stop" stands even while sockets are out for lack of data.
   return static_cast<uint8_t>(m_pProgAPI->MisCompareReport(op, dutMask, addr, data));
 }

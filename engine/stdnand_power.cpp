@@ -32,6 +32,7 @@ void StdNand::PowerUp() {
   DebugPrintf("StdNand::PowerUp()\n");
   if (!SchemeReady(__LINE__, kFile)) return;
   OpBegin();
+  m_bSetUpRunning = true;
   SetUpPrePowerUp();
   const DEVPARMS& dp = *m_pDevParms;
   if (dp.reserved4 & DevOpt::R4_VIH_BEFORE_VCC) {
@@ -44,6 +45,7 @@ void StdNand::PowerUp() {
   m_pProgAPI->VppSet(dp.voltage_vpp, 1);
   SetUpPostPowerUp();
   m_RGStreamPos = ~uint64_t{0};
+  m_bSetUpRunning = false;
   OpEnd(OP_OK, OP_OK);
 }
 
@@ -52,6 +54,8 @@ void StdNand::SetUpPrePowerUp() {
   m_bSetUpDone = false;
   m_FirstOpFlags = 0xFF;
   m_DutsOffMask = 0;
+  BadBlockMgr::DroppedSocketsRestore(m_pProgAPI);
+  BadBlockMgr::DeviceSetBegin();
   // The previous set's mark request (its lists went back to the scheme at
   // PowerDown) must not reach these parts if this set-up ends early.
   m_MarkBadResult = 2;
@@ -134,6 +138,7 @@ void StdNand::SetUpPostPowerUp() {
 }
 
 void StdNand::OpBegin() {
+  m_bSetUpRunning = false;  // a set-up a host error cut off
   if (m_bOpOpen) HardwareRelease();
   m_bOpOpen = true;
   m_bRaised = false;
@@ -229,6 +234,7 @@ void StdNand::PowerDown() {
   api->VccSet(0, 0);
   api->VppSet(0, 1);
   if (m_nand_api_p->SpeedUpInstalled()) m_nand_api_p->RG_Reset();
+  BadBlockMgr::DroppedSocketsRestore(api);
 }
 
 // ---------------------------------------------------------------------------

@@ -176,7 +176,7 @@ bool BBMgr_MPF_Uboot::BadBlocksReadNotify() {
       if (e.bad_blk < N - 4) continue;
       EventLogF("Device failed due to bad block in table area: skt:%d blkNum:%d", static_cast<int>(i),
                 static_cast<int>(e.bad_blk));
-      m_flashapi_p->MisCompareReport(AlgorithmTypes::BAD_BLOCK_CHECK, static_cast<uint8_t>(1u << i), 0, 0);
+      FailSockets(AlgorithmTypes::BAD_BLOCK_CHECK, static_cast<uint8_t>(1u << i), 0, 0);
       break;
     }
   }

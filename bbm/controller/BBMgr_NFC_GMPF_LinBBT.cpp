@@ -161,7 +161,7 @@ bool BBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify() {
     if (m_bad_blk_cnt[i] > m_blk_bad_max) {
       EventLogF("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", static_cast<int>(m_bad_blk_cnt[i]),
                 static_cast<int>(4 - i), static_cast<int>(m_blk_bad_max));
-      if (m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0) stop = true;
+      if (FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0) stop = true;
       continue;
     }
     BuildTable(i);

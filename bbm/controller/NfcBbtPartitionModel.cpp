@@ -380,7 +380,7 @@ void NfcBbtPartitionModel::PlaceFourFromEnd(uint32_t d, uint32_t last) {
     const uint32_t bad = m_dwPartBadCnt[d][last];
     EventLogF(m_policy.texts.tooMany, static_cast<int>(bad), static_cast<int>(last),
               static_cast<int>(SocketNumChange(d + 1)));
-    m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << d), bad, 0x4444);
+    FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << d), bad, 0x4444);
   }
 }
 
@@ -402,7 +402,7 @@ void NfcBbtPartitionModel::PlaceReserved(uint32_t d) {
   }
   EventLogF("Too many bad (%d) blocks in BBTs reserved blocks on DUT%d", static_cast<int>(4 - k),
             static_cast<int>(SocketNumChange(d + 1)));
-  m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << d), 4 - k, 0x5555);
+  FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << d), 4 - k, 0x5555);
 }
 
 bool NfcBbtPartitionModel::BadBlocksReadNotify() {

@@ -26,8 +26,7 @@ int ReportOutsideArea(BadBlockMgr& s, const char* file, const char* who, uint16_
     platform::kernel::DebugPrintf(
         "%s::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is not allowed\n", who,
         static_cast<int>(blk), static_cast<int>(start), static_cast<int>(start + count - 1));
-    if (s.m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), blk << 12 | 0x800, 0) ==
-        0) {
+    if (s.FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), blk << 12 | 0x800, 0) == 0) {
       stop = 1;
     }
   }

@@ -841,7 +841,7 @@ int BBMgr_MTK_ZPH_V310::BB_GetBadBlockInfo(uint8_t* info) {
   if (!abnormal) std::memcpy(info, m_biNotBlank, m_dev_blocks);
   if (fresh != 0 && remarked != 0) {
     EventLogF("BYTE %d will to disable re-program ones\n", static_cast<int>(remarked));
-    if (m_flashapi_p->MisCompareReport(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(remarked), 0, 1) == 0) {
+    if (FailSockets(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(remarked), 0, 1) == 0) {
       platform::kernel::DebugPrintf("The host stopped at the re-programmed sockets\n");
       m_stopAsked = true;
     }

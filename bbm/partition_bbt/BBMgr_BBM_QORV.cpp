@@ -173,8 +173,7 @@ class BBMgr_BBM_QORV : public mpf::MpfScheme<BBMgr_BBM_QORV, BBMgr_Qualcomm>, pu
         if (b != mpf::kNoBlock && b + kTableAreaBlocks >= n) continue;
         EventLogF("Dut %d BB in the BBT area exceed 2, cause BBT to block %d\n", static_cast<int>(i),
                   static_cast<int>(b));
-        m_flashapi_p->MisCompareReport(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(1u << i), n - 1,
-                                       static_cast<uint16_t>(n - 5));
+        FailSockets(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(1u << i), n - 1, static_cast<uint16_t>(n - 5));
       }
     }
   }

@@ -160,7 +160,7 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
         break;
       }
     }
-    if (fail != 0 && m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, fail, 0, 0xFF) == 0) return true;
+    if (fail != 0 && FailSockets(AlgorithmTypes::READ, fail, 0, 0xFF) == 0) return true;
     MapBlocks();
     CreateBBT();
     return false;

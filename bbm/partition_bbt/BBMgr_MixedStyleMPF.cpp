@@ -200,8 +200,7 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
         if (!IsPartitionUsed(n) || count[n] <= Allowed(n)) continue;
         EventLogF("There are too many bad blocks(%d) in partition#%d on DUT%d, only #%d BB allowed\n",
                   static_cast<int>(count[n]), static_cast<int>(n), static_cast<int>(i), static_cast<int>(Allowed(n)));
-        if (m_flashapi_p->MisCompareReport(AlgorithmTypes::BAD_BLOCK_CHECK, static_cast<uint8_t>(1u << i), 0, 1) == 0)
-          return true;
+        if (FailSockets(AlgorithmTypes::BAD_BLOCK_CHECK, static_cast<uint8_t>(1u << i), 0, 1) == 0) return true;
       }
     }
     return false;

@@ -136,7 +136,7 @@ bool BBMgr_BBM_VUL::BadBlocksReadNotify() {
   }
   // Sockets already off were reported when they were switched off.
   const uint8_t report = static_cast<uint8_t>(mask & ::ActiveDUTMaskGet());
-  if (report != 0 && m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, report, 0, 1) == 0) stop = true;
+  if (report != 0 && FailSockets(AlgorithmTypes::READ, report, 0, 1) == 0) stop = true;
 
   if (!framework) stop = MapBlocks() || stop;
   stop = MakeBBTRGTAndMap() || stop;
@@ -180,7 +180,7 @@ bool BBMgr_BBM_VUL::MakeBBTRGTAndMap() {
         EventLogF("Fetal error, unable find replacment for block: Dut %d blk %d => \n", static_cast<int>(i),
                   static_cast<int>(b));
         if ((::ActiveDUTMaskGet() & (1u << i)) != 0 &&
-            m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0xDEAD, 0x11) == 0) {
+            FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0xDEAD, 0x11) == 0) {
           stop = true;
         }
       }

@@ -68,7 +68,7 @@ bool BBMgrFS::BMPBufferGenerate() {
       EventLogF("Block 0 for map table is bad on DUT%d.", i + 1);
       // The framework's check reported it already unless the host kept it on.
       if (((ActiveDUTMaskGet() >> i) & 1u) != 0 &&
-          m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 0) == 0)
+          FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 0) == 0)
         stop = true;
     }
     bbmcore::ReservePool pool(bad, {m_usRBAStartNo, m_dev_blocks - 1});

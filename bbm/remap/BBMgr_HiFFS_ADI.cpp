@@ -90,7 +90,7 @@ bool BBMgr_ADI_HiFFS::BadBlocksReadNotify() {
                   padding, SocketNumChange(i + 1));
     m_flashapi_p->EventLogPost(line);
     if (((ActiveDUTMaskGet() >> i) & 1u) != 0 &&
-        m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0)
+        FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0)
       stop = true;
   }
   if (stop) return true;

@@ -230,7 +230,7 @@ int BBMgrOrvenikRBA::BB_TableAnalyzeResult(int index, uint16_t** buffers) {
     if (beyond != 0) {
       EventLogF("Table entry names block %u beyond the device on DUT%d", beyond,
                 static_cast<int>(SocketNumChange(i + 1)));
-      m_flashapi_p->MisCompareReport(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(1u << i), 0, 1);
+      FailSockets(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(1u << i), 0, 1);
       continue;
     }
     for (uint32_t e = 0; e < kReadEntries; ++e) {

@@ -106,7 +106,7 @@ bool BBMgr_ThreeRegionWithBBTECC::BadBlocksReadNotify() {
       }
     }
     if (failed[i] && (::ActiveDUTMaskGet() & (1u << i)) != 0 &&
-        m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0) {
+        FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0) {
       stop = true;
     }
   }

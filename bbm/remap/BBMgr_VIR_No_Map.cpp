@@ -104,7 +104,7 @@ bool BBMgrVIR_No_Map::BadBlocksReadNotify() {
     if (line != nullptr) {
       m_flashapi_p->EventLogPost(line);
       if (((ActiveDUTMaskGet() >> i) & 1u) != 0 &&
-          m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0)
+          FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0)
         stop = true;
     }
     if (!served)

@@ -41,7 +41,7 @@ bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify() {
       // no longer in the job.
       if ((::ActiveDUTMaskGet() & (1u << i)) == 0) continue;
       // These reports carry data 0, unlike the base's.
-      if (m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 0) == 0) stop = true;
+      if (FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 0) == 0) stop = true;
     }
   }
   return stop;

@@ -221,7 +221,7 @@ int BBMgr_ST_SKIP_BBT::BB_GetBadBlockInfo(uint8_t* map) {
   }
   if (again != 0) {
     EventLogF("BYTE %d will to disable re-program ones\n", static_cast<int>(again));
-    m_flashapi_p->MisCompareReport(AlgorithmTypes::PROGRAM, again, 0, 1);
+    FailSockets(AlgorithmTypes::PROGRAM, again, 0, 1);
   }
   return 0;
 }

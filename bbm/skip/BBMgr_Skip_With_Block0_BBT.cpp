@@ -73,7 +73,7 @@ bool BBMgr_Skip_With_Block0_BBT::BadBlocksReadNotify() {
     for (uint32_t b = 1; b < kDataStart; ++b) all = all && IsListedBad(dut, b);
     if (all) mask = static_cast<uint8_t>(mask | 1u << dut);
   }
-  if (mask != 0 && m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, mask, 0, 1) == 0) stop = true;
+  if (mask != 0 && FailSockets(AlgorithmTypes::READ, mask, 0, 1) == 0) stop = true;
   // Blocks 1-4 are given up where good: a socket whose good blocks cannot
   // hold the image is failed alone instead of stopping every socket.
   if (!stop &&

@@ -38,7 +38,7 @@ bool BBMgr_Skip_with_Check_image_ECC::BadBlocksReadNotify() {
     }
     if (msg[0] == '\0') continue;
     m_flashapi_p->EventLogPost(msg);
-    if (m_flashapi_p->MisCompareReport(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0) stop = true;
+    if (FailSockets(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0) stop = true;
   }
   return stop;
 }

@@ -289,8 +289,17 @@ TEST_F(BbmTest, BlockZeroAndRequiredAreaFailOnlyTheirSocket) {
   std::vector<uint8_t> masks;
   for (const sim::MisCompareRecord& r : Reports()) masks.push_back(r.mask);
   EXPECT_THAT(masks, ElementsAre(0x1, 0x2, 0x8));
+  // The host kept them in; the module leaves them out of the device set,
+  // and a second look at the same lists reports none of them again.
+  EXPECT_EQ(board.ActiveMask(), 0x4);
+  EXPECT_FALSE(s->BadBlocksReadNotify());
+  EXPECT_EQ(Reports().size(), 3u);
+  // The parts power down: the host's sockets are as it left them.
+  BadBlockMgr::DroppedSocketsRestore(&host);
+  EXPECT_EQ(board.ActiveMask(), 0xF);
 
-  // A host that answers 0 ends the set-up.
+  // A host that answers 0 ends the set-up (a new device set).
+  BadBlockMgr::DeviceSetBegin();
   host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
   EXPECT_TRUE(s->BadBlocksReadNotify());
 }

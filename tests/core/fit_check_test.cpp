@@ -63,6 +63,7 @@ TEST_F(FitCheck, SelectedBlocksPlusReservesMustFitInTheGoodBlocks) {
   EXPECT_TRUE(Reports().empty());
 
   board.ActiveMaskSet(0xF);  // the failed socket back in, as on a new device set
+  BadBlockMgr::DeviceSetBegin();
   host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
   EXPECT_TRUE(bbmcore::FailUnfitSockets(*s, 4020, 4, "No room on Skt%d: %d > %d"));
 }

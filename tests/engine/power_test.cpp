@@ -76,9 +76,9 @@ TEST_F(PowerTest, VihBeforeVccWhenTheRecordAsksForIt) {
 }
 
 TEST_F(PowerTest, SafetyIdentificationRepeatsUnlessSwitchedOff) {
-  // A socket whose part answers a wrong maker code is reported at every
-  // safety check when the host keeps it in: 256 repetitions plus one per
-  // scanned block.
+  // A socket whose part answers a wrong maker code is reported once even
+  // when the host keeps it in, and is out of the device set from then on:
+  // no later safety check names it.
   sim::RigConfig cfg;
   for (bool off : {false, true}) {
     SCOPED_TRACE(off ? "safety check off" : "safety check on");
@@ -97,12 +97,15 @@ TEST_F(PowerTest, SafetyIdentificationRepeatsUnlessSwitchedOff) {
       EXPECT_EQ(r.address, 1u);
       EXPECT_EQ(r.data, 0xAC);
     }
-    EXPECT_EQ(idReports, off ? 0u : 256u + 4096u);
+    EXPECT_EQ(idReports, off ? 0u : 1u);
     if (!off) {
       EXPECT_TRUE(Contains(Events(), "StdNand::IDCheckLoop(): failed on socket(s): 3, "));
-      EXPECT_TRUE(Contains(Events(), "StdNand::BadBlockMemUpdate(): ID read failed at blk=4095 on socket(s): 3, "));
+      EXPECT_FALSE(Contains(Events(), "StdNand::BadBlockMemUpdate(): ID read failed at blk=0 on socket(s): 3, "));
+      EXPECT_EQ(rig->Board().ActiveMask(), 0xD);
     }
     nand->PowerDown();
+    // The parts powered down: the socket is back as the host left it.
+    EXPECT_EQ(rig->Board().ActiveMask(), 0xF);
     Destroy();
   }
 }

@@ -51,7 +51,7 @@ TEST_F(V21, LimitedAreasFailASocketPastTheirMaximum) {
        {{}, {12, 15}, {}, {}},
        {"Actual numbers of BB are over max number of BB allowed in the Special Area  1 on DUT3 \n"}},
       {"area 1 at its maximum", {{0, 99, 90}}, {{}, {12}, {}, {}}, {}},
-      {"area and partition both over: the socket is named twice",
+      {"area and partition both over: the socket is named once",
        {{0, 19, 19}},
        {{12, 15}, {}, {}, {}},
        {"Actual numbers of BB are over max number of BB allowed in the Special Area  1 on DUT4 \n",
@@ -71,7 +71,8 @@ TEST_F(V21, LimitedAreasFailASocketPastTheirMaximum) {
     std::vector<std::string> ev = Events();
     ev.erase(ev.begin());  // "Bad blocking scheme = "
     EXPECT_EQ(ev, c.lines);
-    EXPECT_EQ(Reports().size(), c.lines.size());
+    // Each case fails at most one socket, reported once.
+    EXPECT_EQ(Reports().size(), c.lines.empty() ? 0u : 1u);
     for (const sim::MisCompareRecord& r : Reports()) EXPECT_EQ(r.op, AlgorithmTypes::READ);
     Release(s);
   }
@@ -247,11 +248,7 @@ TEST_F(DaVinci, FirstTwoInPlaceLaterOnesSkipAndTheReport) {
       "  1 1   10   19    8    0",
       "  1 2   20   29    6    0",
       "  1 3   30   39    6    0",
-      "Skt P StartB EndB Size BB",
-      "  2 0    0    9    6    0",
-      "  2 1   10   19    8   10",
-      "  2 2   20   29    6    0",
-      "  2 3   30   39    6    0",
+      // Socket 2 failed: it is out of the device set, so it gets no lines.
       "Skt P StartB EndB Size BB",
       "  3 0    0    9    6    1",
       "  3 1   10   19    8    0",

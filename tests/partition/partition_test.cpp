@@ -181,9 +181,10 @@ TEST_F(PartitionTest, AnOverflowingPartitionFailsItsSocketAlone) {
        {{0, 9, 8}, {10, 19, 8}},
        0,
        {{3}, {11, 12, 13}, {}, {1, 2, 3, 14, 15, 16}},
+       // Socket 1 is reported once, at its first partition.
        {"Not enough blocks in partition 1 on DUT3 \n", "Not enough blocks in partition 0 on DUT1 \n",
         "Not enough blocks in partition 1 on DUT1 \n"},
-       {2, 8, 8}},
+       {2, 8}},
       // Signed: a partition smaller than its data fails every socket.
       {115,
        {{0, 9, 11}, {10, 19, 8}},

@@ -96,11 +96,12 @@ TEST(M8200MpfBbt, SocketFailures) {
   ASSERT_NE(d.Start(117), nullptr);
   d.DeviceSet();
   const auto reports = d.host.MisCompares();
-  ASSERT_EQ(reports.size(), 3u);  // DUT 2's four in a row, then its table block
+  ASSERT_EQ(reports.size(), 2u);  // DUT 2 once, for its four in a row
   EXPECT_EQ(reports[0].mask, 1u << 1);
   EXPECT_EQ(reports[1].mask, 1u << 2);
   EXPECT_TRUE(Logged(d, "There are 4 bad blocks straight on SKT 3 \n"));
-  EXPECT_TRUE(Logged(d, "There is no block for the bad block table on SKT 2. \n"));
+  // DUT 2 is out of the set already: its table block is not looked for.
+  EXPECT_FALSE(Logged(d, "There is no block for the bad block table on SKT 2. \n"));
 }
 
 TEST(M8200MpfBbt, RefusedSetUps) {

@@ -188,7 +188,8 @@ TEST(QorvBbt, TablePagesAndBlockHeadsOnEachSocket) {
 }
 
 // Five bad top blocks put both tables below the top four: that socket fails
-// twice with PROGRAM (address N-1, data N-5); the others go on.
+// once with PROGRAM (address N-1, data N-5), though both tables miss; the
+// others go on.
 TEST(QorvBbt, TablesBelowTheTopFourFailTheirSocket) {
   SchemeDriver d(Part4k());
   for (uint32_t b = kN - 5; b < kN; ++b) d.FactoryBad(2, b);
@@ -197,7 +198,7 @@ TEST(QorvBbt, TablesBelowTheTopFourFailTheirSocket) {
   ASSERT_NE(d.Start(75), nullptr);
   d.DeviceSet();
   const auto reports = d.host.MisCompares();
-  ASSERT_EQ(reports.size(), 2u);
+  ASSERT_EQ(reports.size(), 1u);
   for (const auto& r : reports) {
     EXPECT_EQ(r.op, static_cast<uint32_t>(AlgorithmTypes::PROGRAM));
     EXPECT_EQ(r.mask, 1u << 2);

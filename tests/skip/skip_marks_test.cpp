@@ -106,8 +106,9 @@ TEST_F(MarkSkip, RefusedBlocksCountAsFoundAndAStopEndsTheSetUp) {
   EXPECT_EQ(s->ReportBadBlock(0x4, 3), 0);
   EXPECT_EQ(s->ReportBadBlock(0x4, 10), 0);
   Mark();
+  // The socket failed under "continue" is out of the set: its line says so.
   s->PostBadBlockInfo();
-  EXPECT_EQ(Events().at(2), "Skt2 bad blocks= < 2> found(only  1 listed) 10,");
+  EXPECT_EQ(Events().at(2), "Skt2 bad blocks= <disabled>  10,");
   host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kStop);
   EXPECT_NE(s->ReportBadBlock(0x1, 4), 0);
   Release(s);

@@ -218,6 +218,8 @@ void SchemeDriver::Setup() {
 
 bool SchemeDriver::DeviceSet() {
   BadBlockMgr& s = *m_scheme;
+  BadBlockMgr::DroppedSocketsRestore(&host);
+  BadBlockMgr::DeviceSetBegin();
   s.ResetVariantBeforeBBScan();
   if (!Scan()) return false;
 
