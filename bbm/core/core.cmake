@@ -12,4 +12,5 @@ target_sources(nand_module PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CompositeRouter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReadItems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TableReadback.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServedSockets.cpp
 )

@@ -5,14 +5,12 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfPolicy kGeneric16{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kSelectData,
-    true,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-};
+constexpr mpf::MpfPolicy kGeneric16 = [] {
+  mpf::MpfPolicy p{};
+  p.progMap = mpf::ProgMap::kSelectData;
+  p.checkStartLength = true;
+  return p;
+}();
 }  // namespace
 
 const mpf::MpfPolicy& BBMgr_GenericMPF::kMpfPolicy = kGeneric16;

@@ -6,16 +6,12 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfPolicy kInfinion{
-    "IMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-    mpf::Tail::kAfterData,
-    &mpf::kImpKeys,
-};
+constexpr mpf::MpfPolicy kInfinion = [] {
+  mpf::MpfPolicy p{};
+  p.keyPrefix = "IMP Partition %u";
+  p.keys = &mpf::kImpKeys;
+  return p;
+}();
 // 55 codes either way.
 constexpr mpf::MarkList kMarksX8{55, 54, 3, {0, 52, 53}};
 constexpr mpf::MarkList kMarksX16{55, 28, 3, {0, 26, 27}};

@@ -8,26 +8,14 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfPolicy kIecc{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kSelectData,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-    mpf::Tail::kAfterData,
-    &mpf::kQmpKeys,
-    false,  // keys in blocks
-    false,  // no reserve kept
-    false,  // partition 0 skipped like the others
-    "assert failed: endPart<m_dev_blocks",
-    "assert failed: logBlock>=0",
-    "Malloc is not successful.",
-    TC_JOB_SETUP,  // 553 for a refused map
-    false,         // not the version 2.1 formats
-    false,         // every partition key required
-    true,          // blocks outside the partitions keep their number
-};
+constexpr mpf::MpfPolicy kIecc = [] {
+  mpf::MpfPolicy p{};
+  p.progMap = mpf::ProgMap::kSelectData;
+  p.mapMemoryText = "Malloc is not successful.";
+  p.mapMemoryCode = TC_JOB_SETUP;  // 553 for a refused map
+  p.identityFill = true;           // blocks outside the partitions keep their number
+  return p;
+}();
 }  // namespace
 
 class BBMgr_MPF_IECC : public mpf::MpfScheme<BBMgr_MPF_IECC, BBMgr_Qualcomm>, public mpf::Mpf16Members {

@@ -8,21 +8,16 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfPolicy kMorwent{
-    "Morwent Partition %u",  // no partition keys: the layout is fixed
-    0,
-    mpf::ProgMap::kSelectData,
-    false,
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on skt %d \n",
-    mpf::Tail::kAfterData,
-    &mpf::kQmpKeys,
-    false,
-    false,
-    false,
-    "assert failed: endPart < m_dev_blocks",
-    "assert failed: logBlock >= 0",
-};
+constexpr mpf::MpfPolicy kMorwent = [] {
+  mpf::MpfPolicy p{};
+  p.keyPrefix = "Morwent Partition %u";  // no partition keys: the layout is fixed
+  p.firstKey = 0;
+  p.progMap = mpf::ProgMap::kSelectData;
+  p.overflowText = "Not enough blocks in partition %d on skt %d \n";
+  p.assertEnd = "assert failed: endPart < m_dev_blocks";
+  p.assertStart = "assert failed: logBlock >= 0";
+  return p;
+}();
 constexpr uint32_t kBootBlocks = 8;
 constexpr uint32_t kBootData = 4;
 }  // namespace

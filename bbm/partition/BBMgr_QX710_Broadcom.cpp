@@ -5,14 +5,7 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfPolicy kXor16{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    mpf::ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-};
+constexpr const mpf::MpfPolicy& kXor16 = mpf::kGapsDut;
 constexpr uint32_t kXor = 0x1FC00000u;
 constexpr uint32_t kWindow = 0x20000000u;  // the 512 MiB the system view spans
 }  // namespace

@@ -4,14 +4,7 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfPolicy kQmp21{
-    "QMP Partition %u",  // keys
-    0,                   // first key number
-    mpf::ProgMap::kDataWindow,
-    false,  // Start and Start + Length checks
-    mpf::Overflow::kSigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-};
+constexpr const mpf::MpfPolicy& kQmp21 = mpf::kV21Dut;
 }  // namespace
 
 const mpf::MpfPolicy& BBMgr_QualcommMPF_21::kMpfPolicy = kQmp21;

@@ -8,17 +8,12 @@
 #include "platform/kernel.h"
 
 namespace {
-constexpr mpf::MpfPolicy kR470{
-    "QMP Partition %u",  // keys
-    0,                   // first key number
-    mpf::ProgMap::kDataWindow,
-    false,  // Start and Start + Length checks
-    // Signed, as in scheme 115: a Length above its partition fails every socket.
-    mpf::Overflow::kSigned, "Not enough blocks in partition %d on DUT%d \n", mpf::Tail::kAfterData, &mpf::kQmpKeys,
-    false,  // keys in blocks
-    false,  // no reserve kept
-    true,   // partition 0 block for block
-};
+constexpr mpf::MpfPolicy kR470 = [] {
+  // Signed, as in scheme 115: a Length above its partition fails every socket.
+  mpf::MpfPolicy p = mpf::kV21Dut;
+  p.firstIdentity = true;  // partition 0 block for block
+  return p;
+}();
 
 // Run after each used partition past partition 0, as the walk always did:
 // the line for every such partition, the socket failed once.

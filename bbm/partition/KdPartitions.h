@@ -38,20 +38,15 @@ struct KdMembers : KdArrays<16> {};
 // The oldest KD table scheme's program map: every block deselected, then
 // each used partition's data run selected (Start and Start + Length
 // checked), one commit.
-inline constexpr MpfPolicy kKdSelectPolicy{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    ProgMap::kSelectData,
-    true,  // Start and Start + Length checks
-    Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-    Tail::kAfterData,
-    &kQmpKeys,
-    false,  // keys in blocks
-    false,  // no reserve kept
-    false,  // partition 0 skips too
-    "No engoht memory for m_dwBlockMap\n",
-};
+inline constexpr MpfPolicy kKdSelectPolicy = [] {
+  MpfPolicy p{};
+  p.progMap = ProgMap::kSelectData;
+  p.checkStartLength = true;
+  // The family's memory text in the end-assertion's place; the map's own
+  // refusal keeps the default text.
+  p.assertEnd = "No engoht memory for m_dwBlockMap\n";
+  return p;
+}();
 
 // Initialize, BadBlockMgr::Initialize included: the one-page check, the
 // keys, the table checks, the maps, then the policy's program map (the gap

@@ -15,14 +15,12 @@
 namespace mpf {
 
 // Their partition model: the gap program map, the overflow line "... on SKT %d".
-inline constexpr MpfPolicy kMbbsPolicy{
-    "ALG_MBBS: Partition %u",  // keys (read by ReadMbbsPartition: Start, Length, Size)
-    0,                         // first key number
-    ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    Overflow::kUnsigned,
-    "Not enough blocks in partition %d on SKT %d \n",
-};
+inline constexpr MpfPolicy kMbbsPolicy = [] {
+  MpfPolicy p = kGapsSkt;
+  p.keyPrefix = "ALG_MBBS: Partition %u";  // read by ReadMbbsPartition: Start, Length, Size
+  p.firstKey = 0;
+  return p;
+}();
 
 void ReadMbbsPartition(BadBlockMgr& s, Mpf16Members& m, uint32_t n, uint32_t overlapFrom);
 

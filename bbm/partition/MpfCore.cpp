@@ -385,6 +385,65 @@ bool Listed(const BadOf& list, uint32_t b) {
   return false;
 }
 
+// One socket's walk: the placement rules below share its list and map, and
+// gather whether a report was answered 0.
+struct SocketWalk {
+  BadBlockMgr& s;
+  const MpfPolicy& policy;
+  const PartitionView& v;
+  uint32_t i;
+  const BadOf& list;
+  ToDevice toDevice;
+  uint32_t* map;
+  bool stop = false;
+
+  void Report(const FmtInts<2>& text, uint32_t n) { stop = Overflow(s, policy, text, i, n) || stop; }
+  bool Bad(uint64_t b) const { return Listed(list, static_cast<uint32_t>(b)); }
+  uint32_t Place(uint64_t b) const { return toDevice(s, static_cast<uint32_t>(b)); }
+};
+
+// Placement rules by a partition's Placement (see MpfCore.h) and by the
+// view's hooks. Those placed on their own numbers (own, pairs, groups) have
+// no reserve and no overflow test: a partition without a single good block
+// (pair, group) is reported instead.
+
+// kInPlace / kInPlacePairs: blocks (pairs) on their own numbers, a pair with
+// a bad block without; false when none is good.
+bool PlaceOwnNumbers(SocketWalk& w, uint32_t n, uint32_t step) {
+  const PartitionView& v = w.v;
+  bool any = false;
+  for (uint64_t k = v.start[n]; k + step - 1 <= v.end[n] && k + step - 1 < w.s.m_dev_blocks; k += step) {
+    bool good = true;
+    for (uint32_t d = 0; d < step; ++d) good = good && !w.Bad(k + d);
+    for (uint32_t d = 0; d < step; ++d) w.map[k + d] = good ? w.Place(k + d) : kNoBlock;
+    any = any || good;
+  }
+  return any;
+}
+
+// kGroups: every block up to End on its own number; false when a group from
+// Start holds no good block. The last group may reach past End: its blocks
+// there get no block here, and TailGroupHeld judges them once every
+// partition is placed.
+bool PlaceGroups(SocketWalk& w, uint32_t n) {
+  const PartitionView& v = w.v;
+  const uint32_t step = v.groupSize != 0 ? v.groupSize : 1;
+  for (uint64_t first = v.start[n]; first <= v.end[n] && first < w.s.m_dev_blocks; first += step) {
+    bool any = false, past = false;
+    for (uint64_t k = first; k < first + step && k < w.s.m_dev_blocks; ++k) {
+      const bool good = !w.Bad(k);
+      if (k > v.end[n]) {
+        past = past || good;
+        continue;
+      }
+      w.map[k] = good ? w.Place(k) : kNoBlock;
+      any = any || good;
+    }
+    if (!any && !past) return false;
+  }
+  return true;
+}
+
 // Whether block b is where a selected logical block outside partition n is
 // programmed on this socket.
 bool ProgrammedByOther(const BadBlockMgr& s, const PartitionView& v, uint32_t n, const uint32_t* map, uint32_t b) {
@@ -395,189 +454,191 @@ bool ProgrammedByOther(const BadBlockMgr& s, const PartitionView& v, uint32_t n,
   return false;
 }
 
-// Blocks (pairs) of partition n on their own numbers, bad ones without a
-// block; false when none is good. The last group may reach past End: its
-// blocks there get no block here, and TailGroupHeld judges them once every
-// partition is placed.
-bool InPlace(BadBlockMgr& s, const PartitionView& v, uint32_t n, Placement how, const BadOf& list, uint32_t* map,
-             ToDevice toDevice) {
-  if (how == Placement::kGroups) {
-    const uint32_t step = v.groupSize != 0 ? v.groupSize : 1;
-    for (uint64_t first = v.start[n]; first <= v.end[n] && first < s.m_dev_blocks; first += step) {
-      bool any = false, past = false;
-      for (uint64_t k = first; k < first + step && k < s.m_dev_blocks; ++k) {
-        const bool good = !Listed(list, static_cast<uint32_t>(k));
-        if (k > v.end[n]) {
-          past = past || good;
-          continue;
-        }
-        map[k] = good ? toDevice(s, static_cast<uint32_t>(k)) : kNoBlock;
-        any = any || good;
-      }
-      if (!any && !past) return false;
-    }
-    return true;
-  }
-  const uint32_t step = how == Placement::kInPlacePairs ? 2 : 1;
-  bool any = false;
-  for (uint64_t k = v.start[n]; k + step - 1 <= v.end[n] && k + step - 1 < s.m_dev_blocks; k += step) {
-    bool good = true;
-    for (uint32_t d = 0; d < step; ++d) good = good && !Listed(list, static_cast<uint32_t>(k + d));
-    for (uint32_t d = 0; d < step; ++d) {
-      map[k + d] = good ? toDevice(s, static_cast<uint32_t>(k + d)) : kNoBlock;
-    }
-    any = any || good;
-  }
-  return any;
-}
-
 // Whether partition n's last group keeps a good block: one up to End, or
 // one past End that no other partition programs on this socket.
-bool TailGroupHeld(const BadBlockMgr& s, const PartitionView& v, uint32_t n, const BadOf& list, const uint32_t* map) {
+bool TailGroupHeld(const SocketWalk& w, uint32_t n) {
+  const PartitionView& v = w.v;
   const uint32_t step = v.groupSize != 0 ? v.groupSize : 1;
   const uint64_t first = v.start[n] + uint64_t{(v.end[n] - v.start[n]) / step} * step;
-  if (first + step - 1 <= v.end[n]) return true;  // cut nowhere: InPlace judged it
-  for (uint64_t k = first; k < first + step && k < s.m_dev_blocks; ++k) {
-    const uint32_t b = static_cast<uint32_t>(k);
-    if (Listed(list, b)) continue;
-    if (k <= v.end[n] || !ProgrammedByOther(s, v, n, map, b)) return true;
+  if (first + step - 1 <= v.end[n]) return true;  // cut nowhere: PlaceGroups judged it
+  for (uint64_t k = first; k < first + step && k < w.s.m_dev_blocks; ++k) {
+    if (w.Bad(k)) continue;
+    if (k <= v.end[n] || !ProgrammedByOther(w.s, v, n, w.map, static_cast<uint32_t>(k))) return true;
   }
   return false;
 }
 
+// Block for block behind the data offset (partition 0 of firstIdentity, the
+// view's inPlace partitions); a bad block simply has no block there.
+void PlaceBlockForBlock(SocketWalk& w, uint32_t n) {
+  const PartitionView& v = w.v;
+  const uint32_t start = v.start[n];
+  for (uint64_t t = 0; start + t <= v.end[n] && start + v.dataOffset + t < w.s.m_dev_blocks; ++t) {
+    const uint64_t p = start + t;
+    w.map[start + v.dataOffset + t] = w.Bad(p) ? kNoBlock : w.Place(p);
+  }
+}
+
+// Pairs, or an allowance above the reserve, can leave data without a block
+// where the count passed: the first such block is reported once.
+void ReportUnplaced(SocketWalk& w, uint32_t n, uint64_t from, uint64_t to, const FmtInts<2>& text) {
+  for (uint64_t k = from; k < to && k < w.s.m_dev_blocks; ++k) {
+    if (w.map[k] != kNoBlock) continue;
+    w.Report(text, n);
+    return;
+  }
+}
+
+// kDown: image block End - t on the t-th good block at or below End, never
+// below Start.
+void PlaceDown(SocketWalk& w, uint32_t n) {
+  const int64_t start = w.v.start[n];
+  int64_t p = w.v.end[n];
+  for (int64_t log = w.v.end[n]; log >= start; --log) {
+    while (p >= start && w.Bad(p)) --p;
+    if (p < start) break;
+    w.map[log] = w.Place(p--);
+  }
+}
+
+// kSkip: image block `first` + t on the t-th good block at or after Start,
+// while that lies within the partition. Inside the view's pair range two
+// logical blocks go on two consecutive good blocks, a pair with a bad block
+// passed as a whole.
+void PlaceSkip(SocketWalk& w, uint32_t n, uint64_t first) {
+  const PartitionView& v = w.v;
+  const uint32_t blocks = w.s.m_dev_blocks;
+  const uint32_t start = v.start[n];
+  const uint32_t end = v.end[n];
+  const BadOf& list = w.list;
+  const uint32_t listed = list.count;
+  const bool pairs = v.pairStart != kNoBlock && start <= v.pairStart && v.pairEnd <= end;
+  // Outside the partitions a block may keep its own number; inside, what
+  // the walk does not place has no block.
+  for (uint64_t k = first; w.policy.identityFill && k <= first + (end - start) && k < blocks; ++k) w.map[k] = kNoBlock;
+  uint32_t p = start;
+  uint32_t j = 0;
+  for (uint64_t log = first; log < blocks && p <= end;) {
+    if (pairs && log >= v.pairStart && log + 1 <= v.pairEnd) {
+      // With the pair, every listed block below the new counter is passed.
+      while (j < listed && list[j] < p) ++j;
+      while (j < listed && (list[j] == p || list[j] == p + 1)) {
+        p += 2;
+        while (j < listed && list[j] < p) ++j;
+      }
+      if (p >= end) break;
+      w.map[log] = w.Place(p);
+      w.map[log + 1] = w.Place(p + 1);
+      log += 2;
+      p += 2;
+      continue;
+    }
+    while (j < listed && list[j] <= p) {
+      if (list[j] == p) ++p;
+      ++j;
+    }
+    if (p > end) break;
+    w.map[log++] = w.Place(p++);
+  }
+}
+
+// True when partition n's bad blocks on this socket pass its allowance
+// (badCnt set on the way).
+bool PastAllowance(SocketWalk& w, uint32_t n) {
+  const PartitionView& v = w.v;
+  uint32_t bad = 0;
+  for (uint32_t j = 0; j < w.list.count; ++j) {
+    if (w.list[j] >= v.start[n] && w.list[j] <= v.end[n]) ++bad;
+  }
+  v.badCnt[w.i][n] = bad;
+  // A view with its own allowances may hold no sizes.
+  auto byReserve = [&] {
+    return w.policy.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
+                                                  : bad > v.size[n] - v.length[n];
+  };
+  return v.maxBad == nullptr ? byReserve() : bad > v.maxBad[n] || (v.maxBadAlso && byReserve());
+}
+
+// A partition with a reserve (kSkip, kDown, and the view's inPlace ones):
+// the allowance test and the view's checks first, then its rule. False when
+// an assertion ends the walk.
+bool PlaceReserved(SocketWalk& w, uint32_t n, Placement how) {
+  const PartitionView& v = w.v;
+  const uint32_t start = v.start[n];
+  const uint32_t end = v.end[n];
+  bool over = PastAllowance(w, n);
+  if (v.beforeOverflow != nullptr) v.beforeOverflow(w.s, w.i, n);
+  const bool inPlace = v.inPlace != nullptr && v.inPlace(v, n);
+  const FmtInts<2>& text = inPlace && v.inPlaceOverflowText ? v.inPlaceOverflowText : w.policy.overflowText;
+  // What does not fit a quiet partition is dropped on that socket.
+  const bool quiet = start >= v.quietFrom;
+  if (quiet) over = false;
+  // The host's answer does not stop the walk: the map is built for a failed socket too.
+  if (over) w.Report(text, n);
+  if (v.partitionCheck != nullptr) v.partitionCheck(w.s, w.i, n);
+  if (end >= w.s.m_dev_blocks) {
+    w.s.ErrorF(TC_ASSERT, __LINE__, "%s", w.policy.assertEnd);
+    return false;
+  }
+  const uint64_t first = v.logStart != nullptr ? v.logStart[n] : uint64_t{start} + v.dataOffset;
+  if (static_cast<int32_t>(first) < 0) {
+    w.s.ErrorF(TC_ASSERT, __LINE__, "%s", w.policy.assertStart);
+    return false;
+  }
+  if (inPlace) {
+    PlaceBlockForBlock(w, n);
+    return true;
+  }
+  if (how == Placement::kDown) {
+    PlaceDown(w, n);
+    if (!over && !quiet) ReportUnplaced(w, n, DataStart(v, n), uint64_t{end} + 1, text);
+    return true;
+  }
+  PlaceSkip(w, n, first);
+  if (!over && !quiet) ReportUnplaced(w, n, first, first + v.length[n], text);
+  return true;
+}
+
 bool Walk(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, uint32_t i, const BadOf& list,
           ToDevice toDevice) {
-  bool stop = false;
-  const uint32_t blocks = s.m_dev_blocks;
-  uint32_t* map = v.blockMap[i];
-  for (uint32_t b = 0; b < blocks; ++b) map[b] = policy.identityFill ? b : kNoBlock;
+  SocketWalk w{s, policy, v, i, list, toDevice, v.blockMap[i]};
+  for (uint32_t b = 0; b < s.m_dev_blocks; ++b) w.map[b] = policy.identityFill ? b : kNoBlock;
   for (uint32_t n = 0; n < v.count; ++n) v.badCnt[i][n] = 0;
-  const uint32_t listed = list.count;
 
+  // An own-number rule that found no good block skips that rule's later partitions.
   Placement stopped = Placement::kSkip;
   for (uint32_t n = 0; n < v.count; ++n) {
     if (!IsUsed(v, n)) continue;
-    const uint32_t start = v.start[n];
-    const uint32_t end = v.end[n];
     const Placement how = v.placement != nullptr ? v.placement[n] : Placement::kSkip;
-    if (how == Placement::kInPlace || how == Placement::kInPlacePairs || how == Placement::kGroups) {
-      if (how == stopped) continue;
-      if (!InPlace(s, v, n, how, list, map, toDevice)) {
-        stop = Overflow(s, policy, policy.overflowText, i, n) || stop;
-        stopped = how;
-      }
-      continue;
-    }
-    // Block for block; a bad block simply has no block there.
-    auto placeInPlace = [&] {
-      for (uint64_t t = 0; start + t <= end && start + v.dataOffset + t < blocks; ++t) {
-        const uint32_t p = static_cast<uint32_t>(start + t);
-        map[start + v.dataOffset + t] = Listed(list, p) ? kNoBlock : toDevice(s, p);
-      }
-    };
-    if (n == 0 && policy.firstIdentity) {
-      placeInPlace();
-      continue;
-    }
-    uint32_t bad = 0;
-    for (uint32_t j = 0; j < listed; ++j) {
-      if (list[j] >= start && list[j] <= end) ++bad;
-    }
-    v.badCnt[i][n] = bad;
-    // A view with its own allowances may hold no sizes.
-    auto byReserve = [&] {
-      return policy.overflow == Overflow::kSigned ? int64_t{bad} > int64_t{v.size[n]} - int64_t{v.length[n]}
-                                                  : bad > v.size[n] - v.length[n];
-    };
-    bool over = v.maxBad == nullptr ? byReserve() : bad > v.maxBad[n] || (v.maxBadAlso && byReserve());
-    if (v.beforeOverflow != nullptr) v.beforeOverflow(s, i, n);
-    const bool inPlace = v.inPlace != nullptr && v.inPlace(v, n);
-    const FmtInts<2>& overflowText = inPlace && v.inPlaceOverflowText ? v.inPlaceOverflowText : policy.overflowText;
-    // What does not fit a quiet partition is dropped on that socket.
-    const bool quiet = start >= v.quietFrom;
-    if (quiet) over = false;
-    // The host's answer does not stop the walk: the map is built for a failed socket too.
-    if (over) stop = Overflow(s, policy, overflowText, i, n) || stop;
-    if (v.partitionCheck != nullptr) v.partitionCheck(s, i, n);
-    if (end >= blocks) {
-      s.ErrorF(TC_ASSERT, __LINE__, "%s", policy.assertEnd);
-      return stop;
-    }
-    const uint64_t first = v.logStart != nullptr ? v.logStart[n] : uint64_t{start} + v.dataOffset;
-    if (static_cast<int32_t>(first) < 0) {
-      s.ErrorF(TC_ASSERT, __LINE__, "%s", policy.assertStart);
-      return stop;
-    }
-    if (inPlace) {
-      placeInPlace();
-      continue;
-    }
-    if (how == Placement::kDown) {
-      // From End down, each listed block passed over, never below Start.
-      int64_t p = end;
-      for (int64_t log = end; log >= int64_t{start}; --log) {
-        while (p >= int64_t{start} && Listed(list, static_cast<uint32_t>(p))) --p;
-        if (p < int64_t{start}) break;
-        map[log] = toDevice(s, static_cast<uint32_t>(p--));
-      }
-      if (!over && !quiet) {
-        for (uint32_t k = DataStart(v, n); k <= end; ++k) {
-          if (map[k] != kNoBlock) continue;
-          stop = Overflow(s, policy, overflowText, i, n) || stop;
-          break;
+    bool placed = true;
+    switch (how) {
+      case Placement::kInPlace:
+      case Placement::kInPlacePairs:
+      case Placement::kGroups:
+        if (how == stopped) continue;
+        placed = how == Placement::kGroups ? PlaceGroups(w, n)
+                                           : PlaceOwnNumbers(w, n, how == Placement::kInPlacePairs ? 2 : 1);
+        if (!placed) {
+          w.Report(policy.overflowText, n);
+          stopped = how;
         }
-      }
-      continue;
-    }
-    const bool pairs = v.pairStart != kNoBlock && start <= v.pairStart && v.pairEnd <= end;
-    // The walk stays inside the partition: an entry whose good block
-    // would lie past End gets no block rather than another partition's.
-    // Outside the partitions a block may keep its own number; inside, what
-    // the walk does not place has no block.
-    for (uint64_t k = first; policy.identityFill && k <= first + (end - start) && k < blocks; ++k) map[k] = kNoBlock;
-    uint32_t p = start;
-    uint32_t j = 0;
-    for (uint64_t log = first; log < blocks && p <= end;) {
-      if (pairs && log >= v.pairStart && log + 1 <= v.pairEnd) {
-        // A pair with a bad block is passed as a whole, and with it every
-        // listed block below the new counter.
-        while (j < listed && list[j] < p) ++j;
-        while (j < listed && (list[j] == p || list[j] == p + 1)) {
-          p += 2;
-          while (j < listed && list[j] < p) ++j;
-        }
-        if (p >= end) break;
-        map[log] = toDevice(s, p);
-        map[log + 1] = toDevice(s, p + 1);
-        log += 2;
-        p += 2;
         continue;
-      }
-      while (j < listed && list[j] <= p) {
-        if (list[j] == p) ++p;
-        ++j;
-      }
-      if (p > end) break;
-      map[log++] = toDevice(s, p++);
+      case Placement::kSkip:
+      case Placement::kDown: break;
     }
-    // Pairs, or an allowance above the reserve, can leave data without a
-    // block where the count passed.
-    if (!over && !quiet) {
-      for (uint64_t k = first; k < first + v.length[n] && k < blocks; ++k) {
-        if (map[k] != kNoBlock) continue;
-        stop = Overflow(s, policy, overflowText, i, n) || stop;
-        break;
-      }
+    if (n == 0 && policy.firstIdentity) {
+      PlaceBlockForBlock(w, n);
+      continue;
     }
+    if (!PlaceReserved(w, n, how)) return w.stop;
   }
   for (uint32_t n = 0; n < v.count && stopped != Placement::kGroups; ++n) {
-    if (IsUsed(v, n) && v.placement != nullptr && v.placement[n] == Placement::kGroups &&
-        !TailGroupHeld(s, v, n, list, map)) {
-      stop = Overflow(s, policy, policy.overflowText, i, n) || stop;
+    if (IsUsed(v, n) && v.placement != nullptr && v.placement[n] == Placement::kGroups && !TailGroupHeld(w, n)) {
+      w.Report(policy.overflowText, n);
       break;
     }
   }
-  return stop;
+  return w.stop;
 }
 
 // A socket that holds no part, for activeOnly: no block anywhere.

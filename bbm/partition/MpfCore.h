@@ -46,13 +46,18 @@ extern const KeyNames kQmpKeys;  // "QMP Partition 1 Start" ... "QMP Partition 1
 extern const KeyNames kImpKeys;  // "IMP Partition 1 Start" ... "IMP Partition 16 Length"
 extern const KeyNames kMmpKeys;  // "MMP Partition 1 Start" ... "MMP Partition 16 Length"
 
+// A family's record. Every field has a default (the defaults are the gap
+// family's "DUT%d" record, kGapsDut), so a unit starts from MpfPolicy{} or a
+// family record below and assigns by name only what its family changes:
+//   constexpr mpf::MpfPolicy kX = [] { mpf::MpfPolicy p = mpf::kGapsSkt; p.optionalKeys = true; return p; }();
+// The records stay constexpr: the format texts are checked at compile time.
 struct MpfPolicy {
-  FmtInts<1> keyPrefix;  // "QMP Partition %u"; the keys append " Start", " End", " Length"
-  uint32_t firstKey;     // number of the first partition in its keys (1 or 0)
-  ProgMap progMap;
-  bool checkStartLength;  // the generic family's Start and Start + Length checks
-  Overflow overflow;
-  FmtInts<2> overflowText;  // partition index from 0, then the socket number
+  FmtInts<1> keyPrefix = "QMP Partition %u";  // the keys append " Start", " End", " Length"
+  uint32_t firstKey = 1;                      // number of the first partition in its keys (1 or 0)
+  ProgMap progMap = ProgMap::kGaps;
+  bool checkStartLength = false;  // the generic family's Start and Start + Length checks
+  Overflow overflow = Overflow::kUnsigned;
+  FmtInts<2> overflowText = "Not enough blocks in partition %d on DUT%d \n";  // partition index from 0, socket number
   Tail tail = Tail::kAfterData;
   const KeyNames* keys = &kQmpKeys;  // sixteen-partition classes: the names their key tables hold
   bool inPages = false;              // Start, End and Length keys in pages (Length rounded up to blocks)
@@ -164,47 +169,32 @@ struct Mpf16Members {
 // The gap family's tables: "QMP Partition N ..." from 1, the blocks
 // between the data runs left out, the overflow line naming "SKT %d" or
 // "DUT%d".
-inline constexpr MpfPolicy kGapsSkt{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    Overflow::kUnsigned,
-    "Not enough blocks in partition %d on SKT %d \n",
-};
-inline constexpr MpfPolicy kGapsDut{
-    "QMP Partition %u",  // keys
-    1,                   // first key number
-    ProgMap::kGaps,
-    false,  // Start and Start + Length checks
-    Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-};
+inline constexpr MpfPolicy kGapsDut{};
+inline constexpr MpfPolicy kGapsSkt = [] {
+  MpfPolicy p{};
+  p.overflowText = "Not enough blocks in partition %d on SKT %d \n";
+  return p;
+}();
 
 // The version 2.1 table: "QMP Max Partitions" partitions from 0 behind
 // "QMP Data Offset", the data windows left selected, signed overflow.
-inline constexpr MpfPolicy kV21Dut{
-    "QMP Partition %u",  // keys
-    0,                   // first key number
-    ProgMap::kDataWindow,
-    false,  // Start and Start + Length checks
-    Overflow::kSigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-};
+inline constexpr MpfPolicy kV21Dut = [] {
+  MpfPolicy p{};
+  p.firstKey = 0;
+  p.progMap = ProgMap::kDataWindow;
+  p.overflow = Overflow::kSigned;
+  return p;
+}();
 
 // The page-given family's table: "SMP Partition N ..." in pages, from 1,
 // every block outside the data runs left out of the program map.
-inline constexpr MpfPolicy kSmpPages{
-    "SMP Partition %u",  // keys
-    1,                   // first key number
-    ProgMap::kReserves,
-    false,  // Start and Start + Length checks
-    Overflow::kUnsigned,
-    "Not enough blocks in partition %d on DUT%d \n",
-    Tail::kAfterData,
-    &kQmpKeys,
-    true,  // keys in pages
-};
+inline constexpr MpfPolicy kSmpPages = [] {
+  MpfPolicy p{};
+  p.keyPrefix = "SMP Partition %u";
+  p.progMap = ProgMap::kReserves;
+  p.inPages = true;
+  return p;
+}();
 
 // The members of the version 2.1 classes: P partitions from "QMP Max
 // Partitions", numbered from 0, behind "QMP Data Offset" (whole image blocks).

@@ -14,19 +14,25 @@ constexpr uint32_t kBootBlocks = 8;
 
 }  // namespace
 
-const PiaVariant BBMgr_ADI_XSR::kAdiVariant{BBM_SRC_FILE("BBMgr_ADI_XSR"),
-                                            Version::kV22,
-                                            0x00010000,
-                                            5,  // LPCB#2
-                                            kBootBlocks,
-                                            true,
-                                            true,
-                                            true,
-                                            false,
-                                            kMapHeader,
-                                            false,
-                                            false,
-                                            {true, ReservedAreaEcc::AdiXsrGetECC, 0xFF}};
+const PiaVariant BBMgr_ADI_XSR::kAdiVariant = [] {
+  PiaVariant v{};
+  v.unitFile = BBM_SRC_FILE("BBMgr_ADI_XSR");
+  v.version = Version::kV22;
+  v.partitionVersion = 0x00010000;
+  v.lockedPartner = 5;  // LPCB#2
+  v.lockedFrom = kBootBlocks;
+  v.countAllRead = true;
+  v.emptyMapSectors = true;
+  v.readSystemBlocks = true;
+  v.partiOnZeros = false;
+  v.lockedMapHeader = kMapHeader;
+  v.wordCodes = false;
+  v.debugLines = false;
+  v.spare.wideMarks = true;
+  v.spare.largeCode = ReservedAreaEcc::AdiXsrGetECC;
+  v.spare.maxSpecial = 0xFF;
+  return v;
+}();
 
 void BBMgr_ADI_XSR::GetECC(const uint8_t* data, uint8_t* code) { ReservedAreaEcc::AdiXsrGetECC(data, code); }
 

@@ -18,14 +18,8 @@ constexpr uint32_t kIdRO = 0x524F;
 const char* const kPartitionIncorrect = "Error : at least One of partition is incorrect";
 
 constexpr mpf::MpfPolicy Vul() {
-  mpf::MpfPolicy p{
-      "VUL Partition %u",  // keys
-      1,                   // first key number
-      mpf::ProgMap::kGaps,
-      false,  // Start and Start + Length checks
-      mpf::Overflow::kUnsigned,
-      "Not enough blocks in partition %d on SKT %d \n",
-  };
+  mpf::MpfPolicy p = mpf::kGapsSkt;
+  p.keyPrefix = "VUL Partition %u";
   p.lengthKey = "Size";
   p.attributeKey = "ID";
   p.endText = "Partition End Address exceeds device ID.";

@@ -4,6 +4,7 @@
 
 #include "bbm/codec/ReservedAreaEcc.h"
 #include "bbm/core/MarkTable.h"
+#include "bbm/core/ServedSockets.h"
 #include "bbm/format/BremmickTables.h"
 
 using namespace bbmformat;
@@ -116,7 +117,7 @@ bool BBMgr_Bremmick_NAND::MapTableGenerate() {
     std::memset(m_Bbm[i], 0xFF, m_BbmPages * m_page_sz_bytes);
     std::memset(m_Bbt[i], 0xFF, m_BbtPages * m_page_sz_bytes);
     // The framework failed this socket and kept only part of its list.
-    m_served[i] = m_bad_blk_found[i] <= m_blk_bad_max;
+    m_served[i] = bbmcore::ListKept(*this, i);
     if (!m_served[i]) continue;
     const bbmcore::BadSet bad = bbmcore::BadSet::OfDut(*this, i);
     bbmcore::ReservePool pool(bad, {m_PoolTop - 4, m_dev_blocks - 1});
@@ -133,8 +134,8 @@ bool BBMgr_Bremmick_NAND::MapTableGenerate() {
     // At most max listed blocks in a pool of max + 5 always fit; a socket they would
     // not fit is left out.
     if (!ok) {
-      m_served[i] = false;
-      stop |= FailSocket(i, 0, "Not enough good blocks in the reserve pool on DUT%u \n", i + 1) == 0;
+      stop |=
+          bbmcore::FailServed(*this, m_served, i, 0, "Not enough good blocks in the reserve pool on DUT%u \n", i + 1);
     }
   }
   return stop;
@@ -157,8 +158,7 @@ void BBMgr_Bremmick_NAND::BlockNumTranslate(uint32_t log, uint32_t* phys) {
 void BBMgr_Bremmick_NAND::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr,
                                       ImagePageInfo& ipi) {
   const uint32_t first = TableStart();
-  bool all = true;
-  for (bool s : m_served) all &= s;
+  const bool all = bbmcore::AllServed(m_served);
   if (blk < first || blk >= first + kTables) {
     BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
     if (all) return;
@@ -179,8 +179,7 @@ void BBMgr_Bremmick_NAND::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& 
     }
   }
   mode = DATA_MODE_PER_SOCKET;
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i)
-    if (!m_served[i]) ptr[i] = nullptr;
+  bbmcore::NullUnserved(m_served, ptr);
 }
 
 BBM_REGISTER_CLASS(174, "BBMgr_Bremmick_NAND", BBMgr_Bremmick_NAND)

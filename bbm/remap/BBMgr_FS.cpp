@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "bbm/core/ReservePool.h"
+#include "bbm/core/ServedSockets.h"
 #include "frame/LM_Phapi.h"
 
 int BBMgrFS::Initialize() {
@@ -51,7 +52,7 @@ bool BBMgrFS::BMPBufferGenerate() {
   const bool msbFirst = m_dev_word_size == 2 && m_flashapi_p->HWFeatureGet(8) == 0;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     // The framework failed this socket and kept only part of its list.
-    m_served[i] = m_bad_blk_found[i] <= m_blk_bad_max;
+    m_served[i] = bbmcore::ListKept(*this, i);
     std::memset(m_FsMapBuf[i] + 8, 0xFF, m_page_bytes - 8);
     if (!m_served[i]) continue;
     const bbmcore::BadSet bad = bbmcore::BadSet::OfDut(*this, i);
@@ -86,8 +87,8 @@ bool BBMgrFS::BMPBufferGenerate() {
       }
     }
     if (short_of_pool) {
-      m_served[i] = false;
-      stop |= FailSocket(i, 0, "Not enough good blocks in the reserve pool on DUT%u \n", i + 1) == 0;
+      stop |=
+          bbmcore::FailServed(*this, m_served, i, 0, "Not enough good blocks in the reserve pool on DUT%u \n", i + 1);
     }
   }
   return stop;
@@ -105,8 +106,7 @@ void BBMgrFS::BlockNumTranslate(uint32_t log, uint32_t* phys) {
 
 void BBMgrFS::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
-  bool all = true;
-  for (bool s : m_served) all &= s;
+  const bool all = bbmcore::AllServed(m_served);
   const bool map = blk == 0 && page == 0;
   if (!map && all) return;
   const uint8_t* image = ptr[0];

@@ -41,19 +41,25 @@ void WordCodes(uint8_t* page) {
 
 }  // namespace
 
-const PiaVariant BBMgr_GBBM2_PIA_RFS121::kVariant{BBM_SRC_FILE("BBMgr_GBBM2_PIA_RFS121"),
-                                                  Version::kV22,
-                                                  0x00011000,
-                                                  4,  // LPCB#1
-                                                  0,
-                                                  false,
-                                                  false,
-                                                  true,
-                                                  false,
-                                                  kMapHeader,
-                                                  false,
-                                                  false,
-                                                  {true, ReservedAreaEcc::XsrPiaGetECC, kLockedMap}};
+const PiaVariant BBMgr_GBBM2_PIA_RFS121::kVariant = [] {
+  PiaVariant v{};
+  v.unitFile = BBM_SRC_FILE("BBMgr_GBBM2_PIA_RFS121");
+  v.version = Version::kV22;
+  v.partitionVersion = 0x00011000;
+  v.lockedPartner = 4;  // LPCB#1
+  v.lockedFrom = 0;
+  v.countAllRead = false;
+  v.emptyMapSectors = false;
+  v.readSystemBlocks = true;
+  v.partiOnZeros = false;
+  v.lockedMapHeader = kMapHeader;
+  v.wordCodes = false;
+  v.debugLines = false;
+  v.spare.wideMarks = true;
+  v.spare.largeCode = ReservedAreaEcc::XsrPiaGetECC;
+  v.spare.maxSpecial = kLockedMap;
+  return v;
+}();
 
 void BBMgr_GBBM2_PIA_RFS121::InitializePartInfo() {
   const uint32_t read = ScanPartitions(*this, m_dwDevicePartitionID, m_dwDevicePartitionAttribute,

@@ -5,6 +5,7 @@
 
 #include "bbm/codec/ReservedAreaEcc.h"
 #include "bbm/core/ReservePool.h"
+#include "bbm/core/ServedSockets.h"
 #include "bbm/format/BbmMapPage.h"
 #include "bbm/format/XsrPoolControlBlock.h"
 #include "frame/LM_Phapi.h"
@@ -79,7 +80,7 @@ bool BBMgr_ADI_HiFFS::BadBlocksReadNotify() {
   const uint32_t padding = kBootBlocks - m_BootCodeBlocks;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     // The framework failed this socket and kept only part of its list.
-    m_served[i] = m_bad_blk_found[i] <= m_blk_bad_max;
+    m_served[i] = bbmcore::ListKept(*this, i);
     const bbmcore::BadSet bad = bbmcore::BadSet::OfDut(*this, i);
     if (!m_served[i] || bad.CountIn(1, kBootBlocks) <= padding) continue;
     m_served[i] = false;
@@ -116,8 +117,8 @@ bool BBMgr_ADI_HiFFS::BMPBufferGenerate() {
     const auto out = bbmcore::ReplaceListed(bad.Entries(), bad.Count(), pool, {kBootBlocks, p, bbmcore::End::kTop, p});
     if (!ok || out.unserved != 0) {
       // At most max listed blocks in a pool of max + v always fit.
-      m_served[i] = false;
-      stop |= FailSocket(i, 0, "Not enough good blocks in the reserve pool on DUT%u \n", i + 1) == 0;
+      stop |=
+          bbmcore::FailServed(*this, m_served, i, 0, "Not enough good blocks in the reserve pool on DUT%u \n", i + 1);
       continue;
     }
     for (uint32_t k = 0; k < m_MapTableNumBlocks; ++k) m_MapTable[i][m_MapBlocks[i][k] - p] = kBbmMapBlock;
@@ -148,8 +149,7 @@ void BBMgr_ADI_HiFFS::BlockNumTranslate(uint32_t log, uint32_t* phys) {
 }
 
 void BBMgr_ADI_HiFFS::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
-  bool all = true;
-  for (bool s : m_served) all &= s;
+  const bool all = bbmcore::AllServed(m_served);
   if (blk < m_MapLogStartBlk) {
     BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
     if (all) return;
@@ -171,8 +171,7 @@ void BBMgr_ADI_HiFFS::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
     }
   }
   mode = DATA_MODE_PER_SOCKET;
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i)
-    if (!m_served[i]) ptr[i] = nullptr;
+  bbmcore::NullUnserved(m_served, ptr);
 }
 
 BBM_REGISTER_CLASS(163, "BBMgr_HiFFS_ADI", BBMgr_ADI_HiFFS)

@@ -7,6 +7,7 @@
 
 #include "AlgorithmTypes.h"
 #include "bbm/core/ReservePool.h"
+#include "bbm/core/ServedSockets.h"
 #include "bbm/format/MpBbtTablePage.h"
 #include "frame/LM_Phapi.h"
 
@@ -137,16 +138,15 @@ int BBMgr_MP_BBT_with_12BitECC::BB_GetBadBlockInfo(uint8_t* map) {
 }
 
 bool BBMgr_MP_BBT_with_12BitECC::Drop(uint32_t i) {
-  m_served[i] = false;
   for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[i][b] = kNoBlock;
-  return (::ActiveDUTMaskGet() & (1u << i)) != 0 && FailSocket(i, 0, nullptr) == 0;
+  return bbmcore::DropServed(*this, m_served, i);
 }
 
 bool BBMgr_MP_BBT_with_12BitECC::BadBlocksReadNotify() {
   bool stop = BadBlockMgr::BadBlocksReadNotify();
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     // A socket the framework failed kept only part of its list.
-    m_served[i] = m_bad_blk_found[i] <= m_blk_bad_max;
+    m_served[i] = bbmcore::ListKept(*this, i);
     if (!m_served[i]) {
       for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[i][b] = kNoBlock;
       continue;

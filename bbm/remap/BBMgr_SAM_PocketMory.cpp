@@ -6,6 +6,7 @@
 
 #include "AlgorithmTypes.h"
 #include "bbm/codec/PocketMorySpareEcc.h"
+#include "bbm/core/ServedSockets.h"
 #include "frame/LM_Phapi.h"
 
 namespace {
@@ -99,9 +100,8 @@ void BBMgr_SAMSUNG_Pocketmory::BlockNumTranslate(uint32_t log, uint32_t* phys) {
 }
 
 bool BBMgr_SAMSUNG_Pocketmory::Drop(uint32_t i) {
-  m_served[i] = false;
   for (uint32_t b = 0; b < m_dev_blocks; ++b) m_pdwBlockMap[i][b] = kNoBlock;
-  return (::ActiveDUTMaskGet() & (1u << i)) != 0 && FailSocket(i, 0, nullptr) == 0;
+  return bbmcore::DropServed(*this, m_served, i);
 }
 
 bool BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify() {
@@ -109,7 +109,7 @@ bool BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify() {
   bool stop = false;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     // A socket the framework failed kept only part of its list.
-    m_served[i] = m_bad_blk_found[i] <= m_blk_bad_max;
+    m_served[i] = bbmcore::ListKept(*this, i);
     const uint32_t sys = m_dwBankPhyStart[0];
     if (CheckInitialBad(sys, i) != 0) continue;
     EventLogF("System block is bad, %d bad block in socket %d \n", static_cast<int>(sys),

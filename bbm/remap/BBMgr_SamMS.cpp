@@ -6,6 +6,7 @@
 #include "AlgImagePaging.h"
 #include "bbm/BBMgr_ECC.h"
 #include "bbm/core/ReservePool.h"
+#include "bbm/core/ServedSockets.h"
 #include "frame/LM_Phapi.h"
 
 uint32_t BBMgr_SamMS::NumBlocksProgGet() {
@@ -61,7 +62,7 @@ bool BBMgr_SamMS::BadBlocksReadNotify() {
     std::memset(m_BBFI[i], 0xFF, (m_pages_per_blk - 1) * m_page_sz_bytes);
     m_UsedCount[i] = 0;
     // The framework failed this socket and kept only part of its list.
-    m_served[i] = m_bad_blk_found[i] <= m_blk_bad_max;
+    m_served[i] = bbmcore::ListKept(*this, i);
     if (!m_served[i]) continue;
     const bbmcore::BadSet bad = bbmcore::BadSet::OfDut(*this, i);
     // The top max + 1 blocks: the table block first, then replacements below it.
@@ -135,12 +136,10 @@ void BBMgr_SamMS::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
   } else {
     BadBlockMgr::PageDataGet(blk + 1, 0, mode, ptr, ipi);
   }
-  bool all = true;
-  for (bool s : m_served) all &= s;
+  const bool all = bbmcore::AllServed(m_served);
   if (all) return;
   mode = DATA_MODE_PER_SOCKET;
-  for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i)
-    if (!m_served[i]) ptr[i] = nullptr;
+  bbmcore::NullUnserved(m_served, ptr);
 }
 
 BBM_REGISTER_CLASS(16, "BBMgr_SamMS", BBMgr_SamMS)

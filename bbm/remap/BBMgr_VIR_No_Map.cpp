@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bbm/core/ReservePool.h"
+#include "bbm/core/ServedSockets.h"
 #include "frame/LM_Phapi.h"
 
 namespace {
@@ -86,7 +87,7 @@ bool BBMgrVIR_No_Map::BadBlocksReadNotify() {
       line = text;
     }
     // The framework failed this socket and kept only part of its list.
-    bool served = m_bad_blk_found[i] <= m_blk_bad_max && line == nullptr;
+    bool served = bbmcore::ListKept(*this, i) && line == nullptr;
     for (uint32_t j = 0; j < b; ++j) m_BlockMap[i][j] = j;
     if (served) {
       // The k-th bad data block takes the k-th good block counted down from B - 1.

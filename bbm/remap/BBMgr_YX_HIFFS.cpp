@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bbm/core/ReservePool.h"
+#include "bbm/core/ServedSockets.h"
 #include "bbm/format/BbmMapPage.h"
 
 using namespace bbmformat;
@@ -56,7 +57,7 @@ bool BBMgr_YX_HIFFS::BadBlocksReadNotify() {
   const uint32_t poolBlocks = m_dev_blocks - p;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     // The framework failed this socket and kept only part of its list.
-    m_served[i] = m_bad_blk_found[i] <= m_blk_bad_max;
+    m_served[i] = bbmcore::ListKept(*this, i);
     m_Map_PhyBlk_1[i] = m_Map_PhyBlk_2[i] = bbmcore::kNoBlock;
     std::memset(m_MapPageBuf_1[i], 0xFF, m_page_sz_bytes);
     std::memset(m_MapPageBuf_2[i], 0xFF, m_page_sz_bytes);
@@ -101,8 +102,7 @@ void BBMgr_YX_HIFFS::BlockNumTranslate(uint32_t log, uint32_t* phys) {
 void BBMgr_YX_HIFFS::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
   const bool map = page == 0 && (blk == m_Map_LogBlk_1 || blk == m_Map_LogBlk_2);
-  bool all = true;
-  for (bool s : m_served) all &= s;
+  const bool all = bbmcore::AllServed(m_served);
   if (!map && all) return;
   mode = DATA_MODE_PER_SOCKET;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {

@@ -17,8 +17,11 @@ const char* const kNames[BBMgr_Skip_Ibrel::kNamed] = {"boot1", "boot2", "ctrl", 
                                                       "k1",    "root0", "root1", "IbrelFS"};
 // The gap rule of the partition core: below each used partition's data run,
 // above the last one's.
-constexpr mpf::MpfPolicy kGaps{"QMP Partition %u",       1,       mpf::ProgMap::kGaps,  false,
-                               mpf::Overflow::kUnsigned, nullptr, mpf::Tail::kAfterData};
+constexpr mpf::MpfPolicy kGaps = [] {
+  mpf::MpfPolicy p{};
+  p.overflowText = nullptr;
+  return p;
+}();
 }  // namespace
 
 BBMgr_Skip_Ibrel::BBMgr_Skip_Ibrel(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(p, kFile) {}
