@@ -888,6 +888,37 @@ void NANDHardwareAPI::RG_StartOp(DEV_OP_E op, uint32_t count, uint32_t bramOffse
 // ---------------------------------------------------------------------------
 // Bit errors
 
+NANDHardwareAPI::BitErrSectors NANDHardwareAPI::BitErrSectorsGet(uint16_t mainBytes, uint16_t spareBytes) const {
+  BitErrSectors m;
+  m.main = mainBytes;
+  m.mainSectors = m.main / 512;
+  m.autoSize = m.mainSectors == 0 ? 0 : (m.mainSectors < spareBytes ? (m.main + spareBytes) / m.mainSectors : 528);
+  m.structure = m_SectorStructForErrBits;
+  return m;
+}
+
+uint32_t NANDHardwareAPI::BitErrSectors::Of(uint32_t o) const {
+  if (mainSectors == 0) return kBitErrSectors;
+  switch (structure) {
+    case 0: return o / 528;
+    case 1: return o < main ? o / 512 : (o - main) / 16;
+    case 2: return o / autoSize;
+    case 3:
+      if (o < main) return o / 512;
+      return autoSize > 512 ? (o - main) / (autoSize - 512) : kBitErrSectors;
+    default: return kBitErrSectors;
+  }
+}
+
+void NANDHardwareAPI::BitErrSectorAdd(uint8_t table[][4], const BitErrSectors& map, uint32_t offset, unsigned dut,
+                                      uint32_t n) {
+  const uint32_t sector = map.Of(offset);
+  // An offset beyond the table's 16 sectors still counts in the page's total.
+  if (sector >= kBitErrSectors) return;
+  const uint32_t t = table[sector][dut] + n;
+  table[sector][dut] = static_cast<uint8_t>(t > 0xFF ? 0xFF : t);
+}
+
 uint32_t NANDHardwareAPI::GetBitErrStatus(uint8_t table[][4], uint16_t mainBytes, uint16_t spareBytes) {
   const uint32_t value = BusRead32(m_BIT_FAULT_SUM_REG);
   if (!m_bBitErrRecords || value == 0 || m_ErrBitsAllowedPerSector == 0 || !table) return value;
@@ -900,17 +931,11 @@ uint32_t NANDHardwareAPI::GetBitErrStatus(uint8_t table[][4], uint16_t mainBytes
   }
   if (sum == 0) return value;
 
-  // Sector geometry. Without a whole 512-byte sector in the main area no
-  // sector can be named, so errors are only totalled.
-  const uint32_t main = mainBytes;
-  const uint32_t spare = spareBytes;
-  const uint32_t mainSectors = main / 512;
-  const uint32_t autoSize = mainSectors == 0 ? 0 : (mainSectors < spare ? (main + spare) / mainSectors : 528);
-  const uint8_t structure = m_SectorStructForErrBits;
-  if (structure > 3) {
+  if (m_SectorStructForErrBits > 3) {
     Throw(TC_JOB_SETUP, __LINE__, "!Not supported option of 'sector structure for error bits' !\n");
     return value;
   }
+  const BitErrSectors map = BitErrSectorsGet(mainBytes, spareBytes);
   const uint32_t bytesPerWord = m_DataWidth / 8u;
 
   DebugPrintf("dwErrBRegValue = 0x%X\n", value);
@@ -919,31 +944,12 @@ uint32_t NANDHardwareAPI::GetBitErrStatus(uint8_t table[][4], uint16_t mainBytes
     const uint32_t rec = BusRead32(m_BIT_FAULT_RECORDS + 4 * r);
     DebugPrintf("ErrBRecord = 0x%X\n", rec);
     const uint32_t o = (rec >> 16) * bytesPerWord;
-    uint32_t sector = kBitErrSectors;  // none
-    if (mainSectors != 0) {
-      switch (structure) {
-        case 0: sector = o / 528; break;
-        case 1: sector = o < main ? o / 512 : (o - main) / 16; break;
-        case 2: sector = o / autoSize; break;
-        default:
-          if (o < main) {
-            sector = o / 512;
-          } else if (autoSize > 512) {
-            sector = (o - main) / (autoSize - 512);
-          }
-          break;
-      }
-    }
     for (unsigned i = 0; i < 4; ++i) {
       if (!(active & (1u << i))) continue;
       const uint32_t n = (rec >> (4 * i)) & 0xF;
       if (n == 0) continue;
       total += n;
-      // An offset beyond the table's 16 sectors still counts in the total.
-      if (sector < kBitErrSectors) {
-        const uint32_t t = table[sector][i] + n;
-        table[sector][i] = static_cast<uint8_t>(t > 0xFF ? 0xFF : t);
-      }
+      BitErrSectorAdd(table, map, o, i, n);
     }
   }
   return value;

@@ -181,6 +181,21 @@ class NANDHardwareAPI {
   // Contents of BIT_FAULT_SUM_REG; with records and a per-sector allowance the
   // records are also added into table[sector][dut] (16 sectors).
   uint32_t GetBitErrStatus(uint8_t table[][4], uint16_t mainBytes, uint16_t spareBytes);
+  // Which sector of the per-sector allowance a byte offset of the page falls
+  // in, by "sector structure for error bits". Without a whole 512-byte
+  // sector in the main area (or for a structure the layer refuses) no
+  // sector can be named: Of gives kBitErrSectors.
+  struct BitErrSectors {
+    uint32_t main = 0;
+    uint32_t mainSectors = 0;
+    uint32_t autoSize = 0;
+    uint8_t structure = 0;
+    uint32_t Of(uint32_t offset) const;
+  };
+  BitErrSectors BitErrSectorsGet(uint16_t mainBytes, uint16_t spareBytes) const;
+  // Adds n bit errors of DUT `dut` at byte `offset` into the table, as the
+  // state machine's records are added.
+  static void BitErrSectorAdd(uint8_t table[][4], const BitErrSectors& map, uint32_t offset, unsigned dut, uint32_t n);
 
   // ---- host stream and block RAM ----
   void SD_MassStorageWaitDone();

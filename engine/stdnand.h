@@ -354,13 +354,18 @@ class StdNand : public FlashAlg64 {
     uint32_t blk = 0;
     uint32_t page = 0;
     bool sm = false;  // started by the state machine
+    // DUTs that programmed it (0xFF: every active one). A socket left out
+    // of the page still shows the status of its own last program, which
+    // is not this page's.
+    uint8_t duts = 0xFF;
   };
   PendingPage m_Pending;
-  void ProgPendingSet(uint32_t blk, uint32_t page, bool sm) {
+  void ProgPendingSet(uint32_t blk, uint32_t page, bool sm, uint8_t duts = 0xFF) {
     m_Pending.active = true;
     m_Pending.blk = blk;
     m_Pending.page = page;
     m_Pending.sm = sm;
+    m_Pending.duts = duts;
   }
   // The state machine compares every page right after programming it
   // ("Verify After Programming"); the program path collects that result.
@@ -368,6 +373,23 @@ class StdNand : public FlashAlg64 {
   // Every program pass of this device set finished and compared its pages
   // while programming, so a separate state-machine verify may be skipped.
   bool m_bProgVerifiedInterleaved = false;
+  // Chip budgets and bit-error histogram as they stood before the compares
+  // made while programming charged them. A separate verify judges those
+  // pages again and starts from here, so each page is charged once.
+  struct Charges {
+    int32_t chip[MAX_SOCKET_NUM];
+    uint32_t histogram[MAX_SOCKET_NUM][4];
+  };
+  Charges m_ChargesBeforeInterleaved = {};
+  // What those compares charged on pages past the verify level: a
+  // state-machine verify does not reach them, so they stay charged.
+  Charges m_ChargesPastLevel = {};
+  bool m_bInterleavedCharged = false;  // charged since m_ChargesBeforeInterleaved
+  void InterleavedChargesSave();
+  // `levelOnly`: the verify compares the pages of its level alone.
+  void InterleavedChargesUndo(bool levelOnly);
+  // Pages of each block a state-machine verify compares ("Verify Level").
+  uint32_t SmVerifyPages() const { return m_PagesPerBlk / (m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1); }
 
   // 0 ok, 1 failed: read command of one page, the part left in data output.
   // `reread`: parts of the re-read style get 30h again after the busy poll
@@ -404,8 +426,9 @@ class StdNand : public FlashAlg64 {
     CmpValueSet(StatusPassValue());
     CmpMaskSet(static_cast<uint16_t>(~(StatusPassValue() | nandcmd::kStatusFail)));
   }
-  // CPU status poll after a program: 0 passed, else the failing DUT mask.
-  uint16_t ProgStatusPoll(bool issueStatusCmd);
+  // CPU status poll after a program: 0 passed, else the failing DUT mask,
+  // judged on the DUTs of `duts` alone.
+  uint16_t ProgStatusPoll(bool issueStatusCmd, uint8_t duts = 0xFF);
   // Status of a page programmed outside the page loops (marks, fills): a
   // failure is reported at once; 0, or 6 when the host stopped.
   int DutProgStatusCheck(uint32_t blk, uint32_t page);
@@ -421,7 +444,10 @@ class StdNand : public FlashAlg64 {
   // One compared page on the state-machine path: 0 go on, 11 stop.
   int SmCompareCollect(uint32_t blk, uint32_t page);
   void VerifyAllowancesLoad(uint32_t blk, bool blockBudgets);
-  uint16_t VerifyBitDecide(uint32_t block, uint32_t page, uint16_t failMask, int* counts, bool charge);
+  // `sectors`: with counts, the per-sector counts of the processor's compare
+  // (null: no sector check, as for a shared page).
+  uint16_t VerifyBitDecide(uint32_t block, uint32_t page, uint16_t failMask, int* counts, bool charge,
+                           uint8_t (*sectors)[4] = nullptr);
   // Image block range of a pre-program entry, in words of the data width.
   void PreProgBlockRange(uint32_t blk, uint64_t* start, uint64_t* size) const;
   // Entries m_pPreProgFlags holds (Initialize sizes it; 0 = not known).

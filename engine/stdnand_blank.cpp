@@ -23,9 +23,10 @@ bool PseudoWindowMake(const HostBuf& mem, ImagePageInfo& w, uint32_t pageBytes) 
   std::memset(buf, 0xFF, pageBytes * 2);
   std::memset(&w, 0, sizeof(w));
   w.beg_data_p = buf;
-  // The window is what was allocated: a scheme that looks past page 0
-  // meets the window's end, not foreign memory.
-  w.end_data_p = buf + pageBytes * 2 - 1;
+  // The window is page 0 alone, the only page asked for: a scheme that looks
+  // past it meets the window's end, not foreign memory, and a block the host
+  // hands over as one page (a chip-ID block) is asked the way it is programmed.
+  w.end_data_p = buf + pageBytes - 1;
   w.num_sectors = 1;
   w.stream_pos = ImagePageInfo::STREAM_POS_NONE;
   return true;

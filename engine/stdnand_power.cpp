@@ -62,6 +62,7 @@ void StdNand::SetUpPrePowerUp() {
     m_pErrorBitsAllowLeftPerChip[i] = static_cast<int32_t>(m_ErrBitsAllowedPerChip);
   }
   std::memset(m_BitErrHistogram, 0, sizeof m_BitErrHistogram);
+  m_bInterleavedCharged = false;
   std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
   std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
   if (m_nand_api_p->SpeedUpInstalled()) {

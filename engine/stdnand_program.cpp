@@ -135,6 +135,7 @@ int StdNand::Program_SM(ImagePageInfo& window) {
   (void)m_nand_api_p->GangRead();
   m_nand_api_p->SM_Clear();
   m_bSmInterleavedVerify = m_bVerifyAfterProg;
+  if (m_bSmInterleavedVerify) InterleavedChargesSave();
   m_nand_api_p->SM_SetInterleavedVerify(m_bSmInterleavedVerify);
   CmpMaskSet(m_DefaultCompMask);
 
@@ -143,14 +144,15 @@ int StdNand::Program_SM(ImagePageInfo& window) {
     m_nand_api_p->SM_ResetSwitchMask();
     SetChipECC(QueryExpOnChipECCState(static_cast<int>(walk.blk)));
     while (result == OP_OK && walk.NextDie()) {
-      const int r = ProgramBlock_SM(window, walk.blk, walk.dieBlocks);
-      if (r != OP_OK) result = r == OP_VERIFY_FAIL ? r : OP_PROGRAM_FAIL;
+      if (ProgramBlock_SM(window, walk.blk, walk.dieBlocks) != OP_OK) result = OP_PROGRAM_FAIL;
     }
   }
   m_nand_api_p->SM_ResetSwitchMask();
   m_nand_api_p->SM_SetInterleavedVerify(false);
   m_bSmInterleavedVerify = false;
-  if (result == OP_OK) result = PendingStatusCheck();
+  // A stop on the compare of the last page is a failed program too: the
+  // report's kind (VERIFY) tells the host why.
+  if (result == OP_OK && PendingStatusCheck() != OP_OK) result = OP_PROGRAM_FAIL;
   walk.Finish();
   if (ResetDevice()) result = OP_PROGRAM_FAIL;
   return result;
@@ -248,7 +250,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& window, uint32_t logBlock, uint32_t
       PageDataWrite(mode, data, len);
       m_nand_api_p->CmdWrite(nandcmd::kProgramConfirm);
       Spin(10);
-      ProgPendingSet(logBlock, p, false);
+      ProgPendingSet(logBlock, p, false, duts);
       if (r2 & DevOpt::R2_STATUS_EACH_PAGE) result = GetProgResult(logBlock, phys, p);
     }
     if (partial) DutsRestore();
@@ -305,7 +307,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t*
 // ---------------------------------------------------------------------------
 // Status checks
 
-uint16_t StdNand::ProgStatusPoll(bool issueStatusCmd) {
+uint16_t StdNand::ProgStatusPoll(bool issueStatusCmd, uint8_t duts) {
   NANDHardwareAPI& hw = *m_nand_api_p;
   StatusCompareLoad();
   if (issueStatusCmd) hw.CmdWrite(nandcmd::kStatus);
@@ -314,6 +316,7 @@ uint16_t StdNand::ProgStatusPoll(bool issueStatusCmd) {
   uint16_t mask = 0;
   for (uint32_t i = 0; i < polls; ++i) {
     mask = hw.GangRead();
+    if (duts != 0xFF) mask = static_cast<uint16_t>(mask & duts);
     if (mask == 0) return 0;
     if (resend) hw.CmdWrite(nandcmd::kStatus);
     Spin(10);
@@ -371,7 +374,7 @@ int StdNand::GetProgResult(uint32_t logBlock, uint32_t* phys, uint32_t page) {
   // the path: the state machine knows nothing of it.
   if (!m_Pending.sm) {
     if (m_uSdelayBusyPoll != 0) Spin(10 * m_uSdelayBusyPoll);
-    mask = ProgStatusPoll(true);
+    mask = ProgStatusPoll(true, m_Pending.duts);
   } else {
     mask = m_nand_api_p->SM_ProgData_GetResult();
     if (mask == 0 && m_bSmInterleavedVerify) return CollectInterleavedCompare(logBlock, page);
@@ -407,7 +410,7 @@ int StdNand::PendingStatusCheck() {
 }
 
 int StdNand::ProgStatusCheck() {
-  const uint16_t mask = ProgStatusPoll(true);
+  const uint16_t mask = ProgStatusPoll(true, m_Pending.active ? m_Pending.duts : 0xFF);
   if (mask == 0) {
     m_Pending.active = false;
     return OP_OK;

@@ -300,6 +300,7 @@ int StdNand::PV_RG(ImagePageInfo& window, DEV_OP_E op) {
   } else if (op == AlgorithmTypes::VERIFY) {
     s.failCode = OP_VERIFY_FAIL;
     s.label = "Verify ";
+    InterleavedChargesUndo(false);  // every page is judged here, whatever a program compared
   } else {
     Throw(TC_ASSERT, __LINE__, kFile, nullptr);
     return OP_NOT_SUPPORTED;

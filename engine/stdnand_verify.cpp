@@ -94,6 +94,27 @@ void StdNand::VerifyAllowancesLoad(uint32_t blk, bool blockBudgets) {
   for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) m_pdwErrorBitsAllowLeftInBlock[i] = budget;
 }
 
+void StdNand::InterleavedChargesSave() {
+  if (m_bInterleavedCharged) return;  // the first pass's state holds for the passes after it
+  std::memcpy(m_ChargesBeforeInterleaved.chip, m_pErrorBitsAllowLeftPerChip, sizeof m_pErrorBitsAllowLeftPerChip);
+  std::memcpy(m_ChargesBeforeInterleaved.histogram, m_BitErrHistogram, sizeof m_BitErrHistogram);
+  m_ChargesPastLevel = Charges{};
+  m_bInterleavedCharged = true;
+}
+
+void StdNand::InterleavedChargesUndo(bool levelOnly) {
+  if (!m_bInterleavedCharged) return;
+  std::memcpy(m_pErrorBitsAllowLeftPerChip, m_ChargesBeforeInterleaved.chip, sizeof m_pErrorBitsAllowLeftPerChip);
+  std::memcpy(m_BitErrHistogram, m_ChargesBeforeInterleaved.histogram, sizeof m_BitErrHistogram);
+  m_bInterleavedCharged = false;
+  if (!levelOnly) return;
+  for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
+    m_pErrorBitsAllowLeftPerChip[i] =
+        static_cast<int32_t>(static_cast<int64_t>(m_pErrorBitsAllowLeftPerChip[i]) - m_ChargesPastLevel.chip[i]);
+    for (unsigned e = 0; e < 4; ++e) m_BitErrHistogram[i][e] += m_ChargesPastLevel.histogram[i][e];
+  }
+}
+
 uint16_t StdNand::ProcessVerifyBitFail(uint32_t block, uint32_t page, uint16_t failMask, int* counts) {
   return VerifyBitDecide(block, page, failMask, counts, true);
 }
@@ -101,13 +122,14 @@ uint16_t StdNand::ProcessVerifyBitFail(uint32_t block, uint32_t page, uint16_t f
 // The allowance decision. Without `charge` it only answers which sockets
 // fail with the counts so far: the per-socket compare asks at every
 // mismatching element and charges the budgets once, at the end of the page.
-uint16_t StdNand::VerifyBitDecide(uint32_t block, uint32_t page, uint16_t failMask, int* counts, bool charge) {
+uint16_t StdNand::VerifyBitDecide(uint32_t block, uint32_t page, uint16_t failMask, int* counts, bool charge,
+                                  uint8_t (*sectors)[4]) {
   const int blk = static_cast<int>(block);
   const int pg = static_cast<int>(page);
   uint16_t result;
   uint32_t errs[MAX_SOCKET_NUM] = {0, 0, 0, 0};
   unsigned examined = 0;
-  uint8_t sectors[NANDHardwareAPI::kBitErrSectors][4] = {};
+  uint8_t smSectors[NANDHardwareAPI::kBitErrSectors][4] = {};
   if (counts != nullptr) {
     result = 0;
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -117,6 +139,7 @@ uint16_t StdNand::VerifyBitDecide(uint32_t block, uint32_t page, uint16_t failMa
       }
     }
   } else {
+    sectors = smSectors;
     const uint32_t value = m_nand_api_p->GetBitErrStatus(sectors, static_cast<uint16_t>(m_MainWords * m_DataWidth / 8),
                                                          static_cast<uint16_t>(m_SpareWords * m_DataWidth / 8));
     if (value == 0) return failMask;
@@ -169,11 +192,17 @@ uint16_t StdNand::VerifyBitDecide(uint32_t block, uint32_t page, uint16_t failMa
     }
     m_pErrorBitsAllowLeftPerChip[i] = static_cast<int32_t>(static_cast<int64_t>(chip) - e);
     if (e >= 1 && e <= 4) ++m_BitErrHistogram[i][e - 1];
+    if (m_bSmInterleavedVerify && page >= SmVerifyPages()) {
+      Charges& kept = m_ChargesPastLevel;
+      kept.chip[i] = static_cast<int32_t>(static_cast<int64_t>(kept.chip[i]) + e);
+      if (e >= 1 && e <= 4) ++kept.histogram[i][e - 1];
+    }
   }
 
-  // Per-sector allowance: only the state machine's records fill the table.
+  // Per-sector allowance: the state machine's records or the processor's
+  // per-socket compare fill the table.
   const uint32_t perSector = m_nand_api_p->ErrBitsAllowedPerSectorGet();
-  if (counts == nullptr && m_nand_api_p->HasBitErrRecords() && perSector != 0) {
+  if (sectors != nullptr && m_nand_api_p->HasBitErrRecords() && perSector != 0) {
     uint32_t n = m_MainWords * m_DataWidth / 8 / 512;
     if (n > NANDHardwareAPI::kBitErrSectors) n = NANDHardwareAPI::kBitErrSectors;
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -276,6 +305,15 @@ int StdNand::PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expect
   const uint32_t widthMask = x16 ? 0xFFFF : 0xFF;
   int counts[MAX_SOCKET_NUM] = {0, 0, 0, 0};
   uint16_t v[MAX_SOCKET_NUM];
+  // The state machine never sees these pages: their mismatches go into the
+  // sectors of the per-sector allowance here, as its records would.
+  const bool bySector = m_nand_api_p->HasBitErrRecords() && m_nand_api_p->ErrBitsAllowedPerSectorGet() != 0;
+  uint8_t sectors[NANDHardwareAPI::kBitErrSectors][4] = {};
+  NANDHardwareAPI::BitErrSectors sectorMap;
+  if (bySector) {
+    sectorMap = m_nand_api_p->BitErrSectorsGet(static_cast<uint16_t>(m_MainWords * m_DataWidth / 8),
+                                               static_cast<uint16_t>(m_SpareWords * m_DataWidth / 8));
+  }
   // A socket is reported once, at the word where it failed; a host that
   // keeps it must not see it again at another socket's word.
   uint16_t reported = 0;
@@ -288,11 +326,17 @@ int StdNand::PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expect
     const unsigned mm = hw.DataCompareSet(v) & 0xFu;
     if (mm == 0) continue;
     for (unsigned i = 0; i < MAX_SOCKET_NUM; ++i) {
-      if ((mm & (1u << i)) && static_cast<uint32_t>(counts[i]) <= allowed) {
-        counts[i] += Pop16((hw.DutReadRegGet(i) ^ v[i]) & widthMask);
+      if (!(mm & (1u << i))) continue;
+      const bool counting = static_cast<uint32_t>(counts[i]) <= allowed;
+      if (!counting && !bySector) continue;
+      const int bits = Pop16((hw.DutReadRegGet(i) ^ v[i]) & widthMask);
+      if (counting) counts[i] += bits;
+      if (bySector) {
+        NANDHardwareAPI::BitErrSectorAdd(sectors, sectorMap, k * (m_DataWidth / 8), i, static_cast<uint32_t>(bits));
       }
     }
-    const uint16_t b = static_cast<uint16_t>(VerifyBitDecide(block, page, 0, counts, false) & 0xF & ~reported);
+    const uint16_t b = static_cast<uint16_t>(
+        VerifyBitDecide(block, page, 0, counts, false, bySector ? sectors : nullptr) & 0xF & ~reported);
     if (b == 0) continue;
     reported = static_cast<uint16_t>(reported | b);
     if (allowed > 0) {
@@ -306,7 +350,7 @@ int StdNand::PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expect
       result = OP_VERIFY_FAIL;
     }
   }
-  ProcessVerifyBitFail(block, page, 0, counts);
+  VerifyBitDecide(block, page, 0, counts, true, bySector ? sectors : nullptr);
   return result;
 }
 
@@ -351,6 +395,7 @@ int StdNand::Verify_Std(ImagePageInfo& window) {
     DebugPrintf("Error bits allowed per chip needs to run with FPGA.\n");
     Throw(TC_DEVICE_SETUP, __LINE__, kFile, "Error bits allowed per chip not supported on standard FPGA");
   }
+  InterleavedChargesUndo(false);
 
   int result = OP_OK;
   BlockWalk walk(*this, first, end, BlockWalk::kProgMap);
@@ -401,8 +446,7 @@ int StdNand::Verify_SM(ImagePageInfo& window) {
   NANDHardwareAPI& hw = *m_nand_api_p;
   const uint32_t first = window.beg_sector;
   const uint32_t count = window.num_sectors;
-  const uint32_t div = m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1;
-  const uint32_t pages = m_PagesPerBlk / div;
+  const uint32_t pages = SmVerifyPages();
   uint32_t end = CompareBlocksGet();
   if (first + count < end) end = first + count;
   DebugPrintf("StdNand::Verify_SM() blk %d to %d (paging end block is %d)\n", static_cast<int>(first),
@@ -418,6 +462,9 @@ int StdNand::Verify_SM(ImagePageInfo& window) {
     DebugPrintf("%s - Skip separate Verify\n", strSFVerfiyAfterProg);
     return OP_OK;
   }
+  // This verify judges the pages of its level again, those compared while
+  // programming too.
+  InterleavedChargesUndo(true);
 
   const int resetFailed = ResetDevice();
   if (m_pProgAPI->AbortCheck()) return OP_ABORTED;
@@ -449,8 +496,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t logBlock, uint32_t* 
   NANDHardwareAPI& hw = *m_nand_api_p;
   VerifyAllowancesLoad(logBlock, true);
   const uint32_t x = QueryExpOnChipECCState(static_cast<int>(logBlock)) ? m_SpareWords : 0;
-  const uint32_t div = m_VerifyLevelDiv != 0 ? m_VerifyLevelDiv : 1;
-  const uint32_t pages = m_PagesPerBlk / div;
+  const uint32_t pages = SmVerifyPages();
   m_Pending.active = false;
 
   // The compare started last and not collected yet: results are collected

@@ -1,5 +1,6 @@
 #include "bbm/controller/ImxBootPartitionModel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -235,10 +236,6 @@ int ImxBootPartitionModel::Initialize() {
     ErrorF(TC_JOB_SETUP, __LINE__, "Page layout does not fit: needs %u bytes, page has %u.", layout.Needed(),
            m_page_sz_bytes);
   }
-  if (m_blk_bad_max > imxboot::kDbbtMaxEntries) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u bad blocks, room for %u.", m_blk_bad_max,
-           imxboot::kDbbtMaxEntries);
-  }
   if (m_dwChipIdProg != 0 && m_dwChipIdBlock >= m_dev_blocks) ErrorF(TC_DEVICE_SETUP, __LINE__, T.wrongBlock);
   if (m_policy.startPage && m_dwDbbtCreate != 0 &&
       (m_dwDbbtStartPage < 1 || m_dwDbbtStartPage + kTableOffset >= m_pages_per_blk)) {
@@ -265,6 +262,12 @@ int ImxBootPartitionModel::Initialize() {
   if (m_pBadInfo == nullptr && (m_pBadInfo = Alloc(m_dev_blocks, __LINE__)) == nullptr) return 1;
 
   ReadPartitions();
+  // A partition number past the table would leave the limit block at 0: a DBBT that
+  // tells the boot ROM no block is bad.
+  if (m_dwDbbtCreate != 0 && m_dwDbbtLastPart > kParts) {
+    ErrorF(TC_JOB_SETUP, __LINE__, "iMX DBBT last partition included in DBBT %u not supported: partitions 1 .. %u.",
+           m_dwDbbtLastPart, kParts);
+  }
   if (m_dwDbbtLastPart != 0 && m_dwDbbtLastPart <= kParts) m_dwDbbtLastBlock = m_dwPartEnd[m_dwDbbtLastPart - 1];
 
   // Program map: the chip-ID block; a skip-mapped partition's blocks past its data.
@@ -305,8 +308,14 @@ void ImxBootPartitionModel::ReadPartitions() {
 void ImxBootPartitionModel::CheckPartition(uint32_t n) {
   const ImxBootTexts& T = *m_policy.texts;
   const uint32_t N = m_dev_blocks;
-  if (m_dwPartEnd[n] == kUnused) return;
   const int idx = static_cast<int>(n);
+  // A partition in use needs its End: the maps walk to it.
+  if (m_dwPartEnd[n] == kUnused) {
+    if (m_dwPartStart[n] != kUnused) {
+      ErrorF(TC_JOB_SETUP, __LINE__, "Partition %d End unused while its Start is %u.", idx + 1, m_dwPartStart[n]);
+    }
+    return;
+  }
   if (m_dwPartEnd[n] >= N) {
     if (T.endLine) EventLogF(T.endLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartEnd[n]));
     ErrorF(TC_JOB_SETUP, __LINE__, T.end);
@@ -405,13 +414,10 @@ void ImxBootPartitionModel::CreateDBBTPage() {
   const imxboot::ChunkEncoder enc = Encoder();
   uint32_t bad[imxboot::kDbbtMaxEntries];
   for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
-    uint32_t n = 0;
-    for (const BadBlkTable& e : BadList(d)) {
-      if (m_dwDbbtLastPart != 0 && e.bad_blk > m_dwDbbtLastBlock) break;
-      if (n < imxboot::kDbbtMaxEntries) bad[n] = e.bad_blk;
-      ++n;
-    }
-    if (n > imxboot::kDbbtMaxEntries) n = imxboot::kDbbtMaxEntries;
+    // A socket whose list does not fit is failed before this; its table is never written.
+    const uint32_t n = std::min(DbbtCount(d), imxboot::kDbbtMaxEntries);
+    const BadListView list = BadList(d);
+    for (uint32_t k = 0; k < n; ++k) bad[k] = list.first[k].bad_blk;
     uint8_t* header = m_pDbbtHeader[d];
     if (!imxboot::BuildDbbtHeader(header, m_pImageDbbt, layout, m_policy.form, n, m_mainarea_sz_bytes, enc)) {
       ErrorF(TC_DEVICE_SETUP, __LINE__, T.dbbtSignature);
@@ -431,6 +437,16 @@ void ImxBootPartitionModel::CreateDBBTPage() {
   DebugF(m_policy.tookLine, static_cast<int>(ms));
 }
 
+// The socket's listed bad blocks the DBBT lists (the list is ascending).
+uint32_t ImxBootPartitionModel::DbbtCount(uint32_t d) const {
+  uint32_t n = 0;
+  for (const BadBlkTable& e : BadList(d)) {
+    if (m_dwDbbtLastPart != 0 && e.bad_blk > m_dwDbbtLastBlock) break;
+    ++n;
+  }
+  return n;
+}
+
 bool ImxBootPartitionModel::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   MapBlocks();
@@ -443,7 +459,17 @@ bool ImxBootPartitionModel::BadBlocksReadNotify() {
                    4 - static_cast<int>(d));
     }
   }
-  if (m_dwDbbtCreate != 0) CreateDBBTPage();
+  if (m_dwDbbtCreate != 0) {
+    // The table's room is judged on each socket's own list: one that cannot be listed
+    // whole fails alone rather than boot with bad blocks the ROM is not told of.
+    for (uint32_t d = 0; d < MAX_SOCKET_NUM; ++d) {
+      const uint32_t n = DbbtCount(d);
+      if (n > imxboot::kDbbtMaxEntries)
+        FailSocket(d, 0, "Bad block table does not fit on DUT%d: %u bad blocks, room for %u.", 4 - static_cast<int>(d),
+                   n, imxboot::kDbbtMaxEntries);
+    }
+    CreateDBBTPage();
+  }
   if (Level(1)) PostPartitionTables(*this, m_num_partitions, true);
   return false;
 }
@@ -484,7 +510,7 @@ void ImxBootPartitionModel::ChipIdPages(uint32_t blk, uint32_t page, const uint8
                                         uint8_t** ptr) {
   const ImxBootTexts& T = *m_policy.texts;
   const imxboot::GpmiLayout layout = Layout();
-  EventLogF(T.chipId, static_cast<int>(blk), static_cast<int>(m_dwChipIdBlock), m_signature[0], m_signature[1],
+  EventLogF(T.chipId, static_cast<int>(blk), static_cast<int>(m_dwChipIdProg), m_signature[0], m_signature[1],
             m_signature[2]);
   if (image == nullptr) return;
   const uint16_t active = ::ActiveDUTMaskGet();

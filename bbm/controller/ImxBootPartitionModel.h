@@ -13,7 +13,9 @@
 // Beyond the boot ROM's structures the model keeps the maps safe: blocks Start + Length
 // .. End of a skip-mapped partition are left out of the program map, a listed bad block
 // of a block-for-block partition gets no data on that socket, a chip-ID block must lie
-// in the device, the DBBT must fit chunk 0 (126 entries) and the page its layout.
+// in the device, a partition with a Start needs its End, the DBBT's last partition must
+// be one of the sixteen, and a socket whose DBBT would not fit chunk 0 (126 entries)
+// fails alone.
 #pragma once
 #include <cstdint>
 
@@ -148,6 +150,7 @@ class ImxBootPartitionModel : public BBMgr_Qualcomm {
   void ReadPartitions();
   void CheckPartition(uint32_t n);
   void BuildMarkTable();
+  uint32_t DbbtCount(uint32_t d) const;
   void Encode(const uint8_t* message, size_t bytes, uint8_t* parity);
   imxboot::GpmiLayout Layout() const;
   imxboot::ChunkEncoder Encoder();

@@ -200,16 +200,19 @@ void NfcBbtPartitionModel::CheckTableArea() {
     }
     return;
   }
+  // Without a partition nothing places the tables: they would go to N - 1 and N - 2
+  // whether bad or not, or not be written at all.
+  if (m_num_partitions == 0) {
+    ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: no QMP Partition is used.");
+    return;
+  }
   if (m_policy.tableJobChecked) {
-    if (m_num_partitions == 0)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: no QMP Partition is used.");
     const uint32_t image = bbmcore::HostImageBlocks(*this);
     if (image != 0 && image < m_dev_blocks) {
       ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.",
              m_dev_blocks - 2, m_dev_blocks - 1);
     }
   }
-  if (m_num_partitions == 0) return;
   const uint32_t last = m_num_partitions - 1;
   const bool four = m_policy.placement == NfcBbtPolicy::Placement::kFourFromEnd;
   if (m_dwPartEnd[last] != m_dev_blocks - 1 || (four ? m_dwPartSize[last] < 4 : m_dwPartLength[last] < 2)) {

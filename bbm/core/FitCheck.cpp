@@ -37,7 +37,7 @@ bool FailUnfitSockets(const BadBlockMgr& s, uint32_t progBlocks, uint32_t extraB
   return stop;
 }
 
-bool FailListsOver(const BadBlockMgr& s, uint32_t room, const char* line) {
+bool FailListsOver(const BadBlockMgr& s, uint32_t room, const FmtInts<3>& line) {
   bool stop = false;
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
     if ((::ActiveDUTMaskGet() & (1u << i)) == 0) continue;

@@ -51,6 +51,6 @@ SocketFit FitOnSocket(const BadBlockMgr& scheme, uint32_t dut, uint32_t progBloc
 bool FailUnfitSockets(const BadBlockMgr& scheme, uint32_t progBlocks, uint32_t extraBlocks, const FmtInts<3>& line,
                       FitCount count = FitCount::kSelected, uint32_t idleFirst = 0, uint32_t idleCount = 0);
 
-bool FailListsOver(const BadBlockMgr& scheme, uint32_t room, const char* line);
+bool FailListsOver(const BadBlockMgr& scheme, uint32_t room, const FmtInts<3>& line);
 
 }  // namespace bbmcore

@@ -50,9 +50,11 @@ class BBMgr_MBBS_MPF : public mpf::MpfScheme<BBMgr_MBBS_MPF, BBMgr_Qualcomm>, pu
                                          : mpf::Placement::kSkip;
     }
     // Validate would refuse partition 1 inside partition 0, which this
-    // scheme serves; the gap map needs only partitions on the device.
+    // scheme serves; the gap map and the maps need only partitions on the
+    // device (Size 0 at block 0 puts End, Start + Size - 1, past it).
     for (uint32_t n = 0; n < 16; ++n) {
-      if (IsPartitionUsed(n) && uint64_t{m_dwPartStart[n]} + m_dwPartSize[n] > m_dev_blocks) {
+      if (IsPartitionUsed(n) &&
+          (uint64_t{m_dwPartStart[n]} + m_dwPartSize[n] > m_dev_blocks || m_dwPartEnd[n] >= m_dev_blocks)) {
         ErrorF(TC_JOB_SETUP, __LINE__, "Partition End Address exceeds device size.");
       }
     }

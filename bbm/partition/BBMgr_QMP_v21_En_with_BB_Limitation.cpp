@@ -38,7 +38,8 @@ class BBMgr_QMP_v21_En_with_BB_Limitation : public mpf::MpfScheme<BBMgr_QMP_v21_
       m_pszBBLStartKey[n] = kStartKeys[n];
       m_pszBBLEndKey[n] = kEndKeys[n];
       m_pszBBLMaxKey[n] = kMaxKeys[n];
-      // A missing key leaves the area at 0xFFFFFFFF: it never fails a socket.
+      // A missing key stays 0xFFFFFFFF: a missing Start or maximum never fails
+      // a socket, a missing End runs the area to the device's last block.
       m_dwBBLStart[n] = m_dwBBLEnd[n] = m_dwBBLMaxBB[n] = mpf::kUnused;
       m_flashapi_p->SFValueGet(m_pszBBLStartKey[n], &m_dwBBLStart[n]);
       m_flashapi_p->SFValueGet(m_pszBBLEndKey[n], &m_dwBBLEnd[n]);

@@ -82,6 +82,9 @@ void BBMgr_Skip_iMX51_2Kpage::ReadPartitions() {
 
 void BBMgr_Skip_iMX51_2Kpage::SelectBlocks() {
   FlashProgAPI* api = m_flashapi_p;
+  // Every part gets its tables: a partition reaching the device's last block
+  // leaves its blocks past the data out, not the two table blocks.
+  const uint64_t tables = m_dev_blocks >= 2 ? m_dev_blocks - 2 : 0;
   uint64_t next = 0;
   for (uint32_t i = 0; i < m_PartitionCount; ++i) {
     const Partition& part = m_Partitions[i];
@@ -89,9 +92,10 @@ void BBMgr_Skip_iMX51_2Kpage::SelectBlocks() {
     for (uint64_t b = part.start; b < on && b < m_dev_blocks; ++b)
       api->SectorSelectSet(SECTOR_MAP_PROG, uint32_t(b), 1);
     const uint64_t end = part.end == kNoBlock ? 0 : uint64_t{part.end} + 1;
-    for (uint64_t b = on; b < end; ++b) api->SectorSelectSet(SECTOR_MAP_PROG, uint32_t(b), 0);
+    for (uint64_t b = on; b < end && b < tables; ++b) api->SectorSelectSet(SECTOR_MAP_PROG, uint32_t(b), 0);
     next = end > on ? end : on;
   }
+  if (next > tables) next = tables;
   for (uint64_t b = next; b < m_dev_blocks; ++b) {
     api->SectorSelectSet(SECTOR_MAP_PROG, uint32_t(b), b + 2 >= m_dev_blocks ? 1 : 0);
   }

@@ -3,6 +3,8 @@
 // encoder's host-memory set-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -27,6 +29,13 @@ using imxbch::Oracle;
 Bytes Random(std::mt19937& rng, std::size_t n) {
   Bytes b(n);
   for (auto& v : b) v = static_cast<std::uint8_t>(rng());
+  return b;
+}
+
+// `zeros` zero bytes, then `tail`: sized once, so no insert reallocates.
+Bytes ZeroPrefixed(std::size_t zeros, const Bytes& tail) {
+  Bytes b(zeros + tail.size(), 0);
+  std::copy(tail.begin(), tail.end(), b.begin() + static_cast<std::ptrdiff_t>(zeros));
   return b;
 }
 
@@ -111,14 +120,12 @@ TEST_F(ImxBch, ZeroChunksAndLeadingZeros) {
 
   std::mt19937 rng(7);
   const Bytes data = Random(rng, 512);
-  Bytes chunk0(10, 0);
-  chunk0.insert(chunk0.end(), data.begin(), data.end());
+  Bytes chunk0 = ZeroPrefixed(10, data);
   EXPECT_EQ(Parallel(enc, chunk0), Parallel(enc, data));  // zero metadata: the plain chunk
   chunk0[3] = 0x5A;
   EXPECT_NE(Parallel(enc, chunk0), Parallel(enc, data));
 
-  Bytes m528(6, 0);
-  m528.insert(m528.end(), chunk0.begin(), chunk0.end());
+  const Bytes m528 = ZeroPrefixed(6, chunk0);
   EXPECT_EQ(Table(host, m528, 13), Table(host, chunk0, 13));
   EXPECT_EQ(Table(host, m528, 26), Table(host, chunk0, 26));
 }

@@ -251,7 +251,22 @@ struct Refusal {
 
 TEST(ImxBootDriver, SetUpRefusals) {
   const std::vector<Part> endN = {{0, 7, 8}, {8, 1024, 6}};
+  // Partition 16 with a Start and its End left unused.
+  std::vector<Part> noEnd = kParts;
+  noEnd.resize(16, Part{kNo, kNo, 0});
+  noEnd[15] = {0, kNo, 0};
   const Refusal cases[] = {
+      {"281 Start without End", 281, noEnd, {}, true, 553, "Partition 16 End unused while its Start is 0.", nullptr},
+      {"325 Start without End", 325, noEnd, {}, true, 553, "Partition 16 End unused while its Start is 0.", nullptr},
+      {"326 Start without End", 326, noEnd, {}, true, 553, "Partition 16 End unused while its Start is 0.", nullptr},
+      {"DBBT last partition past 16",
+       281,
+       kParts,
+       {{"iMX DBBT Create?", 1}, {"iMX DBBT last partition included in DBBT", 17}},
+       true,
+       553,
+       "iMX DBBT last partition included in DBBT 17 not supported: partitions 1 .. 16.",
+       nullptr},
       {"End = N",
        281,
        endN,
@@ -300,12 +315,14 @@ TEST(ImxBootDriver, SetUpRefusals) {
     Geometry g = kGeo;
     if (c.id == 333 && c.parts.size() == 2) g = Geometry::Of(1024, kPages, 4096, 224);
     SchemeDriver d(g);
-    Settings(d, c.id, c.parts);
+    Settings(d, c.id, c.parts, c.id == 325);
     for (const auto& [k, v] : c.settings) d.host.SettingSet(k, v);
     BootImage(d, c.dbbtImage ? 4 * kPages : 1);
     const sim::HostError e = HostErrorOf([&] { d.Start(c.id); });
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.text, c.text);
+    // Refused before any block is chosen: the job programs nothing.
+    EXPECT_EQ(d.host.CallCount("SectorSelectSet"), 0u);
     const auto log = d.host.EventLog();
     if (c.line != nullptr) {
       EXPECT_TRUE(Has(log, c.line));
@@ -321,6 +338,58 @@ TEST(ImxBootDriver, SetUpRefusals) {
   const sim::HostError e = HostErrorOf([&] { d.Start(325); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.text, "Missing parameter: QMP Partition 5 Attribute");
+}
+
+// The DBBT's room (126 entries) is judged on each socket's own list, and only on the
+// bad blocks the DBBT lists: a setting above it refuses nothing.
+TEST(ImxBootDriver, DbbtRoomJudgedPerSocket) {
+  struct Case {
+    const char* what;
+    uint32_t lastPart;  // "iMX DBBT last partition included in DBBT"
+    bool dut0Fails;
+  };
+  const Case cases[] = {{"every bad block listed", 0, true}, {"listed up to partition 2", 2, false}};
+  // DUT 0: 127 bad blocks in partition 3 and one in partition 2; the others 0 .. 2.
+  std::vector<uint32_t> bad[4] = {{9}, {9}, {20, 30}, {}};
+  for (uint32_t b = 100; b < 227; ++b) bad[0].push_back(b);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Geometry g = kGeo;
+    g.badMax = 200;  // "BB: max allowed"
+    SchemeDriver d(g);
+    Settings(d, 281, kParts);
+    d.host.SettingSet("iMX DBBT Create?", 1);
+    if (c.lastPart != 0) d.host.SettingSet("iMX DBBT last partition included in DBBT", c.lastPart);
+    BootImage(d, 4 * kPages);
+    for (uint32_t dut = 0; dut < 4; ++dut) {
+      for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
+    }
+    ASSERT_NE(d.Start(281), nullptr);
+    ASSERT_TRUE(d.DeviceSet());
+    const auto reports = d.host.MisCompares();
+    ASSERT_EQ(reports.size(), c.dut0Fails ? 1u : 0u);
+    if (c.dut0Fails) {
+      EXPECT_EQ(reports[0].mask, 0x1u);
+      EXPECT_TRUE(Has(d.host.EventLog(), "Bad block table does not fit on DUT4: 128 bad blocks, room for 126."));
+    }
+    d.Erase();
+    d.Program();
+    for (uint32_t dut = 0; dut < 4; ++dut) {
+      SCOPED_TRACE(dut);
+      if (dut == 0 && c.dut0Fails) {
+        for (uint32_t blk = 4; blk < 8; ++blk) EXPECT_EQ(d.ProgramCount(0, blk, 0), 0u) << blk;
+        continue;
+      }
+      std::vector<uint32_t> want;
+      for (uint32_t b : bad[dut]) {
+        if (c.lastPart == 0 || b <= 15) want.push_back(b);
+      }
+      const Dbbt t = Decode(d.Page(dut, 4, 0), d.Page(dut, 4, 4), false, 2048, 8);
+      EXPECT_TRUE(t.fingerprint && t.checksum && t.tableFixed && t.coded);
+      EXPECT_EQ(t.headerCount, want.size());
+      EXPECT_EQ(t.entries, want);
+    }
+  }
 }
 
 TEST(ImxBootDriver, PartitionOverflowFailsThatSocketAlone) {
@@ -443,7 +512,8 @@ TEST(ImxBootDriver, ChipIdPage) {
     EXPECT_TRUE(std::equal(want.begin() + 42, want.begin() + 522, got.begin() + 42)) << dut;
     EXPECT_TRUE(ChunksCoded(got, 8)) << dut;
   }
-  EXPECT_TRUE(Has(d.host.EventLog(), "CHIP-ID - blk: 100 100 63 68 69"));
+  // The second value is "ChipID-Programming" as the signature left it (2), not the block.
+  EXPECT_TRUE(Has(d.host.EventLog(), "CHIP-ID - blk: 100 2 63 68 69"));
   // Other pages of the block get the window's page.
   s->PageDataGet(100, 3, mode, ptr, one);
   EXPECT_EQ(ptr[1], page.data());

@@ -110,6 +110,24 @@ TEST_F(NfcBbt, PartitionChecksInTheirOrder) {
   EXPECT_TRUE(host.MemViolations().empty());
 }
 
+// With the table on and no partition in use nothing places the tables (they would land
+// on N - 1 and N - 2, bad or not): every member of the family refuses the job before
+// any block is chosen.
+TEST_F(NfcBbt, NoPartitionWithTheTableOnIsRefused) {
+  for (uint32_t id : {220u, 252u, 289u, 304u, 318u}) {
+    SCOPED_TRACE(id);
+    for (uint32_t n = 1; n <= 16; ++n) {
+      for (const char* f : {" Start", " End", " Length"})
+        host.SettingSet("QMP Partition " + std::to_string(n) + f, kNo);
+    }
+    host.CallsClear();
+    const sim::HostError e = BuildFails(id);
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.text, "Partition table not supported: no QMP Partition is used.");
+    EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
+  }
+}
+
 TEST_F(NfcBbt, SelectionAndPlacementOfTheTablePartition) {
   Table16(kTwo);
   // DUT 0: E bad; DUT 1: E and E - 2; DUT 2: a bad data block; DUT 3: E - 1 and E - 3.

@@ -24,7 +24,7 @@ TEST(VerifyAfterProgramming, ProgramReportsPagesThatReadBackWrong) {
   // Read flips show in the compare that follows each page's program.
   job.Nand(3).ReadFlipInject(SkipPhys(job.Bad(3), 2), 7, 1, 40);
   job.Start(MakeImage(3, 5));
-  EXPECT_EQ(job.Program(), OP_VERIFY_FAIL);
+  EXPECT_EQ(job.Program(), OP_PROGRAM_FAIL);  // a failed program, whatever the report's kind
   const auto reports = job.Reports(AlgorithmTypes::VERIFY);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].mask, 0x8);
@@ -107,6 +107,83 @@ TEST(VerifyAfterProgramming, OnChipEccLeavesTheJudgementToTheSeparateVerify) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].mask, 0x4);
   EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 9));
+}
+
+// A program failure elsewhere or a skipped free page makes the separate
+// verify judge every page again, the compared ones too. Socket 1's page has
+// 3 bit errors under a chip budget of 5: charged twice, it would fail with 2
+// left, and the power-down histogram would count it twice.
+struct ChargeCase {
+  const char* name;
+  Fpga fpga;
+  bool freePage;  // else a program failure on socket 3
+};
+
+void PrintTo(const ChargeCase& c, std::ostream* os) { *os << c.name; }
+
+class ChargedOnce : public ::testing::TestWithParam<ChargeCase> {};
+
+TEST_P(ChargedOnce, SeparateVerifyDoesNotChargeComparedPagesAgain) {
+  const ChargeCase& c = GetParam();
+  Job job(c.fpga);
+  job.Set("Verify After Programming", 1);
+  job.Set("Error bits allowed in one page", 4);
+  job.Set("Error bits allowed per chip", 5);
+  job.Set("Debug Messages in Eventlog", 1);
+  std::vector<uint8_t> img = MakeImage(4, 5);
+  if (c.freePage) {
+    job.Set("Skip Free Pages", 1);
+    std::memset(PagePtr(img, 3, 0), 0xFF, kBlockBytes);
+  } else {
+    job.Nand(1).ProgramFailInject(3, 9);
+  }
+  job.Nand(3).ReadFlipInject(1, 2, 3, 8 * 40);
+  job.Start(img);
+  ASSERT_EQ(job.Program(), OP_OK);
+  EXPECT_EQ(job.Reports(AlgorithmTypes::PROGRAM).size(), c.freePage ? 0u : 1u);
+  const uint64_t reads = job.Nand(0).Counters().pageReads;
+  EXPECT_EQ(job.Verify(), OP_OK);
+  EXPECT_GT(job.Nand(0).Counters().pageReads, reads) << "the separate verify did not run";
+  EXPECT_TRUE(job.Reports(AlgorithmTypes::VERIFY).empty());
+  EXPECT_EQ(job.Engine().m_pErrorBitsAllowLeftPerChip[3], 2);
+  job.End();
+  EXPECT_TRUE(job.LogHas("BitErrors Skt1-> 1:000 2:000 3:001 4:000"));
+}
+
+INSTANTIATE_TEST_SUITE_P(VerifyAfterProgramming, ChargedOnce,
+                         ::testing::Values(ChargeCase{"AccelProgramFailure", Fpga::kAccelRecords, false},
+                                           ChargeCase{"AccelFreePage", Fpga::kAccelRecords, true},
+                                           ChargeCase{"NibblesProgramFailure", Fpga::kAccelNibbles, false},
+                                           ChargeCase{"NibblesFreePage", Fpga::kAccelNibbles, true}),
+                         [](const ::testing::TestParamInfo<ChargeCase>& i) { return std::string(i.param.name); });
+
+// At "Verify Level" 25 the separate verify compares pages 0-15 of a block:
+// what the compares while programming found past them stays charged.
+// Socket 1's 3 errors at page 40 and 3 at a skipped free page exceed the
+// chip budget of 5 together.
+TEST(VerifyAfterProgramming, ChargesPastTheVerifyLevelStay) {
+  Job job(Fpga::kAccelRecords);
+  job.Set("Verify After Programming", 1);
+  job.Set("Verify Level", 25);
+  job.Set("Skip Free Pages", 1);
+  job.Set("Error bits allowed in one page", 4);
+  job.Set("Error bits allowed per chip", 5);
+  job.Set("Debug Messages in Eventlog", 1);
+  std::vector<uint8_t> img = MakeImage(3, 5);
+  std::memset(PagePtr(img, 2, 3), 0xFF, kPageBytes);
+  job.Nand(3).ReadFlipInject(0, 40, 3, 8 * 40);
+  job.Nand(3).ReadFlipInject(2, 3, 3, 8 * 40);
+  job.Start(img);
+  ASSERT_EQ(job.Program(), OP_OK);
+  EXPECT_TRUE(job.Reports(AlgorithmTypes::VERIFY).empty());
+  EXPECT_EQ(job.Verify(), OP_OK);  // the default host policy goes on with the others
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x8);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(2, 3));
+  EXPECT_TRUE(job.LogHas("Verify blk 2 page 3 - fail Skt1 (3 bit-errors) - m_pErrorBitsAllowLeftPerChip left #2"));
+  job.End();
+  EXPECT_TRUE(job.LogHas("BitErrors Skt1-> 1:000 2:000 3:002 4:000"));
 }
 
 // ---- free pages ----

@@ -367,12 +367,106 @@ TEST(PerSocketWhileProgramming, OwnPagesAreComparedToo) {
   job.Start(MakeImage(3, 17), [&own](TestScheme& s) {
     s.perSocket[{2, 7}] = {own.data(), own.data(), own.data(), own.data()};
   });
-  EXPECT_EQ(job.Program(), OP_VERIFY_FAIL);
+  EXPECT_EQ(job.Program(), OP_PROGRAM_FAIL);
   const auto reports = job.Reports(AlgorithmTypes::VERIFY);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].mask, 0x2);
   EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(2, 7) + 99);
 }
+
+// Two bit errors in one sector fail a page under "Error bits allowed per
+// sector" 1 whether the state machine compares it (shared) or the processor
+// does (per socket); spread over two sectors they pass either way.
+struct SectorCase {
+  const char* name;
+  bool perSocket;
+  std::vector<uint32_t> bits;  // flipped on DUT 2, byte * 8 + bit
+  int word;                    // of the report past the page address; -1: passes
+};
+
+void PrintTo(const SectorCase& c, std::ostream* os) { *os << c.name; }
+
+class SectorAllowance : public ::testing::TestWithParam<SectorCase> {};
+
+TEST_P(SectorAllowance, JudgesPerSocketPagesAsSharedOnes) {
+  const SectorCase& c = GetParam();
+  SchemeJob job(Fpga::kAccelRecords);
+  job.Set("Error bits allowed in one page", 8);
+  job.Set("Error bits allowed per sector", 1);
+  job.Set("sector structure for error bits", 1);
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  std::vector<uint8_t> own(kPageBytes, 0x3C);
+  job.Start(MakeImage(3, 17), [&](TestScheme& s) {
+    if (c.perSocket) s.perSocket[{1, 4}] = {own.data(), own.data(), own.data(), own.data()};
+  });
+  ASSERT_EQ(job.Program(), OP_OK);
+  job.Nand(2).ReadFlipInject(1, 4, c.bits);
+  EXPECT_EQ(job.Verify(), OP_OK);
+  const auto reports = job.Reports(AlgorithmTypes::VERIFY);
+  if (c.word < 0) {
+    EXPECT_TRUE(reports.empty());
+    return;
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask, 0x4);
+  EXPECT_EQ(reports[0].address, StdNand::DeviceAddrCompute(1, 4) + static_cast<uint32_t>(c.word));
+  EXPECT_TRUE(job.LogHas("Verify blk 1 page 4 sector 1 - fail Skt2 (2 bit-errors)- ErrBitsAllowedPerSector 1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SectorAllowance,
+                         ::testing::Values(SectorCase{"SharedOneSector", false, {600 * 8, 600 * 8 + 1}, 0},
+                                           SectorCase{"PerSocketOneSector", true, {600 * 8, 601 * 8}, 601},
+                                           SectorCase{"SharedTwoSectors", false, {100 * 8, 600 * 8}, -1},
+                                           SectorCase{"PerSocketTwoSectors", true, {100 * 8, 600 * 8}, -1},
+                                           // Spare bytes 2064-2079 belong to sector 1 in this structure.
+                                           SectorCase{
+                                               "PerSocketSpareInItsSector", true, {600 * 8, 2064 * 8 + 2}, 2064}),
+                         [](const ::testing::TestParamInfo<SectorCase>& i) { return std::string(i.param.name); });
+
+// Under "continue" a failed page is reported once, at its own address: a
+// socket left out of the per-socket page after it never programmed that
+// page and still shows its own failed status.
+struct PartialCase {
+  const char* name;
+  Fpga fpga;
+  std::pair<uint32_t, uint32_t> failing;  // (block, page) DUT `failDut` fails
+  unsigned failDut;
+  std::pair<uint32_t, uint32_t> partial;  // per-socket page without DUT 2
+};
+
+void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.name; }
+
+class PartialPage : public ::testing::TestWithParam<PartialCase> {};
+
+TEST_P(PartialPage, FailedPageIsReportedOnceAtItsAddress) {
+  const PartialCase& c = GetParam();
+  SchemeJob job(c.fpga);
+  job.Host().MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+  std::vector<uint8_t> own(kPageBytes, 0x3C);
+  job.Nand(c.failDut).ProgramFailInject(c.failing.first, static_cast<int>(c.failing.second));
+  job.Start(MakeImage(3, 17), [&](TestScheme& s) {
+    s.perSocket[c.partial] = {own.data(), own.data(), nullptr, own.data()};
+  });
+  EXPECT_EQ(job.Program(), OP_OK);
+  const uint32_t at = StdNand::DeviceAddrCompute(c.failing.first, c.failing.second);
+  const auto reports = job.Reports(AlgorithmTypes::PROGRAM);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].mask & 0xF, 1u << c.failDut);
+  EXPECT_EQ(reports[0].address, at);
+  EXPECT_EQ(theLM_Phapi.m_sktFail[c.failDut].address, at);
+  EXPECT_FALSE(job.Nand(2).PageStored(c.partial.first, c.partial.second)) << "DUT 2 was left out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Continue, PartialPage,
+                         ::testing::Values(PartialCase{"CpuAfterAFailedPage", Fpga::kStandard, {1, 4}, 2, {1, 5}},
+                                           PartialCase{"CpuThatFails", Fpga::kStandard, {1, 5}, 1, {1, 5}},
+                                           PartialCase{"CpuLastOfABlock", Fpga::kStandard, {1, 62}, 2, {1, 63}},
+                                           PartialCase{"CpuLastOfTheJob", Fpga::kStandard, {2, 62}, 2, {2, 63}},
+                                           PartialCase{"SmAfterAFailedPage", Fpga::kAccelRecords, {1, 4}, 2, {1, 5}},
+                                           PartialCase{"SmThatFails", Fpga::kAccelRecords, {1, 5}, 1, {1, 5}},
+                                           PartialCase{"SmLastOfABlock", Fpga::kAccelRecords, {1, 62}, 2, {1, 63}},
+                                           PartialCase{"SmLastOfTheJob", Fpga::kAccelRecords, {2, 62}, 2, {2, 63}}),
+                         [](const ::testing::TestParamInfo<PartialCase>& i) { return std::string(i.param.name); });
 
 // ---- blank check of a scheme that writes some blocks itself ----
 

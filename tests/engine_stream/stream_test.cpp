@@ -273,6 +273,47 @@ TEST_F(StreamTest, PerSocketPagesComeThroughAWindowOfTheirOwn) {
   }
 }
 
+// Two bit errors in one sector of DUT 2's page fail it under "Error bits
+// allowed per sector" 1, whether the stream's state machine compares the
+// page (shared) or the processor does (per socket); in two sectors they pass.
+TEST_F(StreamTest, SectorAllowanceJudgesPerSocketPagesAsSharedOnes) {
+  struct Case {
+    uint32_t page;  // of block 1: 5 is per socket, 6 shared
+    std::vector<uint32_t> bits;
+    int word;  // of the report past the page address; -1: passes
+  };
+  const Case cases[] = {
+      {6, {600 * 8, 600 * 8 + 1}, 0},
+      {5, {600 * 8, 601 * 8}, 601},
+      {6, {100 * 8, 600 * 8}, -1},
+      {5, {100 * 8, 600 * 8}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    SCOPED_TRACE(c.word);
+    StreamScheme().perSocket = {{1, 5}};
+    Start(kStreamSchemeId, StreamedRig(),
+          {{"Error bits allowed in one page", 8},
+           {"Error bits allowed per sector", 1},
+           {"sector structure for error bits", 1}});
+    host().MisComparePolicySet(Policy::kContinue);
+    auto w = MakeWindow(0, 3, true);
+    ASSERT_EQ(nand->Program(w->info), OP_OK);
+    part(2).ReadFlipInject(1, c.page, c.bits);
+    EXPECT_EQ(nand->Verify(w->info), OP_OK);
+    const auto reports = host().MisCompares();
+    if (c.word < 0) {
+      EXPECT_TRUE(reports.empty());
+    } else {
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(reports[0].mask, 0x4);
+      EXPECT_EQ(reports[0].address, (1u << 12 | c.page) + static_cast<uint32_t>(c.word));
+    }
+    Finish();
+    StreamSchemeReset();
+  }
+}
+
 // A socket the scheme has no block for sits the block out; handing it a
 // page of the block, or a block past the device, is out of range.
 TEST_F(StreamTest, SocketWithoutTheBlockSitsItOut) {

@@ -123,6 +123,8 @@ TEST_F(Mbbs, BadSettingsRaise553BeforeAnySelection) {
        1,
        "ALG_MBBS: partition 1 of bad block group 2 has an odd size."},
       {"BBS above 15", {{0, 10, 10}, {10, 10, 10}}, 0, 16, "ALG_MBBS: BBS partition above 15."},
+      // Start 0 with Size 0 puts End (Start + Size - 1) past the device.
+      {"size 0 at block 0", {{0, 10, 10}, {0, 0, 0}}, 0, 0, "Partition End Address exceeds device size."},
       {"second BBS below the first",
        {{0, 10, 10}, {10, 10, 10}},
        1,

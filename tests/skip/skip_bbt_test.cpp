@@ -110,6 +110,10 @@ TEST_F(MtdBbtSkip, PartitionsSelectTheProgramMapAndTheTablesAlways) {
         {4094ull * kBlockBytes, 4096ull * kBlockBytes - 1, 2ull * kBlockBytes}},
        // Blocks outside the partitions' walks keep the host's selection.
        {{9, true}, {10, true}, {11, true}, {12, false}, {19, false}, {20, true}, {4094, true}, {4095, true}}},
+      // A partition ending at the device's last byte leaves its blocks past the data out,
+      // but not the two table blocks.
+      {{{0, 4096ull * kBlockBytes - 1, 8ull * kBlockBytes}},
+       {{7, true}, {8, false}, {4093, false}, {4094, true}, {4095, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parts.size());

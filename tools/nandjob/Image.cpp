@@ -86,6 +86,22 @@ const ImageData::Region* ImageData::RegionOf(uint32_t block) const {
   return nullptr;
 }
 
+bool ImageData::OnePage(uint32_t block) const {
+  const Region* r = RegionOf(block);
+  return r != nullptr && r->desc.onePage;
+}
+
+uint32_t ImageData::WindowBlocks(uint32_t first, uint32_t most) const {
+  if (OnePage(first)) return 1;
+  uint32_t n = 0;
+  while (n < most && !OnePage(first + n)) ++n;
+  return n;
+}
+
+uint64_t ImageData::WindowBytes(uint32_t first, uint32_t blocks) const {
+  return OnePage(first) ? kPageBytes : uint64_t{blocks} * kBlockBytes;
+}
+
 const uint8_t* ImageData::Block(uint32_t block) const {
   const Region* r = RegionOf(block);
   if (r == nullptr) return nullptr;
@@ -126,7 +142,14 @@ ImageData LoadImage(const JobSpec& job) {
   if (!job.image.given) return img;
   for (const ImageRegion& desc : job.image.regions) {
     ImageData::Region r{desc, {}};
-    if (desc.kind == ImageRegion::Kind::kFile) {
+    if (desc.onePage) {
+      r.data = ReadBinaryFile(desc.path, desc.fileField, kPageBytes, "one page");
+      if (r.data.size() != kPageBytes)
+        throw JobError(desc.fileField, desc.path + " holds " + std::to_string(r.data.size()) + " bytes, not one " +
+                                           std::to_string(kPageBytes) + "-byte page (2048 main + 64 spare)");
+      // The block as it is stored in the image: the page, then erased pages.
+      r.data.resize(static_cast<size_t>(kBlockBytes), 0xFF);
+    } else if (desc.kind == ImageRegion::Kind::kFile) {
       const uint32_t room = kBlocks - desc.blocks.first;
       r.data = ReadBinaryFile(
           desc.path, desc.fileField, uint64_t{room} * kBlockBytes,

@@ -17,6 +17,10 @@ class ImageData {
   // Bytes [offset, offset + n); 0xFF past the end.
   void Read(uint64_t offset, uint8_t* dst, uint64_t n) const;
   std::vector<uint8_t> Page(uint32_t block, uint32_t page) const;
+  // The host's windows: a block given as one page gets a window of that page alone
+  // (one block); the others go at most `most` blocks at a time, up to the next such block.
+  uint32_t WindowBlocks(uint32_t first, uint32_t most) const;
+  uint64_t WindowBytes(uint32_t first, uint32_t blocks) const;
 
  private:
   friend ImageData LoadImage(const JobSpec& job);
@@ -25,6 +29,7 @@ class ImageData {
     std::vector<uint8_t> data;  // a file's pages, padded to whole blocks with erased ones
   };
   const Region* RegionOf(uint32_t block) const;
+  bool OnePage(uint32_t block) const;
   // The block's bytes, made in m_made when it is a pattern's.
   const uint8_t* Block(uint32_t block) const;
 

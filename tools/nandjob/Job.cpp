@@ -284,6 +284,17 @@ void ParseRegions(const json& obj, JobSpec* job) {
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string f = Index("image.regions", i);
     const json& e = Object(list[i], f);
+    if (e.contains("one_page")) {
+      // A block the host hands over as one page (a chip-ID block): the file is that page.
+      OnlyKeys(e, f, {"one_page", "file"});
+      if (!e.contains("file")) Fail(Join(f, "file"), "missing (the one page of the block, 2,112 bytes)");
+      ImageRegion r = FileRegion(Text(e["file"], Join(f, "file")), Join(f, "file"), job->baseDir);
+      r.field = f;
+      r.onePage = true;
+      r.blocks.first = r.blocks.last = Unsigned(e["one_page"], Join(f, "one_page"), kBlocks - 1, "a block number");
+      img.regions.push_back(r);
+      continue;
+    }
     if (e.contains("file")) {
       OnlyKeys(e, f, {"file", "first_block"});
       ImageRegion r = FileRegion(Text(e["file"], Join(f, "file")), Join(f, "file"), job->baseDir);
@@ -293,7 +304,8 @@ void ParseRegions(const json& obj, JobSpec* job) {
       img.regions.push_back(r);
       continue;
     }
-    if (!e.contains("pattern")) Fail(f, "give {\"blocks\": ..., \"pattern\": ...} or {\"file\": ...}");
+    if (!e.contains("pattern"))
+      Fail(f, "give {\"blocks\": ..., \"pattern\": ...}, {\"file\": ...} or {\"one_page\": ..., \"file\": ...}");
     if (!e.contains("blocks")) Fail(Join(f, "blocks"), "missing (the blocks the pattern fills, \"A:B\")");
     ImageRegion r;
     r.field = f;

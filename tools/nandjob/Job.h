@@ -61,6 +61,7 @@ struct ImageRegion {
   std::string path;                   // kFile: resolved against the job file's folder
   std::string field;                  // where the job file gives it, for messages
   std::string fileField;              // kFile: where it names the file
+  bool onePage = false;               // kFile: its block is handed over as this one page, in a window of its own
 };
 
 // The image: one region from block 0, or (sparse) regions on erased blocks.

@@ -496,10 +496,10 @@ uint32_t JobRun::ProgressTotal(Op op) {
 // as the host pages a large image.
 int JobRun::Windows(Op op) {
   std::vector<uint8_t> buf(static_cast<size_t>(std::min(m_imageBlocks, kWindowBlocks) * kBlockBytes));
-  for (uint32_t first = 0; first < m_imageBlocks; first += kWindowBlocks) {
-    const uint32_t n = std::min(kWindowBlocks, m_imageBlocks - first);
+  for (uint32_t first = 0, n = 0; first < m_imageBlocks; first += n) {
+    n = m_job.image.WindowBlocks(first, std::min(kWindowBlocks, m_imageBlocks - first));
     const uint64_t off = uint64_t{first} * kBlockBytes;
-    const uint64_t bytes = uint64_t{n} * kBlockBytes;
+    const uint64_t bytes = m_job.image.WindowBytes(first, n);
     m_job.image.Read(off, buf.data(), bytes);
     ImagePageInfo w = nanddrv::MakeWindow(buf.data(), bytes, off, first, n);
     if (m_stream) w.xfer_mode = ImagePageInfo::XFER_MODE_STREAM;

@@ -89,8 +89,13 @@ constexpr bool Matches(const char* text, const char* kinds, size_t n) {
       want = KindOf<size_t>();
     }
     switch (*p) {
-      case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
-        break;
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o':
+      case 'c': break;
       case 's':
         if (want != 'i') return false;
         want = 's';
@@ -99,12 +104,15 @@ constexpr bool Matches(const char* text, const char* kinds, size_t n) {
         if (want != 'i') return false;
         want = 'p';
         break;
-      case 'f': case 'e': case 'g': case 'E': case 'G':
+      case 'f':
+      case 'e':
+      case 'g':
+      case 'E':
+      case 'G':
         if (want != 'i') return false;
         want = 'f';
         break;
-      default:
-        return false;  // an incomplete or unknown conversion
+      default: return false;  // an incomplete or unknown conversion
     }
     if (next >= n) return false;
     const char k = kinds[next++];
