@@ -466,9 +466,10 @@ void NfcBbtPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E&
       BuildTablePage(d, blk);
       ptr[d] = m_pTablePage[d];
     }
+    // Page bytes 512 and 513 whatever the layout: where the pattern starts
+    // elsewhere the line still shows those two bytes.
     if (Level(1) && ptr[0] != nullptr)
-      Diag(P.texts.added, static_cast<int>(blk), static_cast<int>(page), ptr[0][P.patternOffset],
-           ptr[0][P.patternOffset + 1]);
+      Diag(P.texts.added, static_cast<int>(blk), static_cast<int>(page), ptr[0][512], ptr[0][513]);
   }
   NullPagesWithoutBlock(m_dwBlockMap, blk, mode, ptr);
 }

@@ -38,6 +38,21 @@ void SetUp(BadBlockMgr& s, EfsMembers& m) {
     return;
   }
   m.m_dwEfsPadding = m.m_dwEfsDeviceStart - m.m_dwBootCodeSize;
+  // The file system's image blocks go to the device from its FS start block:
+  // a selected one past the device's end has no block on any part, however
+  // good, so the layout is refused before the program map changes.
+  const uint32_t blocks = std::min(s.NumBlocksProgGet(), s.m_dev_blocks);
+  const uint32_t fsFirst = std::min(std::max(m.m_dwBootCodeSize, m.m_dwEfsImageStart), blocks);
+  const uint64_t room = m.m_dwEfsDeviceStart < s.m_dev_blocks ? s.m_dev_blocks - m.m_dwEfsDeviceStart : 0;
+  for (uint64_t k = fsFirst + room; k < blocks; ++k) {
+    if (!s.m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, static_cast<uint32_t>(k))) continue;
+    s.ErrorF(TC_JOB_SETUP, __LINE__,
+             "The file system's image blocks %u .. %u do not fit the device from its FS start block %u: block %u has "
+             "no place",
+             static_cast<unsigned>(fsFirst), static_cast<unsigned>(blocks - 1),
+             static_cast<unsigned>(m.m_dwEfsDeviceStart), static_cast<unsigned>(k));
+    return;
+  }
   mpf::AllocMaps(s, Maps(m));
   // The host applies committed changes only.
   const uint32_t end = std::min(m.m_dwEfsImageStart, s.m_dev_blocks);

@@ -23,8 +23,17 @@ int BBMgr_YX_HIFFS::Initialize() {
     std::memset(m_MapPageBuf_1[i], 0xFF, m_page_sz_bytes);
     std::memset(m_MapPageBuf_2[i], 0xFF, m_page_sz_bytes);
   }
-  if (m_blk_bad_max > kMaxBad) {
+  if (m_blk_bad_max > kBbmMapEntries) {
     EventLogF("ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #%d\n", m_blk_bad_max);
+    ErrorF(TC_JOB_SETUP, __LINE__, "Too many bad block allowed");
+  }
+  // The map page lists the whole pool, its two map blocks included: 119 and
+  // 120 would overrun its entries, so they are refused with a line that says so.
+  if (m_blk_bad_max > kMaxBad) {
+    EventLogF(
+        "ERROR: ONLY %d bad blocks at maximum supported (the map page's %d entries hold the pool of "
+        "m_blk_bad_max + 2 blocks), but currently m_blk_bad_max = #%d\n",
+        static_cast<int>(kMaxBad), static_cast<int>(kBbmMapEntries), static_cast<int>(m_blk_bad_max));
     ErrorF(TC_JOB_SETUP, __LINE__, "Too many bad block allowed");
   }
   const uint32_t blocks = NumBlocksProgGet();

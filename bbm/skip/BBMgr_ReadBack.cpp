@@ -28,8 +28,8 @@ int BBMgr_ReadBack::Initialize() {
   FlashProgAPI* api = m_flashapi_p;
   api->EventLogPost("BBMgr_ReadBack::Initialize()\n");
   api->EventLogPost("\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
-  api->EventLogPost("This BBM can only be used for 'master-device read job' or 'Read Job'\n");
-  api->EventLogPost("If you machine get dead while read or verify, Please contact algorithm support\n");
+  api->EventLogPost("This BBM can only be used for 'Load Master' or 'Read Job'\n");
+  api->EventLogPost("If you machine get dead while read or verify, Please ask Korvalen Algo Engineer\n");
   api->EventLogPost(
       "wether the algo had handled the NULL return of data_p of PageDataGet() and PageDataGetRead() properly\n");
   api->EventLogPost("\nAnd, it's prefered to close the 'partial download' feature\n");

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <array>
 #include <set>
 #include <string>
@@ -190,6 +192,12 @@ TEST_F(Later, DebugLevelIsTakenAsReadAndTheTableCanBeSwitchedOff) {
     EXPECT_TRUE(Has(lines, "PageDataGet Blk:4095 P:0 S:2112 BBT-enabled? " + std::to_string(c.bbtEnabled)));
     EXPECT_EQ(Has(lines, "ecc-tbl0Check "), c.chunkLines);
     EXPECT_EQ(Has(lines, "Added BB-TABLE in image.bin 4095 0 "), c.chunkLines);
+    if (c.chunkLines) {
+      // The line shows page bytes 512 and 513 of socket 1's page, not the pattern's.
+      char added[64];
+      std::snprintf(added, sizeof added, "Added BB-TABLE in image.bin 4095 0 %x %x", pg[512], pg[513]);
+      EXPECT_TRUE(Has(lines, added)) << added;
+    }
     if (c.bbtEnabled != 0) {
       EXPECT_EQ(pg, std::vector<uint8_t>(2112, 0x5A)) << "table off: the image's page";
     } else {

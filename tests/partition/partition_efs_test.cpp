@@ -211,6 +211,10 @@ TEST_F(Efs, BadSettingsRaise553BeforeAnySelection) {
   const Case cases[] = {
       {{900, 1024, 1023}, "Device FS start is less than the Image FS start."},
       {{1024, 1023, 1023}, "Device FS start is less than the Boot/Code Partition Size."},
+      // With no bad block at all the file system's last 97 image blocks would pass the device.
+      {{900, 1023, 1200},
+       "The file system's image blocks 1023 .. 4015 do not fit the device from its FS start block 1200: block 3919 "
+       "has no place"},
   };
   for (uint32_t id : {9u, 56u, 43u}) {
     for (const Case& c : cases) {

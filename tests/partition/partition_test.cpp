@@ -312,10 +312,11 @@ TEST_F(PartitionTest, TablesTheSchemesCannotServeAreRefusedBeforeAnySelection) {
     sim::HostError e = BuildFails(c.id);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    // Each class names its own unit; an alias names the class it builds.
+    // Each class names the unit whose code raises; an alias names the class it
+    // builds, and 114, which adds nothing to 116, the generic unit.
     const std::map<uint32_t, std::string> unit = {
-        {26, "..\\BBMgr_QualcommMPF"}, {296, "..\\BBMgr_QualcommMPF"},   {115, "..\\BBMgr_QualcommMPF_21"},
-        {116, "..\\BBMgr_GenericMPF"}, {114, "..\\BBMgr_X-Loader_Skip"}, {129, "..\\BBMgr_NFC_ECC_Multiple_Partition"}};
+        {26, "..\\BBMgr_QualcommMPF"}, {296, "..\\BBMgr_QualcommMPF"}, {115, "..\\BBMgr_QualcommMPF_21"},
+        {116, "..\\BBMgr_GenericMPF"}, {114, "..\\BBMgr_GenericMPF"},  {129, "..\\BBMgr_NFC_ECC_Multiple_Partition"}};
     EXPECT_EQ(e.file, unit.at(c.id));
     EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
     EXPECT_EQ(host.CallCount("SectorMapCommit"), 0u);

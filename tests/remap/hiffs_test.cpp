@@ -128,8 +128,12 @@ TEST_F(HiffsTest, ShortImageAndLimits) {
       const sim::HostError e = HostErrorOf([&] { r->Initialize(); });
       EXPECT_EQ(e.code, 553u);
       EXPECT_EQ(e.text, "Too many bad block allowed");
-      EXPECT_EQ(Events().back(), "ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #" +
-                                     std::to_string(c.max) + "\n");
+      // Past 120 the line of the map's own limit; 119 and 120 say why the pool does not fit.
+      const std::string line =
+          c.max > 120 ? "ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #"
+                      : "ERROR: ONLY 118 bad blocks at maximum supported (the map page's 120 entries hold the pool of "
+                        "m_blk_bad_max + 2 blocks), but currently m_blk_bad_max = #";
+      EXPECT_EQ(Events().back(), line + std::to_string(c.max) + "\n");
     } else {
       EXPECT_EQ(r->Initialize(), 0);
     }

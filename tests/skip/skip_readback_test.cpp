@@ -159,8 +159,8 @@ TEST_F(ReadBack, OperatorLinesSayWhatWillBeRead) {
               ElementsAreArray({
                   "BBMgr_ReadBack::Initialize()\n",
                   "\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n",
-                  "This BBM can only be used for 'master-device read job' or 'Read Job'\n",
-                  "If you machine get dead while read or verify, Please contact algorithm support\n",
+                  "This BBM can only be used for 'Load Master' or 'Read Job'\n",
+                  "If you machine get dead while read or verify, Please ask Korvalen Algo Engineer\n",
                   "wether the algo had handled the NULL return of data_p of PageDataGet() and PageDataGetRead() "
                   "properly\n",
                   "\nAnd, it's prefered to close the 'partial download' feature\n",
