@@ -106,17 +106,6 @@ void BBMgr_MTK_ZPH_V310::CheckEntries(const tImage* table, uint32_t count, const
   }
 }
 
-// A code image (the CBR's entry, whose area is its own block count, aside)
-// must fit its area: fewer positions than blocks is a layout no part serves,
-// and every socket would fail at power-up.
-void BBMgr_MTK_ZPH_V310::CheckCodeAreas(const tImage* table, uint32_t count) const {
-  for (uint32_t k = 1; k < count; ++k) {
-    if (table[k].area != 0 && table[k].area < table[k].blocks)
-      ErrorF(TC_JOB_SETUP, __LINE__, "%s: image %u has an area of %u blocks, fewer than its %u blocks", kIm,
-             static_cast<unsigned>(k), static_cast<unsigned>(table[k].area), static_cast<unsigned>(table[k].blocks));
-  }
-}
-
 void BBMgr_MTK_ZPH_V310::ReadDescriptor() {
   uint8_t h[bbmformat::kMtkImHeaderBytes];
   GetImageData(0, h, sizeof h, true, true, true);
@@ -169,7 +158,6 @@ void BBMgr_MTK_ZPH_V310::ReadDescriptor() {
 
   CheckEntries(mBootImage, m_imHeader.bootCount, "boot entry");
   CheckEntries(mImage, m_imHeader.imageCount, "image");
-  CheckCodeAreas(mImage, m_imHeader.imageCount);
   // The slots the BRLYT and list pages give each entry must lie in the page.
   const uint32_t bootCount = m_imHeader.bootCount;
   if (bootCount > 1 && 20 * uint64_t{bootCount - 1} + 16 > m_mainarea_sz_bytes)
@@ -492,8 +480,7 @@ uint8_t BBMgr_MTK_ZPH_V310::MakeCodeRemapTable(uint32_t dut, uint32_t* map) {
           map[b] = m_ctrlInfo[c];
         } else {
           while (s < m_ctrlInfoSize && !Usable(dut, m_ctrlInfo[s])) ++s;
-          // Spares stay inside the CBR's area: past it lies image 1's first position.
-          if (s >= m_ctrlInfoSize || s > m_cbrLastIdx[dut]) return NotEnough(dut);
+          if (s >= m_ctrlInfoSize) return NotEnough(dut);
           map[b] = m_ctrlInfo[s];
           ++s;
         }

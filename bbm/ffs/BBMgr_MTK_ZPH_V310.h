@@ -117,7 +117,6 @@ class BBMgr_MTK_ZPH_V310 : public BBMgr_Qualcomm {
   uint8_t NotEnough(uint32_t dut);
   void ReadDescriptor();
   void CheckEntries(const tImage* table, uint32_t count, const char* what) const;
-  void CheckCodeAreas(const tImage* table, uint32_t count) const;
   void ReadRemarkSettings();
   void PutField(uint32_t offset, uint32_t value);
   uint32_t GetField(uint32_t offset) const;

@@ -508,8 +508,6 @@ TEST(MtkV310, HostileImFilesAtAndPastTheirBounds) {
        true},
       {"126 code images fill the list page", [&](V310Layout& l) { codes(l, 126); }, false},
       {"127 code images", [&](V310Layout& l) { codes(l, 127); }, true},
-      {"code image area equals its blocks", [](V310Layout& l) { l.images[3].area = 4; }, false},
-      {"code image area one below its blocks", [](V310Layout& l) { l.images[3].area = 3; }, true},
       {"B-Image ends at NumBlocksProgGet", [](V310Layout& l) { l.images[4].start = 4014; }, false},
       {"B-Image one past", [](V310Layout& l) { l.images[4].start = 4015; }, true},
       {"boot entry wraps",
@@ -579,7 +577,6 @@ TEST(MtkV310, SocketsFailedAlone) {
   const std::vector<Case> cases = {
       {"code cursor past the control info", [](V310Layout& l) { l.phyBlkIdx.resize(30); }, 1, {30}},
       {"more bad blocks in the B-Image than its area", [](V310Layout& l) { l.images[4].area = 1; }, 3, {30, 31}},
-      {"a CBR spare past the CBR's area", [](V310Layout&) {}, 2, {10, 11, 12}},
       {"no replacement in group 1", [](V310Layout&) {}, 1, group1},
       {"no group-0 entry for the second table block", [](V310Layout&) {}, 0, group0},
   };

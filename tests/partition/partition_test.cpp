@@ -216,7 +216,10 @@ TEST_F(PartitionTest, AnOverflowingPartitionFailsItsSocketAlone) {
     uint32_t phys[4];
     s->BlockNumTranslate(12, phys);
     EXPECT_EQ(phys[2], c.id == 26 ? 14u : 12u);
-    // Data without a block on a socket is withheld from that socket only.
+    // Data without a block on a socket is withheld from that socket only; a
+    // socket failed and off until power-down is left out by the engine, so
+    // the page may stay shared for it.
+    const uint8_t off = s->LeftOut();
     for (uint32_t log : {0u, 7u}) {
       std::vector<uint8_t> page(2112, 0x5A);
       ImagePageInfo ipi{};
@@ -227,13 +230,17 @@ TEST_F(PartitionTest, AnOverflowingPartitionFailsItsSocketAlone) {
       uint8_t* ptr[4] = {};
       s->PageDataGet(log, 0, mode, ptr, ipi);
       s->BlockNumTranslate(log, phys);
+      bool anyNone = false;
       for (uint32_t dut = 0; dut < 4; ++dut) {
-        EXPECT_EQ(ptr[dut] == nullptr, phys[dut] == kNo) << "DUT " << dut << " logical " << log;
+        const bool none = phys[dut] == kNo && ((off >> dut) & 1u) == 0;
+        anyNone = anyNone || none;
+        if (((off >> dut) & 1u) == 0) {
+          EXPECT_EQ(ptr[dut] == nullptr, phys[dut] == kNo) << "DUT " << dut << " logical " << log;
+        }
         if (ptr[dut] != nullptr) {
           EXPECT_EQ(ptr[dut], page.data());
         }
       }
-      const bool anyNone = phys[0] == kNo || phys[1] == kNo || phys[2] == kNo || phys[3] == kNo;
       EXPECT_EQ(mode, anyNone ? BadBlockMgr::DATA_MODE_PER_SOCKET : BadBlockMgr::DATA_MODE_SHARED);
     }
     Release(s);

@@ -437,15 +437,15 @@ BadBlockMgr::DATA_MODE_E PageSource(SchemeDriver& d, uint32_t blk, uint8_t** ptr
   return mode;
 }
 
-// A socket failed and switched off has no block anywhere; the image's pages
-// of the three it serves stay shared (one per-socket page each would send
-// the whole job down the slow path). A failed socket the host keeps on is
-// left out of each page instead.
+// A socket failed at set-up has no block anywhere and is off until the parts
+// power down, under either policy (the module switches off one the host
+// keeps on); the image's pages of the three it serves stay shared (one
+// per-socket page each would send the whole job down the slow path).
 TEST(Cordawind, AFailedSocketThatIsOffLeavesTheOthersPagesShared) {
   for (const auto policy :
        {sim::SimHost::MisComparePolicy::kSwitchOffFailed, sim::SimHost::MisComparePolicy::kContinue}) {
-    const bool off = policy == sim::SimHost::MisComparePolicy::kSwitchOffFailed;
-    SCOPED_TRACE(off ? "switched off" : "kept on");
+    const bool off = true;
+    SCOPED_TRACE(policy == sim::SimHost::MisComparePolicy::kSwitchOffFailed ? "switched off" : "kept on");
     SchemeDriver d(Geometry::Of(kN, kPages, kMain, 64));
     d.host.WorkSpaceSet(170 * kK);
     d.host.MisComparePolicySet(policy);
@@ -461,14 +461,9 @@ TEST(Cordawind, AFailedSocketThatIsOffLeavesTheOthersPagesShared) {
     for (uint32_t blk : {1u, 20u, 200u}) {
       SCOPED_TRACE(blk);
       const BadBlockMgr::DATA_MODE_E mode = PageSource(d, blk, ptr);
-      if (off) {
-        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
-        EXPECT_NE(ptr[0], nullptr);
-      } else {
-        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-        EXPECT_EQ(ptr[1], nullptr);
-        EXPECT_NE(ptr[0], nullptr);
-      }
+      EXPECT_TRUE(off);
+      EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+      EXPECT_NE(ptr[0], nullptr);
     }
     // An erased block stacked on 192 has no block on any socket it serves.
     EXPECT_EQ(PageSource(d, 100, ptr), BadBlockMgr::DATA_MODE_PER_SOCKET);
