@@ -461,8 +461,18 @@ bool MtkZph::FMD5MapBlocks() {
     if (cp > 1) {
       const uint32_t last = m_dwPartitionSize[0] != 0 ? map[h + m_dwPartitionSize[0] - 1] : mtk::kNoBlock;
       while (t < m_mapEntries && m_mapTable[t] != last) ++t;
-      if (t >= m_mapEntries)
+      if (t >= m_mapEntries) {
+        // Where this socket's bad blocks moved the block off its own number, the
+        // image's table still holds for the others: this socket fails alone.
+        if (m_dwPartitionSize[0] != 0 && last != h + m_dwPartitionSize[0] - 1) {
+          Finish(i,
+                 mtk::Fail(*this, i, "Partition 0's last block %d is not in the map table on SKT %d \n",
+                           static_cast<int>(last), static_cast<int>(SocketNumChange(i + 1))),
+                 stop);
+          continue;
+        }
         ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the map table lacks partition 0's last block");
+      }
       ++t;
     }
     for (uint32_t k = 1; k < cp; ++k) {

@@ -77,14 +77,8 @@ const std::map<int, const char*> kLeftOut = {
     {336, "refused on this part: 2,048+128-byte pages only"},
 };
 
-// Ids whose fix lies in the scheme itself and has not landed yet.
-const std::map<int, const char*> kKnownOpen = {
-    {51, "one failed socket sends every page down the processor path (minutes per job)"},
-    {65, "one failed socket sends every page down the processor path (minutes per job)"},
-    {178, "553 'the map table lacks partition 0's last block' for the unserved socket ends the job"},
-    {185, "553 'the map table lacks partition 0's last block' for the unserved socket ends the job"},
-    {222, "host error 40 at the program step for the unserved socket"},
-};
+// Ids whose fix lies in the scheme itself and has not landed yet (none).
+const std::map<int, const char*> kKnownOpen = {};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
