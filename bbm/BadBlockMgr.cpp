@@ -182,7 +182,6 @@ uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, .
   }
   const uint32_t answer =
       SocketsFailReport(m_flashapi_p, AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), addr, 1);
-  m_failed = static_cast<uint8_t>(m_failed | 1u << dut);
   if ((ActiveDuts() & (1u << dut)) == 0) m_left_out = static_cast<uint8_t>(m_left_out | 1u << dut);
   return answer;
 }
@@ -443,7 +442,6 @@ void BadBlockMgr::NewDevicesNotify() {
   }
   // No block walk runs yet, so the DUT register shows the sockets that are off.
   m_left_out = static_cast<uint8_t>(~ActiveDuts() & 0xF);
-  m_failed = 0;
 }
 
 bool BadBlockMgr::BadBlocksReadNotify() { return ListChecks(true); }

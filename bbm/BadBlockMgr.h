@@ -202,8 +202,8 @@ class BadBlockMgr {
   // DUTs off for this device set: off when it began (NewDevicesNotify), or
   // switched off by the host's answer to a FailSocket report.
   uint8_t LeftOut() const { return m_left_out; }
-  // DUTs FailSocket reported in this device set, whatever the host answered.
-  uint8_t FailedInSet() const { return m_failed; }
+  // DUTs reported failed in this device set, whatever the host answered.
+  uint8_t FailedInSet() const { return m_set_failed_duts; }
   // MisCompareReport(op, mask, addr, data) of the sockets a scheme cannot
   // serve, through SocketsFailReport: the form for reports other than
   // FailSocket's.
@@ -340,7 +340,6 @@ class BadBlockMgr {
   // device's blocks) + 1 when made; a limit raised later grows them.
   uint32_t m_list_entries;
   mutable uint8_t m_left_out = 0;  // see LeftOut()
-  mutable uint8_t m_failed = 0;    // see FailedInSet()
 
  protected:
   // Raises a host error naming the base's own file; does not return.
