@@ -36,21 +36,25 @@ std::string KeptJob(const KeptCase& c, bool dataInKeptBlock) {
          "operations": ["erase", "program", "verify"]})";
 }
 
+// The job ended at set-up with 553 `text`; no socket got a page or an erase.
+void ExpectRefusedWithNothingWritten(JobRun& run, const std::string& text) {
+  ASSERT_EQ(run.Result().errors.size(), 1u);
+  const HostErrorInfo& e = run.Result().errors[0];
+  EXPECT_EQ(e.step, "initialize");
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.text, text);
+  for (unsigned dut = 0; dut < kSockets; ++dut) {
+    EXPECT_EQ(run.Rig().Nand(dut).Counters().programs, 0u) << dut;
+    EXPECT_EQ(run.Rig().Nand(dut).Counters().erases, 0u) << dut;
+    EXPECT_FALSE(run.Result().sockets[dut].passed);
+  }
+}
+
 class KeptBlocks : public ::testing::TestWithParam<KeptCase> {};
 
 TEST_P(KeptBlocks, ImageDataThereRefusesTheJobWithNothingWritten) {
   const KeptCase& c = GetParam();
-  auto run = RunJson(KeptJob(c, true));
-  ASSERT_EQ(run->Result().errors.size(), 1u);
-  const HostErrorInfo& e = run->Result().errors[0];
-  EXPECT_EQ(e.step, "initialize");
-  EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.text, c.text);
-  for (unsigned dut = 0; dut < kSockets; ++dut) {
-    EXPECT_EQ(run->Rig().Nand(dut).Counters().programs, 0u) << dut;
-    EXPECT_EQ(run->Rig().Nand(dut).Counters().erases, 0u) << dut;
-    EXPECT_FALSE(run->Result().sockets[dut].passed);
-  }
+  ExpectRefusedWithNothingWritten(*RunJson(KeptJob(c, true)), c.text);
 
   auto clean = RunJson(KeptJob(c, false));
   EXPECT_TRUE(clean->Result().AllPassed()) << (clean->Result().errors.empty() ? "" : clean->Result().errors[0].text);
@@ -171,31 +175,17 @@ INSTANTIATE_TEST_SUITE_P(
 // A reserve that would take a block the scheme writes itself is refused the
 // same way, whatever the image holds.
 TEST(KeptBlocksOverlap, ReserveOverAnOwnBlockRefusesTheJobWithNothingWritten) {
-  const struct {
-    KeptCase c;
-    const char* text;
-  } cases[] = {
-      {{"SkipMx31_134ReserveFromBlock0", 134, R"(, "BB: max allowed": 4092)", 0, "", "0:3", kMx31Job,
-        "schemes/134-config.bin", 4092},
-       "The reserve (blocks 0-4091) would take block 0, which holds the image's first block"},
-      {{"MixedQj2047_287RawInPool", 287, nullptr, 0, ""},
+  const std::string rawInPool = Qj2047Settings(4090);
+  const KeptCase cases[] = {
+      {"SkipMx31_134ReserveFromBlock0", 134, R"(, "BB: max allowed": 4092)", 0,
+       "The reserve (blocks 0-4091) would take block 0, which holds the image's first block", "0:3", kMx31Job,
+       "schemes/134-config.bin", 4092},
+      {"MixedQj2047_287RawInPool", 287, rawInPool.c_str(), 0,
        "The reserved pool (blocks 4080-4095) would take block 4090, which holds the RAW partition"},
   };
-  const std::string rawInPool = Qj2047Settings(4090);
-  for (const auto& t : cases) {
-    SCOPED_TRACE(t.c.name);
-    KeptCase c = t.c;
-    if (c.settings == nullptr) c.settings = rawInPool.c_str();
-    auto run = RunJson(KeptJob(c, false));
-    ASSERT_EQ(run->Result().errors.size(), 1u);
-    const HostErrorInfo& e = run->Result().errors[0];
-    EXPECT_EQ(e.step, "initialize");
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.text, t.text);
-    for (unsigned dut = 0; dut < kSockets; ++dut) {
-      EXPECT_EQ(run->Rig().Nand(dut).Counters().programs, 0u) << dut;
-      EXPECT_EQ(run->Rig().Nand(dut).Counters().erases, 0u) << dut;
-    }
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefusedWithNothingWritten(*RunJson(KeptJob(c, false)), c.text);
   }
 }
 
