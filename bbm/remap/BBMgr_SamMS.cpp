@@ -20,7 +20,7 @@ int BBMgr_SamMS::Initialize() {
   if (m_pages_per_blk < 2) ErrorF(TC_JOB_SETUP, __LINE__, "Bad pBFFI");
   if (uint64_t{m_blk_bad_max} + 1 >= m_dev_blocks) ErrorF(TC_JOB_SETUP, __LINE__, "RBA area exceeds device size.");
   // The table and the block after the last data block (its first page ends the data)
-  // come from the image: it must reach T.
+  // come from the host's image (erased past the job's data): its image blocks must reach T.
   if (m_img_blocks < TableLog() + 1) ErrorF(TC_JOB_SETUP, __LINE__, "Image blks do not reach the table block");
   if (uint64_t{1} + m_dev_blocks > uint64_t{m_pages_per_blk - 1} * m_page_size)
     ErrorF(TC_JOB_SETUP, __LINE__, "The replacement table does not fit a block");
