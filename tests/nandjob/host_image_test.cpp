@@ -127,7 +127,8 @@ using SocketCheck = std::function<void(JobRun&, unsigned, const std::vector<uint
 
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 uint32_t Be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
 }
 
 // The 2-bit entry of `block` in a map whose bytes run in chunks of `data`
@@ -258,15 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 true},
         OwnCase{244, {}, Headered(0), true, 48},
-        OwnCase{249,
-                {{4095, 0, 2104, "Bbt0"}, {4094, 0, 2104, "1tbB"}},
-                Maps2({4095, 4094}, 0, 512, 520),
-                true},
-        OwnCase{272,
-                {{4095, 2, 0, std::string("BBT\0", 4)}, {4094, 2, 0, std::string("BBT\0", 4)}},
-                Headered(0),
-                true,
-                48},
+        OwnCase{249, {{4095, 0, 2104, "Bbt0"}, {4094, 0, 2104, "1tbB"}}, Maps2({4095, 4094}, 0, 512, 520), true},
+        OwnCase{
+            272, {{4095, 2, 0, std::string("BBT\0", 4)}, {4094, 2, 0, std::string("BBT\0", 4)}}, Headered(0), true, 48},
         OwnCase{285, {{4095, 63, 0, "Bbt0"}, {4094, 63, 0, "1tbB"}}, Maps2({4095, 4094}, 0, 1024, 1056), true},
         OwnCase{303, {}, Headered(0), true, 48},
         OwnCase{308, {{4095, 0, 523, "Bbt0"}, {4094, 0, 523, "1tbB"}}, Maps2({4095, 4094}, 0, 512, 540), true},

@@ -133,11 +133,11 @@ TEST_F(MtdBbtSkip, PartitionsSelectTheProgramMapAndTheTablesAlways) {
 TEST_F(MtdBbtSkip, SetUpErrors) {
   struct Case {
     std::vector<std::array<uint64_t, 3>> parts;
-    int count;  // "SMP Partition Number" when not the parts' count; -2: absent
+    int count;       // "SMP Partition Number" when not the parts' count; -2: absent
     uint32_t image;  // the data file's blocks
     uint32_t page;
     uint32_t code;
-    const char* text;  // nullptr: accepted
+    const char* text;           // nullptr: accepted
     uint32_t imgBlocks = 4096;  // the part's image, which the host holds
   };
   const uint64_t end = 4096ull * kBlockBytes;

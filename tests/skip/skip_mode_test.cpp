@@ -205,7 +205,8 @@ TEST_F(ModeSkip, SetUpErrors) {
     host.SettingErase("device blocks offset");
     if (c.offset >= 0) host.SettingSet("device blocks offset", static_cast<uint32_t>(c.offset));
     params.img_blocks = c.image;
-    host.ImageSourceSet(uint64_t{16} * 64 * 2112, [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
+    host.ImageSourceSet(uint64_t{16} * 64 * 2112,
+                        [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
     for (uint32_t b = 0; b < 4096; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, c.deselectTable && b == 4016 ? 0 : 1);
     host.SectorMapCommit();
     ExpectInitialize(c.id, c.text);
