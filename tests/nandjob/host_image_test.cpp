@@ -286,16 +286,42 @@ TEST(HostImage, Scheme33StopsAtItsFirstPoolControlPage) {
   for (const SocketResult& s : r.sockets) EXPECT_FALSE(s.passed) << s.socket;
 }
 
-// Scheme 53 does not select its table block itself, and a job's program map
-// covers the file's blocks only: a 16-block file leaves the table block out,
-// and the job stops instead of passing without the tables.
-TEST(HostImage, Scheme53WithoutItsTableBlockSelectedStops) {
-  JobRun run(Prepare(SixteenBlockFileJob(53, {"erase", "program", "verify"}, -1)));
+// Scheme 53 does not select its table block itself: a 16-block file whose
+// program map leaves the table block out stops instead of passing without
+// the table; a map that selects it past the file gets each socket's table.
+TEST(HostImage, Scheme53ProgramsItsTableOnlyWhereTheMapSelectsIt) {
+  {
+    JobRun run(Prepare(SixteenBlockFileJob(53, {"erase", "program", "verify"}, -1)));
+    const JobResult& r = run.Run();
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_EQ(r.errors.front().code, 553u);
+    EXPECT_EQ(r.errors.front().text, "Block 4016, which holds the bad block table, is not selected for programming.");
+    for (const SocketResult& s : r.sockets) EXPECT_FALSE(s.passed) << s.socket;
+  }
+  JobSpec job = SixteenBlockFileJob(53, {"erase", "program", "verify"}, -1);
+  job.programMapGiven = true;
+  job.programMap = {BlockRange{0, 15}, BlockRange{4016, 4016}};
+  JobRun run(Prepare(std::move(job)));
   const JobResult& r = run.Run();
-  ASSERT_FALSE(r.errors.empty());
-  EXPECT_EQ(r.errors.front().code, 553u);
-  EXPECT_EQ(r.errors.front().text, "Block 4016, which holds the bad block table, is not selected for programming.");
-  for (const SocketResult& s : r.sockets) EXPECT_FALSE(s.passed) << s.socket;
+  ASSERT_TRUE(r.AllPassed()) << SummaryTable(run);
+  for (unsigned n = 1; n <= kSockets; ++n) {
+    SCOPED_TRACE("socket " + std::to_string(n));
+    const SocketResult& s = r.sockets[n - 1];
+    ASSERT_FALSE(s.ownBlocks.empty());
+    // The table: "NAND128MMODE4", 00, FF FF, the bad-block count + 1, 00 00,
+    // then each bad block as a 16-bit little-endian number.
+    const BlockDump table(run, n, s.ownBlocks.front());
+    ASSERT_TRUE(table.Has(0, 0, "NAND128MMODE4"));
+    const uint8_t* p = table.Page(0);
+    EXPECT_EQ(p[13], 0x00);
+    EXPECT_EQ(p[14], 0xFF);
+    EXPECT_EQ(p[15], 0xFF);
+    EXPECT_EQ(p[16], s.badBlocks.size() + 1);
+    EXPECT_EQ(p[17], 0x00);
+    EXPECT_EQ(p[18], 0x00);
+    for (size_t i = 0; i < s.badBlocks.size(); ++i)
+      EXPECT_EQ(p[19 + 2 * i] | p[20 + 2 * i] << 8, static_cast<int>(s.badBlocks[i])) << i;
+  }
 }
 
 // The tables of scheme 184 lie past a 16-block file: on the data paths that
