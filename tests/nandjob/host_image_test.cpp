@@ -44,7 +44,7 @@ JobSpec SixteenBlockFileJob(uint32_t id, const std::vector<std::string>& ops, in
   if (image.contains("regions") && image["regions"][0].contains("erased_spare"))
     data["erased_spare"] = image["regions"][0]["erased_spare"];
   j["image"] = json{{"blocks", 16}, {"regions", json::array({data})}};
-  j.erase("maps");  // the ready job's maps name blocks past the file
+  j.erase("maps");  // the ready job's maps are for its own image
   json sockets = json::parse(kSockets4);
   if (markSpare >= 0) {
     for (auto& s : sockets.items())
