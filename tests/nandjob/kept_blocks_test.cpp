@@ -122,6 +122,8 @@ const char kAdi[] =
 const char kGbbm2[] =
     R"(, "UBA area: Start block": 0, "Unlocked area: Start block": 2, "RBA area: Start block": 4016, "RBA area: Number of blocks": 80, "OS: Start block": 0, "OS: Number of blocks": 8)";
 const char kTiXl[] = R"(, "BB: max allowed": 80)";
+const char kQmp[] =
+    R"(, "QMP Max Partitions": 3, "QMP Data Offset": 135168, "QMP Partition 0 Start": 0, "QMP Partition 0 End": 9, "QMP Partition 0 Length": 6, "QMP Partition 1 Start": 10, "QMP Partition 1 End": 19, "QMP Partition 1 Length": 6, "QMP Partition 2 Start": 3900, "QMP Partition 2 End": 4095, "QMP Partition 2 Length": 4)";
 
 INSTANTIATE_TEST_SUITE_P(
     Reserves, KeptBlocks,
@@ -140,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Image data in block 4020, which is kept for the reserved block area (blocks 4016-4095)"},
         KeptCase{"Composite236Volume", 236, kMon, 4000,
                  "Image data in block 4000, which is kept for the reserved block area (blocks 3987-4079)"},
+        KeptCase{"QualcommFx279Volume", 279, kQmp, 4095,
+                 "Image data in block 4095, which is kept for the reserved block area (blocks 4094-4095)"},
         KeptCase{"PiaPool77", 77, kPia, 4016,
                  "Image data in block 4016, which is kept for the reserved block area (blocks 4016-4095)"},
         KeptCase{"PiaPool77UbaShifted", 77, kPiaShifted, 50,
