@@ -29,21 +29,25 @@ std::string KeptJob(const KeptCase& c, bool dataInKeptBlock) {
          "operations": ["erase", "program", "verify"]})";
 }
 
+// The job ended at set-up with 553 `text`, no socket programmed or erased.
+void ExpectRefusedWithNothingWritten(JobRun& run, const std::string& text) {
+  ASSERT_EQ(run.Result().errors.size(), 1u);
+  const HostErrorInfo& e = run.Result().errors[0];
+  EXPECT_EQ(e.step, "initialize");
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.text, text);
+  for (unsigned dut = 0; dut < kSockets; ++dut) {
+    EXPECT_EQ(run.Rig().Nand(dut).Counters().programs, 0u) << dut;
+    EXPECT_EQ(run.Rig().Nand(dut).Counters().erases, 0u) << dut;
+    EXPECT_FALSE(run.Result().sockets[dut].passed);
+  }
+}
+
 class KeptBlocks : public ::testing::TestWithParam<KeptCase> {};
 
 TEST_P(KeptBlocks, ImageDataThereRefusesTheJobWithNothingWritten) {
   const KeptCase& c = GetParam();
-  auto run = RunJson(KeptJob(c, true));
-  ASSERT_EQ(run->Result().errors.size(), 1u);
-  const HostErrorInfo& e = run->Result().errors[0];
-  EXPECT_EQ(e.step, "initialize");
-  EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.text, c.text);
-  for (unsigned dut = 0; dut < kSockets; ++dut) {
-    EXPECT_EQ(run->Rig().Nand(dut).Counters().programs, 0u) << dut;
-    EXPECT_EQ(run->Rig().Nand(dut).Counters().erases, 0u) << dut;
-    EXPECT_FALSE(run->Result().sockets[dut].passed);
-  }
+  ExpectRefusedWithNothingWritten(*RunJson(KeptJob(c, true)), c.text);
 
   auto clean = RunJson(KeptJob(c, false));
   EXPECT_TRUE(clean->Result().AllPassed()) << (clean->Result().errors.empty() ? "" : clean->Result().errors[0].text);
@@ -178,21 +182,14 @@ TEST(KeptBlocksXsr, RefusedAtSetUpBeforeThePoolPagesThisPartCannotTake) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " block " + std::to_string(c.block));
     auto run = RunJson(KeptJob(KeptCase{"", c.id, c.settings, c.block, ""}, true));
-    ASSERT_EQ(run->Result().errors.size(), 1u);
-    const HostErrorInfo& e = run->Result().errors[0];
-    if (c.text == nullptr) {
-      EXPECT_EQ(e.step, "program");
-      EXPECT_EQ(e.code, 552u);
-      EXPECT_EQ(e.text, "Under development.");
+    if (c.text != nullptr) {
+      ExpectRefusedWithNothingWritten(*run, c.text);
       continue;
     }
-    EXPECT_EQ(e.step, "initialize");
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.text, c.text);
-    for (unsigned dut = 0; dut < kSockets; ++dut) {
-      EXPECT_EQ(run->Rig().Nand(dut).Counters().programs, 0u) << dut;
-      EXPECT_EQ(run->Rig().Nand(dut).Counters().erases, 0u) << dut;
-    }
+    ASSERT_EQ(run->Result().errors.size(), 1u);
+    EXPECT_EQ(run->Result().errors[0].step, "program");
+    EXPECT_EQ(run->Result().errors[0].code, 552u);
+    EXPECT_EQ(run->Result().errors[0].text, "Under development.");
   }
 }
 
