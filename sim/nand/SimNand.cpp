@@ -1,8 +1,13 @@
 #include "sim/nand/SimNand.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace sim {
 
@@ -84,6 +89,21 @@ const SimNand::Block* SimNand::BlockFind(uint32_t block) const {
   return block < kBlocks ? m_blocks[block].get() : nullptr;
 }
 
+// Under the sanitizers slabs stay heap blocks, so a slot overrun is caught.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+uint8_t* SimNand::SlabMake() {
+  void* p = mmap(nullptr, kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<uint8_t*>(p);
+}
+
+void SimNand::SlabFree::operator()(uint8_t* p) const { munmap(p, kSlabBytes); }
+#else
+uint8_t* SimNand::SlabMake() { return new uint8_t[kSlabBytes]; }
+
+void SimNand::SlabFree::operator()(uint8_t* p) const { delete[] p; }
+#endif
+
 uint8_t* SimNand::PageMake(uint32_t block, uint32_t page, const uint8_t* init) {
   RegOwn();  // the page data-out reads may be the slot about to be reused
   Block* b = BlockGet(block);
@@ -93,7 +113,7 @@ uint8_t* SimNand::PageMake(uint32_t block, uint32_t page, const uint8_t* init) {
     slot = m_freeSlots.back();
     m_freeSlots.pop_back();
   } else {
-    if (m_slotsMade % kSlabPages == 0) m_slabs.emplace_back(new uint8_t[size_t{kSlabPages} * kPageBytes]);
+    if (m_slotsMade % kSlabPages == 0) m_slabs.emplace_back(SlabMake());
     slot = ++m_slotsMade;
   }
   ++m_storedPages;

@@ -292,9 +292,15 @@ class SimNand {
   size_t m_storedPages = 0;
   // Page storage: slot n (from 1; 0 is none) is page (n - 1) % kSlabPages of
   // slab (n - 1) / kSlabPages. One allocation per 512 pages instead of one per
-  // page keeps the allocator's per-page header and time out of a full part.
+  // page keeps the allocator's per-page header and time out of a full part,
+  // and a slab's memory is mapped in one go rather than a fault per 4 KiB.
   static constexpr uint32_t kSlabPages = 512;
-  std::vector<std::unique_ptr<uint8_t[]>> m_slabs;
+  static constexpr size_t kSlabBytes = size_t{kSlabPages} * kPageBytes;
+  struct SlabFree {
+    void operator()(uint8_t* p) const;
+  };
+  static uint8_t* SlabMake();
+  std::vector<std::unique_ptr<uint8_t[], SlabFree>> m_slabs;
   uint32_t m_slotsMade = 0;           // slots handed out of the slabs so far
   std::vector<uint32_t> m_freeSlots;  // slots of erased pages, reused first
   uint8_t m_addr[8] = {};
