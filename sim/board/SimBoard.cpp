@@ -814,6 +814,9 @@ void SimBoard::SmCompare(uint8_t duts) {
   const bool twoCycle = (m_smCfgAtStart & 0x10) != 0;
   const uint32_t len = m_smOp.length;
   uint8_t timeouts = 0, read = 0;
+  // Each socket's page as read: in place in the part where the whole run
+  // comes from its register, so a verify pass copies no page.
+  const uint8_t* got[kSockets] = {};
   for (uint8_t i = 0; i < kSockets; ++i) {
     if (!(duts & (1u << i))) continue;
     SimNand& n = *m_nand[i];
@@ -825,7 +828,11 @@ void SimBoard::SmCompare(uint8_t duts) {
       continue;
     }
     n.Command(0x00);
-    n.DataOutBlock(m_smRead[i], len);
+    got[i] = n.DataOutView(len);
+    if (got[i] == nullptr) {
+      n.DataOutBlock(m_smRead[i], len);
+      got[i] = m_smRead[i];
+    }
     n.TransferEnded();
     read |= static_cast<uint8_t>(1u << i);
   }
@@ -839,19 +846,19 @@ void SimBoard::SmCompare(uint8_t duts) {
   // where it differs; the records stay in word order across the sockets.
   uint8_t differ = 0;
   for (unsigned i = 0; i < kSockets; ++i)
-    if ((read & (1u << i)) && std::memcmp(m_smRead[i], m_smData, len) != 0) differ |= static_cast<uint8_t>(1u << i);
+    if ((read & (1u << i)) && std::memcmp(got[i], m_smData, len) != 0) differ |= static_cast<uint8_t>(1u << i);
   constexpr uint32_t kWord = 8;
   for (uint32_t at = 0; differ && at < len; at += kWord) {
     const uint32_t end = std::min(len, at + kWord);
     uint8_t here = 0;
     for (unsigned i = 0; i < kSockets; ++i)
-      if ((differ & (1u << i)) && std::memcmp(m_smRead[i] + at, m_smData + at, end - at) != 0)
+      if ((differ & (1u << i)) && std::memcmp(got[i] + at, m_smData + at, end - at) != 0)
         here |= static_cast<uint8_t>(1u << i);
     for (uint32_t k = at; here && k < end; ++k) {
       uint32_t word = 0;
       for (unsigned i = 0; i < kSockets; ++i) {
         if (!(here & (1u << i))) continue;
-        const uint8_t e = kPop.v[m_smRead[i][k] ^ m_smData[k]];
+        const uint8_t e = kPop.v[got[i][k] ^ m_smData[k]];
         if (!e) continue;
         sum[i] += e;
         m_compQ |= 1u << i;

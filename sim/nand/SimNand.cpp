@@ -407,6 +407,20 @@ void SimNand::DataOutBlock(uint8_t* dst, size_t count) {
   for (; i < count; ++i) dst[i] = DataOut();
 }
 
+const uint8_t* SimNand::DataOutView(size_t count) {
+  if (!m_powered || m_busyOp) return nullptr;
+  const bool resume = m_mode == Mode::kReadAddr && m_addrCount == 0 && m_outMode == Mode::kDataOut;
+  if (m_mode != Mode::kDataOut && !resume) return nullptr;
+  if (count == 0 || count > kPageBytes - std::min(m_column, kPageBytes)) return nullptr;
+  if (resume) {
+    m_mode = Mode::kDataOut;
+    m_foldBase = m_column;
+  }
+  const uint8_t* p = m_out + m_column;
+  m_column += static_cast<uint32_t>(count);  // counted from the column advance (Fold)
+  return p;
+}
+
 uint8_t SimNand::DataOutSlow() {
   if (!m_powered) return kNoResponse;
   if (m_mode == Mode::kReadAddr) {

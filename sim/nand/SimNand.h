@@ -132,6 +132,11 @@ class SimNand {
   // controller's page transfer): the part's state is checked once for the
   // run that stays inside the page register.
   void DataOutBlock(uint8_t* dst, size_t count);
+  // The bytes `count` RE strobes would read, in place, as DataOutBlock would
+  // give them, when all of them come from the page register's output (00h
+  // after 70h resuming it); nullptr, with nothing strobed, otherwise. The
+  // view holds until the part's next cycle.
+  const uint8_t* DataOutView(size_t count);
   void CeHighCycle();  // a cycle the socket ignored because CE was high
   // The controller ended a page transfer here on purpose (the state machine's
   // compare): the one read strobe an engine gives afterwards to flush the
