@@ -337,14 +337,13 @@ void ImxBootPartitionModel::BuildMarkTable() {
   if (m_pSpecialBBmark != nullptr) return;
   FlashProgAPI* api = m_flashapi_p;
   constexpr uint32_t kEnd = kMarkEntries - 1;
-  m_pSpecialBBmark = bbmcore::MarkTableNew(api, UnitFile(), kMarkEntries, kEnd);
+  m_pSpecialBBmark = bbmcore::MarkTableNew(api, kMarkEntries, kEnd);
   if (m_pSpecialBBmark == nullptr) return;
   uint32_t valid = 0, offset = 0, masks = 0;
   api->SFValueGet("Special BB Mark Valid", &valid);
   api->SFValueGet(m_policy.keys->markOffset, &offset);
   api->SFValueGet(m_policy.keys->markMasks, &masks);
-  if (!bbmcore::MarkTrioPut(api, UnitFile(), m_pSpecialBBmark, kEnd, m_dev_word_size, m_page_size, valid, offset,
-                            masks))
+  if (!bbmcore::MarkTrioPut(api, m_pSpecialBBmark, kEnd, m_dev_word_size, m_page_size, valid, offset, masks))
     ErrorF(TC_JOB_SETUP, __LINE__, m_policy.texts->width);
 }
 

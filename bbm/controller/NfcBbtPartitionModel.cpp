@@ -248,14 +248,14 @@ void NfcBbtPartitionModel::BuildMarkTable() {
   if (m_pSpecialBBmark != nullptr) return;
   FlashProgAPI* api = m_flashapi_p;
   constexpr uint32_t kEnd = kMarkEntries - 1;
-  m_pSpecialBBmark = bbmcore::MarkTableNew(api, UnitFile(), kMarkEntries, kEnd);
+  m_pSpecialBBmark = bbmcore::MarkTableNew(api, kMarkEntries, kEnd);
   if (m_pSpecialBBmark == nullptr) return;
   uint32_t valid = 0;
   uint32_t offset = 0;
   uint32_t masks = 0;
   const char* const outside = "Bad Block Marker Offset outside the mark table.";
   auto put = [&](uint32_t item, int16_t code) {
-    bbmcore::MarkTablePut(api, UnitFile(), m_pSpecialBBmark, kEnd, item, code, outside);
+    bbmcore::MarkTablePut(api, m_pSpecialBBmark, kEnd, item, code, outside);
   };
   if (m_dev_word_size != 1 && m_dev_word_size != 2) {
     ErrorF(TC_JOB_SETUP, __LINE__, m_policy.widthText);
@@ -274,7 +274,7 @@ void NfcBbtPartitionModel::BuildMarkTable() {
   api->SFValueGet("Special BB Mark Valid", &valid);
   api->SFValueGet("Bad Block Marker Offset", &offset);
   api->SFValueGet("Bad Block Mark Masks", &masks);
-  bbmcore::MarkTrioPut(api, UnitFile(), m_pSpecialBBmark, kEnd, m_dev_word_size, m_page_size, valid, offset, masks);
+  bbmcore::MarkTrioPut(api, m_pSpecialBBmark, kEnd, m_dev_word_size, m_page_size, valid, offset, masks);
 }
 
 void NfcBbtPartitionModel::BlockNumTranslate(uint32_t log, uint32_t* phys) {

@@ -47,6 +47,9 @@
 
 namespace kdbbt {
 
+// Host errors the shape raises name this file with its own lines.
+inline constexpr const char* kFile = BBM_SRC_FILE("KdTableBbt");
+
 constexpr uint32_t kMarkOffset = 48;
 constexpr uint32_t kWorkSpace = 0x8400;   // 4 sockets x 4 pages x 2,112 bytes
 constexpr uint32_t kRawPageBytes = 2112;  // two 1,024-byte halves, each with its 32-byte code
@@ -107,7 +110,7 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
 
   explicit KdTableBbt(const BadBlockMgr::BB_SCHEME_PARAMS& p) : Base(p, kPolicy.unitFile) {
     if (kPolicy.geometryCheck) {
-      if (this->m_page_size != 2048) this->ErrorF(TC_JOB_SETUP, __LINE__, "Not supported NAND GEOMETRY ");
+      if (this->m_page_size != 2048) this->ErrorF(kdbbt::kFile, TC_JOB_SETUP, __LINE__, "Not supported NAND GEOMETRY ");
       this->m_bb_mark_offset = kdbbt::kMarkOffset;
     }
   }
@@ -123,7 +126,7 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
     char first[120] = "";
     if (kPolicy.seal == kdbbt::Seal::kSpareCodes) {
       m_hw_ecc = 0;
-      this->SFValueGetPrivate("Hardware ECC", &m_hw_ecc, __LINE__, kPolicy.unitFile);
+      this->SFValueGetPrivate("Hardware ECC", &m_hw_ecc, __LINE__, kdbbt::kFile);
       std::snprintf(first, sizeof first, "ECC config for BBT %d \n", static_cast<int>(m_hw_ecc));
       this->m_flashapi_p->EventLogPost(first);
     }
@@ -132,14 +135,14 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
     const uint32_t n = this->m_dev_blocks;
     // Raw table pages need both halves and their codes in one page.
     if (kPolicy.seal == kdbbt::Seal::kRawStBch18 && this->m_page_sz_bytes < kdbbt::kRawPageBytes) {
-      this->ErrorF(TC_JOB_SETUP, __LINE__, "The bad block table pages need at least %u bytes per page.",
+      this->ErrorF(kdbbt::kFile, TC_JOB_SETUP, __LINE__, "The bad block table pages need at least %u bytes per page.",
                    kdbbt::kRawPageBytes);
       return 1;
     }
     if (m_readback.badInfo == nullptr) {
       m_readback.badInfo = static_cast<uint8_t*>(this->m_flashapi_p->MemAlloc(n));
       if (m_readback.badInfo == nullptr) {
-        this->ErrorF(TC_NO_MEMORY, __LINE__, "No enough memory for m_pBbtBadInfo");
+        this->ErrorF(kdbbt::kFile, TC_NO_MEMORY, __LINE__, "No enough memory for m_pBbtBadInfo");
         return 1;
       }
     }
@@ -156,7 +159,7 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
         kPolicy.workSpace > pages * this->m_page_sz_bytes ? kPolicy.workSpace : pages * this->m_page_sz_bytes;
     void* work = nullptr;
     if (this->m_flashapi_p->WorkBufGet(&work) < need || work == nullptr) {
-      this->ErrorF(TC_NO_MEMORY, __LINE__, "%sWork Space not large enough, check Database !!!", first);
+      this->ErrorF(kdbbt::kFile, TC_NO_MEMORY, __LINE__, "%sWork Space not large enough, check Database !!!", first);
       return 1;
     }
     m_work_p = static_cast<uint8_t*>(work);

@@ -61,10 +61,10 @@ void ModeTableSkip::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t sta
   // Active sockets only: a socket the fit check failed is off, and its
   // blocks past the device end are not asked of it.
   if (HasTable() && log == TableBlock()) {
-    bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, UnitFile(), 0, phys, start);
+    bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, 0, phys, start);
     return;
   }
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, UnitFile(), log + m_offset + 1, phys, start);
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, log + m_offset + 1, phys, start);
 }
 
 bool ModeTableSkip::BadBlocksReadNotify() {

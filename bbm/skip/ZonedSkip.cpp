@@ -20,7 +20,7 @@ void ZonedSkip::BlockNumTranslate(uint32_t log, uint32_t* phys) {
   const uint32_t first = z.ZoneOf(log) * z.zoneBlocks;
   // Active sockets only: a socket failed for its zones is not asked for the
   // blocks its last zone pushes past the end.
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, m_policy.file, first + z.OffsetInZone(log), phys, first);
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, first + z.OffsetInZone(log), phys, first);
 }
 
 uint32_t ZonedSkip::NumBlocksProgGet() {

@@ -160,16 +160,12 @@ TEST_F(PartitionTest, OverflowWordingAndFileOfEachClass) {
   struct Case {
     uint32_t id;
     const char* line;
-    const char* file;  // of a refused table
   };
   const Case cases[] = {
-      {105, "Not enough blocks in partition 0 on DUT4 \n", "..\\BBMgr_Marvell"},
-      {153, "Not enough blocks in partition 0 on DUT4 \n", "..\\BBMgr_SkipMPF_MLC"},
-      {190, "Not enough blocks in partition 0 on DUT4 \n", "..\\BBMgr_VarnelMPF"},
-      {217, "Not enough blocks in partition 0 on SKT 4 \n", "..\\BBMgr_Skip_MPF_OMAP"},
-      {219, "Not enough blocks in partition 0 on SKT 4 \n", "..\\BBMgr_QMPwithSpecialBBM"},
-      {231, "Not enough blocks in partition 0 on SKT 4 \n", "..\\BBMgr_QMPBRCMECC"},
-      {86, "Not enough blocks in partition 0 on DUT4 \n", "..\\BBMgr_QX710_Broadcom"},
+      {105, "Not enough blocks in partition 0 on DUT4 \n"},  {153, "Not enough blocks in partition 0 on DUT4 \n"},
+      {190, "Not enough blocks in partition 0 on DUT4 \n"},  {217, "Not enough blocks in partition 0 on SKT 4 \n"},
+      {219, "Not enough blocks in partition 0 on SKT 4 \n"}, {231, "Not enough blocks in partition 0 on SKT 4 \n"},
+      {86, "Not enough blocks in partition 0 on DUT4 \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -187,7 +183,7 @@ TEST_F(PartitionTest, OverflowWordingAndFileOfEachClass) {
     Table16({{10, 9, 8}});
     const sim::HostError e = BuildFails(c.id);
     EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.file, c.file);
+    EXPECT_EQ(e.file, "..\\MpfCore");  // a refused table is the partition core's
   }
 }
 

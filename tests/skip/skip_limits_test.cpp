@@ -236,7 +236,7 @@ TEST_F(LimitSkip, EmpNeedsBlocksZeroAndOneGood) {
   host.MemFailNth(1);
   const sim::HostError e = InitError(146);
   EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.file, "..\\BBMgr_EMP_SDKR2A");
+  EXPECT_EQ(e.file, "..\\MarkTable");
   params.data_width = 32;
   EXPECT_EQ(InitError(146).text, "device\tdata width specified niether 16\tnor\t8!?");
 }
