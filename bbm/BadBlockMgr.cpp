@@ -179,7 +179,7 @@ void BadBlockMgr::DebugOut(const char* fmt, ...) {
 
 uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, ...) const {
   if (dut >= MAX_SOCKET_NUM) {
-    Raise(m_flashapi_p, TC_ASSERT, __LINE__, m_unit_file, "assert failed: nDUT < MAX_SOCKET_NUM");
+    Raise(m_flashapi_p, TC_ASSERT, __LINE__, kFile, "assert failed: nDUT < MAX_SOCKET_NUM");
     return 0;
   }
   // A socket already out of the device set gets neither line nor report.

@@ -126,7 +126,7 @@ TEST_F(LimitSkip, ZoneSetUpErrors) {
     const sim::HostError e = InitError(id);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, "Device does not contain the correct number of blocks for this method");
-    EXPECT_EQ(e.file, id == 21 ? "..\\BBMgr_1000_Logical_Block_Skip" : "..\\BBMgr_1000_Logical_Block_Skip_2");
+    EXPECT_EQ(e.file, "..\\ZonedSkip");  // the zoned shape's check, for both ids
   }
   params.dev_blocks = 4096;
   struct Case {

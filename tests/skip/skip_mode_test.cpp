@@ -209,7 +209,7 @@ TEST_F(ModeSkip, SetUpErrors) {
                         [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
     for (uint32_t b = 0; b < 4096; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, c.deselectTable && b == 4016 ? 0 : 1);
     host.SectorMapCommit();
-    ExpectInitialize(c.id, c.text);
+    ExpectInitialize(c.id, c.text, 553, "..\\ModeTableSkip");  // the mode-table shape's checks
   }
 }
 
