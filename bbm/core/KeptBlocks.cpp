@@ -34,6 +34,10 @@ uint32_t FirstImageDataBlock(BadBlockMgr& s, uint32_t first, uint32_t end) {
 void KeptAreaImageCheck(BadBlockMgr& s, const KeptArea& a) {
   const uint32_t b = FirstImageDataBlock(s, a.first, a.end);
   if (b == BadBlockMgr::kNoBlock) return;
+  if (a.end - a.first == 1) {
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image data in block %u, which is kept for the %s", b, a.what);
+    return;
+  }
   s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image data in block %u, which is kept for the %s (blocks %u-%u)", b, a.what,
            a.first, a.end - 1);
 }

@@ -12,7 +12,8 @@
 //     as the host's image reaches); kNoBlock when none does.
 //   KeptAreaImageCheck(scheme, area)
 //     553 "Image data in block %u, which is kept for the %s (blocks %u-%u)"
-//     naming the first such block of the area.
+//     naming the first such block of the area ("Image data in block %u,
+//     which is kept for the %s" for an area of one block).
 //   KeptAreaOverlapCheck(scheme, area, own, ownWhat)
 //     553 "The %s (blocks %u-%u) would take block %u, which holds the %s"
 //     when `own` lies inside the area.

@@ -1,10 +1,12 @@
 // Scheme 93 "Vesk MultiPartition": three fixed partitions (boot code from
 // block 0, tokens, OS image to the device's end), each skip-programmed from
 // its first block; the last blocks of the boot-code and tokens partitions,
-// as many as each may hold bad blocks, carry no data. Translated on demand
-// from the bad-block lists; no map is kept.
+// as many as each may hold bad blocks, carry no data (a job whose image
+// holds data there is refused). Translated on demand from the bad-block
+// lists; no map is kept.
 #include <algorithm>
 
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/core/SkipRule.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
@@ -33,6 +35,12 @@ class BBMgr_VeskMP : public BadBlockMgr {
         m_dwTokensMaxBB >= m_dwOSImagePhyStartBlock - m_dwTokensPhyStartBlock) {
       ErrorF(TC_JOB_SETUP, __LINE__, "ERROR: m_dwTokensMaxBB>=m_dwOSImagePhyStartBlock-m_dwTokensPhyStartBlock");
     }
+    // The reserves carry no image data: a job whose image holds data there
+    // would lose it.
+    bbmcore::KeptAreaImageCheck(
+        *this, {m_dwTokensPhyStartBlock - m_dwBootCodeMaxBB, m_dwTokensPhyStartBlock, "boot code reserve"});
+    bbmcore::KeptAreaImageCheck(
+        *this, {m_dwOSImagePhyStartBlock - m_dwTokensMaxBB, m_dwOSImagePhyStartBlock, "tokens reserve"});
     for (uint32_t b = m_dwTokensPhyStartBlock - m_dwBootCodeMaxBB; b < m_dwTokensPhyStartBlock; ++b) Deselect(b);
     for (uint32_t b = m_dwOSImagePhyStartBlock - m_dwTokensMaxBB; b < m_dwOSImagePhyStartBlock; ++b) Deselect(b);
     m_flashapi_p->SectorMapCommit();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/core/SkipRule.h"
 #include "bbm/partition/MpfCore.h"
 #include "frame/LM_Phapi.h"
@@ -54,6 +55,9 @@ void SetUp(BadBlockMgr& s, EfsMembers& m) {
              static_cast<unsigned>(m.m_dwEfsDeviceStart), static_cast<unsigned>(k));
     return;
   }
+  // The image blocks between the boot/code area and the file system have no
+  // place on the part: a job whose image holds data there would lose it.
+  bbmcore::KeptAreaImageCheck(s, {m.m_dwBootCodeSize, m.m_dwEfsImageStart, "boot/code padding"});
   mpf::AllocMaps(s, Maps(m));
   // The host applies committed changes only.
   const uint32_t end = std::min(m.m_dwEfsImageStart, s.m_dev_blocks);

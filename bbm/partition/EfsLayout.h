@@ -32,8 +32,9 @@ enum class Gap : uint8_t {
 // Initialize after BadBlockMgr::Initialize: the three settings (a missing
 // one keeps its preset), 553 when the image FS start lies above the device
 // FS start or the boot area above the device FS start (the padding would
-// wrap), the padding, the maps (545), and the image blocks between the two
-// areas deselected and committed.
+// wrap), an image holding data in the blocks between the two areas (they
+// have no place on the part), the padding, the maps (545), and those image
+// blocks deselected and committed.
 void SetUp(BadBlockMgr& s, EfsMembers& m);
 // The destructor's part: the maps back to the host.
 void Release(BadBlockMgr& s, EfsMembers& m);

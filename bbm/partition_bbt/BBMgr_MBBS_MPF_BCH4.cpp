@@ -10,8 +10,10 @@
 // is programmed in its physical order, each chunk followed by its code, then
 // spare 32-63. Tables on the parts are read back from the table area; a
 // table read keeps its map and gets its version + 1, a new one has 0xFF (or
-// "MBBS BCH4: BB-Table Init Version" when set). "Good Block N number"
-// blocks found bad fail their sockets.
+// "MBBS BCH4: BB-Table Init Version" when set). In a set where only some
+// parts carry a table the marks are scanned; a table read is still kept, and
+// the blocks it lists bad count as bad on its socket beside the scan's.
+// "Good Block N number" blocks found bad fail their sockets.
 #include <cstdio>
 #include <cstring>
 
@@ -149,12 +151,11 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
 
   bool BadBlocksReadNotify() override {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    FlagBadBlocks();
     uint8_t fail = 0;
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-      for (uint32_t j = 0; j < m_badCount[i]; ++j) {
-        const uint32_t b = m_pdwBad[i][j];
-        if (m_pbyMustGood == nullptr || m_pbyMustGood[b] == 0) continue;
+      for (const BadBlkTable& e : BadList(i)) {
+        const uint32_t b = e.bad_blk;
+        if (m_pbyMustGood == nullptr || b >= m_dev_blocks || m_pbyMustGood[b] == 0) continue;
         EventLogF("Dut %d found bad block at %d", static_cast<int>(i), static_cast<int>(b));
         fail = static_cast<uint8_t>(fail | 1u << i);
         break;
@@ -167,40 +168,9 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
   }
 
   void MapBlocks() {
-    const uint32_t* lists[MAX_SOCKET_NUM];
-    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) lists[i] = m_pdwBad[i];
-    mpf::MapBlocks(*this, kMpfPolicy, View(), lists, m_badCount, [](const BadBlockMgr&, uint32_t b) { return b; });
+    mpf::MapBlocks(*this, kMpfPolicy, View());
     MapBlocks_BBT();
   }
-
-  // Each socket's bad blocks: its list, and, where a table was read, every
-  // block that table marks bad. In a set where some socket has no table the
-  // list comes from the mark scan, and a block known bad only from an old
-  // table must still get no data.
-  void FlagBadBlocks() {
-    const uint32_t n = m_dev_blocks;
-    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-      if (m_pbyBadFlag[i] == nullptr) m_pbyBadFlag[i] = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(n));
-      if (m_pdwBad[i] == nullptr) m_pdwBad[i] = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * n));
-      if (m_pbyBadFlag[i] == nullptr || m_pdwBad[i] == nullptr) {
-        ErrorF(TC_NO_MEMORY, __LINE__, "Not enough memory for the bad block flags");
-        return;
-      }
-      std::memset(m_pbyBadFlag[i], 0, n);
-      for (const BadBlkTable& e : BadList(i)) {
-        if (e.bad_blk < n) m_pbyBadFlag[i][e.bad_blk] = 1;
-      }
-      const bool read = (m_BBTExist & (1u << i)) != 0 && m_pLogicPage[i] != nullptr;
-      for (uint32_t b = 0; read && b < n; ++b) {
-        if (bbmformat::BlockMap2Entry(m_pLogicPage[i], b) == bbmformat::kMap2Bad) m_pbyBadFlag[i][b] = 1;
-      }
-      m_badCount[i] = 0;
-      for (uint32_t b = 0; b < n; ++b) {
-        if (m_pbyBadFlag[i][b] != 0) m_pdwBad[i][m_badCount[i]++] = b;
-      }
-    }
-  }
-  bool Flagged(uint32_t i, uint32_t b) const { return m_pbyBadFlag[i] != nullptr && m_pbyBadFlag[i][b] != 0; }
 
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override {
     const uint32_t n = m_dev_blocks;
@@ -263,13 +233,44 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
     return (m_BBTExist & 0x0F) != 0x0F ? 1 : 0;
   }
   int BB_TableGetNumPages() override { return static_cast<int>(m_dwBbtReservedNum); }
+  // Each socket whose table was read in a set the tables do not serve
+  // whole: the blocks its table lists bad, counted as bad without a mark
+  // written (1), so the maps pass over them as over the scan's blocks and
+  // the engine's check at power-down finds the same list in the tables.
+  // When every table was read, BB_GetBadBlockInfo has given them already.
+  int GetBlocksToMarkBad(int* count, uint32_t** blocks, uint8_t*, int* pages) override {
+    if (pages != nullptr) *pages = 0;
+    const uint16_t active = ::ActiveDUTMaskGet();
+    const uint8_t read = static_cast<uint8_t>(m_BBTExist & active & 0x0F);
+    if ((m_BBTExist & 0x0F) == 0x0F || read == 0 || count == nullptr || blocks == nullptr) return 2;
+    const uint32_t n = m_dev_blocks;
+    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
+      m_dwTableBadCnt[i] = 0;
+      if ((read & (1u << i)) == 0 || m_pLogicPage[i] == nullptr) continue;
+      if (m_pdwTableBad[i] == nullptr) m_pdwTableBad[i] = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * n));
+      if (m_pdwTableBad[i] == nullptr) {
+        ErrorF(TC_NO_MEMORY, __LINE__, "Not enough memory for the bad blocks of the tables read");
+        return 2;
+      }
+      for (uint32_t b = 0; b < n; ++b) {
+        if (bbmformat::BlockMap2Entry(m_pLogicPage[i], b) == bbmformat::kMap2Bad)
+          m_pdwTableBad[i][m_dwTableBadCnt[i]++] = b;
+      }
+      count[i] = static_cast<int>(m_dwTableBadCnt[i]);
+      blocks[i] = m_pdwTableBad[i];
+    }
+    return 1;
+  }
+  void CleanUpGetBlocksToMarkBad(int*, uint32_t**) override {
+    for (uint32_t& c : m_dwTableBadCnt) c = 0;
+  }
   int BB_GetBadBlockInfo(uint8_t* masks) override {
     platform::kernel::DebugPrintf("BBMgr_MBBS_MPF_BCH4::BB_GetBadBlockInfo m_BBTExist 0x%X\n", m_BBTExist);
     const uint16_t active = ::ActiveDUTMaskGet();
     if ((m_BBTExist & 0x0F) != 0x0F || masks == nullptr) {
-      // The engine scans the marks instead: every socket's table then comes
-      // from that scan, none from a table read.
-      m_BBTExist = static_cast<uint8_t>(kExistHigh | (~active & 0x0F));
+      // The engine scans the marks instead. A socket whose table was read
+      // keeps it (CreateBBT), and GetBlocksToMarkBad has the blocks it lists
+      // bad counted as bad on that socket, since most carry no mark.
       return 0;
     }
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -286,11 +287,9 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
   ~BBMgr_MBBS_MPF_BCH4() override {
     platform::kernel::DebugPrintf("BBMgr_MBBS_MPF_BCH4: dtor\n");
     mpf::Release16(*this, *this);
-    for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-      if (m_pbyBadFlag[i] != nullptr) m_flashapi_p->MemFree(m_pbyBadFlag[i]);
-      if (m_pdwBad[i] != nullptr) m_flashapi_p->MemFree(m_pdwBad[i]);
-      m_pbyBadFlag[i] = nullptr;
-      m_pdwBad[i] = nullptr;
+    for (uint32_t*& list : m_pdwTableBad) {
+      if (list != nullptr) m_flashapi_p->MemFree(list);
+      list = nullptr;
     }
     SocketPagesFree(m_pLogicPage);
     SocketPagesFree(m_pPhysPage);
@@ -316,7 +315,7 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
       uint32_t got = 0;
       for (uint32_t k = 0; k < m_dwBbtReservedNum && got < 2; ++k) {
         const uint32_t blk = m_dwBbtLocation - k;
-        if (!Flagged(i, blk)) found[got++] = blk;
+        if (!IsListedBad(i, blk)) found[got++] = blk;
       }
       map[n - 1] = found[0];
       map[n - 2] = found[1];
@@ -329,7 +328,7 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
   }
 
   // Each socket's logical page: a table read keeps its map, a new one comes
-  // from the socket's list; either gets every flagged block marked bad (a
+  // from the socket's list; either gets every listed block marked bad (a
   // read table thus also takes what the mark scan of a mixed set found). The
   // version goes up by one (a new table: 0xFF), or is the init version when
   // that is set.
@@ -345,7 +344,9 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
         std::memset(logic, 0xFF, m_page_sz_bytes);
         platform::kernel::DebugPrintf("BBMgr_MBBS_MPF_BCH4::CreateBB dut %d Update BB-Table\n", static_cast<int>(i));
       }
-      for (uint32_t j = 0; j < m_badCount[i]; ++j) logic[m_pdwBad[i][j] / 4] &= kBBMark[m_pdwBad[i][j] % 4];
+      for (const BadBlkTable& e : BadList(i)) {
+        if (e.bad_blk < m_dev_blocks) logic[e.bad_blk / 4] &= kBBMark[e.bad_blk % 4];
+      }
       if (m_bResetBbtVersion != 0) logic[m_mainarea_sz_bytes + kVersionAt] = static_cast<uint8_t>(m_dwBbtInitVersion);
     }
   }
@@ -391,9 +392,8 @@ class BBMgr_MBBS_MPF_BCH4 : public mpf::MpfScheme<BBMgr_MBBS_MPF_BCH4, BBMgr_Qua
   uint8_t* m_pLogicPage[MAX_SOCKET_NUM] = {};
   uint8_t* m_pPhysPage[MAX_SOCKET_NUM] = {};
   uint8_t m_BBTExist = 0;
-  uint8_t* m_pbyBadFlag[MAX_SOCKET_NUM] = {};  // per block: 1 bad on that socket (FlagBadBlocks)
-  uint32_t* m_pdwBad[MAX_SOCKET_NUM] = {};     // the flagged blocks, ascending
-  uint32_t m_badCount[MAX_SOCKET_NUM] = {};
+  uint32_t* m_pdwTableBad[MAX_SOCKET_NUM] = {};  // GetBlocksToMarkBad's lists, ascending
+  uint32_t m_dwTableBadCnt[MAX_SOCKET_NUM] = {};
 
  private:
   mpf::Placement m_placement[16]{};

@@ -55,7 +55,9 @@ int BBMgrRBATRQ14::Initialize() {
     Calculate_ECC(sector, sector + rba::kSectorData);
   }
 
-  // The RBA gets no image data: image data there would be lost.
+  // Logical 0 is the table (page 0) and its filler (the other pages), and
+  // the RBA gets no image data: image data in either would be lost.
+  bbmcore::KeptAreaImageCheck(*this, {m_usBBTBlock, m_usBBTBlock + 1, "table"});
   bbmcore::KeptAreaImageCheck(*this, {m_usRBAStart, m_dev_blocks, "reserved block area"});
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_usBBTBlock, 1);
   m_flashapi_p->SectorMapCommit();

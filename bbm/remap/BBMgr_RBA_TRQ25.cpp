@@ -44,9 +44,10 @@ int BBMgrRBATRQ25::InitializeLayout(uint32_t ubaSize, uint32_t rbaStart) {
   std::memset(fill + m_mainarea_sz_bytes, 0xFF, m_page_sz_bytes - m_mainarea_sz_bytes);
   BrcmBch4::SetSpareAreaValues(fill, m_mainarea_sz_bytes, fill + m_mainarea_sz_bytes, m_spare_sz_bytes);
 
-  // The window above the copies and the RBA get no image data: image data
-  // there would be lost.
-  bbmcore::KeptAreaImageCheck(*this, {m_usDupBBTBlock + 1, m_usRBAStart, "table window"});
+  // The table window (the two table blocks, all of whose pages the table
+  // and its filler take, and the blocks above them) and the RBA get no image
+  // data: image data there would be lost.
+  bbmcore::KeptAreaImageCheck(*this, {m_usBBTBlock, m_usRBAStart, "table window"});
   bbmcore::KeptAreaImageCheck(*this, {m_usRBAStart, m_dev_blocks, "reserved block area"});
   for (uint32_t b = m_usBBTBlock; b < m_dev_blocks; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   m_flashapi_p->SectorMapCommit();

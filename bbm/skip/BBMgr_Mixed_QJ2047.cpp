@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/core/RelocationScheme.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
@@ -130,6 +131,12 @@ int BBMgr_Mixed_QJ2047::Initialize() {
     std::snprintf(key, sizeof key, "ARMDSP Checksum %u ", k);
     SFValueGetPrivate(key, &m_DspChecksum[k], __LINE__, UnitFile());
   }
+  // The pool takes no image data, nor a block whose pages the scheme writes
+  // itself: either would be lost.
+  const bbmcore::KeptArea pool{n - m_Reserved, n, "reserved pool"};
+  bbmcore::KeptAreaOverlapCheck(*this, pool, 0, "information page");
+  if (m_HasRaw) bbmcore::KeptAreaOverlapCheck(*this, pool, m_RawStart, "RAW partition");
+  bbmcore::KeptAreaImageCheck(*this, pool);
   for (uint32_t b = n - m_Reserved; b < n; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   m_flashapi_p->SectorMapCommit();
   for (uint32_t*& m : m_pMap) {
@@ -230,12 +237,16 @@ bool BBMgr_Mixed_QJ2047::MapBlocks() {
   }
   m_flashapi_p->SectorMapCommit();
   // A block a window slid onto is left out on that socket; one that another
-  // window or the RAW partition needs cannot be, so the socket is failed.
+  // window or the RAW partition needs cannot be, nor one whose own image
+  // data would then be lost, so the socket is failed.
   bool stop = false;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM && !stop; ++i) {
     if ((::ActiveDUTMaskGet() & (1u << i)) == 0) continue;
     for (uint32_t b = 0; b < n; ++b) {
-      if (!SlidOnto(i, b) || !InOwnWindow(b)) continue;
+      const bool slid = SlidOnto(i, b);
+      const bool rawSlid = !slid && m_HasRaw && b > m_RawStart + 2 && b <= m_RawWinStart[i] + 2 && !InDataWindow(b);
+      if (!slid && !rawSlid) continue;
+      if (!(slid && InOwnWindow(b)) && bbmcore::FirstImageDataBlock(*this, b, b + 1) == kNoBlock) continue;
       stop = FailSocket(i, 0, "Bad blocks push a partition window onto block %u on SKT%d", b,
                         static_cast<int>(SocketNumChange(i + 1))) == 0;
       break;

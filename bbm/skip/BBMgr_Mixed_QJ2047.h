@@ -10,8 +10,11 @@
 // Set-up checks beyond the Part's: more than 3 boot-loader partitions, more
 // than 2 DSP instances, a type beyond its kind's count, or a table without
 // an RSC or a DSP partition: 553; "bootHeaderVersion" and "StartBootAddr"
-// are required. A boot block bad on a socket translates to itself and gets
-// no data there; so does a block the RAW window slid onto.
+// are required; an image holding data in the reserved pool, or a pool that
+// would take block 0 or the RAW start block: 553. A boot block bad on a
+// socket translates to itself and gets no data there; so does a block a
+// RAW, RSC or DSP window slid onto, and a socket whose image holds data in
+// such a block fails alone.
 #pragma once
 #include <cstdint>
 

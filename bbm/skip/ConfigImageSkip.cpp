@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bbm/core/KeptBlocks.h"
+
 namespace {
 constexpr const char* kFile = BBM_SRC_FILE("ConfigImageSkip");  // host errors raised here name this file
 }  // namespace
@@ -27,6 +29,12 @@ void ConfigImageSkip::ConfigReserveOff(bool all, uint32_t lead) {
   // The reserve below the top four blocks is left unprogrammed from block
   // N - max - lead on.
   const uint32_t reserve = n > m_blk_bad_max + lead ? n - m_blk_bad_max - lead : 0;
+  // The reserve takes no image data: a job whose image holds data there
+  // would lose it. One reaching block 0 leaves the reserve pointer nothing
+  // to name.
+  const bbmcore::KeptArea area{reserve, n > kTopBlocks ? n - kTopBlocks : 0, "reserve"};
+  if (uint64_t{m_blk_bad_max} + lead >= n) bbmcore::KeptAreaOverlapCheck(*this, area, 0, "image's first block");
+  bbmcore::KeptAreaImageCheck(*this, area);
   for (uint32_t b = 0; b < n; ++b) {
     if (b >= reserve && b + kTopBlocks < n) {
       m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);

@@ -10,7 +10,9 @@
 //   ConfigMapsTake()       the four maps (N words each) from host memory
 //   ConfigReserveOff(all, lead)
 //                          blocks N - max - lead .. N - 5 off, N - 3 .. N - 1
-//                          on; `all`: every other block on as well; committed
+//                          on; `all`: every other block on as well; committed.
+//                          553 when the image holds data in the reserve, or
+//                          when the reserve would take block 0
 //   ConfigLoad()           work space for five copies (545 "Work Space not
 //                          large enough, check Database !!!"), the image's
 //                          bytes at logical N - 4 (552 when it has fewer);

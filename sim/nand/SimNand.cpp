@@ -66,7 +66,7 @@ const char* NandViolationName(NandViolation v) {
 }
 
 SimNand::SimNand() : m_blocks(kBlocks) {
-  std::memset(m_reg, 0xFF, sizeof m_reg);
+  RegErase();
   m_id = {kMakerId, kDeviceId};
 }
 
@@ -85,6 +85,7 @@ const SimNand::Block* SimNand::BlockFind(uint32_t block) const {
 }
 
 uint8_t* SimNand::PageMake(uint32_t block, uint32_t page, const uint8_t* init) {
+  RegOwn();  // the page data-out reads may be the slot about to be reused
   Block* b = BlockGet(block);
   uint32_t& slot = b->page[page];
   if (slot != 0) return Slot(slot);
@@ -257,7 +258,7 @@ void SimNand::Command(uint8_t cmd) {
       m_addrCount = 0;
       m_outMode = Mode::kIdle;
       m_overrunNoted = false;
-      std::memset(m_reg, 0xFF, sizeof m_reg);
+      RegErase();
       break;
     case kCmdProgramConfirm:
       if (!progOpen) {
@@ -339,6 +340,7 @@ void SimNand::DataInSlow(uint8_t byte) {
     return;
   }
   if (m_column < kPageBytes) {
+    RegOwn();
     m_reg[m_column++] = byte;
     return;
   }
@@ -350,6 +352,7 @@ void SimNand::DataInSlow(uint8_t byte) {
 }
 
 void SimNand::DataInBlock(const uint8_t* data, size_t count) {
+  RegOwn();
   if (m_mode == Mode::kProgData && m_column < kPageBytes) {
     size_t n = std::min<size_t>(count, kPageBytes - m_column);
     std::memcpy(m_reg + m_column, data, n);
@@ -361,6 +364,7 @@ void SimNand::DataInBlock(const uint8_t* data, size_t count) {
 }
 
 void SimNand::DataInRepeat(uint8_t byte, size_t count) {
+  RegOwn();
   if (m_mode == Mode::kProgData && m_column < kPageBytes) {
     size_t n = std::min<size_t>(count, kPageBytes - m_column);
     std::memset(m_reg + m_column, byte, n);
@@ -376,7 +380,7 @@ void SimNand::DataOutBlock(uint8_t* dst, size_t count) {
   if (count > 0 && m_mode != Mode::kDataOut) dst[i++] = DataOut();
   if (m_mode == Mode::kDataOut && !m_busyOp && m_column < kPageBytes && i < count) {
     const size_t n = std::min<size_t>(count - i, kPageBytes - m_column);
-    std::memcpy(dst + i, m_reg + m_column, n);
+    std::memcpy(dst + i, m_out + m_column, n);
     m_column += static_cast<uint32_t>(n);  // counted from the column advance (Fold)
     i += n;
   }
@@ -403,7 +407,7 @@ uint8_t SimNand::DataOutSlow() {
       return 0xFF;
     }
   }
-  if (m_mode == Mode::kDataOut && !m_busyOp && m_column < kPageBytes) return m_reg[m_column++];
+  if (m_mode == Mode::kDataOut && !m_busyOp && m_column < kPageBytes) return m_out[m_column++];
   ++m_counters.dataOut;
   switch (m_mode) {
     case Mode::kStatus: {
@@ -464,15 +468,20 @@ void SimNand::StartRead() {
   ++m_counters.pageReads;
   if (row >= kRows) {
     Violation(NandViolation::kRowOutOfRange, kCmdReadConfirm);
-    std::memset(m_reg, 0xFF, sizeof m_reg);
+    RegErase();
   } else {
     const uint32_t block = row / kPagesPerBlock, page = row % kPagesPerBlock;
-    if (const uint8_t* p = PageFind(block, page))
-      std::memcpy(m_reg, p, kPageBytes);
-    else
-      std::memset(m_reg, 0xFF, sizeof m_reg);
-    for (const Flip& f : m_flips)
-      if (f.row == row && f.bit / 8 < kPageBytes) m_reg[f.bit / 8] ^= static_cast<uint8_t>(1u << (f.bit % 8));
+    const uint8_t* p = PageFind(block, page);
+    const bool flipped = std::any_of(m_flips.begin(), m_flips.end(),
+                                     [row](const Flip& f) { return f.row == row && f.bit / 8 < kPageBytes; });
+    if (p != nullptr && !flipped) {
+      m_out = p;
+    } else {
+      RegErase();
+      if (p != nullptr) std::memcpy(m_reg, p, kPageBytes);
+      for (const Flip& f : m_flips)
+        if (f.row == row && f.bit / 8 < kPageBytes) m_reg[f.bit / 8] ^= static_cast<uint8_t>(1u << (f.bit % 8));
+    }
   }
   if (column >= kPageBytes) Violation(NandViolation::kColumnOutOfRange, kCmdReadConfirm);
   m_mode = Mode::kDataOut;
@@ -482,6 +491,7 @@ void SimNand::StartRead() {
 }
 
 void SimNand::StartProgram() {
+  RegOwn();
   if (m_mode == Mode::kProgAddr) {
     AddrCountOk(5, kCmdProgramConfirm);
     for (unsigned i = m_addrCount; i < 5; ++i) m_addr[i] = 0;
@@ -566,7 +576,7 @@ void SimNand::PowerSet(bool on) {
   m_busyOp = false;
   m_fail = false;
   m_addrCount = 0;
-  std::memset(m_reg, 0xFF, sizeof m_reg);
+  RegErase();
   if (on) m_needReset = true;
 }
 
@@ -689,6 +699,7 @@ void SimNand::RawWrite(uint32_t block, uint32_t page, const uint8_t* src, uint32
 void SimNand::RawErase(uint32_t block) { EraseBlock(block, true); }
 
 void SimNand::EraseBlock(uint32_t block, bool keepMark) {
+  RegOwn();
   if (block >= kBlocks) return;
   std::unique_ptr<Block>& b = m_blocks[block];
   if (!b) return;

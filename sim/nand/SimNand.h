@@ -15,6 +15,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -123,7 +124,7 @@ class SimNand {
   void DataInRepeat(uint8_t byte, size_t count);
   uint8_t DataOut() {  // one RE strobe
     if (m_mode == Mode::kDataOut && !m_busyOp && m_column < kPageBytes) {
-      return m_reg[m_column++];
+      return m_out[m_column++];
     }
     return DataOutSlow();
   }
@@ -234,6 +235,16 @@ class SimNand {
   void Fold();
   void DataInSlow(uint8_t byte);
   uint8_t DataOutSlow();
+  void RegOwn() {
+    if (m_out != m_reg) {
+      std::memcpy(m_reg, m_out, kPageBytes);
+      m_out = m_reg;
+    }
+  }
+  void RegErase() {
+    std::memset(m_reg, 0xFF, sizeof m_reg);
+    m_out = m_reg;
+  }
   void Violation(NandViolation v, uint8_t cmd);
   void Reset();
   void EraseBlock(uint32_t block, bool keepMark);
@@ -271,6 +282,11 @@ class SimNand {
   uint32_t m_foldBase = 0;
   NandCounters m_counters;
   uint8_t m_reg[kPageBytes];  // page register
+  // What the data-out cycles read: the register, or after a read of a stored
+  // page with nothing to change in it, that page itself, so a verify pass
+  // does not copy every page it reads. Anything that writes the register or
+  // a stored page first takes the bytes into the register (RegOwn).
+  const uint8_t* m_out = m_reg;
 
   std::vector<std::unique_ptr<Block>> m_blocks;
   size_t m_storedPages = 0;

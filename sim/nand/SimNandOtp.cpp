@@ -48,16 +48,15 @@ bool SimNand::OtpCommand(uint8_t cmd) {
 
 void SimNand::OtpPageLoad(uint32_t row) {
   auto it = m_otp->pages.find(row);
-  if (it != m_otp->pages.end())
-    std::memcpy(m_reg, it->second.data(), kPageBytes);
-  else
-    std::memset(m_reg, 0xFF, sizeof m_reg);
+  RegErase();
+  if (it != m_otp->pages.end()) std::memcpy(m_reg, it->second.data(), kPageBytes);
   BusyStart(0);
 }
 
 void SimNand::OtpPageProgram(uint32_t row) {
   std::vector<uint8_t>& page = m_otp->pages[row];
   if (page.empty()) page.assign(kPageBytes, 0xFF);
+  RegOwn();
   for (uint32_t i = 0; i < kPageBytes; ++i) page[i] &= m_reg[i];
   ++m_otp->programs;
   BusyStart(0);

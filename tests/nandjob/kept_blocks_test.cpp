@@ -10,40 +10,51 @@ namespace {
 struct KeptCase {
   const char* name;
   uint32_t id;
-  const char* settings;  // extra settings, JSON members
-  uint32_t block;        // a kept block
-  const char* text;      // the refusal
+  const char* settings;        // extra settings, JSON members
+  uint32_t block;              // a kept block
+  const char* text;            // the refusal
+  const char* base = "0:3";    // the image's own data blocks
+  const char* job = "";        // more job members, JSON, each followed by a comma
+  const char* file = nullptr;  // a file of examples/ in the image from block `fileBlock` on
+  uint32_t fileBlock = 0;
 };
 
 void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
 
 std::string KeptJob(const KeptCase& c, bool dataInKeptBlock) {
-  std::string regions = R"({"blocks": "0:3", "pattern": "random", "seed": 7})";
+  std::string regions = R"({"blocks": ")" + std::string(c.base) + R"(", "pattern": "random", "seed": 7})";
+  if (c.file != nullptr) {
+    regions += R"(, {"first_block": )" + std::to_string(c.fileBlock) + R"(, "file": ")" + Example(c.file) + R"("})";
+  }
   if (dataInKeptBlock) {
     const std::string b = std::to_string(c.block);
     regions += R"(, {"blocks": ")" + b + ":" + b + R"(", "pattern": "random", "seed": 8})";
   }
   return R"({"settings": {"Bad block handling type": )" + std::to_string(c.id) + c.settings +
-         R"(}, "image": {"blocks": 4096, "regions": [)" + regions +
-         R"(]}, "maps": {"program": ["0:3"]}, "sockets": {"1": {}, "2": {"factory_bad_blocks": [2]}, "3": {}, "4": {}},
+         R"(}, "image": {"blocks": 4096, "regions": [)" + regions + R"(]}, "maps": {"program": ["0:3"]},)" + c.job +
+         R"( "sockets": {"1": {}, "2": {"factory_bad_blocks": [2]}, "3": {}, "4": {}},
          "operations": ["erase", "program", "verify"]})";
+}
+
+// The job ended at set-up with 553 `text`; no socket got a page or an erase.
+void ExpectRefusedWithNothingWritten(JobRun& run, const std::string& text) {
+  ASSERT_EQ(run.Result().errors.size(), 1u);
+  const HostErrorInfo& e = run.Result().errors[0];
+  EXPECT_EQ(e.step, "initialize");
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.text, text);
+  for (unsigned dut = 0; dut < kSockets; ++dut) {
+    EXPECT_EQ(run.Rig().Nand(dut).Counters().programs, 0u) << dut;
+    EXPECT_EQ(run.Rig().Nand(dut).Counters().erases, 0u) << dut;
+    EXPECT_FALSE(run.Result().sockets[dut].passed);
+  }
 }
 
 class KeptBlocks : public ::testing::TestWithParam<KeptCase> {};
 
 TEST_P(KeptBlocks, ImageDataThereRefusesTheJobWithNothingWritten) {
   const KeptCase& c = GetParam();
-  auto run = RunJson(KeptJob(c, true));
-  ASSERT_EQ(run->Result().errors.size(), 1u);
-  const HostErrorInfo& e = run->Result().errors[0];
-  EXPECT_EQ(e.step, "initialize");
-  EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.text, c.text);
-  for (unsigned dut = 0; dut < kSockets; ++dut) {
-    EXPECT_EQ(run->Rig().Nand(dut).Counters().programs, 0u) << dut;
-    EXPECT_EQ(run->Rig().Nand(dut).Counters().erases, 0u) << dut;
-    EXPECT_FALSE(run->Result().sockets[dut].passed);
-  }
+  ExpectRefusedWithNothingWritten(*RunJson(KeptJob(c, true)), c.text);
 
   auto clean = RunJson(KeptJob(c, false));
   EXPECT_TRUE(clean->Result().AllPassed()) << (clean->Result().errors.empty() ? "" : clean->Result().errors[0].text);
@@ -94,14 +105,89 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"Orvenik222Reserve", 222, kOrv, 4040,
                  "Image data in block 4040, which is kept for the reserved block area (blocks 4032-4095)"},
         KeptCase{"Trq25_275Window", 275, kNone, 1980,
-                 "Image data in block 1980, which is kept for the table window (blocks 1978-1983)"},
+                 "Image data in block 1980, which is kept for the table window (blocks 1976-1983)"},
         KeptCase{"Trq25_275Rba", 275, kNone, 3000,
                  "Image data in block 3000, which is kept for the reserved block area (blocks 1984-4095)"},
         KeptCase{"Trq22_280Window", 280, kNone, 3960,
-                 "Image data in block 3960, which is kept for the table window (blocks 3954-3967)"},
+                 "Image data in block 3960, which is kept for the table window (blocks 3952-3967)"},
         KeptCase{"Trq14_277Rba", 277, kNoMarkCheck, 1000,
-                 "Image data in block 1000, which is kept for the reserved block area (blocks 960-4095)"}),
+                 "Image data in block 1000, which is kept for the reserved block area (blocks 960-4095)", "1:3"}),
     [](const ::testing::TestParamInfo<KeptCase>& i) { return std::string(i.param.name); });
+
+// Skip and partition reserves, the pool of the typed-partition scheme, and
+// the table blocks of the RBA schemes, whose every page the table and its
+// filler take.
+std::string Qj2047Settings(uint32_t rawStart) {
+  const struct {
+    const char* attribute;
+    uint32_t start, page, size;
+  } parts[] = {{"0x20000000", 1, 64, 6144},        {"0x21000000", 2, 128, 6144},
+               {"0x22000000", 3, 192, 6144},       {"0x30000000", rawStart, 0, 0},
+               {"0x40000001", 200, 12800, 655360}, {"0x70000000", 7, 8, 9},
+               {"0xA0000000", 300, 19200, 655360}, {"0xFFFFFFFF", 0, 0, 0}};
+  std::string s =
+      R"(, "MON: Number of Reserved blocks": 16, "bootHeaderVersion": 0, "StartBootAddr": 4096, "ARMDSP Checksum 0 ": 1)";
+  for (uint32_t k = 1; k <= 256; ++k) {
+    const std::string key = "\"QJ2047 Partition " + std::to_string(k) + " ";
+    if (k > std::size(parts)) {
+      s += ", " + key + "Attribute\": 0";
+      continue;
+    }
+    const auto& p = parts[k - 1];
+    s += ", " + key + "Attribute\": \"" + p.attribute + "\"";
+    s += ", " + key + "StartBlk\": " + std::to_string(p.start) + ", " + key + "StartPage\": " + std::to_string(p.page) +
+         ", " + key + "SizeByte\": " + std::to_string(p.size);
+  }
+  return s;
+}
+
+const std::string kQj2047 = Qj2047Settings(100);
+const char kMx31[] = R"(, "BB: max allowed": 80)";
+const char kMx31Job[] = R"( "host": {"work_space": 84480},)";
+const char kVesk[] =
+    R"(, "VMP: BootCode Parition MaxBB": 2, "VMP: Tokens Parition MaxBB": 3, "VMP: Tokens Parition Physical Block starts": 10, "VMP: OS Image Parition Physical Block starts": 30)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reserves, KeptBlocks,
+    ::testing::Values(KeptCase{"SkipMx31_134Reserve", 134, kMx31, 4050,
+                               "Image data in block 4050, which is kept for the reserve (blocks 4012-4091)", "0:3",
+                               kMx31Job, "schemes/134-config.bin", 4092},
+                      KeptCase{"Vesk93BootCodeReserve", 93, kVesk, 9,
+                               "Image data in block 9, which is kept for the boot code reserve (blocks 8-9)"},
+                      KeptCase{"Vesk93TokensReserve", 93, kVesk, 27,
+                               "Image data in block 27, which is kept for the tokens reserve (blocks 27-29)"},
+                      KeptCase{"QualcommEfs9Padding", 9, kNone, 1000,
+                               "Image data in block 1000, which is kept for the boot/code padding (blocks 900-1022)"},
+                      KeptCase{"QualcommSkipEfs43Padding", 43, kNone, 900,
+                               "Image data in block 900, which is kept for the boot/code padding (blocks 900-1022)"},
+                      KeptCase{"Qualcomm6280Efs56Padding", 56, kNone, 1022,
+                               "Image data in block 1022, which is kept for the boot/code padding (blocks 900-1022)"},
+                      KeptCase{"MixedQj2047_287Pool", 287, kQj2047.c_str(), 4085,
+                               "Image data in block 4085, which is kept for the reserved pool (blocks 4080-4095)"},
+                      KeptCase{"Trq25_275TableBlock", 275, kNone, 1977,
+                               "Image data in block 1977, which is kept for the table window (blocks 1976-1983)"},
+                      KeptCase{"Trq22_280TableBlock", 280, kNone, 3952,
+                               "Image data in block 3952, which is kept for the table window (blocks 3952-3967)"},
+                      KeptCase{"Trq14_277TableBlock", 277, kNoMarkCheck, 0,
+                               "Image data in block 0, which is kept for the table", "1:3"}),
+    [](const ::testing::TestParamInfo<KeptCase>& i) { return std::string(i.param.name); });
+
+// A reserve that would take a block the scheme writes itself is refused the
+// same way, whatever the image holds.
+TEST(KeptBlocksOverlap, ReserveOverAnOwnBlockRefusesTheJobWithNothingWritten) {
+  const std::string rawInPool = Qj2047Settings(4090);
+  const KeptCase cases[] = {
+      {"SkipMx31_134ReserveFromBlock0", 134, R"(, "BB: max allowed": 4092)", 0,
+       "The reserve (blocks 0-4091) would take block 0, which holds the image's first block", "0:3", kMx31Job,
+       "schemes/134-config.bin", 4092},
+      {"MixedQj2047_287RawInPool", 287, rawInPool.c_str(), 0,
+       "The reserved pool (blocks 4080-4095) would take block 4090, which holds the RAW partition"},
+  };
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefusedWithNothingWritten(*RunJson(KeptJob(c, false)), c.text);
+  }
+}
 
 // A socket the scheme cannot serve fails alone at set-up under either host
 // policy: it gets no page, and the other three pass with their data.

@@ -43,12 +43,17 @@ Geometry G(uint32_t blocks, uint32_t pages, uint32_t mainWords, uint32_t spareWo
 uint8_t ImageByte(uint32_t blk, uint64_t k) { return uint8_t((k * 5 + blk * 29 + (k >> 8)) & 0xFF); }
 
 // An image whose bytes tell their block and offset, the engine's mark item
-// (and the scheme's further mark items, x8) left 0xFF, and the factory bad
-// blocks per DUT marked there.
+// (and the scheme's further mark items, x8) left 0xFF, the blocks a scheme
+// keeps for itself (`erased`) erased, and the factory bad blocks per DUT
+// marked there.
 void FillAndMark(SchemeDriver& d, const std::vector<std::vector<uint32_t>>& bad,
-                 const std::vector<uint32_t>& marks = {}) {
+                 const std::vector<uint32_t>& marks = {}, const std::vector<uint32_t>& erased = {}) {
   const Geometry& geo = d.geo;
-  d.ImageFill([&geo, marks](uint32_t blk, uint8_t* b) {
+  d.ImageFill([&geo, marks, erased](uint32_t blk, uint8_t* b) {
+    if (std::find(erased.begin(), erased.end(), blk) != erased.end()) {
+      std::fill(b, b + geo.BlockBytes(), 0xFF);
+      return;
+    }
     for (uint64_t k = 0; k < geo.BlockBytes(); ++k) b[k] = ImageByte(blk, k);
     for (uint32_t pg = 0; pg < geo.pages; ++pg) {
       b[uint64_t(pg) * geo.PageBytes() + geo.MainBytes()] = 0xFF;
@@ -205,7 +210,8 @@ TEST(PartitionDriver, EfsBootAndFileSystemAreasLandOnEachSocketsGoodBlocks) {
     Geometry geo = G(1024, 32, 512, 16);
     geo.imgBlocks = kBlocks;
     SchemeDriver d(geo);
-    FillAndMark(d, bad);
+    // The image blocks between the two areas have no place on the part.
+    FillAndMark(d, bad, {}, {20, 21, 22, 23, 24, 25});
     d.host.SettingSet("Bad block handling type", id);
     d.host.SettingSet("EFS: Device Start block", kDeviceFs);
     d.host.SettingSet("EFS: Image Start block", kImageFs);
@@ -253,6 +259,7 @@ TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
     std::vector<std::vector<uint32_t>> bad;
     std::function<uint32_t(const std::vector<uint32_t>&, uint32_t)> where;  // kNo: no data
     std::vector<uint32_t> marks;                                            // the scheme's mark items besides 0
+    std::vector<uint32_t> erased;                                           // image blocks the scheme keeps for itself
   };
   const uint32_t blockBytes = 512 * 32;
   const Case cases[] = {
@@ -264,7 +271,8 @@ TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
          const uint32_t base = log < 10 ? 0 : log < 30 ? 10 : 30;
          return nth(bad, base, log - base);
        },
-       {}},
+       {},
+       {8, 9, 27, 28, 29}},
       {213,
        16,
        {{3}, {16, 17}, {}, {9}},
@@ -272,6 +280,7 @@ TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
          if (log >= 11) return kNo;
          return nth(bad, 0, log < 8 ? log : log - 8 + 16);
        },
+       {},
        {}},
       // Partition 0 block for block, 1 in pairs, 2 skipped (6 of 8 blocks).
       {243,
@@ -282,14 +291,15 @@ TEST(PartitionDriver, FixedLayoutsPlaceEachSocketsDataByTheirRule) {
          if (log < 8) return isBad(bad, log & ~1u) || isBad(bad, log | 1u) ? kNo : log;
          return log < 14 ? nth(bad, 8, log - 8) : kNo;
        },
-       {5}},
+       {5},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     Geometry geo = G(1024, 32, 512, 16);
     geo.imgBlocks = c.blocks;
     SchemeDriver d(geo);
-    FillAndMark(d, c.bad, c.marks);
+    FillAndMark(d, c.bad, c.marks, c.erased);
     d.host.SettingSet("Bad block handling type", c.id);
     d.host.SettingSet("VMP: BootCode Parition MaxBB", 2);
     d.host.SettingSet("VMP: Tokens Parition MaxBB", 3);

@@ -112,9 +112,11 @@ TEST(Bbt3Jobs, NewQlxTablesAndASecondJobOnTheirDumps) {
 // 249: each socket's table on the first two good blocks of the table area
 // (physical order, pattern at 2,104, version at 2,108); second jobs on the
 // dumps: all programmed, the tables are taken with their version + 1; one
-// blank part, the engine scans the marks and every table comes from that
-// scan (version 0xFF).
-TEST(Bbt3Jobs, MbbsBch4VersionsAndTheFallbackOfAMixedSet) {
+// blank part, the engine scans the marks: the blank part's table comes from
+// that scan (version 0xFF), the others keep theirs (version + 1) with the
+// blocks they list bad, so data block 5 of socket 2, which has no mark in
+// the dumps, is still not programmed there.
+TEST(Bbt3Jobs, MbbsBch4VersionsAndAMixedSet) {
   TempDir dir;
   auto tableOf = [](JobRun& run, unsigned s, const std::vector<uint32_t>& bad, std::vector<uint32_t>& listed) {
     const std::vector<uint8_t> page = TopPage(run, s, bad);
@@ -135,6 +137,7 @@ TEST(Bbt3Jobs, MbbsBch4VersionsAndTheFallbackOfAMixedSet) {
       EXPECT_EQ(tableOf(first, s, bad[s - 1], listed), 0xFF) << s;
       EXPECT_EQ(listed, bad[s - 1]) << s;
     }
+    ASSERT_EQ(bad[1], std::vector<uint32_t>{5});
     const BlockRange range{kBlocks - 4, kBlocks - 1};
     WriteDumps(first, dir.path + "/dumps", &range);
   }
@@ -148,15 +151,16 @@ TEST(Bbt3Jobs, MbbsBch4VersionsAndTheFallbackOfAMixedSet) {
       std::vector<uint32_t> listed;
       const uint8_t version = tableOf(*run, s, r.sockets[s - 1].badBlocks, listed);
       EXPECT_EQ(listed, r.sockets[s - 1].badBlocks);
-      if (blank == 0) {
-        EXPECT_EQ(version, 0x00);
-        EXPECT_EQ(listed, bad[s - 1]);  // 110 on socket 4 is known from its table alone
-      } else {
+      if (s == blank) {
         EXPECT_EQ(version, 0xFF);
-        if (s == 4) {
-          EXPECT_EQ(listed, (std::vector<uint32_t>{4094}));
-        }
+        EXPECT_EQ(listed, std::vector<uint32_t>{});  // a blank part has no marks
+      } else {
+        EXPECT_EQ(version, 0x00);
+        EXPECT_EQ(listed, bad[s - 1]);  // 5 on socket 2 and 110 on socket 4 are known from their tables alone
       }
+      // Block 5 carries partition 0's data wherever it is good.
+      const sim::SimNand& nand = run->Rig().Nand(kSockets - s);
+      for (uint32_t p = 0; p < 64; ++p) EXPECT_EQ(nand.ProgramCount(5, p), s == 2 ? 0u : 1u) << p;
     }
   }
 }

@@ -2,7 +2,7 @@
 // reference, each socket's table decoded in its physical order (chunks of
 // 512 map bytes and their 8-byte code, each code the bit-serial remainder
 // by the generator 0x1381A10BDA2D8F, pattern at 2,104, version at 2,108),
-// the read-back with its version rule and the fallback of a mixed set, and
+// the read-back with its version rule and a mixed set of parts, and
 // the refusals.
 #include "tests/partition_bbt/bbt3_fixture.h"
 
@@ -164,11 +164,12 @@ TEST(MbbsMpfBch4, MustGoodBlocksAndTheWarningForTableBlocksWithData) {
 }
 
 // Second jobs on the first job's top blocks: a table read keeps its map and
-// gets its version + 1; the init version replaces it; a fresh part among
-// parts with tables makes the engine scan the marks, and every table then
-// comes from that scan.
-TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
-  const std::vector<std::vector<uint32_t>> bad = {{}, {4095}, {200}, {4093}};
+// gets its version + 1; the init version replaces it. A fresh part among
+// parts with tables makes the engine scan the marks: the fresh part's table
+// comes from that scan, the others keep theirs, and a data block known bad
+// only from an old table (5 on DUT 3, no mark in the dumps) gets no data.
+TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSet) {
+  const std::vector<std::vector<uint32_t>> bad = {{}, {4095}, {200}, {5, 4093}};
   std::vector<std::pair<uint32_t, Bytes>> dumps[4];
   {
     SchemeDriver first(Part4k());
@@ -184,12 +185,12 @@ TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
     const char* name;
     uint32_t initVersion;  // 0: not set
     uint8_t blank;         // DUTs without the dumps
-    uint8_t want;          // version written
   };
-  const Case cases[] = {{"all programmed", 0, 0, 0x00},
-                        {"init version", 1, 0, 0x01},
-                        {"one fresh", 0, 1u << 2, 0xFF},
-                        {"init version, all fresh", 1, 0x0F, 0x01}};
+  const Case cases[] = {{"all programmed", 0, 0},
+                        {"init version", 1, 0},
+                        {"one fresh", 0, 1u << 2},
+                        {"two fresh", 0, 1u << 0 | 1u << 3},
+                        {"init version, all fresh", 1, 0x0F}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SchemeDriver d(Part4k());
@@ -201,7 +202,7 @@ TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
         d.RawWrite(dut, b, 0, 0, p);
       }
     }
-    // The scan of a fresh set sees these marks; the tables know 4095 and 200.
+    // The scan sees these marks; the tables know 4095, 200, 5 and 4093.
     for (uint32_t dut = 0; dut < 4; ++dut)
       if (((c.blank >> dut) & 1) != 0)
         for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
@@ -212,23 +213,25 @@ TEST(MbbsMpfBch4, ReadBackVersionsAndTheMixedSetFallback) {
     BadBlockMgr* s = d.Start(249);
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(d.DeviceSet());
+    EXPECT_TRUE(d.host.MisCompares().empty());
     d.Erase();
     d.Program();
+    EXPECT_TRUE(d.Verify().empty());
     for (uint32_t dut = 0; dut < 4; ++dut) {
       SCOPED_TRACE("DUT " + std::to_string(dut));
+      const bool fresh = ((c.blank >> dut) & 1) != 0;
       const Table t = Decode(d.Page(dut, Translated(s, kN - 1, dut), 0));
-      // All tables read: their maps. Otherwise the scan's marks: the blank
-      // parts' factory marks, none in the dumps, and 33 on DUT 3.
+      // Each socket's blocks, from its table or its marks; when some part
+      // is fresh the scan runs and adds 33 on DUT 3.
       std::vector<uint32_t> want = bad[dut];
-      uint8_t version = c.want;
-      if (c.blank == 0) {
-        if (dut == 0 && c.initVersion == 0) version = 8;
-      } else {
-        if (((c.blank >> dut) & 1) == 0) want.clear();
-        if (dut == 3) want.insert(want.begin(), 33);
-      }
+      if (c.blank != 0 && dut == 3) want.insert(want.begin() + 1, 33);
+      uint8_t version = fresh ? 0xFF : (c.initVersion == 0 && c.blank == 0 && dut == 0 ? 8 : 0x00);
+      if (c.initVersion != 0) version = static_cast<uint8_t>(c.initVersion);
       EXPECT_EQ(t.bad, want);
       EXPECT_EQ(t.version, version);
+      // Data block 5 of partition 0: programmed where it is good.
+      EXPECT_EQ(Translated(s, 5, dut), dut == 3 ? 0xFFFFFFFFu : 5u);
+      for (uint32_t p = 0; p < kPages; ++p) EXPECT_EQ(d.ProgramCount(dut, 5, p), dut == 3 ? 0u : 1u) << p;
     }
   }
 }

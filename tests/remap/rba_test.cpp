@@ -40,9 +40,9 @@ class Rba : public ::testing::Test {
   void Start(uint32_t id, const std::vector<std::vector<uint32_t>>& bad) {
     for (uint32_t dut = 0; dut < 4; ++dut)
       for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
-    // The window above the copies and the RBA (1,978 on) keep no image data.
+    // The table window and the RBA (1,976 on) keep no image data.
     d.ImageFill([](uint32_t blk, uint8_t* block) {
-      if (blk >= 1978) return;
+      if (blk >= 1976) return;
       for (uint32_t i = 0; i < 16; ++i) block[i] = uint8_t(blk + i);
     });
     s = static_cast<BBMgrRBATRQ25*>(d.Start(id));

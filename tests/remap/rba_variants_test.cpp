@@ -69,7 +69,7 @@ TEST(RbaTrq14, StreamOverSectorsPerSocket) {
   SchemeDriver d;
   // DUT 1: bad 0 and 7; DUT 2: 63 bad user blocks; DUT 3: 5 and the top block.
   std::vector<uint32_t> many = Range(1, 64);
-  BadBlockMgr* s = StartOn(d, 277, {{}, {0, 7}, many, {5, 4095}}, 960, {{960, 4096}});
+  BadBlockMgr* s = StartOn(d, 277, {{}, {0, 7}, many, {5, 4095}}, 960, {{0, 1}, {960, 4096}});
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->NumBlocksProgGet(), 960u);
   ASSERT_TRUE(d.DeviceSet());

@@ -47,8 +47,10 @@ Geometry Small() {
   return g;
 }
 
+// The reserve (N - max - 4 .. N - 5) keeps no image data.
 void FillImage(SchemeDriver& d, bool magic = true) {
   d.ImageFill([magic](uint32_t blk, uint8_t* b) {
+    if (blk >= kN - kMax - 4 && blk < kN - 4) return;
     for (uint32_t k = 0; k < kPages * kPageBytes; ++k) b[k] = static_cast<uint8_t>(k * 7 + blk * 13);
     for (uint32_t p = 0; p < kPages; ++p) b[p * kPageBytes + 2048] = 0xFF;
     if (blk == kN - 4 && magic) ConfigImage(b);

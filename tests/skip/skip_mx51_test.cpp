@@ -44,8 +44,10 @@ Geometry Wide4k() {
   return g;
 }
 
+// The reserve (N - max - 3 .. N - 5) keeps no image data.
 void FillImage(SchemeDriver& d, const char* badt = "BADT") {
   d.ImageFill([badt](uint32_t blk, uint8_t* b) {
+    if (blk >= kN - kMax - 3 && blk < kN - 4) return;
     for (uint32_t k = 0; k < kPages * kPageBytes; ++k) b[k] = static_cast<uint8_t>(k * 7 + blk * 13);
     for (uint32_t p = 0; p < kPages; ++p) b[p * kPageBytes + 4096] = 0xFF;
     if (blk == kBadtBlock) std::copy_n(badt, 4, b);
@@ -188,7 +190,8 @@ TEST(SkipMx51, RefusedSetUps) {
       d.host.SettingSet("Bad Block Marker Offset", c.offset);
     }
     FillImage(d);
-    if (c.shortImage != 0) d.host.ImageBufShortNth(1, c.shortImage);
+    // The configuration image's read comes after one read per reserve block.
+    if (c.shortImage != 0) d.host.ImageBufShortNth(1 + (kMax - 1), c.shortImage);
     if (!c.magic) d.ImageBlockSet(kN - 4, std::vector<uint8_t>(kPages * kPageBytes, 0xFF));
     const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(177); });
     EXPECT_EQ(e.code, c.code);

@@ -120,7 +120,17 @@ void ImageData::Read(uint64_t offset, uint8_t* dst, uint64_t n) const {
     const uint64_t block = offset / kBlockBytes;
     const uint64_t within = offset % kBlockBytes;
     const uint64_t take = std::min(n, kBlockBytes - within);
-    const uint8_t* src = block < m_blocks ? Block(static_cast<uint32_t>(block)) : nullptr;
+    const Region* r = block < m_blocks ? RegionOf(static_cast<uint32_t>(block)) : nullptr;
+    if (r != nullptr && take == kBlockBytes && r->desc.kind != ImageRegion::Kind::kFile && m_madeBlock != block) {
+      // A whole pattern block is made straight into the window: made aside
+      // and copied, every byte of a full-part job would be moved twice.
+      MakePattern(r->desc, static_cast<uint32_t>(block), dst);
+      dst += take;
+      offset += take;
+      n -= take;
+      continue;
+    }
+    const uint8_t* src = r != nullptr ? Block(static_cast<uint32_t>(block)) : nullptr;
     if (src != nullptr)
       std::memcpy(dst, src + within, static_cast<size_t>(take));
     else
