@@ -208,13 +208,7 @@ void NfcBbtPartitionModel::CheckTableArea() {
     ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: no QMP Partition is used.");
     return;
   }
-  if (m_policy.tableJobChecked) {
-    const uint32_t image = bbmcore::HostImageBlocks(*this);
-    if (image != 0 && image < m_dev_blocks) {
-      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.",
-             m_dev_blocks - 2, m_dev_blocks - 1);
-    }
-  }
+  if (m_policy.tableJobChecked) bbmcore::ImageReachCheck(*this, m_dev_blocks - 2, m_dev_blocks - 1);
   const uint32_t last = m_num_partitions - 1;
   const bool four = m_policy.placement == NfcBbtPolicy::Placement::kFourFromEnd;
   if (m_dwPartEnd[last] != m_dev_blocks - 1 || (four ? m_dwPartSize[last] < 4 : m_dwPartLength[last] < 2)) {

@@ -131,9 +131,10 @@ struct NfcBbtPolicy {
   FmtInts<9> sanityLine = nullptr;
   // The partition-table lines only at a nonzero level.
   bool tablesNeedLevel = false;
-  // With the table on, a job without a used partition, or whose image does not reach
-  // block N - 1 (the engine reaches the table pages only through the host's window), is
-  // refused (553) instead of writing no table.
+  // With the table on, a job without a used partition, or whose part's image blocks do
+  // not reach block N - 1 (the engine reaches the table pages only through the host's
+  // window, which ends there; a short data file is no reason), is refused (553) instead
+  // of writing no table.
   bool tableJobChecked = false;
 };
 

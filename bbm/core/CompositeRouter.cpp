@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/format/Fx41HeaderStamp.h"
 #include "platform/kernel.h"
 
@@ -68,6 +69,9 @@ void CompositeRouter::SetUp(BadBlockMgr& owner, BadBlockMgr::BB_SCHEME_PARAMS fr
   if (m_fx == nullptr) owner.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "FX41 not contructed");
   m_fx->Initialize();
   m_fx->NewImageDataNotify();
+  // The FlashFX reserve lies past the header pair: the composite programs
+  // nothing there.
+  KeptAreaImageCheck(owner, {HeaderFirst() + 2, m_fxStart + fx.img_blocks, "reserved block area"});
   owner.m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, HeaderFirst(), 1);
   owner.m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, HeaderFirst() + 1, 1);
   owner.m_flashapi_p->SectorMapCommit();

@@ -13,8 +13,10 @@
 //                  "Bad blocking scheme = <name>" before building it
 //   SetUp          builds what is still missing (front first, then FlashFX
 //                  over the shifted host view), initialises each and tells
-//                  it of new image data, then selects the two header blocks
-//                  at their composite numbers
+//                  it of new image data, refuses image data in the area's
+//                  blocks past the header pair (never programmed: 553,
+//                  bbm/core/KeptBlocks.h), then selects the two header
+//                  blocks at their composite numbers
 //   FxTranslate    an area block through the FlashFX scheme, moved to the
 //                  composite's numbering (a socket without a block keeps
 //                  kNoBlock; area blocks past the n it programs have none)
@@ -40,7 +42,8 @@
 namespace bbmcore {
 
 // The host as seen by a scheme over blocks shift .. of the part: every call
-// goes to the host, block numbers of the sector maps raised by `shift`.
+// but image reads goes to the host, block numbers of the sector maps raised
+// by `shift`.
 class ShiftedHost final : public FlashProgAPI {
  public:
   void Bind(FlashProgAPI* host, uint32_t shift) {
@@ -91,9 +94,9 @@ class ShiftedHost final : public FlashProgAPI {
   const JOB_INFO* JobInfoGet() override { return m_host->JobInfoGet(); }
   uint32_t SocketStateGet(uint16_t socket) override { return m_host->SocketStateGet(socket); }
   uint32_t WorkBufGet(void** buffer) override { return m_host->WorkBufGet(buffer); }
-  uint32_t ImageBufGet(uint32_t offset, void** dst, uint32_t length) override {
-    return m_host->ImageBufGet(offset, dst, length);
-  }
+  // The composite serves every image page of the area itself: the scheme over
+  // it reads no image (its block numbers are not the image's).
+  uint32_t ImageBufGet(uint32_t, void**, uint32_t) override { return 0; }
   void ReadPhaseSet(uint32_t v) override { m_host->ReadPhaseSet(v); }
   void BBScanStateSet(uint32_t v) override { m_host->BBScanStateSet(v); }
   void PowerUpDoneSet(uint32_t v) override { m_host->PowerUpDoneSet(v); }

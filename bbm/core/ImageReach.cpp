@@ -21,8 +21,8 @@ uint32_t HostImageBlocks(const BadBlockMgr& s) {
 }
 
 void ImageReachCheck(BadBlockMgr& s, uint32_t low, uint32_t high) {
-  const uint32_t image = HostImageBlocks(s);
-  if (image == 0 || image > high) return;
+  if (HostImageBlocks(s) == 0) return;  // nothing is programmed
+  if (high < s.m_img_blocks && high < s.NumBlocksProgGet()) return;
   if (low == high) {
     s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "The image must reach block %u, which holds the bad block table.", high);
     return;

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kFile = BBM_SRC_FILE("KeptBlocks");  // host errors raised here name this file
 }  // namespace
 
-uint32_t FirstImageDataBlock(BadBlockMgr& s, uint32_t first, uint32_t end) {
+uint32_t FirstImageDataBlock(BadBlockMgr& s, uint32_t first, uint32_t end, uint32_t firstPage) {
   const uint64_t blockBytes = uint64_t{s.m_pages_per_blk} * s.m_page_sz_bytes;
   const uint32_t reach = std::min({end, HostImageBlocks(s), s.m_dev_blocks});
   if (blockBytes == 0 || blockBytes > 0xFFFFFFFFu || first >= reach) return BadBlockMgr::kNoBlock;
@@ -25,14 +25,16 @@ uint32_t FirstImageDataBlock(BadBlockMgr& s, uint32_t first, uint32_t end) {
     const uint32_t got =
         s.m_flashapi_p->ImageBufGet(static_cast<uint32_t>(offset), &dst, static_cast<uint32_t>(blockBytes));
     const uint32_t n = std::min<uint32_t>(got, static_cast<uint32_t>(blockBytes));
-    if (std::any_of(block.begin(), block.begin() + n, [](uint8_t v) { return v != 0xFF; })) return b;
+    const uint64_t from = b == first ? std::min<uint64_t>(uint64_t{firstPage} * s.m_page_sz_bytes, n) : 0;
+    if (std::any_of(block.begin() + static_cast<long>(from), block.begin() + n, [](uint8_t v) { return v != 0xFF; }))
+      return b;
     if (n < blockBytes) break;  // the image ends here
   }
   return BadBlockMgr::kNoBlock;
 }
 
 void KeptAreaImageCheck(BadBlockMgr& s, const KeptArea& a) {
-  const uint32_t b = FirstImageDataBlock(s, a.first, a.end);
+  const uint32_t b = FirstImageDataBlock(s, a.first, a.end, a.firstPage);
   if (b == BadBlockMgr::kNoBlock) return;
   if (a.end - a.first == 1) {
     s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image data in block %u, which is kept for the %s", b, a.what);

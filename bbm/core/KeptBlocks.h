@@ -6,10 +6,11 @@
 // spare, is not 0xFF; erased image blocks are fine whatever the program map
 // says.
 //
-//   FirstImageDataBlock(scheme, first, end)
-//     The lowest block of first .. end - 1 whose image pages hold data, read
-//     through the host's image (ImageBufGet, one block at a time, only as far
-//     as the host's image reaches); kNoBlock when none does.
+//   FirstImageDataBlock(scheme, first, end, firstPage)
+//     The lowest block of first .. end - 1 whose image pages hold data (in
+//     block `first` only its pages from `firstPage` on), read through the
+//     host's image (ImageBufGet, one block at a time, only as far as the
+//     host's image reaches); kNoBlock when none does.
 //   KeptAreaImageCheck(scheme, area)
 //     553 "Image data in block %u, which is kept for the %s (blocks %u-%u)"
 //     naming the first such block of the area ("Image data in block %u,
@@ -26,11 +27,12 @@ namespace bbmcore {
 
 struct KeptArea {
   uint32_t first;
-  uint32_t end;      // exclusive
-  const char* what;  // "reserved pool", "table window", ...
+  uint32_t end;            // exclusive
+  const char* what;        // "reserved pool", "table window", ...
+  uint32_t firstPage = 0;  // pages of `first` below it are programmed elsewhere
 };
 
-uint32_t FirstImageDataBlock(BadBlockMgr& s, uint32_t first, uint32_t end);
+uint32_t FirstImageDataBlock(BadBlockMgr& s, uint32_t first, uint32_t end, uint32_t firstPage = 0);
 void KeptAreaImageCheck(BadBlockMgr& s, const KeptArea& a);
 void KeptAreaOverlapCheck(BadBlockMgr& s, const KeptArea& a, uint32_t own, const char* ownWhat);
 

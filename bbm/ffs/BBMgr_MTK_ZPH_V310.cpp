@@ -168,6 +168,12 @@ void BBMgr_MTK_ZPH_V310::ReadDescriptor() {
            static_cast<unsigned>(m_codeImageCnt));
 }
 
+bool BBMgr_MTK_ZPH_V310::FollowedInCode(uint32_t k) const {
+  for (uint32_t j = k + 1; j < m_codeImageCnt; ++j)
+    if (mImage[j].blocks != 0) return true;
+  return false;
+}
+
 void BBMgr_MTK_ZPH_V310::InitCodeData(uint32_t count) {
   m_uImageIdx = -1;
   const bool lastIsB = (mImage[count - 1].flags & kFlagB) != 0;
@@ -187,6 +193,14 @@ void BBMgr_MTK_ZPH_V310::InitCodeData(uint32_t count) {
            static_cast<unsigned>(m_normalCBRBlockCount));
   mImage[0].area = mImage[0].blocks;
   mImage[0].blocks = 2 * m_normalCBRBlockCount;
+  // The next code image starts where an image's area ends: an area smaller
+  // than the image's blocks puts the next one on blocks this one holds, on
+  // every socket whatever its bad blocks.
+  for (uint32_t k = 0; k < count; ++k) {
+    if (mImage[k].area != 0 && mImage[k].area < mImage[k].blocks && FollowedInCode(k))
+      ErrorF(TC_JOB_SETUP, __LINE__, "%s: code image %u has an area of %u blocks for its %u blocks", kIm,
+             static_cast<unsigned>(k), static_cast<unsigned>(mImage[k].area), static_cast<unsigned>(mImage[k].blocks));
+  }
 }
 
 void BBMgr_MTK_ZPH_V310::InitFSData(uint32_t count) {
@@ -472,6 +486,7 @@ uint8_t BBMgr_MTK_ZPH_V310::MakeCodeRemapTable(uint32_t dut, uint32_t* map) {
       return FailSocket(dut, 0, nullptr) != 0 ? 1 : 0;
     }
     uint64_t s = c + 2 * uint64_t{m_normalCBRBlockCount};
+    const uint64_t first = c;
     for (uint32_t b = e.start; b < e.start + e.blocks; ++b) {
       if (k == 0) {
         // Each CBR block owns its position; a bad one takes the next spare behind them.
@@ -480,7 +495,9 @@ uint8_t BBMgr_MTK_ZPH_V310::MakeCodeRemapTable(uint32_t dut, uint32_t* map) {
           map[b] = m_ctrlInfo[c];
         } else {
           while (s < m_ctrlInfoSize && !Usable(dut, m_ctrlInfo[s])) ++s;
-          if (s >= m_ctrlInfoSize) return NotEnough(dut);
+          // The spares lie inside the CBR's area: the list page ends it at
+          // m_cbrLastIdx, and the next image starts behind it.
+          if (s >= m_ctrlInfoSize || s > m_cbrLastIdx[dut]) return NotEnough(dut);
           map[b] = m_ctrlInfo[s];
           ++s;
         }
@@ -496,6 +513,9 @@ uint8_t BBMgr_MTK_ZPH_V310::MakeCodeRemapTable(uint32_t dut, uint32_t* map) {
         std::swap(idx[b], idx[e.start]);
       }
     }
+    // Bad positions pushing an image past its area would put the next
+    // image on the blocks it took.
+    if (k > 0 && e.area != 0 && c > first + e.area && FollowedInCode(k)) return NotEnough(dut);
     RemapArea& r = m_codeRemap[dut][k];
     if (k == 0) {
       r.startPage = m_cbrIdx[dut] * ppb;

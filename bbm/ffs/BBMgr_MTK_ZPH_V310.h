@@ -54,6 +54,8 @@ class BBMgr_MTK_ZPH_V310 : public BBMgr_Qualcomm {
   void DisableBlocks(uint32_t from, uint32_t to);
   void EnableBlocks(uint32_t from, uint32_t to);
   void InitCodeData(uint32_t count);
+  // Whether a code image after image k holds blocks.
+  bool FollowedInCode(uint32_t k) const;
   void InitFSData(uint32_t count);
   uint8_t MakeLastGoodBlockTable(uint32_t dut, uint32_t* map);
   uint8_t MakeBootRemapTable(uint32_t dut, uint32_t* map);

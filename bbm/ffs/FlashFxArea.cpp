@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/core/ReservePool.h"
 #include "frame/LM_Phapi.h"
 
@@ -41,6 +42,9 @@ void FlashFxArea::Setup(BadBlockMgr& s, uint16_t line, bool mapHoldsReserve) {
   if (s.m_img_blocks < below)
     s.ErrorF(TC_JOB_SETUP, line, "Image of %u blocks is smaller than the reserved area", s.m_img_blocks);
   m_bmp_log_blk = s.m_img_blocks - below;
+  // The image's last reserve-sized run of blocks carries the two BMP pages and
+  // nothing else: data the image holds there would never reach the part.
+  bbmcore::KeptAreaImageCheck(s, {m_bmp_log_blk, m_bmp_log_blk + m_rba_blocks, "reserved block area"});
   api->SectorSelectSet(SECTOR_MAP_PROG, m_bmp_log_blk, 1);
   api->SectorSelectSet(SECTOR_MAP_PROG, m_bmp_log_blk + 1, 1);
   api->SectorMapCommit();

@@ -6,11 +6,13 @@
 //
 // Image layout: logical 0 .. m_bmp_log_blk - 1 user data (past the RBA when
 // the user area starts below it), m_bmp_log_blk and + 1 the BMP copies; the
-// rest of the image's last m_rba_blocks blocks is neither programmed nor read.
+// rest of the image's last m_rba_blocks blocks is neither programmed nor read,
+// so an image holding data anywhere in those blocks is refused at set-up.
 //
 //   Setup          Initialize's common part: the buffers (host memory; a
 //                  refused allocation is 553 naming the buffer), the reserve
-//                  geometry and area checks (553), the BMP blocks selected,
+//                  geometry and area checks (553), image data in the image's
+//                  reserve blocks (553, bbm/core/KeptBlocks.h), the BMP blocks selected,
 //                  the 16-bit special mark (codes 3, 0, 3, then 0, 0, 0, 15)
 //   Translate      the BMP copies per socket, else the user block past the RBA
 //                  and the socket's replacement

@@ -16,7 +16,8 @@ void Fx33Reserve::Configure(BadBlockMgr& s, const Config& cfg, uint16_t line) {
   m_serial_number = 0;
   if (s.m_flashapi_p->SFValueGet("Serial Number", &v)) m_serial_number = v;
   // The announced reserve must lie inside the device, the header inside its
-  // block, and the image must reach its header block.
+  // block, and the host's image (its image blocks, whatever the data file's
+  // size) must hold its header block.
   if (uint64_t{m_ReservedAreaBlocks} > s.m_dev_blocks)
     s.ErrorF(TC_JOB_SETUP, line, "Reserved area of %u blocks passes the device's %u", m_ReservedAreaBlocks,
              s.m_dev_blocks);

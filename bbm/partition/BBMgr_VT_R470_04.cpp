@@ -9,9 +9,11 @@
 
 namespace {
 constexpr mpf::MpfPolicy kR470 = [] {
-  // Signed, as in scheme 115: a Length above its partition fails every socket.
   mpf::MpfPolicy p = mpf::kV21Dut;
   p.firstIdentity = true;  // partition 0 block for block
+  // Held unsigned against the reserve: a Length above its partition would
+  // wrap the reserve, so such a table is refused before anything is selected.
+  p.overflow = mpf::Overflow::kUnsigned;
   return p;
 }();
 

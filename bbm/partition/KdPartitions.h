@@ -47,9 +47,7 @@ inline constexpr MpfPolicy kKdSelectPolicy = [] {
   MpfPolicy p{};
   p.progMap = ProgMap::kSelectData;
   p.checkStartLength = true;
-  // The family's memory text in the end-assertion's place; the map's own
-  // refusal keeps the default text.
-  p.assertEnd = "No engoht memory for m_dwBlockMap\n";
+  p.mapMemoryText = kKdPolicy.mapMemoryText;
   p.tableAreaBlocks = kKdPolicy.tableAreaBlocks;
   p.tableAreaMaxBad = kKdPolicy.tableAreaMaxBad;
   return p;

@@ -247,7 +247,9 @@ void Validate(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v) {
     // block count, End the last block, Length 0) holds and selects nothing.
     const bool emptyAtEnd = policy.checkStartLength && start == blocks && end == blocks - 1 && v.length[n] == 0;
     if (end < start && !emptyAtEnd) RefuseTable(s, policy, __LINE__, n, "ends before it starts");
-    if (policy.overflow == Overflow::kUnsigned && v.length[n] > v.size[n]) {
+    // Partition 0 placed block for block has no reserve to hold against.
+    const bool reserved = !(n == 0 && policy.firstIdentity);
+    if (policy.overflow == Overflow::kUnsigned && reserved && v.length[n] > v.size[n]) {
       RefuseTable(s, policy, __LINE__, n, "holds more data than blocks");
     }
     if (policy.progMap == ProgMap::kGaps && n > 0) {
@@ -373,9 +375,14 @@ struct BadOf {
 
 uint32_t SameBlock(const BadBlockMgr&, uint32_t block) { return block; }
 
-// The overflow line always; the report only for a socket still on (one
-// failed earlier in this set-up is off and its failure reported). True when
-// the report was answered 0.
+// Whether socket i was out before its walk: failed earlier in this set-up
+// (its line and report are posted) or not in the set.
+bool OutBefore(const BadBlockMgr& s, uint32_t i) {
+  return ((s.FailedInSet() | ~::ActiveDUTMaskGet()) & (1u << i)) != 0;
+}
+
+// The overflow line for each partition of a socket in the walk, the report
+// once (the socket is off after it). True when the report was answered 0.
 bool Overflow(BadBlockMgr& s, const MpfPolicy& policy, const FmtInts<2>& text, uint32_t i, uint32_t n) {
   s.EventLogF(text, static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(i + 1)));
   return (::ActiveDUTMaskGet() & (1u << i)) != 0 && s.FailSocket(i, policy.overflowAddress, nullptr) == 0;
@@ -400,7 +407,11 @@ struct SocketWalk {
   uint32_t* map;
   bool stop = false;
 
-  void Report(const FmtInts<2>& text, uint32_t n) { stop = Overflow(s, policy, text, i, n) || stop; }
+  bool outBefore = OutBefore(s, i);
+
+  void Report(const FmtInts<2>& text, uint32_t n) {
+    if (!outBefore) stop = Overflow(s, policy, text, i, n) || stop;
+  }
   bool Bad(uint64_t b) const { return Listed(list, static_cast<uint32_t>(b)); }
   uint32_t Place(uint64_t b) const { return toDevice(s, static_cast<uint32_t>(b)); }
 };

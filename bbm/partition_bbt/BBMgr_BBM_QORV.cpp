@@ -132,12 +132,7 @@ class BBMgr_BBM_QORV : public mpf::MpfScheme<BBMgr_BBM_QORV, BBMgr_Qualcomm>, pu
     }
     api->SectorMapCommit();
     // The tables are written through the image's pages of N-1 and N-2.
-    const uint32_t image = bbmcore::HostImageBlocks(*this);
-    if (image != 0 && image < n) {
-      ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.", n - 2,
-             n - 1);
-      return 1;
-    }
+    bbmcore::ImageReachCheck(*this, n - 2, n - 1);
     SocketPagesAlloc(m_pOutPage, m_page_sz_bytes + 100, __LINE__, 0xFF, TC_NO_MEMORY,
                      "No enough memory for m_pOutPage");
     SocketPagesAlloc(m_pBlockHead0, kHeadBytes, __LINE__, 0x00, TC_NO_MEMORY, "No enough memory for m_pBlockHead0");

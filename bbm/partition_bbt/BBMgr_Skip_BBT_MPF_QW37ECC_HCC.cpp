@@ -88,12 +88,7 @@ class BBMgr_Skip_BBT_MPF_QW37ECC_HCC : public mpf::MpfScheme<BBMgr_Skip_BBT_MPF_
       return 1;
     }
     // Every block is written through the image's pages of its logical block.
-    const uint32_t image = bbmcore::HostImageBlocks(*this);
-    if (image != 0 && image < n) {
-      ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.", n - 2,
-             n - 1);
-      return 1;
-    }
+    bbmcore::ImageReachCheck(*this, n - 2, n - 1);
     FlashProgAPI* api = m_flashapi_p;
     api->SectorSelectSet(SECTOR_MAP_PROG, n - 1, 1);
     api->SectorSelectSet(SECTOR_MAP_PROG, n - 2, 1);

@@ -64,6 +64,8 @@ int BBMgr_ADI_XSR::Initialize() {
     ErrorF(TC_JOB_SETUP, __LINE__, "Start of second partition overlaps with RBA area");
   if (m_dwBootLoaderBlks >= kBootBlocks) ErrorF(TC_JOB_SETUP, __LINE__, "bootloader block size overlaps with XSR area");
   m_pool.dataBlocks = m_img_blocks - m_pool.rbaSize;
+  // Every system page is made here: no image block past the data blocks is used.
+  ReserveImageCheck(*this, m_pool, bbmcore::kNoBlock);
   for (bool& s : m_pool.served) s = true;
 
   for (uint32_t b = m_dwBootLoaderBlks; b < kBootBlocks; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);

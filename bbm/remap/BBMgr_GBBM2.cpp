@@ -16,6 +16,9 @@ constexpr SpareRules kSpare{false, nullptr, kLockedMap};
 int BBMgr_GBBM2::Initialize() {
   if (ReadSettings() != 0) return 1;
   CheckAndSelect();
+  // The LPCB (D + 2) takes pages of its image block; the rest of the RBA's place in
+  // the image reaches no page.
+  ReserveImageCheck(*this, m_pool, m_pool.dataBlocks + 2);
   return 0;
 }
 

@@ -71,6 +71,8 @@ int BBMgr_GBBM22_WFTImageFormat::Initialize() {
   }
 
   CheckAreas(*this, m_pool);
+  // Every system page is made here: no image block past the data blocks is used.
+  ReserveImageCheck(*this, m_pool, bbmcore::kNoBlock);
   for (bool& s : m_pool.served) s = true;
   // The system blocks as the engine numbers them: logical D .. D + 5.
   SelectBlocks(*this, m_pool.dataBlocks, NumBlocksProgGet());

@@ -91,6 +91,8 @@ int BBMgr_GBBM2_PIA_RFS121::Initialize() {
   EventLogF("m_UnlockedAreaStartBlk=%d", m_pool.unlockedStart);
 
   CheckAreas(*this, m_pool);
+  // Every system page is made here: no image block past the data blocks is used.
+  ReserveImageCheck(*this, m_pool, bbmcore::kNoBlock);
   for (bool& s : m_pool.served) s = true;
   // The system blocks as the engine numbers them: logical D on.
   SelectBlocks(*this, m_pool.dataBlocks, NumBlocksProgGet());

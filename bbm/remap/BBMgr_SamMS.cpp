@@ -5,6 +5,7 @@
 
 #include "AlgImagePaging.h"
 #include "bbm/BBMgr_ECC.h"
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/core/ReservePool.h"
 #include "bbm/core/ServedSockets.h"
 #include "frame/LM_Phapi.h"
@@ -20,8 +21,12 @@ int BBMgr_SamMS::Initialize() {
   if (m_pages_per_blk < 2) ErrorF(TC_JOB_SETUP, __LINE__, "Bad pBFFI");
   if (uint64_t{m_blk_bad_max} + 1 >= m_dev_blocks) ErrorF(TC_JOB_SETUP, __LINE__, "RBA area exceeds device size.");
   // The table and the block after the last data block (its first page ends the data)
-  // come from the image: it must reach T.
+  // come from the host's image (erased past the job's data): its image blocks must reach T.
   if (m_img_blocks < TableLog() + 1) ErrorF(TC_JOB_SETUP, __LINE__, "Image blks do not reach the table block");
+  // With the shift, T's first image page ends block T - 1; the rest of T and
+  // every block above it are the table's and the replacements': image data
+  // there would never reach a part.
+  bbmcore::KeptAreaImageCheck(*this, {TableLog(), m_dev_blocks, "replacement table and its pool", 1});
   if (uint64_t{1} + m_dev_blocks > uint64_t{m_pages_per_blk - 1} * m_page_size)
     ErrorF(TC_JOB_SETUP, __LINE__, "The replacement table does not fit a block");
   const uint32_t pageBytes = m_page_sz_bytes;

@@ -27,7 +27,8 @@ int BBMgr_ThreeRegionWithBBTECC::Initialize() {
   if (m_dwProgRegionBlocks > kTableBlock - kBootBlocks) {
     ErrorF(TC_JOB_SETUP, __LINE__, "The Program Region reaches the table blocks.");
   }
-  // Logical blocks 1,002 and 1,003 carry the table: the image must reach them.
+  // Logical blocks 1,002 and 1,003 carry the table: the program window (the
+  // host's image blocks, whatever the data file's size) must reach them.
   if (NumBlocksProgGet() < kTableBlock + 2) {
     ErrorF(TC_JOB_SETUP, __LINE__, "Image blks do not reach the table blocks");
   }

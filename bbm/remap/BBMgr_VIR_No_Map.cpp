@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/core/ReservePool.h"
 #include "bbm/core/ServedSockets.h"
 #include "frame/LM_Phapi.h"
@@ -59,6 +60,9 @@ int BBMgrVIR_No_Map::Initialize() {
   if (BadBlockMgr::Initialize() != 0) return 1;
   if (m_boot_area_only) m_flashapi_p->SFValueGet("# of Allowable Bad Blocks in Boot Area", &m_AllowedBootBad);
   if (m_BootAreaBlks > m_dev_blocks) ErrorF(TC_JOB_SETUP, __LINE__, "Boot storage area exceeds device size.");
+  // The reserve only receives replacements: image data of its own there would
+  // never be written.
+  bbmcore::KeptAreaImageCheck(*this, {m_BootAreaBlks - m_BootReserveBlks, m_BootAreaBlks, "boot area reserve"});
   for (uint32_t*& m : m_BlockMap) {
     if (m == nullptr) m = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(m_BootAreaBlks * 4));
     if (m == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, "Not enough memory for the block maps");

@@ -4,7 +4,8 @@
 // B - R - 1 are the data part; per socket the k-th bad block there takes the k-th good
 // block counted down from B - 1, and no table is written (the target finds its
 // replacements by the same rule). A socket with more bad blocks than R fails alone, as
-// does one whose replacements would run below the reserve. Scheme 169 (bbm/remap/
+// does one whose replacements would run below the reserve. An image holding data in
+// the reserve (B - R .. B - 1) is refused at set-up (553). Scheme 169 (bbm/remap/
 // BBMgr_VIR_No_Map_Config.h) counts only the bad blocks below B, against "# of
 // Allowable Bad Blocks in Boot Area".
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbm/core/KeptBlocks.h"
 #include "bbm/core/ReservePool.h"
 #include "frame/LM_Phapi.h"
 #include "platform/kernel.h"
@@ -87,6 +88,13 @@ void CheckAreas(const BadBlockMgr& s, XsrPool& p) {
   if (uint64_t{p.rbaSize} + p.ubaStart > s.m_img_blocks)
     s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image blks do not reach past UBA start and RBA area");
   p.dataBlocks = s.m_img_blocks - p.rbaSize - p.ubaStart;
+}
+
+void ReserveImageCheck(BadBlockMgr& s, const XsrPool& p, uint32_t taken) {
+  const uint32_t end = p.dataBlocks + p.rbaSize;
+  if (taken < p.dataBlocks || taken >= end) taken = end;
+  bbmcore::KeptAreaImageCheck(s, {p.dataBlocks, taken, "reserved block area"});
+  if (taken + 1 < end) bbmcore::KeptAreaImageCheck(s, {taken + 1, end, "reserved block area"});
 }
 
 bool FailDut(const BadBlockMgr& s, uint32_t dut, const char* line) {

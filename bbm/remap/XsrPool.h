@@ -71,6 +71,13 @@ void SelectBlocks(BadBlockMgr& s, uint32_t first, uint32_t end);
 // past the UBA start and the RBA size).
 void CheckAreas(const BadBlockMgr& s, XsrPool& p);
 
+// The image's blocks D .. D + RBA size - 1, the RBA's place after the data blocks:
+// the scheme makes the system blocks' pages itself and gives the replacements no
+// image data of their own, so an image holding data there is refused with 553
+// (bbm/core/KeptBlocks.h). `taken` is a system block whose image pages the layout
+// programs (kNoBlock: none); it is left out of the check.
+void ReserveImageCheck(BadBlockMgr& s, const XsrPool& p, uint32_t taken);
+
 // Posts `line`; reports DUT `dut` unless it is already off. True when the host
 // answered 0 (stop).
 bool FailDut(const BadBlockMgr& s, uint32_t dut, const char* line);

@@ -2,6 +2,9 @@
 // (blocks 1 .. N-2 deselected; the last block keeps the host's selection).
 // The program count is the device's, so a selected last block needs every
 // block good on a socket: a socket short of it is failed alone at set-up.
+// A read covers the logical blocks the skip places on any socket within the
+// bad-block limit: the device's count would end every read of a part with a
+// bad block on an untranslatable block (error 40).
 #pragma once
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/core/SkipScheme.h"
@@ -14,7 +17,7 @@ class BBMgr_Block0OnlyType : public BBMgr_Skip {
 
   int Initialize() override;
   uint32_t NumBlocksProgGet() override { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }
-  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+  uint32_t NumBlocksReadGet() override { return BBMgr_Skip::NumBlocksProgGet(); }
   using BBMgr_Skip::BlockNumTranslate;
   void BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start) override {
     ActiveSocketsTranslate(log, phys, start);

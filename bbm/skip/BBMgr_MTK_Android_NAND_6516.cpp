@@ -46,8 +46,9 @@ int BBMgr_MTK6516::Initialize() {
   m_MarkBlock = static_cast<uint16_t>(NumBlocksProgGet() - 1);
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_MarkBlock, 1);
   m_flashapi_p->SectorMapCommit();
-  const uint32_t image = bbmcore::HostImageBlocks(*this);
-  if (image != 0 && image <= m_MarkBlock) {
+  // The engine asks for the re-mark block through the host's image, which
+  // ends at the image's blocks: a smaller image puts the block just past it.
+  if (bbmcore::HostImageBlocks(*this) != 0 && m_img_blocks <= m_MarkBlock) {
     ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach block %u, which holds the re-mark block.", m_MarkBlock);
   }
   return r;

@@ -10,8 +10,9 @@
 //   other pages 0xFF.
 // Every page comes from the scheme's own buffers, never the host's window.
 // "BB: mark position" (16-bit units after the main area; absent or
-// 0x0FFFFFFF: 24) must lie inside the spare area (553). The image must reach
-// the marker block (553). A socket whose block N - 1 is bad, or whose good
+// 0x0FFFFFFF: 24) must lie inside the spare area (553). The part's image
+// blocks must reach the marker block (553; a data file that ends before it
+// is no reason: the host holds the whole image). A socket whose block N - 1 is bad, or whose good
 // blocks below it cannot hold every selected block, is failed at set-up.
 // Erase goes through the engine's bad-block-aware erase.
 #pragma once

@@ -31,9 +31,16 @@ int BBMgr_Monahans_FX41_MIX::Initialize() {
       "the chip)\n",
       static_cast<int>(m_MonBlocks), static_cast<int>(m_Reserved));
   // The FlashFX share of the device and of the image must hold its two
-  // header blocks; a smaller share would wrap its block counts.
+  // header blocks (a smaller share would wrap its block counts), and the
+  // image's share its reserve of 24 in 1,024 device blocks: refused here, in
+  // this scheme's terms, before any sub-scheme exists.
   const uint64_t front = uint64_t{m_MonBlocks} + m_Reserved;
-  if (front + 2 > m_dev_blocks || front + 2 > m_img_blocks) {
+  bool fits = front + 2 <= m_dev_blocks && front + 2 <= m_img_blocks;
+  if (fits) {
+    const uint64_t reserve = (m_dev_blocks - front) * 24 / 1024;
+    fits = reserve >= 2 && m_img_blocks - front >= reserve;
+  }
+  if (!fits) {
     ErrorF(TC_JOB_SETUP, __LINE__,
            "Monahans blocks #%u and reserved blocks #%u leave no FX41 area in %u image blocks of %u device blocks",
            static_cast<unsigned>(m_MonBlocks), static_cast<unsigned>(m_Reserved), static_cast<unsigned>(m_img_blocks),

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "bbm/core/FitCheck.h"
-#include "bbm/core/ImageReach.h"
 #include "bbm/core/SkipRule.h"
 #include "bbm/format/BlockMap2.h"
 #include "bbm/format/StBbtInfoPage.h"
@@ -70,10 +69,10 @@ int BBMgr_ST_SKIP_BBT::Initialize() {
   m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, m_MainBlock, 1);
   m_flashapi_p->SectorMapCommit();
   // Both tables are logical blocks the engine must reach: the mirror in the
-  // program pass, the main in the pre-program (from the image when it has
-  // the block, else from erased pages).
-  const uint32_t image = bbmcore::HostImageBlocks(*this);
-  if (NumBlocksProgGet() <= m_MainBlock || (image != 0 && image <= m_MirrorBlock)) {
+  // program pass, the main in the pre-program (from the host's image, erased
+  // past the job's data). An image of fewer blocks than the tables stops the
+  // program window before them.
+  if (NumBlocksProgGet() <= m_MainBlock) {
     ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.",
            m_MirrorBlock, m_MainBlock);
   }

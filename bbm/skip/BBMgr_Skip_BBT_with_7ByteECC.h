@@ -25,6 +25,10 @@ class BBMgr_SkipWithBBT7ByteECC : public BBMgr_Skip {
   using BBMgr_Skip::BlockNumTranslate;
   void BlockNumTranslate(uint32_t log, uint32_t* phys) override { BlockNumTranslate_Skip(log, phys, 0); }
   uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
+  // A read covers the logical blocks the skip places on any socket within
+  // the bad-block limit, not the device's count, whose top blocks no socket
+  // with a bad block can translate (error 40 would end every such read).
+  uint32_t NumBlocksReadGet() override { return BBMgr_Skip::NumBlocksProgGet(); }
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) override;
   bool BadBlocksReadNotify() override;
   BBMARK_STYLE_E BB_QueryStyle() override { return BBMARK_TABLE; }

@@ -42,11 +42,7 @@ int BBMgr_KD_BBT::Initialize() {
     ErrorF(TC_JOB_SETUP, __LINE__, "The bad block table of %u blocks does not fit in one page.", n);
   }
   // The tables ride on the image's pages 0 and 1 of the two top logical blocks.
-  const uint32_t image = bbmcore::HostImageBlocks(*this);
-  if (image != 0 && image < n) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.", n - 2,
-           n - 1);
-  }
+  bbmcore::ImageReachCheck(*this, n - 2, n - 1);
   for (uint32_t*& map : m_pMap) {
     if (map == nullptr) map = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(n * 4));
     if (map == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, "No Enough memory allocated\n");

@@ -113,13 +113,8 @@ int BBMgr_Skip_iMX51_2Kpage::Initialize() {
   if (bbmformat::BlockMap2Bytes(m_dev_blocks) > bbmformat::MtdBbtImx51Capacity(m_page_sz_bytes)) {
     ErrorF(TC_JOB_SETUP, __LINE__, "The bad block table of %u blocks does not fit in one page.", m_dev_blocks);
   }
-  // The tables are written with the image's page 0 of the two top blocks:
-  // an image must reach them (a job without one programs nothing).
-  const uint32_t image = bbmcore::HostImageBlocks(*this);
-  if (image != 0 && image < m_dev_blocks) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.",
-           m_dev_blocks - 2, m_dev_blocks - 1);
-  }
+  // The tables are written with the image's page 0 of the two top blocks.
+  bbmcore::ImageReachCheck(*this, m_dev_blocks - 2, m_dev_blocks - 1);
   for (uint32_t*& map : m_pMap) {
     if (map == nullptr) map = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(m_dev_blocks * 4));
     if (map == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, kNoMemory);

@@ -53,10 +53,7 @@ int ModeTableSkip::Initialize() {
     m_flashapi_p->SectorSelectSet(SECTOR_MAP_ERASE, t, 1);
     m_flashapi_p->SectorMapCommit();
   }
-  const uint32_t image = bbmcore::HostImageBlocks(*this);
-  if (image != 0 && image <= t) {
-    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "The image must reach block %u, which holds the bad block table.", t);
-  }
+  bbmcore::ImageReachCheck(*this, t, t);
   if (!m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, t)) {
     ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Block %u, which holds the bad block table, is not selected for programming.",
            t);

@@ -5,12 +5,12 @@
 // The two differ in the table's tag and count field, in how many blocks
 // they program and in that Mode5 selects T for programming and erasing.
 //
-// Set-up checks beyond the Part's: D with no block left for the image and a
-// list too long for the page are refused with 553; with a table, the image
-// must reach T and T must be selected for programming (553 otherwise), so a
-// job never passes without its tables; a socket whose good blocks cannot
-// hold the table and every selected data block is failed alone at set-up
-// (its blocks past the end are then not asked of it).
+// Set-up checks of this system's own: D with no block left for the image and
+// a list too long for the page are refused with 553; with a table, the
+// part's image blocks must reach T and T must be selected for programming
+// (553 otherwise), so a job never passes without its tables; a socket whose
+// good blocks cannot hold the table and every selected data block is failed
+// alone at set-up (its blocks past the end are then not asked of it).
 #pragma once
 #include <cstdint>
 

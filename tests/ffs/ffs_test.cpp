@@ -44,12 +44,16 @@ std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
 }
 
 // Four sockets; user blocks 0 .. 31 programmed (and the BMP blocks), each
-// image block's pages starting with the block number.
+// image block's pages starting with the block number. The image's top 24
+// blocks per 1,024 (the largest reserve here) stay erased: the schemes refuse
+// image data in their reserve.
 BadBlockMgr* StartOn(SchemeDriver& d, uint32_t id, const std::vector<std::vector<uint32_t>>& bad) {
   for (uint32_t dut = 0; dut < 4; ++dut)
     for (uint32_t b : bad[dut]) d.FactoryBad(dut, b);
   const uint32_t pageBytes = d.geo.PageBytes();
-  d.ImageFill([pageBytes](uint32_t blk, uint8_t* block) {
+  const uint32_t reserveFrom = d.geo.ImageBlocks() - d.geo.ImageBlocks() * 24 / 1024;
+  d.ImageFill([pageBytes, reserveFrom](uint32_t blk, uint8_t* block) {
+    if (blk >= reserveFrom) return;
     for (uint32_t p = 0; p < 64; ++p) block[p * pageBytes] = uint8_t(blk), block[p * pageBytes + 1] = uint8_t(p);
   });
   BadBlockMgr* s = d.Start(id);

@@ -433,6 +433,11 @@ TEST(MtkV310, RefusedImFiles) {
       {"regions past the FS image", [](V310Layout& l) { l.images[5].blocks = 15; }, "IM File Error.\n"},
       {"CBR count 0", [](V310Layout& l) { l.cbrCount = 0; }, "Invalid mImage[0] blocks"},
       {"CBR area 0", [](V310Layout& l) { l.images[0].blocks = 0; }, "Invalid mImage[0] blocks"},
+      // The next image would start on blocks this one holds, on every socket.
+      {"CBR area below its blocks", [](V310Layout& l) { l.images[0].blocks = 3; },
+       "IM File Error: code image 0 has an area of 3 blocks for its 4 blocks"},
+      {"code image area below its blocks", [](V310Layout& l) { l.images[1].area = 2; },
+       "IM File Error: code image 1 has an area of 2 blocks for its 3 blocks"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -577,6 +582,12 @@ TEST(MtkV310, SocketsFailedAlone) {
   const std::vector<Case> cases = {
       {"code cursor past the control info", [](V310Layout& l) { l.phyBlkIdx.resize(30); }, 1, {30}},
       {"more bad blocks in the B-Image than its area", [](V310Layout& l) { l.images[4].area = 1; }, 3, {30, 31}},
+      // CBR positions 9-11 (blocks 11-13) bad: the third spare would be
+      // position 15, past the CBR's area and code image 1's first.
+      {"a CBR spare past the CBR's area", [](V310Layout&) {}, 2, {11, 12, 13}},
+      // Positions 15-17 (blocks 17-19) bad: code image 1 would run to
+      // position 20, past its area of five and onto the U-Image's first.
+      {"a code image pushed past its area", [](V310Layout&) {}, 0, {17, 18, 19}},
       {"no replacement in group 1", [](V310Layout&) {}, 1, group1},
       {"no group-0 entry for the second table block", [](V310Layout&) {}, 0, group0},
   };
@@ -592,6 +603,7 @@ TEST(MtkV310, SocketsFailedAlone) {
     ASSERT_TRUE(j.d.DeviceSet());
     const std::string line = "Not enough blocks on SKT " + std::to_string(4 - c.dut) + " \n";
     EXPECT_THAT(j.d.host.EventLog(), Contains(line));
+    EXPECT_THAT(j.d.host.EventLog(), Not(Contains(HasSubstr("shares block"))));
     const auto mc = j.d.host.MisCompares();
     ASSERT_EQ(mc.size(), 1u);
     EXPECT_EQ(mc[0].op, uint32_t(AlgorithmTypes::READ));

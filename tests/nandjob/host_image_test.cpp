@@ -34,6 +34,29 @@ JobSpec SixteenBlockJob(uint32_t id, const std::vector<std::string>& ops) {
   return ParseJob(j.dump(), Example("schemes"));
 }
 
+// A scheme's ready job whose data file is cut to 16 blocks (the image's
+// size too), on kSockets4; with `markSpare` the bad blocks also carry the
+// factory mark at that spare byte, where the scheme looks for it.
+JobSpec SixteenBlockFileJob(uint32_t id, const std::vector<std::string>& ops, int markSpare) {
+  json j = json::parse(ReadText(Example("schemes/" + std::to_string(id) + ".json")));
+  json data = json::parse(R"({"blocks": "0:15", "pattern": "random", "seed": 5})");
+  const json& image = j["image"];
+  if (image.contains("regions") && image["regions"][0].contains("erased_spare"))
+    data["erased_spare"] = image["regions"][0]["erased_spare"];
+  j["image"] = json{{"blocks", 16}, {"regions", json::array({data})}};
+  j.erase("maps");  // the ready job's maps are for its own image
+  json sockets = json::parse(kSockets4);
+  if (markSpare >= 0) {
+    for (auto& s : sockets.items())
+      for (const json& b : s.value().value("factory_bad_blocks", json::array()))
+        s.value()["raw"].push_back({{"block", b}, {"page", "0:1"}, {"spare", markSpare}, {"bytes", "00"}});
+  }
+  j["sockets"] = sockets;
+  j["operations"] = ops;
+  j.erase("expect");
+  return ParseJob(j.dump(), Example("schemes"));
+}
+
 // One block of one socket as the dump holds it (a dump of that block alone).
 class BlockDump {
  public:
@@ -65,6 +88,8 @@ struct OwnCase {
   std::vector<Structure> structures;
   // Further checks of a socket's table against its bad blocks.
   std::function<void(JobRun&, unsigned socket, const std::vector<uint32_t>& bad)> check;
+  bool file16 = false;  // the data file itself ends at block 16
+  int markSpare = -1;   // the factory marks' spare byte, where not byte 0
 };
 
 void PrintTo(const OwnCase& c, std::ostream* os) { *os << c.id; }
@@ -98,13 +123,60 @@ std::function<void(JobRun&, unsigned, const std::vector<uint32_t>&)> MtdMaps(uin
   };
 }
 
+using SocketCheck = std::function<void(JobRun&, unsigned, const std::vector<uint32_t>&)>;
+
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+uint32_t Be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
+}
+
+// The 2-bit entry of `block` in a map whose bytes run in chunks of `data`
+// bytes, one chunk every `stride` bytes of the page (a code between).
+uint32_t Map2Entry(const uint8_t* page, uint32_t block, uint32_t data, uint32_t stride) {
+  const uint32_t t = block / 4;
+  return page[t / data * stride + t % data] >> (2 * (block % 4)) & 3u;
+}
+
+// Each table block's map page reads `badValue` exactly for the socket's bad blocks.
+SocketCheck Maps2(std::vector<uint32_t> blocks, uint32_t page, uint32_t data, uint32_t stride, uint32_t badValue = 0) {
+  return [=](JobRun& run, unsigned socket, const std::vector<uint32_t>& bad) {
+    for (uint32_t block : blocks) {
+      const BlockDump d(run, socket, block);
+      ASSERT_TRUE(d.Has(page, 0, "")) << "block " << block << " not dumped";
+      for (uint32_t b : {0u, 1u, 2u, 3u, 9u, 2047u, 4050u}) {
+        const bool isBad = std::find(bad.begin(), bad.end(), b) != bad.end();
+        EXPECT_EQ(Map2Entry(d.Page(page), b, data, stride) == badValue, isBad) << "block " << block << " entry " << b;
+      }
+    }
+  };
+}
+
+// The headered two-page table: "BBT" 00, the copy index at 8 (0 in the
+// highest good block), the bad-block count at 16; the map page after it.
+SocketCheck Headered(uint32_t headerPage) {
+  return [=](JobRun& run, unsigned socket, const std::vector<uint32_t>& bad) {
+    for (uint32_t copy : {0u, 1u}) {
+      const BlockDump d(run, socket, 4095 - copy);
+      ASSERT_TRUE(d.Has(headerPage, 0, std::string("BBT\0", 4))) << copy;
+      EXPECT_EQ(Le32(d.Page(headerPage) + 8), copy);
+      EXPECT_EQ(Le32(d.Page(headerPage) + 16), bad.size()) << copy;
+    }
+    Maps2({4095, 4094}, headerPage + 1, 512, 512)(run, socket, bad);
+  };
+}
+
 class OwnStructures : public ::testing::TestWithParam<OwnCase> {};
 
 TEST_P(OwnStructures, ASixteenBlockImageJobProgramsThemOnEverySocket) {
   const OwnCase& c = GetParam();
-  JobRun run(Prepare(SixteenBlockJob(c.id, {"erase", "program", "verify"})));
+  const std::vector<std::string> ops = {"erase", "program", "verify"};
+  JobRun run(Prepare(c.file16 ? SixteenBlockFileJob(c.id, ops, c.markSpare) : SixteenBlockJob(c.id, ops)));
   const JobResult& r = run.Run();
   ASSERT_TRUE(r.AllPassed()) << SummaryTable(run) << ::testing::PrintToString(r.notes);
+  if (c.file16) {
+    ASSERT_EQ(run.ImageBlocks(), 16u);
+  }
   for (unsigned n = 1; n <= kSockets; ++n) {
     SCOPED_TRACE("socket " + std::to_string(n));
     const SocketResult& s = r.sockets[n - 1];
@@ -162,8 +234,46 @@ INSTANTIATE_TEST_SUITE_P(
                 {{1976, 0, 0, Bytes({0x81, 0x92, 0xA5, 0xA7})}, {1983, 0, 0, Bytes({0x81, 0x92, 0xA5, 0xA7})}},
                 nullptr},
         OwnCase{289, {{4095, 0, 2056, "Bbt0"}, {4094, 0, 2056, "1tbB"}}, nullptr},
-        OwnCase{304, {{4095, 0, 2059, "Bbt0"}, {4094, 0, 2059, "1tbB"}}, nullptr}),
-    [](const ::testing::TestParamInfo<OwnCase>& i) { return "Id" + std::to_string(i.param.id); });
+        OwnCase{304, {{4095, 0, 2059, "Bbt0"}, {4094, 0, 2059, "1tbB"}}, nullptr},
+        // Schemes whose tables ride on the image's pages of their blocks,
+        // with a data file that ends 4,000 blocks before them.
+        OwnCase{72,
+                {{0, 0, 0, "NAND002GMODE5"}, {0, 63, 0, "NAND002GMODE5"}},
+                [](JobRun& run, unsigned socket, const std::vector<uint32_t>& bad) {
+                  const BlockDump d(run, socket, 0);
+                  EXPECT_EQ(Le16(d.Page(0) + 16), bad.size() + 1);
+                  for (size_t i = 0; i <= bad.size(); ++i)
+                    EXPECT_EQ(Le16(d.Page(0) + 20 + 2 * i), i < bad.size() ? bad[i] : 0xFFFFu) << i;
+                },
+                true},
+        OwnCase{75, {{4095, 0, 2056, "Bbt0"}, {4094, 0, 2056, "1tbB"}}, Maps2({4095, 4094}, 0, 512, 512), true},
+        OwnCase{197, {{4095, 0, 512, "Bbt0"}, {4094, 0, 512, "1tbB"}}, MtdMaps(4095, 4094, true), true},
+        OwnCase{227, {}, Headered(0), true, 48},
+        OwnCase{234, {{4095, 0, 512, "Bbt0"}, {4094, 0, 512, "1tbB"}}, MtdMaps(4095, 4094, true), true},
+        OwnCase{238,
+                {{4095, 0, 0, "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!"}},
+                [](JobRun& run, unsigned socket, const std::vector<uint32_t>& bad) {
+                  const BlockDump d(run, socket, 4095);
+                  for (size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(Be32(d.Page(63) + 4 * i), bad[i]) << i;
+                  EXPECT_EQ(d.Page(63)[4 * bad.size()], 0x00);
+                },
+                true},
+        OwnCase{244, {}, Headered(0), true, 48},
+        OwnCase{249, {{4095, 0, 2104, "Bbt0"}, {4094, 0, 2104, "1tbB"}}, Maps2({4095, 4094}, 0, 512, 520), true},
+        OwnCase{
+            272, {{4095, 2, 0, std::string("BBT\0", 4)}, {4094, 2, 0, std::string("BBT\0", 4)}}, Headered(0), true, 48},
+        OwnCase{285, {{4095, 63, 0, "Bbt0"}, {4094, 63, 0, "1tbB"}}, Maps2({4095, 4094}, 0, 1024, 1056), true},
+        OwnCase{303, {}, Headered(0), true, 48},
+        OwnCase{308, {{4095, 0, 523, "Bbt0"}, {4094, 0, 523, "1tbB"}}, Maps2({4095, 4094}, 0, 512, 540), true},
+        OwnCase{313, {{4095, 0, 2056, "Bbt0"}, {4094, 0, 2056, "1tbB"}}, Maps2({4095, 4094}, 0, 512, 512, 2), true},
+        // The table page is the image's (erased past the file) with the bad blocks' entries cleared.
+        OwnCase{318, {}, Maps2({4095, 4094}, 0, 512, 512), true},
+        OwnCase{319, {{4095, 63, 0, "Bbt0"}, {4094, 63, 0, "1tbB"}}, Maps2({4095, 4094}, 0, 1024, 1056), true},
+        OwnCase{323, {{4095, 0, 2060, "Bbt0"}, {4094, 0, 2060, "1tbB"}}, Maps2({4095, 4094}, 0, 512, 512), true},
+        OwnCase{335, {{4095, 63, 0, "Bbt0"}, {4094, 63, 0, "1tbB"}}, Maps2({4095, 4094}, 0, 1024, 1056), true, 48}),
+    [](const ::testing::TestParamInfo<OwnCase>& i) {
+      return "Id" + std::to_string(i.param.id) + (i.param.file16 ? "File16" : "");
+    });
 
 // Scheme 33 cannot write its pool-control pages on this part's page size:
 // with the whole image it gets to them, and stops the job instead of passing.
@@ -174,6 +284,44 @@ TEST(HostImage, Scheme33StopsAtItsFirstPoolControlPage) {
   EXPECT_EQ(r.errors.front().code, 552u);
   EXPECT_EQ(r.errors.front().step, "program");
   for (const SocketResult& s : r.sockets) EXPECT_FALSE(s.passed) << s.socket;
+}
+
+// Scheme 53 does not select its table block itself: a 16-block file whose
+// program map leaves the table block out stops instead of passing without
+// the table; a map that selects it past the file gets each socket's table.
+TEST(HostImage, Scheme53ProgramsItsTableOnlyWhereTheMapSelectsIt) {
+  {
+    JobRun run(Prepare(SixteenBlockFileJob(53, {"erase", "program", "verify"}, -1)));
+    const JobResult& r = run.Run();
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_EQ(r.errors.front().code, 553u);
+    EXPECT_EQ(r.errors.front().text, "Block 4016, which holds the bad block table, is not selected for programming.");
+    for (const SocketResult& s : r.sockets) EXPECT_FALSE(s.passed) << s.socket;
+  }
+  JobSpec job = SixteenBlockFileJob(53, {"erase", "program", "verify"}, -1);
+  job.programMapGiven = true;
+  job.programMap = {BlockRange{0, 15}, BlockRange{4016, 4016}};
+  JobRun run(Prepare(std::move(job)));
+  const JobResult& r = run.Run();
+  ASSERT_TRUE(r.AllPassed()) << SummaryTable(run);
+  for (unsigned n = 1; n <= kSockets; ++n) {
+    SCOPED_TRACE("socket " + std::to_string(n));
+    const SocketResult& s = r.sockets[n - 1];
+    ASSERT_FALSE(s.ownBlocks.empty());
+    // The table: "NAND128MMODE4", 00, FF FF, the bad-block count + 1, 00 00,
+    // then each bad block as a 16-bit little-endian number.
+    const BlockDump table(run, n, s.ownBlocks.front());
+    ASSERT_TRUE(table.Has(0, 0, "NAND128MMODE4"));
+    const uint8_t* p = table.Page(0);
+    EXPECT_EQ(p[13], 0x00);
+    EXPECT_EQ(p[14], 0xFF);
+    EXPECT_EQ(p[15], 0xFF);
+    EXPECT_EQ(p[16], s.badBlocks.size() + 1);
+    EXPECT_EQ(p[17], 0x00);
+    EXPECT_EQ(p[18], 0x00);
+    for (size_t i = 0; i < s.badBlocks.size(); ++i)
+      EXPECT_EQ(p[19 + 2 * i] | p[20 + 2 * i] << 8, static_cast<int>(s.badBlocks[i])) << i;
+  }
 }
 
 // The tables of scheme 184 lie past a 16-block file: on the data paths that

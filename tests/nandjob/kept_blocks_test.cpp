@@ -189,6 +189,88 @@ TEST(KeptBlocksOverlap, ReserveOverAnOwnBlockRefusesTheJobWithNothingWritten) {
   }
 }
 
+// The FlashFX 3.0 reserve (the image's top 24 blocks per 1,024, BMP pair
+// included), the XSR pools (the image's blocks after its data blocks, as many
+// as the RBA), the FlashFX volume of the composites, and the reserve of the
+// VIR boot area.
+const char kPia[] =
+    R"(, "UBA area: Start block": 0, "Unlocked area: Start block": 2, "RBA area: Start block": 4016, "RBA area: Number of blocks": 80, "Partition 1 ID": 16, "Partition 1 Attribute": 1, "Partition 1 Start": 0, "Partition 1 Length": 8, "Partition Table Format start size": 0)";
+const char kPiaShifted[] =
+    R"(, "UBA area: Start block": 4000, "Unlocked area: Start block": 4008, "RBA area: Start block": 4016, "RBA area: Number of blocks": 80, "Partition 1 ID": 16, "Partition 1 Attribute": 1, "Partition 1 Start": 0, "Partition 1 Length": 8, "Partition Table Format start size": 0)";
+const char kWft[] =
+    R"(, "UBA area: Start block": 0, "Unlocked area: Start block": 2, "RBA area: Start block": 4016, "RBA area: Number of blocks": 80, "NumOfPartEntry": 0, "EPIAID": 1, "EPIASize": 512)";
+const char kAdi[] =
+    R"(, "Unlocked area: Start block": 100, "RBA area: Start block": 4016, "RBA area: Number of blocks": 80, "BootCode SizeBlock": 3, "Partition 1 ID": 16, "Partition 1 Attribute": 1, "Partition 1 Start": 0, "Partition 1 Length": 100, "Partition Table Format start size": 0)";
+const char kGbbm2[] =
+    R"(, "UBA area: Start block": 0, "Unlocked area: Start block": 2, "RBA area: Start block": 4016, "RBA area: Number of blocks": 80, "OS: Start block": 0, "OS: Number of blocks": 8)";
+const char kTiXl[] = R"(, "BB: max allowed": 80)";
+const char kQmp[] =
+    R"(, "QMP Max Partitions": 3, "QMP Data Offset": 135168, "QMP Partition 0 Start": 0, "QMP Partition 0 End": 9, "QMP Partition 0 Length": 6, "QMP Partition 1 Start": 10, "QMP Partition 1 End": 19, "QMP Partition 1 Length": 6, "QMP Partition 2 Start": 3900, "QMP Partition 2 End": 4095, "QMP Partition 2 Length": 4)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pools, KeptBlocks,
+    ::testing::Values(
+        KeptCase{"FlashFx76BmpBlock", 76, kNone, 4000,
+                 "Image data in block 4000, which is kept for the reserved block area (blocks 4000-4095)"},
+        KeptCase{"FlashFx76Reserve", 76, kNone, 4095,
+                 "Image data in block 4095, which is kept for the reserved block area (blocks 4000-4095)"},
+        KeptCase{"FlashFx41_210", 210, kNone, 4050,
+                 "Image data in block 4050, which is kept for the reserved block area (blocks 4000-4095)"},
+        KeptCase{"FlashFx41Omap212", 212, kNone, 4001,
+                 "Image data in block 4001, which is kept for the reserved block area (blocks 4000-4095)"},
+        KeptCase{"FlashFxMvecc142", 142, kNone, 4090,
+                 "Image data in block 4090, which is kept for the reserved block area (blocks 4000-4095)"},
+        KeptCase{"TiXLoader141", 141, kTiXl, 4020,
+                 "Image data in block 4020, which is kept for the reserved block area (blocks 4016-4095)"},
+        KeptCase{"Composite236Volume", 236, kMon, 4000,
+                 "Image data in block 4000, which is kept for the reserved block area (blocks 3987-4079)"},
+        KeptCase{"QualcommFx279Volume", 279, kQmp, 4095,
+                 "Image data in block 4095, which is kept for the reserved block area (blocks 4094-4095)"},
+        KeptCase{"PiaPool77", 77, kPia, 4016,
+                 "Image data in block 4016, which is kept for the reserved block area (blocks 4016-4095)"},
+        KeptCase{"PiaPool77UbaShifted", 77, kPiaShifted, 50,
+                 "Image data in block 50, which is kept for the reserved block area (blocks 16-95)"},
+        KeptCase{"Wft95", 95, kWft, 4021,
+                 "Image data in block 4021, which is kept for the reserved block area (blocks 4016-4095)"},
+        KeptCase{"Zelv112", 112, kWft, 4090,
+                 "Image data in block 4090, which is kept for the reserved block area (blocks 4016-4095)"},
+        KeptCase{"AdiXsr172", 172, kAdi, 4030,
+                 "Image data in block 4030, which is kept for the reserved block area (blocks 4016-4095)"},
+        KeptCase{"VirNoMap127", 127, kNone, 480,
+                 "Image data in block 480, which is kept for the boot area reserve (blocks 480-511)"},
+        KeptCase{"VirNoMapConfig169", 169, kNone, 511,
+                 "Image data in block 511, which is kept for the boot area reserve (blocks 480-511)"}),
+    [](const ::testing::TestParamInfo<KeptCase>& i) { return std::string(i.param.name); });
+
+// Schemes 33 and 262 stop at their first pool-control page on this part
+// (552): image data in the RBA's place is refused before that, with nothing
+// written, and the LPCB's image block (whose pages 33 takes) is not.
+TEST(KeptBlocksXsr, RefusedAtSetUpBeforeThePoolPagesThisPartCannotTake) {
+  const struct {
+    uint32_t id;
+    const char* settings;
+    uint32_t block;
+    const char* text;  // nullptr: not refused at set-up
+  } cases[] = {
+      {33, kGbbm2, 4016, "Image data in block 4016, which is kept for the reserved block area (blocks 4016-4017)"},
+      {33, kGbbm2, 4050, "Image data in block 4050, which is kept for the reserved block area (blocks 4019-4095)"},
+      {33, kGbbm2, 4018, nullptr},
+      {262, kPia, 4018, "Image data in block 4018, which is kept for the reserved block area (blocks 4016-4095)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " block " + std::to_string(c.block));
+    auto run = RunJson(KeptJob(KeptCase{"", c.id, c.settings, c.block, ""}, true));
+    if (c.text != nullptr) {
+      ExpectRefusedWithNothingWritten(*run, c.text);
+      continue;
+    }
+    ASSERT_EQ(run->Result().errors.size(), 1u);
+    EXPECT_EQ(run->Result().errors[0].step, "program");
+    EXPECT_EQ(run->Result().errors[0].code, 552u);
+    EXPECT_EQ(run->Result().errors[0].text, "Under development.");
+  }
+}
+
 // A socket the scheme cannot serve fails alone at set-up under either host
 // policy: it gets no page, and the other three pass with their data.
 struct UnservedCase {

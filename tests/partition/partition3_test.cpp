@@ -91,12 +91,11 @@ TEST_F(PageTable, R470Block7AndOverflowFailTheirSocketsOnly) {
        {"Block#7 is bad on DUT2 \n", "Block#7 is bad on DUT2 \n"},
        {0x4}},
       {"block 7 with partition 0 alone", {{0, 9, 10}}, {{}, {}, {7}, {}}, {}, {}},
-      {"Length above its partition fails every socket",
-       {{0, 9, 10}, {10, 19, 11}},
-       {{}, {}, {}, {}},
-       {"Not enough blocks in partition 1 on DUT4 \n", "Not enough blocks in partition 1 on DUT3 \n",
-        "Not enough blocks in partition 1 on DUT2 \n", "Not enough blocks in partition 1 on DUT1 \n"},
-       {0x1, 0x2, 0x4, 0x8}},
+      {"a partition over its reserve",
+       {{0, 9, 10}, {10, 19, 8}},
+       {{}, {12, 13, 14}, {}, {}},
+       {"Not enough blocks in partition 1 on DUT3 \n"},
+       {0x2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +116,25 @@ TEST_F(PageTable, R470Block7AndOverflowFailTheirSocketsOnly) {
     EXPECT_EQ(masks, c.masks);
     Release(s);
   }
+}
+
+// A Length above its partition would wrap the reserve: no part could hold
+// it, so the table is refused before anything is selected. Partition 0,
+// placed block for block, has no reserve to hold it against.
+TEST_F(PageTable, R470RefusesALengthAboveItsPartition) {
+  Table21({{0, 9, 10}, {10, 19, 11}}, 0);
+  host.CallsClear();
+  const sim::HostError e = BuildFails(182);
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.text, "Partition table not supported: QMP Partition 1 holds more data than blocks.");
+  EXPECT_EQ(e.file, "..\\MpfCore");
+  EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
+
+  Table21({{0, 9, 12}, {10, 19, 10}}, 0);
+  BadBlockMgr* s = Scan(182, {});
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(Reports().empty());
+  Release(s);
 }
 
 TEST_F(PageTable, R470MarkPositionIsNotHalvedOnX16) {

@@ -90,16 +90,16 @@ TEST_F(Mbbs, GroupsFailTheirSocketWithoutAGoodBlockOrPair) {
   // Group 1: partitions 0 and 1 (2 blocks each), group 2: partition 2, group 3: 3.
   Parts({{0, 2, 2}, {2, 2, 2}, {4, 4, 4}, {8, 4, 6}});
   Mark();
-  // DUT 0: partition 0 all bad, so partition 1 is not mapped there;
-  // DUT 1: every pair of partition 2 holds a bad block; DUT 2: partition 3 overflows.
+  // DUT 0: partition 0 all bad, so partition 1 is not mapped there (its
+  // bad block 0 has failed it already: that line is its only one); DUT 1:
+  // every pair of partition 2 holds a bad block; DUT 2: partition 3 overflows.
   BadBlockMgr* s = Scan(243, {{0, 1}, {4, 7}, {8, 9, 10}, {}});
   ASSERT_NE(s, nullptr);
   std::vector<std::string> lines;
   for (const std::string& e : Events()) {
-    if (e.rfind("Not enough", 0) == 0) lines.push_back(e);
+    if (e.rfind("Not enough", 0) == 0 || e.rfind("Block 0", 0) == 0) lines.push_back(e);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"Not enough blocks in partition 0 on SKT 4 \n",
-                                             "Not enough blocks in partition 2 on SKT 3 \n",
+  EXPECT_EQ(lines, (std::vector<std::string>{"Block 0 is bad on Skt4", "Not enough blocks in partition 2 on SKT 3 \n",
                                              "Not enough blocks in partition 3 on SKT 2 \n"}));
   ASSERT_EQ(Reports().size(), 3u);
   EXPECT_EQ(Translate(s, 2)[0], kNo);

@@ -259,7 +259,8 @@ TEST(HccBbt, RefusedSetUps) {
        kN - 1,
        true,
        553,
-       "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
+       "The image must reach blocks 4094 and 4095, which hold the bad block tables.",
+       "..\\ImageReach"},
       {{{0, 99, 90}}, 0x200000, 0, false, 553, "Missing parameter: Spare area size in data file"},
   };
   for (const Case& c : cases) {

@@ -297,6 +297,21 @@ TEST(KdHeaderedBbt, OldestSchemeRefusals) {
     EXPECT_EQ(e.text, "ECC config for BBT 0 \nWork Space not large enough, check Database !!!");
     EXPECT_EQ(e.file, "..\\KdTableBbt");
   }
+  // A refused map: the KD family's memory text.
+  bool named = false;
+  for (uint32_t nth = 1; nth < 8 && !named; ++nth) {
+    SchemeDriver d(Part4k());
+    Configure(d, {{0, 199, 100}});
+    d.host.SettingSet("Hardware ECC", 0);
+    d.host.MemFailNth(nth);
+    const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(244); });
+    d.host.MemFailClear();
+    if (e.text.find("m_dwBlockMap") == std::string::npos) continue;
+    named = true;
+    EXPECT_EQ(e.code, 545u);
+    EXPECT_EQ(e.text, "No engoht memory for m_dwBlockMap\n");
+  }
+  EXPECT_TRUE(named);
 }
 
 }  // namespace

@@ -288,7 +288,8 @@ TEST(MbbsMpfBch4, RefusedSetUps) {
       {"group 0", kParts, 0, 0, "MBBS BCH4: Blocks Group for U-Boot must not be 0."},
       {"group multiple", {{0, 10, 30}}, 3, 0, "U-Boot Size must be multiple of Blocks Group."},
       {"partition 0 undefined", {}, 3, 0, "ALG_MBBS: Partition 0 is not defined."},
-      {"short image", kParts, 3, kN - 1, "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
+      {"image blocks short of the tables", kParts, 3, kN - 1,
+       "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
       {"size", {{0, 12, 6}}, 3, 0, "Partition size too small for data."},
   };
   for (const Case& c : cases) {

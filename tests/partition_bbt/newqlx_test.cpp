@@ -150,7 +150,8 @@ TEST(NewQlx, RefusedSetUps) {
        8,
        0,
        "Block 4095 is no data block of a partition: the bad block tables have no place."},
-      {"short image", kParts, 8, kN - 1, "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
+      {"image blocks short of the tables", kParts, 8, kN - 1,
+       "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
       {"overlap", {{0, 199, 100}, {150, 4095, 2, 1}}, 8, 0, nullptr},
   };
   for (const Case& c : cases) {

@@ -22,9 +22,18 @@ class SamMsTest : public pooltest::PoolRig {
     params.spare_size = 32;
     params.data_width = 16;
     params.blk_bad_max = 20;
-    // Image byte o: (o / 7) & 0xFF; the first page's spare a marked template.
-    host.ImageSourceSet(uint64_t{1024} * 64 * kPage, [](uint64_t off, uint8_t* dst, uint32_t n) {
-      for (uint32_t k = 0; k < n; ++k) dst[k] = static_cast<uint8_t>((off + k) / 7);
+    // Image byte o: (o / 7) & 0xFF up to page 0 of block 1,003 (the last the
+    // shifted image programs), erased after it; the first page's spare a
+    // marked template.
+    ImageWithDataUpTo(kKeptFrom);
+  }
+  static constexpr uint64_t kKeptFrom = (uint64_t{1003} * 64 + 1) * kPage;  // block 1,003 page 1
+  void ImageWithDataUpTo(uint64_t end, uint64_t extra = 0) {
+    host.ImageSourceSet(uint64_t{1024} * 64 * kPage, [end, extra](uint64_t off, uint8_t* dst, uint32_t n) {
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint64_t o = off + k;
+        dst[k] = o < end || (extra != 0 && o == extra) ? static_cast<uint8_t>(o / 7) : 0xFF;
+      }
     });
   }
   ~SamMsTest() override { host.ImageSourceSet(0, nullptr); }
@@ -108,6 +117,37 @@ TEST_F(SamMsTest, ImageShiftedByOnePage) {
   s->PageDataGet(1, 63, mode, ptr, ipi);
   EXPECT_EQ(Bytes(ptr[0], ptr[0] + 100), Bytes(next.begin(), next.begin() + 100));
   EXPECT_EQ(Bytes(ptr[0] + 100, ptr[0] + kPage), Bytes(kPage - 100, 0xFF));
+}
+
+// The shifted image ends with page 0 of the table's logical block 1,003: image
+// data on its later pages or above it (the replacement pool) has no place on
+// a part, and the job is refused.
+TEST_F(SamMsTest, ImageDataPastTheLastProgrammedPageIsRefused) {
+  struct Case {
+    uint64_t byte;     // a data byte past the erased end, 0: none
+    const char* text;  // nullptr: accepted
+  };
+  const uint64_t block = uint64_t{64} * kPage;
+  for (const Case& c : {Case{0, nullptr}, Case{kKeptFrom - 1, nullptr},
+                        Case{kKeptFrom + 5,
+                             "Image data in block 1003, which is kept for the replacement table and its "
+                             "pool (blocks 1003-1023)"},
+                        Case{1010 * block + 2100,
+                             "Image data in block 1010, which is kept for the replacement table "
+                             "and its pool (blocks 1003-1023)"}}) {
+    SCOPED_TRACE(c.byte);
+    ImageWithDataUpTo(kKeptFrom - kPage, c.byte);
+    if (c.text == nullptr) {
+      BadBlockMgr* s = Scan(16, {{}, {}, {}, {}});
+      EXPECT_EQ(s->NumBlocksProgGet(), 1004u);
+      Release(s);
+      continue;
+    }
+    const sim::HostError e = InitError(16);
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.text, c.text);
+    EXPECT_EQ(e.file, "..\\KeptBlocks");  // the kept-block check
+  }
 }
 
 TEST_F(SamMsTest, RefusalsAndAnOverfullSocket) {

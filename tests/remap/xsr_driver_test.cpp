@@ -64,7 +64,10 @@ TEST(XsrDriver, VersionTwoPoolsOnSmallAndWidePages) {
     for (uint32_t b = 0; b < 1024; ++b) d.host.SectorSelectSet(SECTOR_MAP_PROG, b, b < 24 ? 1 : 0);
     d.host.SectorMapCommit();
     d.host.MisComparePolicySet(sim::SimHost::MisComparePolicy::kContinue);
+    // The image's blocks past the data blocks stay erased (refused otherwise), but
+    // for the LPCB's, whose pages 33 and 28 take from the image.
     d.ImageFill([&](uint32_t blk, uint8_t* block) {
+      if (blk >= 1008 && (blk != 1010 || c.id == 262)) return;
       for (uint64_t k = 0; k < c.geo.BlockBytes(); ++k) block[k] = static_cast<uint8_t>(blk * 7 + k / 3);
     });
     ASSERT_NE(d.Start(c.id), nullptr);

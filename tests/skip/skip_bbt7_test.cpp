@@ -200,6 +200,31 @@ TEST(SkipBbt7, ASecondJobReadsTheListsBack) {
 
 // The program count is the device's: a socket whose good blocks cannot hold
 // the image is failed alone at set-up, the others are programmed to the end.
+// A read of the whole part ends at the blocks the skip places on a socket
+// within the bad-block limit: the device's count would reach logical blocks
+// a socket with bad blocks cannot translate.
+TEST(SkipBbt7, AReadOfThePartCoversWhatTheSkipPlaces) {
+  Geometry g = Small();
+  g.imgBlocks = 0;  // the whole part, its first 12 blocks programmed
+  SchemeDriver d(g);
+  for (uint32_t b = 0; b < kN; ++b) d.host.SectorSelectSet(SECTOR_MAP_PROG, b, b < 12 ? 1 : 0);
+  d.host.SectorMapCommit();
+  Programmed(d);
+  EXPECT_TRUE(d.host.MisCompares().empty());
+  EXPECT_EQ(d.Scheme()->NumBlocksProgGet(), kN);
+  ASSERT_EQ(d.Scheme()->NumBlocksReadGet(), kN - 8);
+  const uint64_t blockBytes = uint64_t{kPages} * kPageBytes;
+  for (uint32_t dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const std::vector<uint8_t> back = d.Read(dut, 0, kN);
+    ASSERT_EQ(back.size(), (kN - 8) * blockBytes);
+    // Logical 11, past the sockets' low bad blocks, holds image block 11.
+    const std::vector<uint8_t> image = d.ImageBlock(11);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), back.begin() + 11 * blockBytes));
+  }
+  EXPECT_TRUE(d.TakeViolations().empty());
+}
+
 TEST(SkipBbt7, ASocketTheImageDoesNotFitFailsAlone) {
   Geometry g = Small();
   g.imgBlocks = kN - 2;

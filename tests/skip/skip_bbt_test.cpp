@@ -133,11 +133,12 @@ TEST_F(MtdBbtSkip, PartitionsSelectTheProgramMapAndTheTablesAlways) {
 TEST_F(MtdBbtSkip, SetUpErrors) {
   struct Case {
     std::vector<std::array<uint64_t, 3>> parts;
-    int count;  // "SMP Partition Number" when not the parts' count; -2: absent
-    uint32_t image;
+    int count;       // "SMP Partition Number" when not the parts' count; -2: absent
+    uint32_t image;  // the data file's blocks
     uint32_t page;
     uint32_t code;
-    const char* text;  // nullptr: accepted
+    const char* text;           // nullptr: accepted
+    uint32_t imgBlocks = 4096;  // the part's image, which the host holds
   };
   const uint64_t end = 4096ull * kBlockBytes;
   const Case cases[] = {
@@ -151,7 +152,10 @@ TEST_F(MtdBbtSkip, SetUpErrors) {
        2048,
        553,
        "SMP Partition 1 programs logical blocks 4016 ~ 4019, which have no physical block."},
-      {{}, -1, 4000, 2048, 553, "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
+      // A data file short of the tables is served from the host's whole
+      // image; an image of fewer blocks than the part never reaches them.
+      {{}, -1, 16, 2048, 0, nullptr},
+      {{}, -1, 16, 2048, 553, "The image must reach blocks 4094 and 4095, which hold the bad block tables.", 4095},
       {{}, -1, 4096, 4096, 40, ""},
   };
   for (const Case& c : cases) {
@@ -164,6 +168,7 @@ TEST_F(MtdBbtSkip, SetUpErrors) {
                         [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
     params.page_size = c.page;
     params.spare_size = c.page / 32;
+    params.img_blocks = c.imgBlocks;
     host.SettingSet("Bad block handling type", 197);
     BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
     ASSERT_NE(s, nullptr);
@@ -173,7 +178,8 @@ TEST_F(MtdBbtSkip, SetUpErrors) {
       const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
       EXPECT_EQ(e.code, c.code);
       EXPECT_EQ(e.text, c.text);
-      EXPECT_EQ(e.file, "..\\BBMgr_Skip_iMX51_2Kpage");
+      const bool reach = std::string(c.text).rfind("The image must reach", 0) == 0;
+      EXPECT_EQ(e.file, reach ? "..\\ImageReach" : "..\\BBMgr_Skip_iMX51_2Kpage");
     }
     s->DeleteObj();
     EXPECT_EQ(host.MemLiveCount(), 0u);

@@ -4,6 +4,7 @@
 // the event-log and heap order, the selections in the composite's numbers
 // and the set-up errors.
 #include <algorithm>
+#include <string>
 
 #include "bbm/skip/BBMgr_Monahans_FX41_MIX.h"
 #include "frame/LM_Phapi.h"
@@ -155,8 +156,19 @@ TEST_F(Composite, SetUpErrors) {
        12,
        "Monahans blocks #6 and reserved blocks #5 leave no FX41 area in 12 image blocks of 4096 device blocks",
        "..\\BBMgr_Monahans_FX41_MIX"},
-      // The FlashFX share of 89 blocks is below its reserve of 95.
-      {{}, 2048, 100, "Image of 89 blocks is smaller than the reserved area", "..\\BBMgr_Datalight_v41"},
+      // The FlashFX share of 89 image blocks is below its reserve of 95: this
+      // scheme's own refusal, not the FlashFX scheme's.
+      {{},
+       2048,
+       100,
+       "Monahans blocks #6 and reserved blocks #5 leave no FX41 area in 100 image blocks of 4096 device blocks",
+       "..\\BBMgr_Monahans_FX41_MIX"},
+      // 85 device blocks for FlashFX: a reserve of one block, no room for its header pair.
+      {{{kMon, 4000}, {kRes, 11}},
+       2048,
+       4096,
+       "Monahans blocks #4000 and reserved blocks #11 leave no FX41 area in 4096 image blocks of 4096 device blocks",
+       "..\\BBMgr_Monahans_FX41_MIX"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -177,7 +189,7 @@ TEST_F(Composite, SetUpErrors) {
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
     EXPECT_EQ(e.file, c.file);
-    if (c.mainWords != 2048) {
+    if (std::string(c.file) == "..\\BBMgr_Monahans_FX41_MIX") {
       EXPECT_EQ(LM_Phapi::pPSCurPtrNum, before + 1);  // no sub-scheme built
     }
     if (c.settings.size() == 2 && c.settings[0].second < 0) {
@@ -191,6 +203,27 @@ TEST_F(Composite, SetUpErrors) {
     host.SettingErase(kMon);
     params = bbmtest::PartParams(&host);
   }
+  // The smallest FlashFX shares are taken: an image share equal to its
+  // reserve (the header pair on its blocks 0 and 1), a device share of 86
+  // blocks (a reserve of two).
+  struct Fit {
+    uint32_t mon, res, imgBlocks, prog;
+  };
+  for (const Fit& f : {Fit{6, 5, 106, 8}, Fit{4000, 10, 4096, 4086}}) {
+    SCOPED_TRACE(f.imgBlocks);
+    host.SettingSet(kMon, f.mon);
+    host.SettingSet(kRes, f.res);
+    params.img_blocks = f.imgBlocks;
+    host.SettingSet("Bad block handling type", 236);
+    BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
+    ASSERT_NE(s, nullptr);
+    s->Initialize();
+    EXPECT_EQ(s->NumBlocksProgGet(), f.prog);
+    s->DeleteObj();
+    params = bbmtest::PartParams(&host);
+  }
+  host.SettingSet(kRes, kR);
+  host.SettingErase(kMon);
   // By id: an id nobody registered (two blanks, the id at least two wide).
   for (const auto& [id, text] :
        std::vector<std::pair<int, std::string>>{{0x400, "Unsupported  ID=0x400"}, {5, "Unsupported  ID=0x 5"}}) {

@@ -20,9 +20,10 @@ TEST(CompositeX16, HeaderStampAsItStandsOnSixteenBitPages) {
   d.FactoryBad(1, 10);    // the volume's block 4
   d.FactoryBad(2, 4090);  // the volume's top block
   const uint32_t pageBytes = d.geo.PageBytes();
-  // The relocation pool at the top (4091 .. 4095) keeps no image data.
+  // The volume's reserve past its header pair (3998 .. 4090) and the
+  // relocation pool at the top (4091 .. 4095) keep no image data.
   d.ImageFill([pageBytes](uint32_t blk, uint8_t* block) {
-    if (blk >= 4091) return;
+    if (blk >= 3998) return;
     for (uint32_t p = 0; p < 64; ++p) block[p * pageBytes] = uint8_t(blk), block[p * pageBytes + 1] = uint8_t(p);
   });
   BadBlockMgr* s = d.Start(236);

@@ -206,7 +206,10 @@ TEST_F(LimitSkip, BlockZeroOnlyDeselectsAllButTheLastBlockOnce) {
   EXPECT_TRUE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4095));
   EXPECT_FALSE(host.SectorSelectedGet(SECTOR_MAP_PROG, 4094));
   EXPECT_EQ(s->NumBlocksProgGet(), 4096u);
+  // A read ends where the skip places every block within the bad-block limit.
+  EXPECT_EQ(s->NumBlocksReadGet(), 4016u);
   EXPECT_EQ(Translate(s, 3), (Phys{3, 4, 3, 3}));
+  EXPECT_EQ(Translate(s, 4015), (Phys{4015, 4016, 4015, 4015}));
   Release(s);
 }
 

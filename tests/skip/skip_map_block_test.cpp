@@ -253,9 +253,9 @@ TEST_F(MapBlockSkip, ReMarkBlockRoomMarkPositionAndImageReach) {
   Release(s);
 
   struct Case {
-    int pos;  // "BB: mark position", -1 absent
-    uint32_t image;
-    int markAt;  // -1: refused
+    int pos;         // "BB: mark position", -1 absent
+    uint32_t image;  // the part's image, which the host holds
+    int markAt;      // -1: refused
     const char* text;
   };
   const Case cases[] = {
@@ -270,8 +270,10 @@ TEST_F(MapBlockSkip, ReMarkBlockRoomMarkPositionAndImageReach) {
     SCOPED_TRACE(c.pos);
     host.SettingErase("BB: mark position");
     if (c.pos >= 0) host.SettingSet("BB: mark position", static_cast<uint32_t>(c.pos));
-    host.ImageSourceSet(uint64_t{c.image} * 64 * 2112,
+    // A data file of 16 blocks: the re-mark block lies past it whatever the image.
+    host.ImageSourceSet(uint64_t{16} * 64 * 2112,
                         [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
+    params.img_blocks = c.image;
     host.SettingSet("Bad block handling type", 238);
     BadBlockMgr* m = BadBlockMgr::Construct(&params, nullptr);
     ASSERT_NE(m, nullptr);

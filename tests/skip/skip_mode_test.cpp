@@ -187,7 +187,7 @@ TEST_F(ModeSkip, ASocketWithoutRoomForTheTableAndImageFailsAlone) {
 TEST_F(ModeSkip, SetUpErrors) {
   struct Case {
     uint32_t id;
-    uint32_t image;  // blocks of the host's image
+    uint32_t image;  // the part's image, which the host holds (the data file: 16 blocks)
     int offset;      // "device blocks offset", -1 absent
     bool deselectTable;
     const char* text;
@@ -205,11 +205,13 @@ TEST_F(ModeSkip, SetUpErrors) {
     host.SettingErase("device blocks offset");
     if (c.offset >= 0) host.SettingSet("device blocks offset", static_cast<uint32_t>(c.offset));
     params.img_blocks = c.image;
-    host.ImageSourceSet(uint64_t{c.image} * 64 * 2112,
+    host.ImageSourceSet(uint64_t{16} * 64 * 2112,
                         [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
     for (uint32_t b = 0; b < 4096; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, c.deselectTable && b == 4016 ? 0 : 1);
     host.SectorMapCommit();
-    ExpectInitialize(c.id, c.text, 553, "..\\ModeTableSkip");  // the mode-table shape's checks
+    // The reach refusal is the image-reach check's, the others the mode-table shape's.
+    const bool reach = c.text != nullptr && std::string(c.text).rfind("The image must reach", 0) == 0;
+    ExpectInitialize(c.id, c.text, 553, reach ? "..\\ImageReach" : "..\\ModeTableSkip");
   }
 }
 

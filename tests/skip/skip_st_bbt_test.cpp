@@ -219,13 +219,14 @@ TEST_F(StSkip, ReadBackDecidesBetweenMarksAndTables) {
 
 TEST_F(StSkip, SetUpErrors) {
   struct Case {
-    uint32_t image;  // blocks of the host's image
-    uint32_t imgBlocks;
+    uint32_t image;      // blocks of the job's data file
+    uint32_t imgBlocks;  // the part's image, which the host holds
     const char* text;
   };
   const Case cases[] = {
       {4017, 4096, nullptr},
-      {4016, 4096, "The image must reach blocks 4016 and 4017, which hold the bad block tables."},
+      {16, 4096, nullptr},
+      {16, 4017, "The image must reach blocks 4016 and 4017, which hold the bad block tables."},
       {4096, 4017, "The image must reach blocks 4016 and 4017, which hold the bad block tables."},
   };
   for (const Case& c : cases) {

@@ -106,15 +106,11 @@ PreparedJob Prepare(JobSpec desc) {
     const SocketSpec& s = desc.sockets[n - 1];
     if (s.populated && !s.arrayPath.empty()) CheckArray(s, n);
   }
-  const uint32_t blocks = job.image.Blocks();
-  if (desc.programMapGiven) {
-    for (size_t i = 0; i < desc.programMap.size(); ++i) {
-      if (desc.programMap[i].last >= blocks)
-        throw JobError("maps.program[" + std::to_string(i) + "]", "block " + std::to_string(desc.programMap[i].last) +
-                                                                      " lies beyond the image's " +
-                                                                      std::to_string(blocks) + " blocks");
-    }
-  }
+  // The host holds the part's whole image, erased past the job's data, so a
+  // program map may select any block of the part (a scheme's table block
+  // past a short file); only a job without an image has nothing to select.
+  if (desc.programMapGiven && job.image.Blocks() == 0 && !desc.programMap.empty())
+    throw JobError("maps.program[0]", "the job gives no image to program");
   job.desc = std::move(desc);
   return job;
 }
