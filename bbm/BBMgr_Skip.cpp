@@ -30,7 +30,7 @@ void BBMgr_Skip::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start)
 }
 
 void BBMgr_Skip::ActiveSocketsTranslate(uint32_t log, uint32_t* phys, uint32_t start) {
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, kFile, log, phys, start);
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, log, phys, start);
 }
 
 bool BBMgr_Skip::FailShortSockets() {

@@ -136,15 +136,27 @@ namespace {
 constexpr size_t kHelperTextMax = 256;
 }
 
-void BadBlockMgr::ErrorF(uint32_t code, uint16_t line, const char* fmt, ...) const {
+namespace {
+// Formats `fmt` (null: no text) and raises it under `file`.
+void RaiseV(FlashProgAPI* api, uint32_t code, uint16_t line, const char* file, const char* fmt, va_list ap) {
   char text[kHelperTextMax];
-  if (fmt != nullptr) {
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(text, sizeof(text), fmt, ap);
-    va_end(ap);
-  }
-  Raise(m_flashapi_p, code, line, m_unit_file, fmt != nullptr ? text : nullptr);
+  if (fmt != nullptr) std::vsnprintf(text, sizeof(text), fmt, ap);
+  Raise(api, code, line, file, fmt != nullptr ? text : nullptr);
+}
+}  // namespace
+
+void BadBlockMgr::ErrorF(uint32_t code, uint16_t line, const char* fmt, ...) const {
+  va_list ap;
+  va_start(ap, fmt);
+  RaiseV(m_flashapi_p, code, line, m_unit_file, fmt, ap);
+  va_end(ap);
+}
+
+void BadBlockMgr::ErrorF(const char* file, uint32_t code, uint16_t line, const char* fmt, ...) const {
+  va_list ap;
+  va_start(ap, fmt);
+  RaiseV(m_flashapi_p, code, line, file, fmt, ap);
+  va_end(ap);
 }
 
 void BadBlockMgr::EventLogF(const char* fmt, ...) const {
@@ -167,7 +179,7 @@ void BadBlockMgr::DebugOut(const char* fmt, ...) {
 
 uint32_t BadBlockMgr::FailSocket(uint32_t dut, uint32_t addr, const char* fmt, ...) const {
   if (dut >= MAX_SOCKET_NUM) {
-    Raise(m_flashapi_p, TC_ASSERT, __LINE__, m_unit_file, "assert failed: nDUT < MAX_SOCKET_NUM");
+    Raise(m_flashapi_p, TC_ASSERT, __LINE__, kFile, "assert failed: nDUT < MAX_SOCKET_NUM");
     return 0;
   }
   // A socket already out of the device set gets neither line nor report.
@@ -247,13 +259,13 @@ uint32_t BadBlockMgr::NthGoodFromTop(uint32_t dut, uint32_t n, uint32_t lowest) 
 }
 
 void BadBlockMgr::SocketPagesAlloc(uint8_t* (&pages)[MAX_SOCKET_NUM], uint32_t bytes, uint16_t line, uint8_t fill,
-                                   uint32_t code, const char* text) {
+                                   uint32_t code, const char* text, const char* file) {
   SocketPagesFree(pages);
   for (uint8_t*& page : pages) {
     page = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
     if (page == nullptr) {
       SocketPagesFree(pages);
-      Raise(m_flashapi_p, code, line, m_unit_file, text);
+      Raise(m_flashapi_p, code, line, file != nullptr ? file : m_unit_file, text);
       return;
     }
     std::memset(page, fill, bytes);

@@ -172,6 +172,10 @@ class BadBlockMgr {
   // Raises host error `code` at `line` under UnitFile(); `fmt` null: no text.
   // Does not return.
   void ErrorF(uint32_t code, uint16_t line, const char* fmt, ...) const NANDALG_PRINTF(4, 5);
+  // The same under `file`: a shared shape or core file raises under its own
+  // name (its "..\<stem>") with its own __LINE__, so the pair points at the
+  // raising code whichever scheme runs it.
+  void ErrorF(const char* file, uint32_t code, uint16_t line, const char* fmt, ...) const NANDALG_PRINTF(5, 6);
   // Posts one event-log line.
   void EventLogF(const char* fmt, ...) const NANDALG_PRINTF(2, 3);
   // Fails DUT `dut` alone: posts the line (none for a null `fmt`), then
@@ -184,6 +188,10 @@ class BadBlockMgr {
   template <class... A>
   void ErrorF(uint32_t code, uint16_t line, const Fmt<A...>& fmt, FmtArg<A>... args) const {
     ErrorF(code, line, fmt.text(), args...);
+  }
+  template <class... A>
+  void ErrorF(const char* file, uint32_t code, uint16_t line, const Fmt<A...>& fmt, FmtArg<A>... args) const {
+    ErrorF(file, code, line, fmt.text(), args...);
   }
   template <class... A>
   void EventLogF(const Fmt<A...>& fmt, FmtArg<A>... args) const {
@@ -256,10 +264,12 @@ class BadBlockMgr {
   // Per-socket page buffers in host memory: `bytes` each from MemAlloc,
   // filled with `fill`, into pages[0..3] (any buffers held are released
   // first). A refused allocation releases what was taken and raises `code`
-  // with `text` at `line` under UnitFile(). Keep the array in the scheme's
-  // members so its destructor releases it even when a later check raises.
+  // with `text` at `line` under `file` (null: UnitFile()). Keep the array in
+  // the scheme's members so its destructor releases it even when a later
+  // check raises.
   void SocketPagesAlloc(uint8_t* (&pages)[MAX_SOCKET_NUM], uint32_t bytes, uint16_t line, uint8_t fill = 0xFF,
-                        uint32_t code = TC_JOB_SETUP, const char* text = "Not enough memory for the page buffers");
+                        uint32_t code = TC_JOB_SETUP, const char* text = "Not enough memory for the page buffers",
+                        const char* file = nullptr);
   // MemFree of every buffer held, each pointer nulled: releasing twice, or
   // releasing what was never taken, frees nothing.
   void SocketPagesFree(uint8_t* (&pages)[MAX_SOCKET_NUM]);

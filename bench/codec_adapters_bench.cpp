@@ -158,7 +158,7 @@ void BM_ImxBch8Parallel_522(benchmark::State& state) {
   const auto c = Bytes(522);
   std::uint8_t p[13];
   ImxBch8Parallel enc;
-  enc.SetUp(&host, "..\\bench");
+  enc.SetUp(&host);
   for (auto _ : state) {
     enc.BCH_8bits_m13(c.data() + 10, p, 0);
     benchmark::DoNotOptimize(p);
@@ -173,7 +173,7 @@ void BM_ImxBch8Parallel_SetUp(benchmark::State& state) {
   host.CallLogEnable(false);
   for (auto _ : state) {
     ImxBch8Parallel enc;
-    enc.SetUp(&host, "..\\bench");
+    enc.SetUp(&host);
     benchmark::DoNotOptimize(enc.Release());
   }
 }

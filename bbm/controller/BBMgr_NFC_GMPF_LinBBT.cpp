@@ -113,10 +113,10 @@ int BBMgr_NFC_GMPF_LinBBT::Initialize() {
     }
     const bool x8 = m_dev_word_size == 1;
     const uint32_t end = x8 ? 54 : 6;
-    m_pSpecialBBmark = bbmcore::MarkTableNew(api, UnitFile(), end + 1, end);
+    m_pSpecialBBmark = bbmcore::MarkTableNew(api, end + 1, end);
     const int16_t code = x8 ? BBMARK_CODE_LOW_GOOD : BBMARK_CODE_WORD_GOOD;
-    bbmcore::MarkTablePut(api, UnitFile(), m_pSpecialBBmark, end, 0, code);
-    bbmcore::MarkTablePut(api, UnitFile(), m_pSpecialBBmark, end, x8 ? 53 : 5, code);
+    bbmcore::MarkTablePut(api, m_pSpecialBBmark, end, 0, code);
+    bbmcore::MarkTablePut(api, m_pSpecialBBmark, end, x8 ? 53 : 5, code);
   }
   return 0;
 }

@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "bbm/BadBlockMgr.h"
+
 namespace {
 
-constexpr std::uint32_t kFieldTableBytes = 32768;  // 8,192 words
-constexpr std::uint32_t kMatrixBytes = 43268;      // 104 x 104 words and one spare
-constexpr std::uint32_t kDataBitsBytes = 32764;    // 8,191 words
+constexpr const char* kFile = BBM_SRC_FILE("ImxBch8Parallel");  // host errors raised here name this file
+constexpr std::uint32_t kFieldTableBytes = 32768;               // 8,192 words
+constexpr std::uint32_t kMatrixBytes = 43268;                   // 104 x 104 words and one spare
+constexpr std::uint32_t kDataBitsBytes = 32764;                 // 8,191 words
 constexpr std::uint32_t kLaneBytes = 32768;
 constexpr std::uint32_t kPrimitivePoly = 0x201B;  // x^13 + x^4 + x^3 + x + 1
 
@@ -38,13 +41,12 @@ void PackBit(std::uint32_t* w, int c) {
 
 void* ImxBch8Parallel::Take(std::uint32_t bytes, const char* text) {
   void* p = m_api->MemAlloc(bytes);
-  if (p == nullptr) m_api->ErrorThrow(TC_JOB_SETUP, __LINE__, m_file, text);
+  if (p == nullptr) m_api->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, text);
   return p;
 }
 
-void ImxBch8Parallel::SetUp(FlashProgAPI* api, const char* file) {
+void ImxBch8Parallel::SetUp(FlashProgAPI* api) {
   m_api = api;
-  m_file = file;
   m_t = kT;
   m_width = kWidth;
   m_m = kM;
@@ -188,7 +190,7 @@ void ImxBch8Parallel::BCH_8bits_m13(const unsigned char* data, unsigned char* pa
   bool ready = m_dataBits != nullptr && m_TGR != nullptr && m_redundancy == kRedundancy;
   for (std::uint32_t* lane : m_dataP) ready = ready && lane != nullptr;
   if (!ready) {
-    m_api->ErrorThrow(TC_JOB_SETUP, __LINE__, m_file, "Malloc for dataBits/dataP/TGR was not successful.");
+    m_api->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "Malloc for dataBits/dataP/TGR was not successful.");
     return;
   }
   const unsigned char* msg = chunkOffset == 0 ? data - kMetadataBytes : data;

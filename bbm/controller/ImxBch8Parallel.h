@@ -11,7 +11,7 @@
 // SetUp returns alpah_to, TG, TGR_Temp and the scratch at its end; index_of, TGR,
 // dataBits and the lanes stay held until Release. A table already held is not taken
 // again. Each refused allocation raises 553 "Malloc for <name> is not successful."
-// ("dataP[j]" for a lane) under the owning scheme's file; what was taken before it
+// ("dataP[j]" for a lane) under this unit's file; what was taken before it
 // stays held for Release.
 //
 // BCH_8bits_m13 reads 522 bytes starting 10 bytes before `data` (the chunk's metadata)
@@ -51,9 +51,9 @@ class ImxBch8Parallel {
   ImxBch8Parallel(const ImxBch8Parallel&) = delete;
   ImxBch8Parallel& operator=(const ImxBch8Parallel&) = delete;
 
-  // Steps 1-4 of the set-up (the owning scheme's Initialize). file: the scheme's
-  // source file name for its host errors.
-  void SetUp(FlashProgAPI* api, const char* file);
+  // Steps 1-4 of the set-up (the owning scheme's Initialize); its host errors
+  // name this unit's file.
+  void SetUp(FlashProgAPI* api);
   void Init_BCH_8bits_m13() {}
   // 553 "Malloc for dataBits/dataP/TGR was not successful." when the set-up did not
   // leave its buffers (no parity is written then).
@@ -77,7 +77,6 @@ class ImxBch8Parallel {
   }
 
   FlashProgAPI* m_api = nullptr;
-  const char* m_file = nullptr;
   int m_m = 0;
   int m_n = 0;
   int m_t = 0;

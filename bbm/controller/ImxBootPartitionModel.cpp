@@ -16,6 +16,7 @@
 #include "platform/kernel.h"
 
 namespace {
+constexpr const char* kFile = BBM_SRC_FILE("ImxBootPartitionModel");  // host errors raised here name this file
 
 constexpr uint32_t kUnused = 0xFFFFFFFFu;
 constexpr uint32_t kNoBlock = BadBlockMgr::kNoBlock;
@@ -141,7 +142,7 @@ ImxBootPartitionModel::~ImxBootPartitionModel() {
 
 uint8_t* ImxBootPartitionModel::Alloc(uint32_t bytes, uint16_t line) {
   auto* p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (p == nullptr) ErrorF(TC_JOB_SETUP, line, m_policy.texts->malloc);
+  if (p == nullptr) ErrorF(kFile, TC_JOB_SETUP, line, m_policy.texts->malloc);
   return p;
 }
 
@@ -175,7 +176,7 @@ void ImxBootPartitionModel::SelfTest() {
   } else {
     for (int k : kFf8Checked) ok = ok && parity[k] == kFf8[k];
   }
-  if (!ok) ErrorF(TC_DEVICE_SETUP, __LINE__, m_policy.texts->dbbtGeneration);
+  if (!ok) ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, m_policy.texts->dbbtGeneration);
 }
 
 uint32_t ImxBootPartitionModel::ComputeCheckSum_IMX28(const uint8_t* buffer, uint8_t* out, int start, int count) const {
@@ -233,20 +234,20 @@ int ImxBootPartitionModel::Initialize() {
   // What the structures' room allows.
   const imxboot::GpmiLayout layout = Layout();
   if (!layout.Fits()) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Page layout does not fit: needs %u bytes, page has %u.", layout.Needed(),
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Page layout does not fit: needs %u bytes, page has %u.", layout.Needed(),
            m_page_sz_bytes);
   }
-  if (m_dwChipIdProg != 0 && m_dwChipIdBlock >= m_dev_blocks) ErrorF(TC_DEVICE_SETUP, __LINE__, T.wrongBlock);
+  if (m_dwChipIdProg != 0 && m_dwChipIdBlock >= m_dev_blocks) ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, T.wrongBlock);
   if (m_policy.startPage && m_dwDbbtCreate != 0 &&
       (m_dwDbbtStartPage < 1 || m_dwDbbtStartPage + kTableOffset >= m_pages_per_blk)) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "DBBT starting page not supported: %u, pages 1 .. %u.", m_dwDbbtStartPage,
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "DBBT starting page not supported: %u, pages 1 .. %u.", m_dwDbbtStartPage,
            m_pages_per_blk - 1 - kTableOffset);
   }
 
-  if (!m_policy.bch16) m_bch8.SetUp(api, UnitFile());
-  SocketPagesAlloc(m_pPageBuf, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc.text());
-  SocketPagesAlloc(m_pDbbtHeader, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc.text());
-  SocketPagesAlloc(m_pDbbtTable, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc.text());
+  if (!m_policy.bch16) m_bch8.SetUp(api);
+  SocketPagesAlloc(m_pPageBuf, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc.text(), kFile);
+  SocketPagesAlloc(m_pDbbtHeader, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc.text(), kFile);
+  SocketPagesAlloc(m_pDbbtTable, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, T.malloc.text(), kFile);
   if (m_pImageDbbt == nullptr && (m_pImageDbbt = Alloc(m_page_sz_bytes, __LINE__)) == nullptr) return 1;
   std::memset(m_pImageDbbt, 0, m_page_sz_bytes);
   if (m_dwDbbtCreate != 0) {
@@ -255,9 +256,9 @@ int ImxBootPartitionModel::Initialize() {
     DebugF(m_policy.loadingLine, static_cast<int>(m_page_sz_bytes), offset);
     void* dst = m_pImageDbbt;
     if (api->ImageBufGet(offset, &dst, m_page_sz_bytes) < m_page_sz_bytes)
-      ErrorF(TC_JOB_SETUP, __LINE__, "ImageBufGet failed");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "ImageBufGet failed");
     if (dst != m_pImageDbbt) std::memcpy(m_pImageDbbt, dst, m_page_sz_bytes);
-    if (!imxboot::HasDbbtFingerprint(m_pImageDbbt)) ErrorF(TC_JOB_SETUP, __LINE__, T.imageDbbt);
+    if (!imxboot::HasDbbtFingerprint(m_pImageDbbt)) ErrorF(kFile, TC_JOB_SETUP, __LINE__, T.imageDbbt);
   }
   if (m_pBadInfo == nullptr && (m_pBadInfo = Alloc(m_dev_blocks, __LINE__)) == nullptr) return 1;
 
@@ -265,8 +266,8 @@ int ImxBootPartitionModel::Initialize() {
   // A partition number past the table would leave the limit block at 0: a DBBT that
   // tells the boot ROM no block is bad.
   if (m_dwDbbtCreate != 0 && m_dwDbbtLastPart > kParts) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "iMX DBBT last partition included in DBBT %u not supported: partitions 1 .. %u.",
-           m_dwDbbtLastPart, kParts);
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+           "iMX DBBT last partition included in DBBT %u not supported: partitions 1 .. %u.", m_dwDbbtLastPart, kParts);
   }
   if (m_dwDbbtLastPart != 0 && m_dwDbbtLastPart <= kParts) m_dwDbbtLastBlock = m_dwPartEnd[m_dwDbbtLastPart - 1];
 
@@ -295,9 +296,10 @@ void ImxBootPartitionModel::ReadPartitions() {
   const qmp::PartitionArrays parts = qmp::ArraysOf(*this);
   qmp::SetKeys(parts);
   for (uint32_t n = 0; n < kParts; ++n) {
-    qmp::Read(*this, parts, n, __LINE__);
-    if (m_policy.attributes) SFValueGetPrivate(kAttributeKeys[n], &m_dwPartAttribute[n], __LINE__, UnitFile());
-    if (m_policy.endAsRead && m_dwPartEnd[n] != kUnused && m_dwPartEnd[n] >= N) ErrorF(TC_JOB_SETUP, __LINE__, T.end);
+    qmp::Read(*this, parts, n, __LINE__, kFile);
+    if (m_policy.attributes) SFValueGetPrivate(kAttributeKeys[n], &m_dwPartAttribute[n], __LINE__, kFile);
+    if (m_policy.endAsRead && m_dwPartEnd[n] != kUnused && m_dwPartEnd[n] >= N)
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, T.end);
     if (!m_policy.endAsRead) CheckPartition(n);
   }
   // The member checking End as it is read checks the rest once all are read.
@@ -312,40 +314,40 @@ void ImxBootPartitionModel::CheckPartition(uint32_t n) {
   // A partition in use needs its End: the maps walk to it.
   if (m_dwPartEnd[n] == kUnused) {
     if (m_dwPartStart[n] != kUnused) {
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition %d End unused while its Start is %u.", idx + 1, m_dwPartStart[n]);
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition %d End unused while its Start is %u.", idx + 1,
+             m_dwPartStart[n]);
     }
     return;
   }
   if (m_dwPartEnd[n] >= N) {
     if (T.endLine) EventLogF(T.endLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartEnd[n]));
-    ErrorF(TC_JOB_SETUP, __LINE__, T.end);
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, T.end);
   }
   if (m_dwPartEnd[n] < m_dwPartStart[n]) {
     EventLogF(T.startLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartStart[n]),
               static_cast<int>(m_dwPartEnd[n]));
-    ErrorF(TC_JOB_SETUP, __LINE__, T.start);
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, T.start);
   }
   if (m_dwPartSize[n] < m_dwPartLength[n]) {
     EventLogF(T.lengthLine, idx, static_cast<int>(N), static_cast<int>(m_dwPartStart[n]),
               static_cast<int>(m_dwPartEnd[n]));
-    ErrorF(TC_JOB_SETUP, __LINE__, T.length);
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, T.length);
   }
-  if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(TC_JOB_SETUP, __LINE__, T.overlap);
+  if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(kFile, TC_JOB_SETUP, __LINE__, T.overlap);
 }
 
 void ImxBootPartitionModel::BuildMarkTable() {
   if (m_pSpecialBBmark != nullptr) return;
   FlashProgAPI* api = m_flashapi_p;
   constexpr uint32_t kEnd = kMarkEntries - 1;
-  m_pSpecialBBmark = bbmcore::MarkTableNew(api, UnitFile(), kMarkEntries, kEnd);
+  m_pSpecialBBmark = bbmcore::MarkTableNew(api, kMarkEntries, kEnd);
   if (m_pSpecialBBmark == nullptr) return;
   uint32_t valid = 0, offset = 0, masks = 0;
   api->SFValueGet("Special BB Mark Valid", &valid);
   api->SFValueGet(m_policy.keys->markOffset, &offset);
   api->SFValueGet(m_policy.keys->markMasks, &masks);
-  if (!bbmcore::MarkTrioPut(api, UnitFile(), m_pSpecialBBmark, kEnd, m_dev_word_size, m_page_size, valid, offset,
-                            masks))
-    ErrorF(TC_JOB_SETUP, __LINE__, m_policy.texts->width);
+  if (!bbmcore::MarkTrioPut(api, m_pSpecialBBmark, kEnd, m_dev_word_size, m_page_size, valid, offset, masks))
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, m_policy.texts->width);
 }
 
 void ImxBootPartitionModel::BlockNumTranslate(uint32_t log, uint32_t* phys) {
@@ -378,11 +380,11 @@ void ImxBootPartitionModel::MapBlocks() {
           j < 2 ? m_dwPartBadCnt[d][j] >= m_dwPartSize[j] : m_dwPartBadCnt[d][j] > m_dwPartSize[j] - m_dwPartLength[j];
       if (over) FailSocket(d, 0, j < 2 ? T.notEnoughGood : T.notEnough, static_cast<int>(j), 4 - static_cast<int>(d));
       if (end >= N) {
-        ErrorF(TC_ASSERT, __LINE__, "assert failed: endPart<m_dev_blocks");
+        ErrorF(kFile, TC_ASSERT, __LINE__, "assert failed: endPart<m_dev_blocks");
         return;
       }
       if (static_cast<int32_t>(start) < 0) {
-        ErrorF(TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
+        ErrorF(kFile, TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
         return;
       }
       const bool skip = !IdentityPartition(j);
@@ -420,7 +422,7 @@ void ImxBootPartitionModel::CreateDBBTPage() {
     for (uint32_t k = 0; k < n; ++k) bad[k] = list.first[k].bad_blk;
     uint8_t* header = m_pDbbtHeader[d];
     if (!imxboot::BuildDbbtHeader(header, m_pImageDbbt, layout, m_policy.form, n, m_mainarea_sz_bytes, enc)) {
-      ErrorF(TC_DEVICE_SETUP, __LINE__, T.dbbtSignature);
+      ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, T.dbbtSignature);
       return;
     }
     if (once == 0) {
@@ -500,7 +502,7 @@ void ImxBootPartitionModel::FcbCheck(uint32_t blk, uint32_t page, const uint8_t*
   EventLogF(T.fcbMatched, b, p, m_page_sz_bytes, image[12], image[13], image[14], image[15]);
   if (r.result == imxboot::FcbResult::kParityMismatch) {
     EventLogF(T.fcbMismatch, b, p, m_page_sz_bytes, r.image, r.computed);
-    ErrorF(TC_DEVICE_SETUP, __LINE__, "FCB ECC error in Image!");
+    ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, "FCB ECC error in Image!");
     return;
   }
   EventLogF(T.fcbSed, b, p, m_page_sz_bytes);
@@ -541,11 +543,11 @@ void ImxBootPartitionModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E
     const uint64_t bytes =
         ipi.end_data_p != nullptr && ipi.beg_data_p != nullptr ? uint64_t(ipi.end_data_p - ipi.beg_data_p) + 1 : 0;
     if (bytes > m_page_sz_bytes) {
-      ErrorF(TC_ASSERT, __LINE__, "assert failed: img_page_sz <= m_page_sz_bytes");
+      ErrorF(kFile, TC_ASSERT, __LINE__, "assert failed: img_page_sz <= m_page_sz_bytes");
       return;
     }
     if (ipi.num_sectors != 1) {
-      ErrorF(TC_ASSERT, __LINE__, "assert failed: img_page_info.num_sectors == 1");
+      ErrorF(kFile, TC_ASSERT, __LINE__, "assert failed: img_page_info.num_sectors == 1");
       return;
     }
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) ptr[i] = ipi.beg_data_p;
@@ -587,7 +589,8 @@ void ImxBootPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) { Sw
 void ImxBootPartitionModel::Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count, uint8_t width) {
   if (width == 0) width = static_cast<uint8_t>(m_data_width_bits);
   if (count == 0) count = m_page_size + m_spare_sz_words;
-  if (!bbmcore::ReadItemsCopy(dst, src, count, width)) ErrorF(TC_JOB_SETUP, __LINE__, m_policy.texts->flexmemcpy);
+  if (!bbmcore::ReadItemsCopy(dst, src, count, width))
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, m_policy.texts->flexmemcpy);
 }
 
 BadBlockMgr::BBMARK_STYLE_E ImxBootPartitionModel::BB_QueryStyle() { return BBMARK_TABLE; }

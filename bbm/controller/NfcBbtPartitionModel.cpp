@@ -18,6 +18,7 @@
 #include "platform/kernel.h"
 
 namespace {
+constexpr const char* kFile = BBM_SRC_FILE("NfcBbtPartitionModel");  // host errors raised here name this file
 
 constexpr uint32_t kUnused = 0xFFFFFFFFu;
 constexpr uint32_t kNoBlock = BadBlockMgr::kNoBlock;
@@ -109,7 +110,7 @@ NfcBbtPartitionModel::~NfcBbtPartitionModel() {
 
 uint8_t* NfcBbtPartitionModel::Alloc(uint32_t bytes, uint16_t line) {
   auto* p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (p == nullptr) ErrorF(TC_JOB_SETUP, line, kMalloc);
+  if (p == nullptr) ErrorF(kFile, TC_JOB_SETUP, line, kMalloc);
   return p;
 }
 
@@ -156,13 +157,13 @@ int NfcBbtPartitionModel::Initialize() {
 void NfcBbtPartitionModel::ReadPartitions() {
   const uint32_t N = m_dev_blocks;
   for (uint32_t n = 0; n < kParts; ++n) {
-    qmp::Read(*this, qmp::ArraysOf(*this), n, __LINE__);
+    qmp::Read(*this, qmp::ArraysOf(*this), n, __LINE__, kFile);
     if (m_dwPartEnd[n] == kUnused) continue;
-    if (m_dwPartEnd[n] >= N) ErrorF(TC_JOB_SETUP, __LINE__, "Partition End Address exceeds device size.");
+    if (m_dwPartEnd[n] >= N) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition End Address exceeds device size.");
     if (m_dwPartEnd[n] < m_dwPartStart[n])
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition Start address exceeds end address.");
-    if (m_dwPartSize[n] < m_dwPartLength[n]) ErrorF(TC_JOB_SETUP, __LINE__, m_policy.lengthText);
-    if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(TC_JOB_SETUP, __LINE__, "Partition overlap.");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition Start address exceeds end address.");
+    if (m_dwPartSize[n] < m_dwPartLength[n]) ErrorF(kFile, TC_JOB_SETUP, __LINE__, m_policy.lengthText);
+    if (n > 0 && m_dwPartStart[n] <= m_dwPartEnd[n - 1]) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition overlap.");
   }
   m_num_partitions = qmp::UsedCount(m_dwPartStart);
 }
@@ -173,28 +174,29 @@ void NfcBbtPartitionModel::ReadPartitions() {
 void NfcBbtPartitionModel::CheckTableArea() {
   for (uint32_t n = 0; n < m_num_partitions; ++n) {
     if (m_dwPartEnd[n] == kUnused)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Partition %u has no End.", n + 1);
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Partition %u has no End.", n + 1);
   }
   if (!TableOn()) return;
   const uint32_t capacity = m_policy.quarterMap ? m_page_size : m_policy.capacityBlocks;
   if (m_dev_blocks > capacity) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u blocks, room for %u.", m_dev_blocks, capacity);
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u blocks, room for %u.", m_dev_blocks,
+           capacity);
   }
   // A layout for another page size would put its fields over the map or past the page.
   if (m_policy.mainBytes != 0 && m_mainarea_sz_bytes != m_policy.mainBytes) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u-byte main areas, the layout is for %u.",
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Bad block table does not fit: %u-byte main areas, the layout is for %u.",
            m_mainarea_sz_bytes, m_policy.mainBytes);
   }
   if (m_policy.placement == NfcBbtPolicy::Placement::kReservedFour) {
     if (m_num_partitions == 0 || m_dwPartEnd[m_num_partitions - 1] > m_dev_blocks - 5)
-      ErrorF(TC_JOB_SETUP, __LINE__, "There are no enough blocks for BBTs.");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "There are no enough blocks for BBTs.");
     return;
   }
   // The table in logical N - 1 is written only when that block is one of the image's.
   if (m_policy.lengthFillsLast) {
     const uint32_t last = m_num_partitions - 1;
     if (m_num_partitions == 0 || m_dwPartEnd[last] != m_dev_blocks - 1 || m_dwPartLength[last] != m_dwPartSize[last]) {
-      ErrorF(TC_JOB_SETUP, __LINE__,
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__,
              "Partition table not supported: the last QMP Partition must end at block %u with its Length reaching it.",
              m_dev_blocks - 1);
     }
@@ -203,14 +205,14 @@ void NfcBbtPartitionModel::CheckTableArea() {
   // Without a partition nothing places the tables: they would go to N - 1 and N - 2
   // whether bad or not, or not be written at all.
   if (m_num_partitions == 0) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: no QMP Partition is used.");
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: no QMP Partition is used.");
     return;
   }
   if (m_policy.tableJobChecked) bbmcore::ImageReachCheck(*this, m_dev_blocks - 2, m_dev_blocks - 1);
   const uint32_t last = m_num_partitions - 1;
   const bool four = m_policy.placement == NfcBbtPolicy::Placement::kFourFromEnd;
   if (m_dwPartEnd[last] != m_dev_blocks - 1 || (four ? m_dwPartSize[last] < 4 : m_dwPartLength[last] < 2)) {
-    ErrorF(TC_JOB_SETUP, __LINE__,
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__,
            four ? "Partition table not supported: QMP Partition %u must end at block %u and span the four table blocks."
                 : "Partition table not supported: QMP Partition %u must end at block %u and hold the two table blocks.",
            last + 1, m_dev_blocks - 1);
@@ -242,17 +244,17 @@ void NfcBbtPartitionModel::BuildMarkTable() {
   if (m_pSpecialBBmark != nullptr) return;
   FlashProgAPI* api = m_flashapi_p;
   constexpr uint32_t kEnd = kMarkEntries - 1;
-  m_pSpecialBBmark = bbmcore::MarkTableNew(api, UnitFile(), kMarkEntries, kEnd);
+  m_pSpecialBBmark = bbmcore::MarkTableNew(api, kMarkEntries, kEnd);
   if (m_pSpecialBBmark == nullptr) return;
   uint32_t valid = 0;
   uint32_t offset = 0;
   uint32_t masks = 0;
   const char* const outside = "Bad Block Marker Offset outside the mark table.";
   auto put = [&](uint32_t item, int16_t code) {
-    bbmcore::MarkTablePut(api, UnitFile(), m_pSpecialBBmark, kEnd, item, code, outside);
+    bbmcore::MarkTablePut(api, m_pSpecialBBmark, kEnd, item, code, outside);
   };
   if (m_dev_word_size != 1 && m_dev_word_size != 2) {
-    ErrorF(TC_JOB_SETUP, __LINE__, m_policy.widthText);
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, m_policy.widthText);
     return;
   }
   const bool x8 = m_dev_word_size == 1;
@@ -268,7 +270,7 @@ void NfcBbtPartitionModel::BuildMarkTable() {
   api->SFValueGet("Special BB Mark Valid", &valid);
   api->SFValueGet("Bad Block Marker Offset", &offset);
   api->SFValueGet("Bad Block Mark Masks", &masks);
-  bbmcore::MarkTrioPut(api, UnitFile(), m_pSpecialBBmark, kEnd, m_dev_word_size, m_page_size, valid, offset, masks);
+  bbmcore::MarkTrioPut(api, m_pSpecialBBmark, kEnd, m_dev_word_size, m_page_size, valid, offset, masks);
 }
 
 void NfcBbtPartitionModel::BlockNumTranslate(uint32_t log, uint32_t* phys) {
@@ -285,11 +287,11 @@ bool NfcSkipPartition(const BadBlockMgr& s, uint32_t* map, const BadBlockMgr::Ba
                       uint32_t end, const char* endAssert) {
   const uint32_t N = s.m_dev_blocks;
   if (end >= N) {
-    s.ErrorF(TC_ASSERT, __LINE__, endAssert);
+    s.ErrorF(kFile, TC_ASSERT, __LINE__, endAssert);
     return false;
   }
   if (static_cast<int32_t>(start) < 0) {
-    s.ErrorF(TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
+    s.ErrorF(kFile, TC_ASSERT, __LINE__, "assert failed: logBlock>=0");
     return false;
   }
   uint32_t cursor = start;
@@ -484,7 +486,7 @@ bool NfcBbtPartitionModel::SelfCheck(uint8_t* pg, uint32_t blk, const uint8_t* e
   for (uint32_t k = 0; k < P.codeBytes; ++k) {
     if (code[k] != expected[k]) {
       EventLogF("BB-TABLE ECC Calculation Error! %X %X %X ", k, expected[k], code[k]);
-      ErrorF(TC_DEVICE_SETUP, __LINE__, "Bbt0 Signature has wrong ECC value.");
+      ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, "Bbt0 Signature has wrong ECC value.");
       return false;
     }
   }
@@ -554,7 +556,7 @@ void NfcBbtPartitionModel::SwapEndianBuff(uint8_t* buffer, uint32_t bytes) { Swa
 void NfcBbtPartitionModel::Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count, uint8_t width) {
   if (width == 0) width = static_cast<uint8_t>(m_data_width_bits);
   if (count == 0) count = m_page_size + m_spare_sz_words;
-  if (!bbmcore::ReadItemsCopy(dst, src, count, width)) ErrorF(TC_JOB_SETUP, __LINE__, "Flexmemcpy Error\n");
+  if (!bbmcore::ReadItemsCopy(dst, src, count, width)) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Flexmemcpy Error\n");
 }
 
 BadBlockMgr::BBMARK_STYLE_E NfcBbtPartitionModel::BB_QueryStyle() { return BBMARK_TABLE; }

@@ -8,6 +8,10 @@
 #include "bbm/controller/PartitionLines.h"
 #include "frame/LM_Phapi.h"
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("NfcHammingBbtModel");  // host errors raised here name this file
+}  // namespace
+
 NfcBbtPolicy NfcHammingBbtModel::Policy(const Texts& t, Form form) {
   const bool image = form == Form::kImagePlaceholder;
   NfcBbtPolicy p{
@@ -122,7 +126,7 @@ void NfcHammingBbtModel::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& m
     if (!reserved) {
       if (image == nullptr || std::memcmp(image, kMainPattern, 4) != 0 || image[4] != 0x01 || image[5] != 0xFF) {
         EventLogF("BB-TABLE not found in image.bin - %d", static_cast<int>(page));
-        ErrorF(TC_DEVICE_SETUP, __LINE__, "Bbt0 Signature not found in image.bin");
+        ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, "Bbt0 Signature not found in image.bin");
         return;
       }
     }

@@ -5,6 +5,10 @@
 
 namespace qmp {
 
+namespace {
+const char* Raiser(const BadBlockMgr& s, const char* file) { return file != nullptr ? file : s.UnitFile(); }
+}  // namespace
+
 void SetKeys(const PartitionArrays& p) {
   for (uint32_t n = 0; n < kParts; ++n) {
     p.startKey[n] = mpf::kQmpKeys.start[n];
@@ -13,10 +17,10 @@ void SetKeys(const PartitionArrays& p) {
   }
 }
 
-void Read(BadBlockMgr& s, const PartitionArrays& p, uint32_t n, uint16_t line) {
-  s.SFValueGetPrivate(p.startKey[n], &p.start[n], line, s.UnitFile());
-  s.SFValueGetPrivate(p.endKey[n], &p.end[n], line, s.UnitFile());
-  s.SFValueGetPrivate(p.lengthKey[n], &p.length[n], line, s.UnitFile());
+void Read(BadBlockMgr& s, const PartitionArrays& p, uint32_t n, uint16_t line, const char* file) {
+  s.SFValueGetPrivate(p.startKey[n], &p.start[n], line, Raiser(s, file));
+  s.SFValueGetPrivate(p.endKey[n], &p.end[n], line, Raiser(s, file));
+  s.SFValueGetPrivate(p.lengthKey[n], &p.length[n], line, Raiser(s, file));
   p.size[n] = p.end[n] - p.start[n] + 1;
 }
 
@@ -28,12 +32,13 @@ uint32_t UsedCount(const uint32_t* start) {
   return used;
 }
 
-bool AllocMaps(const BadBlockMgr& s, uint32_t* (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint16_t line, const Fmt<>& text) {
+bool AllocMaps(const BadBlockMgr& s, uint32_t* (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint16_t line, const Fmt<>& text,
+               const char* file) {
   for (uint32_t*& map : maps) {
     if (map != nullptr) continue;
     map = static_cast<uint32_t*>(s.m_flashapi_p->MemAlloc(4 * s.m_dev_blocks));
     if (map == nullptr) {
-      s.ErrorF(TC_JOB_SETUP, line, text);
+      s.ErrorF(Raiser(s, file), TC_JOB_SETUP, line, text);
       return false;
     }
   }
@@ -56,9 +61,9 @@ uint32_t BadIn(const BadBlockMgr::BadListView& list, uint32_t start, uint32_t en
 }
 
 void Translate(const BadBlockMgr& s, uint32_t* const (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint32_t log, uint32_t* phys,
-               uint16_t line, const Fmt<>& text) {
+               uint16_t line, const Fmt<>& text, const char* file) {
   if (log > s.m_dev_blocks - 1) {
-    s.ErrorF(TC_DEVICE_SETUP, line, text);
+    s.ErrorF(Raiser(s, file), TC_DEVICE_SETUP, line, text);
     return;
   }
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i)

@@ -39,12 +39,15 @@ PartitionArrays ArraysOf(Model& m) {
 }
 
 void SetKeys(const PartitionArrays& p);
-void Read(BadBlockMgr& s, const PartitionArrays& p, uint32_t n, uint16_t line);
+// Read, AllocMaps and Translate raise at `line` under `file`, the caller's
+// file (null: the running scheme's unit).
+void Read(BadBlockMgr& s, const PartitionArrays& p, uint32_t n, uint16_t line, const char* file = nullptr);
 uint32_t UsedCount(const uint32_t* start);
-bool AllocMaps(const BadBlockMgr& s, uint32_t* (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint16_t line, const Fmt<>& text);
+bool AllocMaps(const BadBlockMgr& s, uint32_t* (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint16_t line, const Fmt<>& text,
+               const char* file = nullptr);
 void FreeMaps(const BadBlockMgr& s, uint32_t* (&maps)[BadBlockMgr::MAX_SOCKET_NUM]);
 uint32_t BadIn(const BadBlockMgr::BadListView& list, uint32_t start, uint32_t end);
 void Translate(const BadBlockMgr& s, uint32_t* const (&maps)[BadBlockMgr::MAX_SOCKET_NUM], uint32_t log, uint32_t* phys,
-               uint16_t line, const Fmt<>& text);
+               uint16_t line, const Fmt<>& text, const char* file = nullptr);
 
 }  // namespace qmp

@@ -8,18 +8,22 @@
 
 namespace bbmcore {
 
-BadBlockMgr* CompositeRouter::BuildById(BadBlockMgr::BB_SCHEME_PARAMS* rec, int id, const char* file) {
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("CompositeRouter");  // host errors raised here name this file
+}  // namespace
+
+BadBlockMgr* CompositeRouter::BuildById(BadBlockMgr::BB_SCHEME_PARAMS* rec, int id) {
   FlashProgAPI* host = rec->flashapi_p;
   BadBlockMgr::BBSchemeQuery query = nullptr;
   if (!BadBlockMgr::GetBBSchemeCallBack(id, &query)) {
     char text[48];
     std::snprintf(text, sizeof(text), "%s ID=0x%2X", "Unsupported ", static_cast<unsigned>(id));
-    host->ErrorThrow(TC_JOB_SETUP, __LINE__, file, text);
+    host->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, text);
     return nullptr;
   }
   const char* name = nullptr;
   if (!BadBlockMgr::BBSchemeGetName(query, &name) || name == nullptr) {
-    host->ErrorThrow(TC_JOB_SETUP, __LINE__, file, "Error, BBM not contructed");
+    host->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "Error, BBM not contructed");
     return nullptr;
   }
   char line[160];
@@ -27,7 +31,7 @@ BadBlockMgr* CompositeRouter::BuildById(BadBlockMgr::BB_SCHEME_PARAMS* rec, int 
   host->EventLogPost(line);
   BadBlockMgr* s = nullptr;
   if (!BadBlockMgr::BBSchemeContruct(query, rec, &s) || s == nullptr) {
-    host->ErrorThrow(TC_JOB_SETUP, __LINE__, file, "Error, BBM not contructed");
+    host->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "Error, BBM not contructed");
     return nullptr;
   }
   return s;
@@ -38,7 +42,7 @@ void CompositeRouter::Begin(BadBlockMgr& owner, const char* className) {
                                 static_cast<int>(owner.m_dev_word_size));
   owner.BadBlockMgr::Initialize();
   if (owner.m_mainarea_sz_bytes != 2048) {
-    owner.ErrorF(TC_JOB_SETUP, __LINE__, "Only 2048 page devices supportted by this BBM now");
+    owner.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Only 2048 page devices supportted by this BBM now");
   }
 }
 
@@ -57,12 +61,12 @@ void CompositeRouter::SetUp(BadBlockMgr& owner, BadBlockMgr::BB_SCHEME_PARAMS fr
   m_fxHost.Bind(owner.m_flashapi_p, fxStart);
   fx.flashapi_p = &m_fxHost;
   // Built in this order, so the FlashFX scheme is the newest heap block.
-  if (m_front == nullptr) m_front = BuildById(&front, m_policy.frontId, owner.UnitFile());
-  if (m_fx == nullptr) m_fx = BuildById(&fx, kFxId, owner.UnitFile());
-  if (m_front == nullptr) owner.ErrorF(TC_JOB_SETUP, __LINE__, "%s", m_policy.frontMissing);
+  if (m_front == nullptr) m_front = BuildById(&front, m_policy.frontId);
+  if (m_fx == nullptr) m_fx = BuildById(&fx, kFxId);
+  if (m_front == nullptr) owner.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "%s", m_policy.frontMissing);
   m_front->Initialize();
   m_front->NewImageDataNotify();
-  if (m_fx == nullptr) owner.ErrorF(TC_JOB_SETUP, __LINE__, "FX41 not contructed");
+  if (m_fx == nullptr) owner.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "FX41 not contructed");
   m_fx->Initialize();
   m_fx->NewImageDataNotify();
   // The FlashFX reserve lies past the header pair: the composite programs
@@ -91,7 +95,7 @@ void CompositeRouter::HeaderPage(BadBlockMgr& owner, uint32_t blk, BadBlockMgr::
   // The header pages are the FlashFX scheme's own buffers, one per socket; a
   // shared answer would point into the host's image, which is never written.
   if (mode != BadBlockMgr::DATA_MODE_PER_SOCKET) {
-    owner.ErrorF(TC_ASSERT, __LINE__, "assert failed: FX41 header page per socket");
+    owner.ErrorF(kFile, TC_ASSERT, __LINE__, "assert failed: FX41 header page per socket");
     return;
   }
   for (uint32_t i = 0; i < kSockets; ++i) {

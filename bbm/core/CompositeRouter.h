@@ -128,8 +128,8 @@ class CompositeRouter {
   CompositeRouter& operator=(const CompositeRouter&) = delete;
 
   // The registered scheme `id` built from `rec` (host errors through the
-  // record's host, under `file`).
-  static BadBlockMgr* BuildById(BadBlockMgr::BB_SCHEME_PARAMS* rec, int id, const char* file);
+  // record's host).
+  static BadBlockMgr* BuildById(BadBlockMgr::BB_SCHEME_PARAMS* rec, int id);
 
   // The start of both composites' Initialize: the debug line naming
   // `className`, the base's set-up, and 553 for main areas other than 2,048

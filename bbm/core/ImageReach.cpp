@@ -6,6 +6,10 @@
 
 namespace bbmcore {
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("ImageReach");  // host errors raised here name this file
+}  // namespace
+
 uint32_t HostImageBlocks(const BadBlockMgr& s) {
   const char* text = s.m_flashapi_p->JobInfoStringGet(JOBINFO_IMAGE_SIZE);
   if (text == nullptr || *text == '\0') return s.m_img_blocks;
@@ -20,11 +24,11 @@ void ImageReachCheck(BadBlockMgr& s, uint32_t low, uint32_t high) {
   if (HostImageBlocks(s) == 0) return;  // nothing is programmed
   if (high < s.m_img_blocks && high < s.NumBlocksProgGet()) return;
   if (low == high) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach block %u, which holds the bad block table.", high);
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "The image must reach block %u, which holds the bad block table.", high);
     return;
   }
-  s.ErrorF(TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.", low,
-           high);
+  s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "The image must reach blocks %u and %u, which hold the bad block tables.",
+           low, high);
 }
 
 }  // namespace bbmcore

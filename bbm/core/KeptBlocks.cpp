@@ -8,6 +8,10 @@
 
 namespace bbmcore {
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("KeptBlocks");  // host errors raised here name this file
+}  // namespace
+
 uint32_t FirstImageDataBlock(BadBlockMgr& s, uint32_t first, uint32_t end, uint32_t firstPage) {
   const uint64_t blockBytes = uint64_t{s.m_pages_per_blk} * s.m_page_sz_bytes;
   const uint32_t reach = std::min({end, HostImageBlocks(s), s.m_dev_blocks});
@@ -33,17 +37,17 @@ void KeptAreaImageCheck(BadBlockMgr& s, const KeptArea& a) {
   const uint32_t b = FirstImageDataBlock(s, a.first, a.end, a.firstPage);
   if (b == BadBlockMgr::kNoBlock) return;
   if (a.end - a.first == 1) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Image data in block %u, which is kept for the %s", b, a.what);
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image data in block %u, which is kept for the %s", b, a.what);
     return;
   }
-  s.ErrorF(TC_JOB_SETUP, __LINE__, "Image data in block %u, which is kept for the %s (blocks %u-%u)", b, a.what,
+  s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image data in block %u, which is kept for the %s (blocks %u-%u)", b, a.what,
            a.first, a.end - 1);
 }
 
 void KeptAreaOverlapCheck(BadBlockMgr& s, const KeptArea& a, uint32_t own, const char* ownWhat) {
   if (own < a.first || own >= a.end) return;
-  s.ErrorF(TC_JOB_SETUP, __LINE__, "The %s (blocks %u-%u) would take block %u, which holds the %s", a.what, a.first,
-           a.end - 1, own, ownWhat);
+  s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "The %s (blocks %u-%u) would take block %u, which holds the %s", a.what,
+           a.first, a.end - 1, own, ownWhat);
 }
 
 }  // namespace bbmcore

@@ -2,6 +2,10 @@
 
 namespace bbmcore {
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("MarkTable");  // host errors raised here name this file
+}  // namespace
+
 BadBlockMgr::SpecialBBmark* MarkTableTryNew(FlashProgAPI* api, uint32_t entries, uint32_t endFrom, uint32_t bytes) {
   const uint64_t need = uint64_t{entries} * sizeof(BadBlockMgr::SpecialBBmark);
   if (bytes < need) bytes = static_cast<uint32_t>(need);
@@ -13,18 +17,17 @@ BadBlockMgr::SpecialBBmark* MarkTableTryNew(FlashProgAPI* api, uint32_t entries,
   return t;
 }
 
-BadBlockMgr::SpecialBBmark* MarkTableNew(FlashProgAPI* api, const char* file, uint32_t entries, uint32_t endFrom,
-                                         uint32_t bytes) {
+BadBlockMgr::SpecialBBmark* MarkTableNew(FlashProgAPI* api, uint32_t entries, uint32_t endFrom, uint32_t bytes) {
   BadBlockMgr::SpecialBBmark* t = MarkTableTryNew(api, entries, endFrom, bytes);
-  if (t == nullptr) api->ErrorThrow(TC_JOB_SETUP, __LINE__, file, "Not enough memory for the bad block mark table");
+  if (t == nullptr) api->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, "Not enough memory for the bad block mark table");
   return t;
 }
 
-void MarkTablePut(FlashProgAPI* api, const char* file, BadBlockMgr::SpecialBBmark* t, uint32_t endFrom, uint32_t item,
-                  int16_t code, const char* text) {
+void MarkTablePut(FlashProgAPI* api, BadBlockMgr::SpecialBBmark* t, uint32_t endFrom, uint32_t item, int16_t code,
+                  const char* text) {
   if (t == nullptr) return;
   if (item >= endFrom) {
-    api->ErrorThrow(TC_JOB_SETUP, __LINE__, file, text);
+    api->ErrorThrow(TC_JOB_SETUP, __LINE__, kFile, text);
     return;
   }
   t[item] = code;
@@ -36,9 +39,9 @@ void MarkTableFree(FlashProgAPI* api, BadBlockMgr::SpecialBBmark*& t) {
   t = nullptr;
 }
 
-bool MarkTrioPut(FlashProgAPI* api, const char* file, BadBlockMgr::SpecialBBmark* t, uint32_t endFrom,
-                 uint32_t wordSize, uint32_t pageWords, uint32_t valid, uint32_t offset, uint32_t masks) {
-  auto put = [&](uint32_t item, int16_t code) { MarkTablePut(api, file, t, endFrom, item, code); };
+bool MarkTrioPut(FlashProgAPI* api, BadBlockMgr::SpecialBBmark* t, uint32_t endFrom, uint32_t wordSize,
+                 uint32_t pageWords, uint32_t valid, uint32_t offset, uint32_t masks) {
+  auto put = [&](uint32_t item, int16_t code) { MarkTablePut(api, t, endFrom, item, code); };
   if (wordSize == 1) {
     put(pageWords == 512 ? 5 : 0, BadBlockMgr::BBMARK_CODE_LOW_GOOD);
     if (valid != 0) put(offset, BadBlockMgr::BBMARK_CODE_LOW_GOOD);

@@ -4,10 +4,13 @@
 
 namespace bbmcore {
 
-int ReportOutsideArea(BadBlockMgr& s, const char* file, const char* who, uint16_t dutMask, uint32_t blk, uint32_t start,
-                      uint32_t count) {
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("ProtectedArea");  // host errors raised here name this file
+}  // namespace
+
+int ReportOutsideArea(BadBlockMgr& s, const char* who, uint16_t dutMask, uint32_t blk, uint32_t start, uint32_t count) {
   if (!s.m_initialized) {
-    s.m_flashapi_p->ErrorThrow(TC_ASSERT, __LINE__, file, "not intialized");
+    s.m_flashapi_p->ErrorThrow(TC_ASSERT, __LINE__, kFile, "not intialized");
     return 1;
   }
   const bool inside = blk >= start && uint64_t{blk} < uint64_t{start} + count;

@@ -16,8 +16,9 @@
 namespace bbmcore {
 
 namespace {
-constexpr uint32_t kFrontPages = 24;  // pages ppb - 24 .. ppb - 2 of block 0 (force fill)
-}
+constexpr const char* kFile = BBM_SRC_FILE("RelocationScheme");  // host errors raised here name this file
+constexpr uint32_t kFrontPages = 24;                             // pages ppb - 24 .. ppb - 2 of block 0 (force fill)
+}  // namespace
 
 RelocationScheme::RelocationScheme(const BB_SCHEME_PARAMS& p, const RelocPolicy& policy)
     : BadBlockMgr(p, policy.file), m_policy(policy) {
@@ -37,10 +38,11 @@ RelocationScheme::~RelocationScheme() {
 
 uint32_t ReadReservedCount(BadBlockMgr& s, const char* key, uint32_t preset) {
   uint32_t v = preset;
-  if (!s.m_flashapi_p->SFValueGet(key, &v)) s.ErrorF(TC_JOB_SETUP, __LINE__, "Missed Special Feature '%s'", key);
-  if (v > s.m_dev_blocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "the value of '%s' is over range!", key);
+  if (!s.m_flashapi_p->SFValueGet(key, &v)) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Missed Special Feature '%s'", key);
+  if (v > s.m_dev_blocks) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "the value of '%s' is over range!", key);
   // The table, 4 + 4 R bytes, must leave room in the main area.
-  if (4ull * v + 4 >= s.m_mainarea_sz_bytes) s.ErrorF(TC_JOB_SETUP, __LINE__, "No Enough space for the BB table\n");
+  if (4ull * v + 4 >= s.m_mainarea_sz_bytes)
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "No Enough space for the BB table\n");
   platform::kernel::DebugPrintf("Number of Reserved blocks=#%d\n", static_cast<int>(v));
   return v;
 }
@@ -49,7 +51,8 @@ int RelocationScheme::Initialize() {
   platform::kernel::DebugPrintf("%s::Initialize () m_dev_word_size = #%dByte\n", m_policy.debugName,
                                 static_cast<int>(m_dev_word_size));
   const int r = BadBlockMgr::Initialize();
-  if (m_spare_sz_bytes != 64) ErrorF(TC_JOB_SETUP, __LINE__, "Only Large page devices supportted by this BBM now");
+  if (m_spare_sz_bytes != 64)
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Only Large page devices supportted by this BBM now");
   const uint32_t n = m_dev_blocks;
   uint32_t v = 0;
   if (m_policy.pool == RelocPolicy::kMonPool) {
@@ -64,7 +67,7 @@ int RelocationScheme::Initialize() {
     m_NextBlock = n;
     if (m_flashapi_p->SFValueGet("MON: Next Block of Reserved Area", &v)) {
       if (v < m_Reserved || v > n) {
-        ErrorF(TC_JOB_SETUP, __LINE__, "the value of 'MON: Next Block of Reserved Area' is over range!");
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__, "the value of 'MON: Next Block of Reserved Area' is over range!");
       }
       m_NextBlock = v;
     }
@@ -75,7 +78,7 @@ int RelocationScheme::Initialize() {
     if (m_flashapi_p->SFValueGet("Reserved block direction", &v)) m_Downward = v == 1;
     ReadSettings();
     if (m_flashapi_p->SFValueGet(m_spec_func_RBA_start, &v)) {
-      if (v >= n) ErrorF(TC_JOB_SETUP, __LINE__, "the value of '%s' is over range!", m_spec_func_RBA_start);
+      if (v >= n) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "the value of '%s' is over range!", m_spec_func_RBA_start);
       m_AreaStart = v;
       m_AreaEnd = uint64_t{v} + m_Reserved < n ? v + m_Reserved : n;
     }
@@ -101,7 +104,8 @@ int RelocationScheme::Initialize() {
   for (uint32_t b = m_PoolFirst; b < m_PoolEnd; ++b) m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
   m_flashapi_p->SectorMapCommit();
   if (m_pTablePage[0] == nullptr) {
-    SocketPagesAlloc(m_pTablePage, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, "No Enough memory allocated\n");
+    SocketPagesAlloc(m_pTablePage, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, "No Enough memory allocated\n",
+                     kFile);
   }
   return r;
 }
@@ -176,7 +180,7 @@ void RelocationScheme::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t)
     // A socket the pool could not serve gets no block at all.
     phys[i] = m_Failed[i] ? kNoBlock : e != nullptr ? e->repl_blk : log;
     if (phys[i] != kNoBlock && phys[i] >= m_dev_blocks) {
-      ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+      ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
       return;
     }
   }
@@ -185,7 +189,7 @@ void RelocationScheme::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t)
 void RelocationScheme::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   const uint32_t ppb = m_pages_per_blk;
   if (blk >= NumBlocksProgGet() || page >= ppb) {
-    ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+    ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
     return;
   }
   BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);

@@ -6,6 +6,10 @@
 
 namespace bbmcore {
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("SkipRule");  // host errors raised here name this file
+}  // namespace
+
 uint64_t SkipWalk(const BadBlockMgr::BadBlkTable* list, uint32_t cnt, uint32_t log, uint32_t start) {
   if (list == nullptr) cnt = 0;
   uint64_t phys = log;
@@ -24,8 +28,7 @@ uint64_t SkipWalk(const BadBlockMgr::BadBlkTable* list, uint32_t cnt, uint32_t l
   }
 }
 
-void SkipRuleTranslate(const BadBlockMgr& s, const SkipRule& rule, const char* file, uint32_t log, uint32_t* phys,
-                       uint32_t start) {
+void SkipRuleTranslate(const BadBlockMgr& s, const SkipRule& rule, uint32_t log, uint32_t* phys, uint32_t start) {
   if (rule.pinBlock0 && log == 0) {
     for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) phys[i] = 0;
     return;
@@ -35,7 +38,7 @@ void SkipRuleTranslate(const BadBlockMgr& s, const SkipRule& rule, const char* f
     const uint64_t p = SkipWalk(s.m_bad_blk_list_p[i], s.m_bad_blk_cnt[i], log, start);
     phys[i] = static_cast<uint32_t>(std::min<uint64_t>(p, 0xFFFFFFFFu));
     if (p >= s.m_dev_blocks && (active & (1u << i))) {
-      s.m_flashapi_p->ErrorThrow(TC_ADDR_RANGE, __LINE__, file, nullptr);
+      s.m_flashapi_p->ErrorThrow(TC_ADDR_RANGE, __LINE__, kFile, nullptr);
       return;
     }
   }

@@ -8,11 +8,11 @@
 //     (log - start)-th good block counted from start; bad blocks below start
 //     are never passed over. 64-bit, so it never wraps.
 //
-//   SkipRuleTranslate(scheme, rule, file, log, phys, start)
+//   SkipRuleTranslate(scheme, rule, log, phys, start)
 //     The walk on all four DUTs into phys[4], with the rule's options:
 //     - pinBlock0: logical 0 is physical 0 on every DUT, lists unread (a bad
 //       block 0 still counts when later blocks are walked from start 0);
-//     - scope: error 40 (no text, under the caller's unit `file`) when a
+//     - scope: error 40 (no text) when a
 //       result reaches the device end on any DUT (kAnyDut), or only on an
 //       active one (kActiveDuts; an inactive DUT keeps the clipped value).
 //     Zoned schemes call it with the zone's first block as `start` and the
@@ -46,7 +46,7 @@ inline constexpr SkipRule kSkipAnyDut{SkipRule::kAnyDut, false};
 inline constexpr SkipRule kSkipActiveDuts{SkipRule::kActiveDuts, false};
 inline constexpr SkipRule kSkipPinned0{SkipRule::kAnyDut, true};
 
-void SkipRuleTranslate(const BadBlockMgr& scheme, const SkipRule& rule, const char* file, uint32_t log, uint32_t* phys,
+void SkipRuleTranslate(const BadBlockMgr& scheme, const SkipRule& rule, uint32_t log, uint32_t* phys,
                        uint32_t start = 0);
 
 uint32_t SkipProgBlocks(const BadBlockMgr& scheme);

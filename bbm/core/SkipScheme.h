@@ -37,7 +37,7 @@ class SkipScheme : public BadBlockMgr {
   uint32_t NumBlocksProgGet() override { return SkipProgBlocks(*this); }
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
   virtual void BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start) {
-    SkipRuleTranslate(*this, S.rule, S.file, log, phys, start);
+    SkipRuleTranslate(*this, S.rule, log, phys, start);
   }
 
  protected:

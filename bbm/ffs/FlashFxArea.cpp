@@ -6,6 +6,10 @@
 #include "bbm/core/ReservePool.h"
 #include "frame/LM_Phapi.h"
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("FlashFxArea");  // host errors raised here name this file
+}  // namespace
+
 void FlashFxArea::Setup(BadBlockMgr& s, uint16_t line, bool mapHoldsReserve) {
   FlashProgAPI* api = s.m_flashapi_p;
   for (uint32_t& n : s.m_bad_blk_cnt) n = 0;
@@ -95,8 +99,8 @@ void FlashFxArea::PageData(BadBlockMgr& s, uint32_t blk, uint32_t page, BadBlock
     return;
   }
   const uint32_t copy = blk - m_bmp_log_blk;
-  if (copy >= 2) s.ErrorF(TC_ASSERT, __LINE__, "assert failed: bmp_copy<2 && bmp_copy>=0");
-  if (page >= s.m_pages_per_blk) s.ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  if (copy >= 2) s.ErrorF(kFile, TC_ASSERT, __LINE__, "assert failed: bmp_copy<2 && bmp_copy>=0");
+  if (page >= s.m_pages_per_blk) s.ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
   if (page != 0) {
     mode = BadBlockMgr::DATA_MODE_SHARED;
     for (uint32_t i = 0; i < kSockets; ++i) ptr[i] = m_blank_page_buf;
@@ -166,7 +170,7 @@ uint32_t FlashFxArea::BlockMapGenerate(BadBlockMgr& s, uint32_t dut, bool fromTo
     if (list[j].bad_blk >= reserveFrom) continue;
     while (c >= int64_t{reserveFrom} && m_map[top - c] != ffx::kMapFree) --c;
     // The limit checks leave enough free reserved blocks: a guard only.
-    if (c < int64_t{reserveFrom}) s.ErrorF(TC_JOB_SETUP, __LINE__, "BlockMapGenerate found too many blocks!\n");
+    if (c < int64_t{reserveFrom}) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "BlockMapGenerate found too many blocks!\n");
     list[j].repl_blk = static_cast<uint32_t>(c);
     m_map[top - c] = 0x80000000u + list[j].bad_blk;
     --c;
@@ -242,7 +246,7 @@ bool FlashFxArea::FailReserve(BadBlockMgr& s, uint32_t dut, uint32_t n) const {
 void FlashFxArea::MapTake(BadBlockMgr& s) {
   if (m_map == nullptr)
     m_map = static_cast<uint32_t*>(s.m_flashapi_p->MemAlloc(4 * ffx::MapEntries(s.m_mainarea_sz_bytes)));
-  if (m_map == nullptr) s.ErrorF(TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
+  if (m_map == nullptr) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
 }
 
 void FlashFxArea::MapDrop(BadBlockMgr& s) {

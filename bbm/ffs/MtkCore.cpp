@@ -8,6 +8,12 @@
 
 namespace mtk {
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("MtkCore");  // host errors raised here name this file
+// A line-taking helper raises under its caller's file.
+const char* Raiser(const BadBlockMgr& s, const char* file) { return file != nullptr ? file : s.UnitFile(); }
+}  // namespace
+
 const char* const kFsLine = "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n";
 
 Served Fail(const BadBlockMgr& s, uint32_t dut, const char* fmt, ...) {
@@ -80,16 +86,18 @@ uint32_t FsBadCount(const BadBlockMgr& s, uint32_t dut, const FsPlan& fs) {
   return n;
 }
 
-void CheckPlacement(const BadBlockMgr& s, const FsPlan& fs, uint16_t line) {
+void CheckPlacement(const BadBlockMgr& s, const FsPlan& fs, uint16_t line, const char* file) {
   const uint64_t capacity = uint64_t{kRegionUsable} * fs.regions;
   uint32_t region = 0;
   for (uint32_t l = 0; l < fs.blocks; ++l) {
     const uint32_t v = fs.placement[l];
     if (v >= capacity)
-      s.ErrorF(TC_JOB_SETUP, line, "Image Error: placement value %u of FS block %u is outside the FS regions",
-               static_cast<unsigned>(v), static_cast<unsigned>(l));
+      s.ErrorF(Raiser(s, file), TC_JOB_SETUP, line,
+               "Image Error: placement value %u of FS block %u is outside the FS regions", static_cast<unsigned>(v),
+               static_cast<unsigned>(l));
     if (v / kRegionUsable < region)
-      s.ErrorF(TC_JOB_SETUP, line, "Image Error: placement value %u of FS block %u goes back to an earlier region",
+      s.ErrorF(Raiser(s, file), TC_JOB_SETUP, line,
+               "Image Error: placement value %u of FS block %u goes back to an earlier region",
                static_cast<unsigned>(v), static_cast<unsigned>(l));
     region = v / kRegionUsable;
   }
@@ -161,33 +169,35 @@ void Fmd5ParseHeader(const uint8_t* h, bool wide, Fmd5Region& g) {
   g.tableSize = word(7);
 }
 
-void Fmd5CheckHeader(const BadBlockMgr& s, const Fmd5Region& g, uint64_t tableCap, const char* prefix, uint16_t line) {
+void Fmd5CheckHeader(const BadBlockMgr& s, const Fmd5Region& g, uint64_t tableCap, const char* prefix, uint16_t line,
+                     const char* file) {
   const unsigned at = static_cast<unsigned>(g.r0);
   const uint64_t blockBytes = uint64_t{s.m_page_sz_bytes} * s.m_pages_per_blk;
   if (g.groups == 0 || g.groups > 8)
-    s.ErrorF(TC_JOB_SETUP, line, "%s: region at %u has GroupNum %u", prefix, at, static_cast<unsigned>(g.groups));
+    s.ErrorF(Raiser(s, file), TC_JOB_SETUP, line, "%s: region at %u has GroupNum %u", prefix, at,
+             static_cast<unsigned>(g.groups));
   if (g.entries > s.m_dev_blocks || g.data > g.entries || kFmd5HeaderBytes + uint64_t{g.entries} * 4 > blockBytes)
-    s.ErrorF(TC_JOB_SETUP, line, "%s: region at %u has %u table entries for %u data blocks", prefix, at,
-             static_cast<unsigned>(g.entries), static_cast<unsigned>(g.data));
+    s.ErrorF(Raiser(s, file), TC_JOB_SETUP, line, "%s: region at %u has %u table entries for %u data blocks", prefix,
+             at, static_cast<unsigned>(g.entries), static_cast<unsigned>(g.data));
   if (g.tableSize > tableCap || g.tableSize < 2 * uint64_t{g.data} + 16)
-    s.ErrorF(TC_JOB_SETUP, line, "%s: region at %u has a mapping table of %u bytes", prefix, at,
+    s.ErrorF(Raiser(s, file), TC_JOB_SETUP, line, "%s: region at %u has a mapping table of %u bytes", prefix, at,
              static_cast<unsigned>(g.tableSize));
 }
 
-void Fmd5CheckTable(const BadBlockMgr& s, const Fmd5Region& g, const char* prefix, uint16_t line) {
+void Fmd5CheckTable(const BadBlockMgr& s, const Fmd5Region& g, const char* prefix, uint16_t line, const char* file) {
   const unsigned at = static_cast<unsigned>(g.r0);
   for (uint32_t e = 0; e < g.entries; ++e) {
     if ((g.table[e] >> 8) >= s.m_dev_blocks)
-      s.ErrorF(TC_JOB_SETUP, line, "%s: region at %u names block %u", prefix, at,
+      s.ErrorF(Raiser(s, file), TC_JOB_SETUP, line, "%s: region at %u names block %u", prefix, at,
                static_cast<unsigned>(g.table[e] >> 8));
     if (e < g.data && (g.table[e] & 0xFFu) >= g.groups)
-      s.ErrorF(TC_JOB_SETUP, line, "%s: region at %u: data block %u in group %u", prefix, at, static_cast<unsigned>(e),
-               static_cast<unsigned>(g.table[e] & 0xFFu));
+      s.ErrorF(Raiser(s, file), TC_JOB_SETUP, line, "%s: region at %u: data block %u in group %u", prefix, at,
+               static_cast<unsigned>(e), static_cast<unsigned>(g.table[e] & 0xFFu));
   }
 }
 
-uint8_t* SnapshotSelection(BadBlockMgr& s, uint32_t end, uint16_t line) {
-  uint8_t* bits = static_cast<uint8_t*>(Take(s, (uint64_t{end} + 7) / 8 + 1, "the selection", line));
+uint8_t* SnapshotSelection(BadBlockMgr& s, uint32_t end, uint16_t line, const char* file) {
+  uint8_t* bits = static_cast<uint8_t*>(Take(s, (uint64_t{end} + 7) / 8 + 1, "the selection", line, file));
   std::memset(bits, 0, (end + 7) / 8 + 1);
   for (uint32_t b = 0; b < end; ++b)
     if (s.m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, b)) bits[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
@@ -223,13 +233,13 @@ Served CheckDistinct(const BadBlockMgr& s, uint32_t dut, const uint32_t* map, co
 }
 
 void Translate(const BadBlockMgr& s, const uint32_t* const* maps, uint32_t log, uint32_t* phys) {
-  if (log >= s.m_dev_blocks) s.ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  if (log >= s.m_dev_blocks) s.ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) phys[i] = At(s, maps[i], log);
 }
 
-void* Take(BadBlockMgr& s, uint64_t bytes, const char* what, uint16_t line) {
+void* Take(BadBlockMgr& s, uint64_t bytes, const char* what, uint16_t line, const char* file) {
   void* p = bytes <= 0xFFFFFFFFu ? s.m_flashapi_p->MemAlloc(static_cast<uint32_t>(bytes)) : nullptr;
-  if (p == nullptr) s.ErrorF(TC_JOB_SETUP, line, "Not enough memory for %s", what);
+  if (p == nullptr) s.ErrorF(Raiser(s, file), TC_JOB_SETUP, line, "Not enough memory for %s", what);
   return p;
 }
 
@@ -237,9 +247,10 @@ void Give(BadBlockMgr& s, void* p) {
   if (p != nullptr) s.m_flashapi_p->MemFree(p);
 }
 
-void ImageRead(BadBlockMgr& s, uint64_t offset, void* dst, uint32_t n, const char* what, uint16_t line) {
+void ImageRead(BadBlockMgr& s, uint64_t offset, void* dst, uint32_t n, const char* what, uint16_t line,
+               const char* file) {
   if (offset + n > 0xFFFFFFFFu || s.m_flashapi_p->ImageBufGet(static_cast<uint32_t>(offset), &dst, n) < n)
-    s.ErrorF(TC_JOB_SETUP, line, "Image Error: %s is outside the image", what);
+    s.ErrorF(Raiser(s, file), TC_JOB_SETUP, line, "Image Error: %s is outside the image", what);
 }
 
 }  // namespace mtk

@@ -89,7 +89,7 @@ extern const char* const kFsLine;  // count, socket, allowed
 // The region of every placement value on a part without bad blocks must not
 // go back, and every value must lie inside the regions: 553 "Image Error: ..."
 // otherwise.
-void CheckPlacement(const BadBlockMgr& s, const FsPlan& fs, uint16_t line);
+void CheckPlacement(const BadBlockMgr& s, const FsPlan& fs, uint16_t line, const char* file = nullptr);
 // Every socket with more bad blocks in the regions than they allow is failed
 // with kFsLine (failed[i] set); true when the host asked to stop.
 bool FailCrowdedFs(const BadBlockMgr& s, const FsPlan& fs, bool* failed);
@@ -137,10 +137,12 @@ void Fmd5ParseHeader(const uint8_t* h, bool wide, Fmd5Region& g);
 // and no fewer entries than data blocks, a mapping table of at least a u16
 // per data block and the 16 bytes of group counters and at most `tableCap`
 // bytes. 553 "<prefix>: region at <r0> ..." otherwise.
-void Fmd5CheckHeader(const BadBlockMgr& s, const Fmd5Region& g, uint64_t tableCap, const char* prefix, uint16_t line);
+void Fmd5CheckHeader(const BadBlockMgr& s, const Fmd5Region& g, uint64_t tableCap, const char* prefix, uint16_t line,
+                     const char* file = nullptr);
 // Every entry of the loaded block table names a block of the device, and a
 // data block's entry a group of the region: 553 as above otherwise.
-void Fmd5CheckTable(const BadBlockMgr& s, const Fmd5Region& g, const char* prefix, uint16_t line);
+void Fmd5CheckTable(const BadBlockMgr& s, const Fmd5Region& g, const char* prefix, uint16_t line,
+                    const char* file = nullptr);
 // The highest entry x, floor <= x < below, of group 0 whose block `usable`
 // accepts (a block for the mapping table); kNoBlock when there is none.
 template <class Usable>
@@ -153,7 +155,7 @@ uint32_t Fmd5TableEntry(const Fmd5Region& g, uint32_t floor, uint32_t below, Usa
 }
 
 // Programmed code blocks (selected below `end`), bit per block, host memory.
-uint8_t* SnapshotSelection(BadBlockMgr& s, uint32_t end, uint16_t line);
+uint8_t* SnapshotSelection(BadBlockMgr& s, uint32_t end, uint16_t line, const char* file = nullptr);
 inline bool Selected(const uint8_t* bits, uint32_t b) { return bits != nullptr && (bits[b / 8] >> (b % 8) & 1u) != 0; }
 // A programmed code block at or above the FS start fails the socket:
 // "FS Image start after %d, on DUT%d, currently %d \n".
@@ -187,8 +189,11 @@ void ServePages(const BadBlockMgr& s, const uint32_t* const* maps, uint8_t* cons
   }
 }
 
+// The helpers below that take a `line` raise at it under `file`, the caller's
+// file (null: the running scheme's unit).
+//
 // Host memory taken and checked: 553 naming the buffer.
-void* Take(BadBlockMgr& s, uint64_t bytes, const char* what, uint16_t line);
+void* Take(BadBlockMgr& s, uint64_t bytes, const char* what, uint16_t line, const char* file = nullptr);
 void Give(BadBlockMgr& s, void* p);
 template <class T>
 void Give(BadBlockMgr& s, T*& p) {
@@ -202,6 +207,7 @@ void Give(BadBlockMgr& s, T* (&perSocket)[BadBlockMgr::MAX_SOCKET_NUM]) {
 
 // Reads `n` bytes of the image at `offset` into `dst`: 553 "Image Error: <what>
 // is outside the image" when the image is shorter.
-void ImageRead(BadBlockMgr& s, uint64_t offset, void* dst, uint32_t n, const char* what, uint16_t line);
+void ImageRead(BadBlockMgr& s, uint64_t offset, void* dst, uint32_t n, const char* what, uint16_t line,
+               const char* file = nullptr);
 
 }  // namespace mtk

@@ -10,6 +10,7 @@ using bbmformat::MtkForm;
 using bbmformat::MtkTag;
 
 namespace {
+constexpr const char* kFile = BBM_SRC_FILE("MtkFileTrans");  // host errors raised here name this file
 constexpr uint32_t kPartitions = 16;
 }  // namespace
 
@@ -38,11 +39,11 @@ void MtkFileTrans::ReadTable() {
       mpf::ReadPartitionKeys(*this, "MTK Partition %u", n + 1, n, trans, 4);
     }
     if (m_dwPartStart[n] > m_dev_blocks && m_dwPartStart[n] != mtk::kUnused)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition Address exceeds device size.");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition Address exceeds device size.");
     if (found || m_dwPartCodeFlag[n] != 0) continue;
     found = true;
     if (n == 0)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system partition is partition 1");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system partition is partition 1");
     if (m_dwPartStart[n] == mtk::kUnused) {
       m_FS_Start = m_dev_blocks;
       continue;
@@ -53,7 +54,7 @@ void MtkFileTrans::ReadTable() {
     m_Codepart_num = n;
     m_logical_blk_num = m_policy.fdm45 ? m_dwPartMaxBlocks[n] : m_dwPartMFlag[n];
   }
-  if (!found) ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: no partition with CodeFlag 0");
+  if (!found) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: no partition with CodeFlag 0");
 }
 
 mtk::CodePlan MtkFileTrans::Plan() const {
@@ -80,33 +81,36 @@ void MtkFileTrans::Validate() {
   const uint64_t r = m_region_num;
   if (m_bFSValid != 0) {
     if (s + l + r > d)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system blocks pass the device");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system blocks pass the device");
     if (s + mtk::kRegionBlocks * r > d)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system regions pass the device");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system regions pass the device");
     if (l > mtk::kRegionUsable * r)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: more file-system blocks than its regions hold");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+             "Partition table not supported: more file-system blocks than its regions hold");
   }
   if (Fota()) {
     for (uint32_t k = 0; k < m_Codepart_num; ++k)
       if (m_dwPartCodeFlag[k] != 1)
-        ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: CodeFlag %u of partition %u",
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: CodeFlag %u of partition %u",
                static_cast<unsigned>(m_dwPartCodeFlag[k]), static_cast<unsigned>(k + 1));
     const mtk::CodePlan plan = Plan();
     for (uint32_t k = plan.packFrom; k < plan.packEnd; ++k) {
       if (!Used(k - 1) || !Used(k))
-        ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: partition %u is unused in the packed area",
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+               "Partition table not supported: partition %u is unused in the packed area",
                static_cast<unsigned>(Used(k - 1) ? k + 1 : k));
       if (m_dwPartStart[k] < uint64_t{m_dwPartStart[k - 1]} + m_dwPartSize[k - 1])
-        ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: partitions %u and %u overlap",
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: partitions %u and %u overlap",
                static_cast<unsigned>(k), static_cast<unsigned>(k + 1));
       if (uint64_t{m_dwPartStart[k]} + m_dwPartSize[k] > s)
-        ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: partition %u passes the file-system start",
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+               "Partition table not supported: partition %u passes the file-system start",
                static_cast<unsigned>(k + 1));
     }
   }
   const bool large = m_page_size == 2048;
   if (m_mainarea_sz_bytes < 512 || m_spare_sz_bytes < bbmformat::MtkSpareMinBytes(large))
-    ErrorF(TC_JOB_SETUP, __LINE__, "Page size not supported by the MediaTek pages");
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Page size not supported by the MediaTek pages");
 }
 
 void MtkFileTrans::Select() {
@@ -135,37 +139,39 @@ int MtkFileTrans::Initialize() {
   if (BadBlockMgr::Initialize() != 0) return 1;
   ReadTable();
   if (m_policy.fdm45) {
-    SFValueGetPrivate("Version", &m_Version, __LINE__, UnitFile());
-    SFValueGetPrivate("Feature set", &m_Feature, __LINE__, UnitFile());
+    SFValueGetPrivate("Version", &m_Version, __LINE__, kFile);
+    SFValueGetPrivate("Feature set", &m_Feature, __LINE__, kFile);
   }
   Validate();
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
     if (m_dwBlockMap[i] == nullptr) {
-      m_dwBlockMap[i] = static_cast<uint32_t*>(mtk::Take(*this, uint64_t{m_dev_blocks} * 4, "m_dwBlockMap", __LINE__));
+      m_dwBlockMap[i] =
+          static_cast<uint32_t*>(mtk::Take(*this, uint64_t{m_dev_blocks} * 4, "m_dwBlockMap", __LINE__, kFile));
       std::memset(m_dwBlockMap[i], 0xFF, size_t{m_dev_blocks} * 4);
     }
     if (m_pPageBuf[i] == nullptr) {
-      m_pPageBuf[i] = static_cast<uint8_t*>(mtk::Take(*this, m_page_sz_bytes, "m_pPageBuf", __LINE__));
+      m_pPageBuf[i] = static_cast<uint8_t*>(mtk::Take(*this, m_page_sz_bytes, "m_pPageBuf", __LINE__, kFile));
       std::memset(m_pPageBuf[i], 0xFF, m_page_sz_bytes);
     }
     if (m_bFSValid != 0 && m_BadBlksInRegion[i] == nullptr) {
-      m_BadBlksInRegion[i] =
-          static_cast<uint32_t*>(mtk::Take(*this, uint64_t{m_region_num} * 4 + 4, "m_BadBlksInRegion", __LINE__));
+      m_BadBlksInRegion[i] = static_cast<uint32_t*>(
+          mtk::Take(*this, uint64_t{m_region_num} * 4 + 4, "m_BadBlksInRegion", __LINE__, kFile));
       std::memset(m_BadBlksInRegion[i], 0, size_t{m_region_num} * 4 + 4);
     }
   }
   if (m_bFSValid != 0) {
     const uint32_t l = m_logical_blk_num;
-    m_placement = static_cast<uint32_t*>(mtk::Take(*this, uint64_t{l} * 4 + 4, "the FS placement table", __LINE__));
+    m_placement =
+        static_cast<uint32_t*>(mtk::Take(*this, uint64_t{l} * 4 + 4, "the FS placement table", __LINE__, kFile));
     const uint64_t at = uint64_t{m_FS_Start + l + m_region_num} * m_pages_per_blk * m_page_sz_bytes;
-    if (l != 0) mtk::ImageRead(*this, at, m_placement, l * 4, "the FS placement table", __LINE__);
+    if (l != 0) mtk::ImageRead(*this, at, m_placement, l * 4, "the FS placement table", __LINE__, kFile);
     const uint8_t* raw = reinterpret_cast<const uint8_t*>(m_placement);
     for (uint32_t k = 0; k < l; ++k) m_placement[k] = GetLE32(raw + 4 * k);
-    mtk::CheckPlacement(*this, Fs(), __LINE__);
+    mtk::CheckPlacement(*this, Fs(), __LINE__, kFile);
   }
   Select();
-  m_selected = mtk::SnapshotSelection(*this, m_dev_blocks, __LINE__);
-  m_seen = static_cast<uint8_t*>(mtk::Take(*this, uint64_t{m_dev_blocks} / 8 + 1, "the block check", __LINE__));
+  m_selected = mtk::SnapshotSelection(*this, m_dev_blocks, __LINE__, kFile);
+  m_seen = static_cast<uint8_t*>(mtk::Take(*this, uint64_t{m_dev_blocks} / 8 + 1, "the block check", __LINE__, kFile));
   return 0;
 }
 

@@ -11,6 +11,7 @@ using bbmformat::MtkForm;
 using bbmformat::MtkTag;
 
 namespace {
+constexpr const char* kFile = BBM_SRC_FILE("MtkZph");  // host errors raised here name this file
 constexpr uint32_t kMaxPartitions = 16;
 constexpr uint32_t kExHeaderBytes = 128;
 constexpr uint32_t kRecordBytes = 10;
@@ -47,7 +48,7 @@ void MtkZph::ReadMain(uint64_t mainOffset, uint8_t* dst, uint32_t n, const char*
     const uint64_t page = mainOffset / m;
     const uint32_t in = static_cast<uint32_t>(mainOffset % m);
     const uint32_t part = n < m - in ? n : m - in;
-    mtk::ImageRead(*this, page * m_page_sz_bytes + in, dst, part, what, __LINE__);
+    mtk::ImageRead(*this, page * m_page_sz_bytes + in, dst, part, what, __LINE__, kFile);
     dst += part;
     mainOffset += part;
     n -= part;
@@ -55,37 +56,37 @@ void MtkZph::ReadMain(uint64_t mainOffset, uint8_t* dst, uint32_t n, const char*
 }
 
 void MtkZph::ReadSettings() {
-  SFValueGetPrivate("FMD Version", &m_FMD_Version, __LINE__, UnitFile());
-  SFValueGetPrivate("ECC Version", &m_ECC_Version, __LINE__, UnitFile());
-  SFValueGetPrivate("Feature set", &m_Feature, __LINE__, UnitFile());
-  if (Lf() == 0) ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: layout 0 maps no code block");
+  SFValueGetPrivate("FMD Version", &m_FMD_Version, __LINE__, kFile);
+  SFValueGetPrivate("ECC Version", &m_ECC_Version, __LINE__, kFile);
+  SFValueGetPrivate("Feature set", &m_Feature, __LINE__, kFile);
+  if (Lf() == 0) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: layout 0 maps no code block");
   if (Fmd5() && Lf() != 1)
-    ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: FMD5 needs the extended-header layout");
-  if (Fmd5()) SFValueGetPrivate("Map Table Offset", &m_Map_Table_Offset, __LINE__, UnitFile());
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: FMD5 needs the extended-header layout");
+  if (Fmd5()) SFValueGetPrivate("Map Table Offset", &m_Map_Table_Offset, __LINE__, kFile);
   m_FS_Start_L = m_dev_blocks;
   if (Lf() == 1) {
     uint32_t ex = 0;
-    SFValueGetPrivate("Ex-Header Block", &ex, __LINE__, UnitFile());
+    SFValueGetPrivate("Ex-Header Block", &ex, __LINE__, kFile);
     m_ex_header0 = ex & 0xFFFFu;
     m_ex_header1 = ex >> 16;
-    SFValueGetPrivate("Ex-Header Addr", &m_ex_addr, __LINE__, UnitFile());
+    SFValueGetPrivate("Ex-Header Addr", &m_ex_addr, __LINE__, kFile);
   } else {
     uint32_t fs = 0;
-    SFValueGetPrivate("FielSystem Start Block", &fs, __LINE__, UnitFile());
+    SFValueGetPrivate("FielSystem Start Block", &fs, __LINE__, kFile);
     if (fs != mtk::kUnused) {
       m_FS_Start_L = fs;
       m_bFSValid = 1;
-      SFValueGetPrivate("Map Table Offset", &m_Map_Table_Offset, __LINE__, UnitFile());
-      SFValueGetPrivate("FielSystem Start Physical Block", &m_FS_Start_P, __LINE__, UnitFile());
-      SFValueGetPrivate("FileSystem Physical number of Blocks", &m_FS_Phys_Blocks, __LINE__, UnitFile());
+      SFValueGetPrivate("Map Table Offset", &m_Map_Table_Offset, __LINE__, kFile);
+      SFValueGetPrivate("FielSystem Start Physical Block", &m_FS_Start_P, __LINE__, kFile);
+      SFValueGetPrivate("FileSystem Physical number of Blocks", &m_FS_Phys_Blocks, __LINE__, kFile);
       m_region_num = m_FS_Phys_Blocks / mtk::kRegionBlocks;
     }
   }
   uint32_t count = 0;
   m_flashapi_p->SFValueGet("Max Partitions", &count);
-  if (count == 0) ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: Number of Partitions set to 0.");
+  if (count == 0) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: Number of Partitions set to 0.");
   if (count > kMaxPartitions)
-    ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: %u partitions, at most 16",
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: %u partitions, at most 16",
            static_cast<unsigned>(count));
   m_num_partitions = count;
   m_num_code_partitions = count;
@@ -99,7 +100,7 @@ void MtkZph::ReadSettings() {
     // A Start of the device size is no block either; taken as unused it
     // would drop the partition (and the pages it carries) without a word.
     if (m_dwPartitionStartBlock[d] >= m_dev_blocks && m_dwPartitionStartBlock[d] != mtk::kUnused)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition Address exceeds device size.");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition Address exceeds device size.");
     if (Lf() == 1 && !fsFound && Attr(d, kAttrFs)) {
       fsFound = true;
       m_num_code_partitions = d;
@@ -111,16 +112,17 @@ void MtkZph::ReadSettings() {
     // The first FS partition's start ends the code area: every code gap is
     // deselected up to it, so it must be a block of the device.
     if (!Used(m_num_code_partitions))
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: file-system partition %u is unused",
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: file-system partition %u is unused",
              static_cast<unsigned>(m_num_code_partitions));
     m_FS_Start_L = m_dwPartitionStartBlock[m_num_code_partitions];
   }
   const uint32_t cp = m_num_code_partitions;
   if (Lf() == 1) {
     for (uint32_t i = 0; cp != 0 && i + 1 < cp; ++i) {
-      if (m_policy.v306 && Attr(i, kAttrB)) ErrorF(TC_JOB_SETUP, __LINE__, "B-Image is not the last code image");
+      if (m_policy.v306 && Attr(i, kAttrB)) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "B-Image is not the last code image");
       if (!Attr(i, kAttrU)) continue;
-      if (!m_policy.v306 || !Attr(cp - 1, kAttrB)) ErrorF(TC_JOB_SETUP, __LINE__, "U-Image is not the last code image");
+      if (!m_policy.v306 || !Attr(cp - 1, kAttrB))
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__, "U-Image is not the last code image");
       m_uImageIdx = static_cast<int32_t>(i);
     }
   }
@@ -128,64 +130,69 @@ void MtkZph::ReadSettings() {
 
 void MtkZph::Validate() {
   const uint64_t d = m_dev_blocks;
-  if (!Used(0)) ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: partition 0 is unused");
+  if (!Used(0)) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: partition 0 is unused");
   for (uint32_t k = 0; k < m_num_partitions; ++k)
     if (Used(k) && uint64_t{m_dwPartitionStartBlock[k]} + m_dwPartitionSize[k] > d)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: partition %u passes the device",
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: partition %u passes the device",
              static_cast<unsigned>(k));
   if (!Fmd5()) {
     const mtk::CodePlan plan = Plan();
     for (uint32_t k = plan.packFrom; k < plan.packEnd; ++k) {
       if (!Used(k - 1) || !Used(k))
-        ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: partition %u is unused in the packed area",
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+               "Partition table not supported: partition %u is unused in the packed area",
                static_cast<unsigned>(Used(k - 1) ? k : k - 1));
       if (m_dwPartitionStartBlock[k] < uint64_t{m_dwPartitionStartBlock[k - 1]} + m_dwPartitionSize[k - 1])
-        ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: partitions %u and %u overlap",
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: partitions %u and %u overlap",
                static_cast<unsigned>(k - 1), static_cast<unsigned>(k));
       if (uint64_t{m_dwPartitionStartBlock[k]} + m_dwPartitionSize[k] > m_FS_Start_L)
-        ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: partition %u passes the file-system start",
-               static_cast<unsigned>(k));
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+               "Partition table not supported: partition %u passes the file-system start", static_cast<unsigned>(k));
     }
   }
   if (Lf() != 1 && m_bFSValid != 0) {
     const uint64_t l = m_logical_blk_num, r = m_region_num;
     if (m_FS_Start_L + l + r > d)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system blocks pass the device");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system blocks pass the device");
     if (m_FS_Start_P + mtk::kRegionBlocks * r > d)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system regions pass the device");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system regions pass the device");
     if (l > mtk::kRegionUsable * r)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: more file-system blocks than its regions hold");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+             "Partition table not supported: more file-system blocks than its regions hold");
   }
   if (Lf() == 1) {
     if (m_ex_header0 >= d || m_ex_header1 >= d ||
         uint64_t{m_ex_addr} + kExHeaderBytes > uint64_t{m_mainarea_sz_bytes} * m_pages_per_blk)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the extended header lies outside its blocks");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+             "Partition table not supported: the extended header lies outside its blocks");
   }
   const bool large = m_mainarea_sz_bytes == 2048;
   if (m_mainarea_sz_bytes < 512 || m_spare_sz_bytes < bbmformat::MtkSpareMinBytes(large))
-    ErrorF(TC_JOB_SETUP, __LINE__, "Page size not supported by the MediaTek pages");
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Page size not supported by the MediaTek pages");
 }
 
 // FMD4: L and the placement values from the map table, and the region
 // header source page before it.
 void MtkZph::ReadFmd4() {
   if (m_FS_Start_P + uint64_t{mtk::kRegionBlocks} * m_region_num > m_dev_blocks)
-    ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system regions pass the device");
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: the file-system regions pass the device");
   uint8_t word[4];
-  mtk::ImageRead(*this, m_Map_Table_Offset, word, 4, "the map table", __LINE__);
+  mtk::ImageRead(*this, m_Map_Table_Offset, word, 4, "the map table", __LINE__, kFile);
   m_logical_blk_num = ImageU32(word);
   if (m_logical_blk_num > mtk::kRegionUsable * m_region_num)
-    ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: more file-system blocks than its regions hold");
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+           "Partition table not supported: more file-system blocks than its regions hold");
   const uint32_t l = m_logical_blk_num;
-  m_placement = static_cast<uint32_t*>(mtk::Take(*this, uint64_t{l} * 4 + 4, "the FS map table", __LINE__));
-  if (l != 0) mtk::ImageRead(*this, uint64_t{m_Map_Table_Offset} + 4, m_placement, l * 4, "the map table", __LINE__);
+  m_placement = static_cast<uint32_t*>(mtk::Take(*this, uint64_t{l} * 4 + 4, "the FS map table", __LINE__, kFile));
+  if (l != 0)
+    mtk::ImageRead(*this, uint64_t{m_Map_Table_Offset} + 4, m_placement, l * 4, "the map table", __LINE__, kFile);
   const uint8_t* raw = reinterpret_cast<const uint8_t*>(m_placement);
   for (uint32_t k = 0; k < l; ++k) m_placement[k] = ImageU32(raw + 4 * k);
   if (m_Map_Table_Offset < m_page_sz_bytes)
-    ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: no pattern page before the map table");
-  m_pattern_data = static_cast<uint8_t*>(mtk::Take(*this, m_page_sz_bytes, "m_pattern_data", __LINE__));
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: no pattern page before the map table");
+  m_pattern_data = static_cast<uint8_t*>(mtk::Take(*this, m_page_sz_bytes, "m_pattern_data", __LINE__, kFile));
   mtk::ImageRead(*this, m_Map_Table_Offset - m_page_sz_bytes, m_pattern_data, m_page_sz_bytes, "the pattern page",
-                 __LINE__);
+                 __LINE__, kFile);
 }
 
 // FMD5: the code map table (its first word the entry count, as FMD4's) and
@@ -195,9 +202,10 @@ void MtkZph::ReadFmd5() {
   ReadMain(m_Map_Table_Offset, word, 4, "the map table");
   m_mapEntries = ImageU32(word);
   if (m_mapEntries > m_dev_blocks)
-    ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the map table has %u entries, more than the device's blocks",
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: the map table has %u entries, more than the device's blocks",
            static_cast<unsigned>(m_mapEntries));
-  m_mapTable = static_cast<uint32_t*>(mtk::Take(*this, uint64_t{m_mapEntries} * 4 + 4, "the map table", __LINE__));
+  m_mapTable =
+      static_cast<uint32_t*>(mtk::Take(*this, uint64_t{m_mapEntries} * 4 + 4, "the map table", __LINE__, kFile));
   if (m_mapEntries != 0)
     ReadMain(uint64_t{m_Map_Table_Offset} + 4, reinterpret_cast<uint8_t*>(m_mapTable), m_mapEntries * 4,
              "the map table");
@@ -205,7 +213,7 @@ void MtkZph::ReadFmd5() {
   for (uint32_t k = 0; k < m_mapEntries; ++k) {
     m_mapTable[k] = ImageU32(raw + 4 * k);
     if (m_mapTable[k] >= m_dev_blocks)
-      ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: map table entry %u names block %u", static_cast<unsigned>(k),
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: map table entry %u names block %u", static_cast<unsigned>(k),
              static_cast<unsigned>(m_mapTable[k]));
   }
   if (m_bFSValid == 0) return;
@@ -219,24 +227,25 @@ void MtkZph::ReadFmd5() {
       const uint64_t end = start + m_dwPartitionSize[k];
       for (uint64_t r0 = start; r0 < end;) {
         uint8_t h[mtk::kFmd5HeaderBytes];
-        mtk::ImageRead(*this, r0 * blockBytes, h, sizeof h, "an FMD5 region header", __LINE__);
+        mtk::ImageRead(*this, r0 * blockBytes, h, sizeof h, "an FMD5 region header", __LINE__, kFile);
         MtkFmd5Region g{};
         g.r0 = static_cast<uint32_t>(r0);
         mtk::Fmd5ParseHeader(h, m_dev_word_size == 2, g);
         g.tableBlocks = 1;
         g.firstDisk = k == m_num_code_partitions;
         if (g.mapOffset == 0 || r0 + g.mapOffset + g.data + 1 > end)
-          ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: region at %u runs past its disk", static_cast<unsigned>(r0));
-        mtk::Fmd5CheckHeader(*this, g, uint64_t{m_mainarea_sz_bytes} * m_pages_per_blk, "Image Error", __LINE__);
+          ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: region at %u runs past its disk",
+                 static_cast<unsigned>(r0));
+        mtk::Fmd5CheckHeader(*this, g, uint64_t{m_mainarea_sz_bytes} * m_pages_per_blk, "Image Error", __LINE__, kFile);
         if (pass == 1) {
-          g.table =
-              static_cast<uint32_t*>(mtk::Take(*this, uint64_t{g.entries} * 4 + 4, "an FMD5 block table", __LINE__));
+          g.table = static_cast<uint32_t*>(
+              mtk::Take(*this, uint64_t{g.entries} * 4 + 4, "an FMD5 block table", __LINE__, kFile));
           m_regions[n] = g;
           if (g.entries != 0)
-            mtk::ImageRead(*this, r0 * blockBytes + 48, g.table, g.entries * 4, "an FMD5 block table", __LINE__);
+            mtk::ImageRead(*this, r0 * blockBytes + 48, g.table, g.entries * 4, "an FMD5 block table", __LINE__, kFile);
           const uint8_t* t = reinterpret_cast<const uint8_t*>(g.table);
           for (uint32_t e = 0; e < g.entries; ++e) g.table[e] = ImageU32(t + 4 * e);
-          mtk::Fmd5CheckTable(*this, g, "Image Error", __LINE__);
+          mtk::Fmd5CheckTable(*this, g, "Image Error", __LINE__, kFile);
           m_logical_remap_blk[n] = {g.r0 + g.mapOffset, g.tableSize};
         }
         ++n;
@@ -244,13 +253,14 @@ void MtkZph::ReadFmd5() {
       }
     }
     // A replacement record names its region in one byte.
-    if (n > 256) ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: %u FMD5 regions, at most 256", static_cast<unsigned>(n));
+    if (n > 256)
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: %u FMD5 regions, at most 256", static_cast<unsigned>(n));
     if (pass == 0) {
-      m_regions = static_cast<MtkFmd5Region*>(
-          mtk::Take(*this, uint64_t{n} * sizeof(MtkFmd5Region) + sizeof(MtkFmd5Region), "the FMD5 regions", __LINE__));
+      m_regions = static_cast<MtkFmd5Region*>(mtk::Take(
+          *this, uint64_t{n} * sizeof(MtkFmd5Region) + sizeof(MtkFmd5Region), "the FMD5 regions", __LINE__, kFile));
       std::memset(static_cast<void*>(m_regions), 0, size_t{n} * sizeof(MtkFmd5Region));
-      m_logical_remap_blk = static_cast<MtkRemapBlk*>(
-          mtk::Take(*this, uint64_t{n} * sizeof(MtkRemapBlk) + sizeof(MtkRemapBlk), "m_logical_remap_blk", __LINE__));
+      m_logical_remap_blk = static_cast<MtkRemapBlk*>(mtk::Take(
+          *this, uint64_t{n} * sizeof(MtkRemapBlk) + sizeof(MtkRemapBlk), "m_logical_remap_blk", __LINE__, kFile));
       m_region_num = n;
     }
   }
@@ -320,35 +330,35 @@ int MtkZph::Initialize() {
   if (Fmd5()) ReadFmd5();
   const uint64_t mapBytes = uint64_t{m_dev_blocks} * 4;
   for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
-    m_dwBlockMap[i] = static_cast<uint32_t*>(mtk::Take(*this, mapBytes, "m_dwBlockMap", __LINE__));
+    m_dwBlockMap[i] = static_cast<uint32_t*>(mtk::Take(*this, mapBytes, "m_dwBlockMap", __LINE__, kFile));
     std::memset(m_dwBlockMap[i], 0xFF, mapBytes);
     if (Fmd5()) {
-      m_dwMapTableIndex[i] = static_cast<uint32_t*>(mtk::Take(*this, mapBytes, "m_dwMapTableIndex", __LINE__));
+      m_dwMapTableIndex[i] = static_cast<uint32_t*>(mtk::Take(*this, mapBytes, "m_dwMapTableIndex", __LINE__, kFile));
       std::memset(m_dwMapTableIndex[i], 0xFF, mapBytes);
     }
-    m_pPageBuf[i] = static_cast<uint8_t*>(mtk::Take(*this, m_page_sz_bytes, "m_pPageBuf", __LINE__));
+    m_pPageBuf[i] = static_cast<uint8_t*>(mtk::Take(*this, m_page_sz_bytes, "m_pPageBuf", __LINE__, kFile));
     if (m_bFSValid != 0 && Fmd5()) {
       const uint64_t bytes = uint64_t{m_blk_bad_max} * kRecordBytes + kRecordBytes;
-      m_ReplaceRecords[i] = static_cast<uint8_t*>(mtk::Take(*this, bytes, "m_ReplaceRecords", __LINE__));
+      m_ReplaceRecords[i] = static_cast<uint8_t*>(mtk::Take(*this, bytes, "m_ReplaceRecords", __LINE__, kFile));
       std::memset(m_ReplaceRecords[i], 0xFF, bytes);
     } else if (m_bFSValid != 0) {
-      m_BadBlksInRegion[i] =
-          static_cast<uint32_t*>(mtk::Take(*this, uint64_t{m_region_num} * 4 + 4, "m_BadBlksInRegion", __LINE__));
+      m_BadBlksInRegion[i] = static_cast<uint32_t*>(
+          mtk::Take(*this, uint64_t{m_region_num} * 4 + 4, "m_BadBlksInRegion", __LINE__, kFile));
       std::memset(m_BadBlksInRegion[i], 0, size_t{m_region_num} * 4 + 4);
     }
     if (Lf() == 1 && !m_policy.v306) {
-      m_pExHeader[i] = static_cast<uint8_t*>(mtk::Take(*this, kExHeaderBytes, "m_pExHeader", __LINE__));
+      m_pExHeader[i] = static_cast<uint8_t*>(mtk::Take(*this, kExHeaderBytes, "m_pExHeader", __LINE__, kFile));
       std::memset(m_pExHeader[i], 0, kExHeaderBytes);
     }
   }
   if (Lf() == 1 && m_policy.v306) {
-    m_pExHeaderScratch = static_cast<uint8_t*>(mtk::Take(*this, kExHeaderBytes, "m_pExHeaderScratch", __LINE__));
+    m_pExHeaderScratch = static_cast<uint8_t*>(mtk::Take(*this, kExHeaderBytes, "m_pExHeaderScratch", __LINE__, kFile));
     std::memset(m_pExHeaderScratch, 0xFF, kExHeaderBytes);
   }
-  if (!Fmd5() && m_bFSValid != 0 && Lf() != 1) mtk::CheckPlacement(*this, Fs(), __LINE__);
+  if (!Fmd5() && m_bFSValid != 0 && Lf() != 1) mtk::CheckPlacement(*this, Fs(), __LINE__, kFile);
   Select();
-  m_selected = mtk::SnapshotSelection(*this, m_dev_blocks, __LINE__);
-  m_seen = static_cast<uint8_t*>(mtk::Take(*this, uint64_t{m_dev_blocks} / 8 + 1, "the block check", __LINE__));
+  m_selected = mtk::SnapshotSelection(*this, m_dev_blocks, __LINE__, kFile);
+  m_seen = static_cast<uint8_t*>(mtk::Take(*this, uint64_t{m_dev_blocks} / 8 + 1, "the block check", __LINE__, kFile));
   return 0;
 }
 
@@ -471,7 +481,7 @@ bool MtkZph::FMD5MapBlocks() {
                  stop);
           continue;
         }
-        ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the map table lacks partition 0's last block");
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: the map table lacks partition 0's last block");
       }
       ++t;
     }
@@ -485,7 +495,8 @@ bool MtkZph::FMD5MapBlocks() {
       for (uint32_t j = s; j < s + m_dwPartitionSize[k]; ++j) {
         while (t < m_mapEntries && IsListedBad(i, m_mapTable[t])) ++t;
         if (t >= m_mapEntries)
-          ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the map table ends in partition %u", static_cast<unsigned>(k));
+          ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: the map table ends in partition %u",
+                 static_cast<unsigned>(k));
         map[j] = m_mapTable[t];
         index[j] = t;
         ++t;

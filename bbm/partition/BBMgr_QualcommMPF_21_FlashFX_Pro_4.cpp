@@ -13,7 +13,7 @@ const char* const kFile = BBM_SRC_FILE("BBMgr_QualcommMPF_21_FlashFX_Pro_4");
 BBMgr_QualcommMPF_21_FX4::BBMgr_QualcommMPF_21_FX4(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, kFile), m_router(kFx4) {}
 
 BadBlockMgr* BBMgr_QualcommMPF_21_FX4::Construct(BB_SCHEME_PARAMS* p, int id) {
-  return bbmcore::CompositeRouter::BuildById(p, id, kFile);
+  return bbmcore::CompositeRouter::BuildById(p, id);
 }
 
 BBMgr_QualcommMPF_21_FX4::~BBMgr_QualcommMPF_21_FX4() {

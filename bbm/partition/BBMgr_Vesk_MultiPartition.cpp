@@ -70,7 +70,7 @@ class BBMgr_VeskMP : public BadBlockMgr {
     }
     // A socket failed for its OS data keeps its value past the device; the
     // engine leaves it out.
-    bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, UnitFile(), log, phys, PartitionBase(log));
+    bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, log, phys, PartitionBase(log));
   }
   uint32_t NumBlocksProgGet() override {
     const uint64_t n = uint64_t{m_dev_blocks} - m_blk_bad_max + m_dwTokensMaxBB + m_dwBootCodeMaxBB;

@@ -10,6 +10,7 @@
 namespace efs {
 
 namespace {
+constexpr const char* kFile = BBM_SRC_FILE("EfsLayout");  // host errors raised here name this file
 
 mpf::PartitionView Maps(EfsMembers& m) {
   mpf::PartitionView v{0, nullptr, nullptr, nullptr, nullptr, {}, m.m_dwBlockMap, 0};
@@ -31,11 +32,11 @@ void SetUp(BadBlockMgr& s, EfsMembers& m) {
   s.m_flashapi_p->SFValueGet(m.m_pszImageStartKey, &m.m_dwEfsImageStart);
   s.m_flashapi_p->SFValueGet(m.m_pszBootCodeSizeKey, &m.m_dwBootCodeSize);
   if (m.m_dwEfsImageStart > m.m_dwEfsDeviceStart) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Device FS start is less than the Image FS start.");
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Device FS start is less than the Image FS start.");
     return;
   }
   if (m.m_dwBootCodeSize > m.m_dwEfsDeviceStart) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Device FS start is less than the Boot/Code Partition Size.");
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Device FS start is less than the Boot/Code Partition Size.");
     return;
   }
   m.m_dwEfsPadding = m.m_dwEfsDeviceStart - m.m_dwBootCodeSize;
@@ -47,7 +48,7 @@ void SetUp(BadBlockMgr& s, EfsMembers& m) {
   const uint64_t room = m.m_dwEfsDeviceStart < s.m_dev_blocks ? s.m_dev_blocks - m.m_dwEfsDeviceStart : 0;
   for (uint64_t k = fsFirst + room; k < blocks; ++k) {
     if (!s.m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, static_cast<uint32_t>(k))) continue;
-    s.ErrorF(TC_JOB_SETUP, __LINE__,
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__,
              "The file system's image blocks %u .. %u do not fit the device from its FS start block %u: block %u has "
              "no place",
              static_cast<unsigned>(fsFirst), static_cast<unsigned>(blocks - 1),

@@ -7,6 +7,10 @@
 
 namespace mpf {
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("KdPartitions");  // host errors raised here name this file
+}  // namespace
+
 void SetUpKd(BadBlockMgr& s, const PartitionView& v, uint32_t* gap, const MpfPolicy& policy) {
   s.BadBlockMgr::Initialize();
   if (uint64_t{s.m_dev_blocks} * 2 / 8 > s.m_mainarea_sz_bytes) {
@@ -14,7 +18,7 @@ void SetUpKd(BadBlockMgr& s, const PartitionView& v, uint32_t* gap, const MpfPol
     std::snprintf(text, sizeof(text), "Current only support BBT 1 page,Device block is %d, page main area size is %d\n",
                   static_cast<int>(s.m_dev_blocks), static_cast<int>(s.m_mainarea_sz_bytes));
     s.m_flashapi_p->EventLogPost(text);
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", text);
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "%s", text);
     return;
   }
   ReadTable(s, policy, v);

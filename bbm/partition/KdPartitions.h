@@ -9,9 +9,14 @@
 
 namespace mpf {
 
+// The family's tables lie in each socket's two highest good blocks
+// (KdTopBlocks), so within "BB: max allowed" + 2 blocks of the top: that is
+// their table area, and the read-back's depth.
 inline constexpr MpfPolicy kKdPolicy = [] {
   MpfPolicy policy = kGapsDut;
   policy.mapMemoryText = "No engoht memory for m_dwBlockMap\n";
+  policy.tableAreaBlocks = 2;
+  policy.tableAreaMaxBad = true;
   return policy;
 }();
 
@@ -43,6 +48,8 @@ inline constexpr MpfPolicy kKdSelectPolicy = [] {
   p.progMap = ProgMap::kSelectData;
   p.checkStartLength = true;
   p.mapMemoryText = kKdPolicy.mapMemoryText;
+  p.tableAreaBlocks = kKdPolicy.tableAreaBlocks;
+  p.tableAreaMaxBad = kKdPolicy.tableAreaMaxBad;
   return p;
 }();
 

@@ -6,6 +6,10 @@
 
 namespace mpf {
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("MbbsPartitions");  // host errors raised here name this file
+}  // namespace
+
 void ReadMbbsPartition(BadBlockMgr& s, Mpf16Members& m, uint32_t n, uint32_t overlapFrom) {
   char key[48];
   const auto get = [&](const char* field, uint32_t* v) {
@@ -17,9 +21,9 @@ void ReadMbbsPartition(BadBlockMgr& s, Mpf16Members& m, uint32_t n, uint32_t ove
     m.m_dwPartStart[n] = m.m_dwPartLength[n] = m.m_dwPartSize[n] = m.m_dwPartEnd[n] = kUnused;
     return;
   }
-  if (length > size) s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition size too small for data.");
+  if (length > size) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition size too small for data.");
   if (n >= overlapFrom && n > 0 && uint64_t{m.m_dwPartStart[n - 1]} + m.m_dwPartSize[n - 1] > start) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition overlap.");
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition overlap.");
   }
   m.m_dwPartStart[n] = start;
   m.m_dwPartLength[n] = length;

@@ -7,6 +7,7 @@
 namespace mpf {
 
 namespace {
+constexpr const char* kFile = BBM_SRC_FILE("MpfAttributes");  // host errors raised here name this file
 
 constexpr uint32_t kSockets = BadBlockMgr::MAX_SOCKET_NUM;
 
@@ -44,7 +45,7 @@ void SetUpAttributes(BadBlockMgr& s, const MpfPolicy& policy, MpfAttributeMember
   for (const Array& a : arrays) {
     if (*a.at == nullptr) *a.at = new (std::nothrow) uint32_t[a.entries];
     if (*a.at == nullptr) {
-      s.ErrorF(TC_NO_MEMORY, __LINE__, "%s", a.text);
+      s.ErrorF(kFile, TC_NO_MEMORY, __LINE__, "%s", a.text);
       return;
     }
   }
@@ -55,7 +56,7 @@ void SetUpAttributes(BadBlockMgr& s, const MpfPolicy& policy, MpfAttributeMember
     if (m.m_pdwPartBadCnt[i] != nullptr) continue;
     m.m_pdwPartBadCnt[i] = static_cast<uint32_t*>(s.m_flashapi_p->MemAlloc(4 * counts));
     if (m.m_pdwPartBadCnt[i] == nullptr) {
-      s.ErrorF(TC_NO_MEMORY, __LINE__, "No enough memory m_pdwPartBadCnt");
+      s.ErrorF(kFile, TC_NO_MEMORY, __LINE__, "No enough memory m_pdwPartBadCnt");
       return;
     }
   }
@@ -69,7 +70,7 @@ void SetUpAttributes(BadBlockMgr& s, const MpfPolicy& policy, MpfAttributeMember
   ReadTable(s, policy, v);
   if (rule.accepted != nullptr) {
     for (uint32_t n = 0; n < MpfAttributeMembers::kMax; ++n) {
-      if (!rule.accepted(m.m_pdwPartAttribute[n])) s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", rule.refusal);
+      if (!rule.accepted(m.m_pdwPartAttribute[n])) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "%s", rule.refusal);
     }
   }
   Validate(s, policy, v);

@@ -10,6 +10,7 @@
 namespace mpf {
 
 namespace {
+constexpr const char* kFile = BBM_SRC_FILE("MpfCore");  // host errors raised here name this file
 #define MPF_KEYS(p, what)                                                                                  \
   {                                                                                                        \
     p " Partition 1 " what, p " Partition 2 " what, p " Partition 3 " what, p " Partition 4 " what,        \
@@ -45,7 +46,7 @@ void PartitionName(const MpfPolicy& policy, uint32_t n, char* out, size_t size) 
 void RefuseTable(BadBlockMgr& s, const MpfPolicy& policy, uint16_t line, uint32_t n, const char* why) {
   char name[48];
   PartitionName(policy, n, name, sizeof(name));
-  s.ErrorF(TC_JOB_SETUP, line, "Partition table not supported: %s %s.", name, why);
+  s.ErrorF(kFile, TC_JOB_SETUP, line, "Partition table not supported: %s %s.", name, why);
 }
 
 void Deselect(BadBlockMgr& s, uint32_t b) { s.m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0); }
@@ -83,15 +84,16 @@ void Mpf21Members::FreeArrays() {
 }
 
 void SetUp21(BadBlockMgr& s, const MpfPolicy& policy, Mpf21Members& m) {
-  s.SFValueGetPrivate("QMP Max Partitions", &m.m_num_partitions, __LINE__, s.UnitFile());
+  s.SFValueGetPrivate("QMP Max Partitions", &m.m_num_partitions, __LINE__, kFile);
   if (policy.multiFormat21) s.EventLogF("m_num_partitions = %d\n", static_cast<int>(m.m_num_partitions));
-  if (m.m_num_partitions == 0) s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: Number of Partitions set to 0.");
+  if (m.m_num_partitions == 0) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: Number of Partitions set to 0.");
   // More partitions than blocks cannot be a table of this device; refused
   // before the arrays are sized by it.
   if (m.m_num_partitions > s.m_dev_blocks) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Max Partitions exceeds the block count.");
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+             "Partition table not supported: QMP Max Partitions exceeds the block count.");
   }
-  s.SFValueGetPrivate("QMP Data Offset", &m.m_dwDataOffset, __LINE__, s.UnitFile());
+  s.SFValueGetPrivate("QMP Data Offset", &m.m_dwDataOffset, __LINE__, kFile);
   if (policy.multiFormat21) s.EventLogF("m_data_offset = %d\n", static_cast<int>(m.m_dwDataOffset));
   m.FreeArrays();
   uint32_t** arrays[] = {&m.m_pdwPartStart,     &m.m_pdwPartEnd,       &m.m_pdwPartLength,
@@ -102,18 +104,19 @@ void SetUp21(BadBlockMgr& s, const MpfPolicy& policy, Mpf21Members& m) {
     *a = new (std::nothrow) uint32_t[m.m_num_partitions]();
     if (*a == nullptr) {
       m.FreeArrays();
-      s.ErrorF(TC_NO_MEMORY, __LINE__, "No enough memory m_pdwPartStart");
+      s.ErrorF(kFile, TC_NO_MEMORY, __LINE__, "No enough memory m_pdwPartStart");
     }
   }
   const uint32_t blockUnits = s.m_pages_per_blk * (s.m_page_size + s.m_spare_sz_words);
   if (blockUnits == 0 || m.m_dwDataOffset % blockUnits != 0) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "This algorithm only supports data beginning at a block offset.");
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "This algorithm only supports data beginning at a block offset.");
   }
   m.m_dwDataOffsetBlks = m.m_dwDataOffset / blockUnits;
   if (policy.multiFormat21) {
     // One block shorter: the offset must hold at least that block.
     if (m.m_dwDataOffsetBlks == 0) {
-      s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: QMP Data Offset must be at least one block.");
+      s.ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+               "Partition table not supported: QMP Data Offset must be at least one block.");
       return;
     }
     --m.m_dwDataOffsetBlks;
@@ -127,9 +130,9 @@ void Release21(BadBlockMgr& s, Mpf21Members& m) {
 }
 
 void ReadCount(BadBlockMgr& s, const char* key, uint32_t max, uint32_t& count) {
-  s.SFValueGetPrivate(key, &count, __LINE__, s.UnitFile());
+  s.SFValueGetPrivate(key, &count, __LINE__, kFile);
   if (count == 0 || count > max) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition table not supported: %s must be 1 to %u.", key,
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition table not supported: %s must be 1 to %u.", key,
              static_cast<unsigned>(max));
   }
 }
@@ -175,7 +178,7 @@ void ReadTable(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
       if (policy.optionalKeys) {
         s.m_flashapi_p->SFValueGet(k, value);
       } else {
-        s.SFValueGetPrivate(k, value, __LINE__, s.UnitFile());
+        s.SFValueGetPrivate(k, value, __LINE__, kFile);
       }
     };
     std::snprintf(key, sizeof(key), "%s Start", name);
@@ -200,7 +203,7 @@ void ReadTable(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v, 
     }
     v.size[n] = v.end[n] - v.start[n] + 1;
     if (v.end[n] >= s.m_dev_blocks && v.end[n] != 0xFFFFFFFFu) {
-      s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", policy.endText);
+      s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "%s", policy.endText);
       return;
     }
   }
@@ -213,7 +216,7 @@ void ReadPartitionKeys(BadBlockMgr& s, const char* prefixFmt, uint32_t number, u
   for (uint32_t c = 0; c < n; ++c) {
     char key[80];
     std::snprintf(key, sizeof key, "%s %s", prefix, columns[c].suffix);
-    s.SFValueGetPrivate(key, &columns[c].values[index], __LINE__, s.UnitFile());
+    s.SFValueGetPrivate(key, &columns[c].values[index], __LINE__, kFile);
   }
 }
 
@@ -230,11 +233,11 @@ void Validate(BadBlockMgr& s, const MpfPolicy& policy, const PartitionView& v) {
     const uint64_t dataEnd = uint64_t{start} + v.length[n];
     if (policy.checkStartLength) {
       if (static_cast<int32_t>(start) < 0 || start > blocks) {
-        s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition Start Address is invalid value.");
+        s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition Start Address is invalid value.");
         return;
       }
       if (static_cast<int32_t>(start + v.length[n]) < 0 || dataEnd > blocks) {
-        s.ErrorF(TC_JOB_SETUP, __LINE__, "Partition Length is invalid value.");
+        s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Partition Length is invalid value.");
         return;
       }
     }
@@ -346,7 +349,7 @@ void AllocMaps(BadBlockMgr& s, const PartitionView& v, const char* text, uint32_
     if (v.blockMap[i] != nullptr) continue;
     v.blockMap[i] = static_cast<uint32_t*>(s.m_flashapi_p->MemAlloc(4 * s.m_dev_blocks));
     if (v.blockMap[i] == nullptr) {
-      s.ErrorF(code, __LINE__, "%s", text);
+      s.ErrorF(kFile, code, __LINE__, "%s", text);
       return;
     }
   }
@@ -588,12 +591,12 @@ bool PlaceReserved(SocketWalk& w, uint32_t n, Placement how) {
   if (over) w.Report(text, n);
   if (v.partitionCheck != nullptr) v.partitionCheck(w.s, w.i, n);
   if (end >= w.s.m_dev_blocks) {
-    w.s.ErrorF(TC_ASSERT, __LINE__, "%s", w.policy.assertEnd);
+    w.s.ErrorF(kFile, TC_ASSERT, __LINE__, "%s", w.policy.assertEnd);
     return false;
   }
   const uint64_t first = v.logStart != nullptr ? v.logStart[n] : uint64_t{start} + v.dataOffset;
   if (static_cast<int32_t>(first) < 0) {
-    w.s.ErrorF(TC_ASSERT, __LINE__, "%s", w.policy.assertStart);
+    w.s.ErrorF(kFile, TC_ASSERT, __LINE__, "%s", w.policy.assertStart);
     return false;
   }
   if (inPlace) {
@@ -703,7 +706,7 @@ bool TableBlocksTaken(BadBlockMgr& s, const PartitionView& v, uint32_t dut, cons
 
 void Translate(BadBlockMgr& s, const PartitionView& v, uint32_t log, uint32_t* phys) {
   if (log >= s.m_dev_blocks) {
-    s.ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+    s.ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
     return;
   }
   for (uint32_t i = 0; i < kSockets; ++i) phys[i] = v.blockMap[i] != nullptr ? v.blockMap[i][log] : kNoBlock;
@@ -720,7 +723,7 @@ BadBlockMgr::SpecialBBmark CodeByWidth(BadBlockMgr& s,
                                        const char* text = "device data width specified niether 16 nor 8!?") {
   if (s.m_dev_word_size == 1) return BadBlockMgr::BBMARK_CODE_LOW_GOOD;
   if (s.m_dev_word_size == 2) return BadBlockMgr::BBMARK_CODE_WORD_GOOD;
-  s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", text);
+  s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "%s", text);
   return BadBlockMgr::BBMARK_CODE_SKIP;
 }
 
@@ -730,7 +733,7 @@ void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, uint32_t ent
   if (t != nullptr) return;
   if (entries == 0) entries = s.m_spare_sz_words * s.m_dev_word_size;
   FlashProgAPI* api = s.m_flashapi_p;
-  t = bbmcore::MarkTableNew(api, s.UnitFile(), entries, entries - 1);
+  t = bbmcore::MarkTableNew(api, entries, entries - 1);
   uint32_t valid = 0;
   uint32_t offset = 0;
   uint32_t masks = 0;
@@ -745,16 +748,16 @@ void BuildTrioTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, uint32_t ent
     if (masks == 2) code = BadBlockMgr::BBMARK_CODE_HIGH_GOOD;
   }
   if (!(small && style.smallX8FiveOnly && s.m_dev_word_size == 1)) {
-    bbmcore::MarkTablePut(api, s.UnitFile(), t, entries - 1, 0, code);
+    bbmcore::MarkTablePut(api, t, entries - 1, 0, code);
   }
-  if (small) bbmcore::MarkTablePut(api, s.UnitFile(), t, entries - 1, 5, code);
-  if (valid != 0) bbmcore::MarkTablePut(api, s.UnitFile(), t, entries - 1, offset, code);
+  if (small) bbmcore::MarkTablePut(api, t, entries - 1, 5, code);
+  if (valid != 0) bbmcore::MarkTablePut(api, t, entries - 1, offset, code);
 }
 
 void BuildTrioTableForPages(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, bool upTo8192) {
   const uint32_t mainBytes = s.m_page_size * s.m_dev_word_size;
   if (mainBytes != 512 && mainBytes != 2048 && mainBytes != 4096 && !(upTo8192 && mainBytes == 8192)) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Page Size is not supported");
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Page Size is not supported");
     return;
   }
   BuildTrioTable(s, t);
@@ -766,16 +769,15 @@ void BuildListTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, const MarkLi
   const BadBlockMgr::SpecialBBmark code = CodeByWidth(s);
   const MarkList& l = s.m_dev_word_size == 2 ? x16 : x8;
   t = optional ? bbmcore::MarkTableTryNew(s.m_flashapi_p, l.entries, l.endAt)
-               : bbmcore::MarkTableNew(s.m_flashapi_p, s.UnitFile(), l.entries, l.endAt);
-  for (uint32_t k = 0; k < l.count; ++k)
-    bbmcore::MarkTablePut(s.m_flashapi_p, s.UnitFile(), t, l.endAt, l.items[k], code);
+               : bbmcore::MarkTableNew(s.m_flashapi_p, l.entries, l.endAt);
+  for (uint32_t k = 0; k < l.count; ++k) bbmcore::MarkTablePut(s.m_flashapi_p, t, l.endAt, l.items[k], code);
 }
 
 void BuildPositionTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, bool halveOnX16) {
   if (t != nullptr) return;
   constexpr uint32_t kEnd = 63;
   FlashProgAPI* api = s.m_flashapi_p;
-  t = bbmcore::MarkTableNew(api, s.UnitFile(), kEnd + 1, kEnd);
+  t = bbmcore::MarkTableNew(api, kEnd + 1, kEnd);
   const uint32_t preset = (s.m_page_size == 512 && s.m_dev_word_size == 1) ? 5 : 0;
   uint32_t position = preset;
   api->SFValueGet("BB Mark position", &position);
@@ -783,8 +785,8 @@ void BuildPositionTable(BadBlockMgr& s, BadBlockMgr::SpecialBBmark*& t, bool hal
   // The position counts bytes; an x16 table counts words.
   const uint32_t item = s.m_dev_word_size == 2 && halveOnX16 ? position / 2 : position;
   const char* const outside = "BB Mark position outside the mark table.";
-  bbmcore::MarkTablePut(api, s.UnitFile(), t, kEnd, preset, code, outside);
-  bbmcore::MarkTablePut(api, s.UnitFile(), t, kEnd, item, code, outside);
+  bbmcore::MarkTablePut(api, t, kEnd, preset, code, outside);
+  bbmcore::MarkTablePut(api, t, kEnd, item, code, outside);
 }
 
 }  // namespace mpf

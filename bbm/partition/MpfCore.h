@@ -83,7 +83,21 @@ struct MpfPolicy {
   const char* lengthKey = "Length";
   const char* attributeKey = "Attribute";
   const char* endText = "Partition End Address exceeds device size.";
+  // Schemes that keep their bad-block tables in the top blocks: the table
+  // area is the top tableAreaBlocks blocks, plus "BB: max allowed" more with
+  // tableAreaMaxBad (where the writer takes the highest good blocks, which a
+  // socket's bad blocks push down). The writer keeps its table blocks inside
+  // it (a socket whose table blocks fall below fails) and the read-back
+  // searches exactly it: one number for both, from TableAreaBlocks.
+  uint32_t tableAreaBlocks = 0;
+  bool tableAreaMaxBad = false;
 };
+
+// The table area of `policy` in blocks from N-1 down, at most the device.
+inline uint32_t TableAreaBlocks(const BadBlockMgr& s, const MpfPolicy& policy) {
+  const uint64_t blocks = uint64_t{policy.tableAreaBlocks} + (policy.tableAreaMaxBad ? s.m_blk_bad_max : 0u);
+  return blocks < s.m_dev_blocks ? static_cast<uint32_t>(blocks) : s.m_dev_blocks;
+}
 
 // How a partition's blocks are placed.
 enum class Placement : uint8_t {

@@ -9,6 +9,7 @@
 namespace ubi {
 
 namespace {
+constexpr const char* kFile = BBM_SRC_FILE("UbiImageModel");  // host errors raised here name this file
 
 constexpr uint32_t kSockets = BadBlockMgr::MAX_SOCKET_NUM;
 
@@ -17,7 +18,7 @@ uint32_t PageBytes(const BadBlockMgr& s) { return s.m_page_sz_bytes; }
 uint8_t* PageAlloc(BadBlockMgr& s, const char* what, uint16_t line) {
   auto* p = static_cast<uint8_t*>(s.m_flashapi_p->MemAlloc(PageBytes(s)));
   if (p == nullptr) {
-    s.ErrorF(TC_NO_MEMORY, line, "Not enough memory for the %s", what);
+    s.ErrorF(kFile, TC_NO_MEMORY, line, "Not enough memory for the %s", what);
     return nullptr;
   }
   std::memset(p, 0xFF, PageBytes(s));
@@ -46,7 +47,7 @@ void SpareCode(BadBlockMgr& s, const UbiModelConfig& c, uint8_t* page) {
           codec::BchEncodeWith(bchcodes::Bch8M13().Code(), kReflected, page + 512 * i, 512, page + main + 12 + 13 * i);
     }
   }
-  if (!served) s.ErrorF(TC_JOB_SETUP, __LINE__, "Page Size is not supported");
+  if (!served) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Page Size is not supported");
 }
 
 // The image's sequence bytes of UBI entry u: bytes 24 ... 27 of its first
@@ -55,7 +56,7 @@ void ReadSequence(BadBlockMgr& s, const UbiMembers& m, uint32_t u, uint8_t* seq)
   void* dst = seq;
   const uint64_t at = uint64_t{PageBytes(s)} * s.m_pages_per_blk * (m.m_entry[u].LStart + 1) + 24;
   if (at > 0xFFFFFFFFu || s.m_flashapi_p->ImageBufGet(static_cast<uint32_t>(at), &dst, 4) < 4) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the image holds no sequence number for partition %d.",
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: the image holds no sequence number for partition %d.",
              static_cast<int>(u));
   }
 }
@@ -67,7 +68,7 @@ void CopyHeaderPage(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c, uint
   void* dst = m.m_pEcHdrPage[u];
   const uint64_t at = uint64_t{c.headerStride != 0 ? c.headerStride : PageBytes(s)} * (u + 1);
   if (at > 0xFFFFFFFFu || s.m_flashapi_p->ImageBufGet(static_cast<uint32_t>(at), &dst, PageBytes(s)) < PageBytes(s)) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the image holds no header page for partition %d.",
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: the image holds no header page for partition %d.",
              static_cast<int>(u));
   }
 }
@@ -94,13 +95,13 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
   uint8_t header[bbmformat::kUbiTableBytes];
   void* dst = header;
   if (s.m_flashapi_p->ImageBufGet(0, &dst, sizeof(header)) < sizeof(header)) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: the image is too short for its partition table.");
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: the image is too short for its partition table.");
     return;
   }
   bbmformat::UbiTable t;
   const bbmformat::UbiLimits lim{s.m_dev_blocks, s.m_img_blocks, s.m_dev_word_size == 2, c.block0Reuse};
   if (const char* err = bbmformat::UbiTableRead(header, lim, t)) {
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "%s", err);
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "%s", err);
     return;
   }
   m.m_num_partitions = t.count;
@@ -120,14 +121,14 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
       // Only the last pad of a partition ending at the device's end can go
       // to logical block 0 (its block is the device's last one).
       if (end - s.m_img_blocks > 1 || next >= s.m_img_blocks || uint64_t{e.PStart} + e.PSize != s.m_dev_blocks) {
-        s.ErrorF(TC_JOB_SETUP, __LINE__, "Image Error: pad blocks exceed the image.");
+        s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image Error: pad blocks exceed the image.");
         return;
       }
       m.m_bBlock0Reused = 1;
       end = s.m_img_blocks;
     }
     if (c.padEndInside && end >= s.m_img_blocks) {
-      s.ErrorF(TC_ASSERT, __LINE__, "assert failed: dwEnd < m_img_blocks");
+      s.ErrorF(kFile, TC_ASSERT, __LINE__, "assert failed: dwEnd < m_img_blocks");
       return;
     }
     m.m_Blank_info[u] = BlankRange{next, end};
@@ -143,7 +144,7 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     const uint32_t first = e.LStart + 1;
     const bool leftOut = m.IsUBIFS[u] != 1 && (first == 1 || first >= m.m_tot_img_blks);
     if (e.LSize != 0 && e.PStart == 0 && !leftOut) {
-      s.ErrorF(TC_JOB_SETUP, __LINE__,
+      s.ErrorF(kFile, TC_JOB_SETUP, __LINE__,
                "Image Error: partition %d puts image block %d on block 0, which holds the boot record.",
                static_cast<int>(u), static_cast<int>(first));
       return;
@@ -175,7 +176,7 @@ void SetUp(BadBlockMgr& s, UbiMembers& m, const UbiModelConfig& c) {
     if (map != nullptr) continue;
     map = static_cast<uint32_t*>(s.m_flashapi_p->MemAlloc(4 * s.m_img_blocks));
     if (map == nullptr) {
-      s.ErrorF(TC_NO_MEMORY, __LINE__, "No enough memory m_dwBlockMap");
+      s.ErrorF(kFile, TC_NO_MEMORY, __LINE__, "No enough memory m_dwBlockMap");
       return;
     }
     std::memset(map, 0xFF, 4 * s.m_img_blocks);

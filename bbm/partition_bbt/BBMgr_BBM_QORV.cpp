@@ -42,10 +42,14 @@ constexpr uint32_t kChunk = 512;
 constexpr uint32_t kChunkSpare = 16;
 constexpr uint32_t kPatternAt = 8;  // spare byte of the pattern
 constexpr uint32_t kVersionAt = 12;
-// The table area: the writer keeps both tables in these top blocks (a
+// The table area: the writer keeps both tables in the top four blocks (a
 // socket whose two highest good blocks lie lower fails), and the read-back
 // looks at exactly these.
-constexpr uint32_t kTableAreaBlocks = 4;
+inline constexpr mpf::MpfPolicy kQorv = [] {
+  mpf::MpfPolicy p = mpf::kGapsSkt;
+  p.tableAreaBlocks = 4;
+  return p;
+}();
 constexpr uint32_t kNoPartition = 0xFFFFFFFDu;  // a head Start at or above this selects nothing
 
 // The spare field of a 512-byte chunk: the code of `covered` (the chunk as
@@ -68,7 +72,7 @@ void ReverseWords(uint8_t* p, uint32_t bytes) {
 
 class BBMgr_BBM_QORV : public mpf::MpfScheme<BBMgr_BBM_QORV, BBMgr_Qualcomm>, public mpf::Mpf16Members {
  public:
-  static constexpr const mpf::MpfPolicy& kMpfPolicy = mpf::kGapsSkt;
+  static constexpr const mpf::MpfPolicy& kMpfPolicy = kQorv;
 
   explicit BBMgr_BBM_QORV(const BB_SCHEME_PARAMS& p) : MpfScheme(p, kFile) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_BBM_QORV>(p); }
@@ -165,7 +169,7 @@ class BBMgr_BBM_QORV : public mpf::MpfScheme<BBMgr_BBM_QORV, BBMgr_Qualcomm>, pu
       if (m_dwBlockMap[i] == nullptr) continue;
       for (uint32_t k = 0; k < 2; ++k) {
         const uint32_t b = m_dwBlockMap[i][n - 1 - k];
-        if (b != mpf::kNoBlock && b + kTableAreaBlocks >= n) continue;
+        if (b != mpf::kNoBlock && b + TableArea() >= n) continue;
         EventLogF("Dut %d BB in the BBT area exceed 2, cause BBT to block %d\n", static_cast<int>(i),
                   static_cast<int>(b));
         FailSockets(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(1u << i), n - 1, static_cast<uint16_t>(n - 5));
@@ -219,14 +223,14 @@ class BBMgr_BBM_QORV : public mpf::MpfScheme<BBMgr_BBM_QORV, BBMgr_Qualcomm>, pu
     return 1;
   }
   int BB_TableQueryPage(int index, int& blk, int& page) override {
-    return bbmcore::TableReadback::QueryTopPage0(*this, index, kTableAreaBlocks, blk, page);
+    return bbmcore::TableReadback::QueryTopPage0(*this, index, TableArea(), blk, page);
   }
-  int BB_TableGetNumPages() override { return static_cast<int>(kTableAreaBlocks); }
+  int BB_TableGetNumPages() override { return static_cast<int>(TableArea()); }
   int BB_TableAnalyzeResult(int index, uint16_t** pages) override {
     // The level only chooses lines; it changes no map.
     uint32_t level = 0;
     if (m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &level)) m_debug_level = level;
-    if (index < 0 || index >= static_cast<int>(kTableAreaBlocks) || m_pReadPage[0] == nullptr) return 0;
+    if (index < 0 || index >= static_cast<int>(TableArea()) || m_pReadPage[0] == nullptr) return 0;
     const uint32_t n = m_dev_blocks;
     const uint32_t blk = n - 1 - static_cast<uint32_t>(index);
     const uint16_t active = ::ActiveDUTMaskGet();
@@ -275,6 +279,7 @@ class BBMgr_BBM_QORV : public mpf::MpfScheme<BBMgr_BBM_QORV, BBMgr_Qualcomm>, pu
   uint32_t m_debug_level = 0;  // "Debug Messages in Eventlog", kept while the key is missing
 
  private:
+  uint32_t TableArea() const { return mpf::TableAreaBlocks(*this, kMpfPolicy); }
   bool HasBlock(uint32_t i, uint32_t blk) const {
     return m_dwBlockMap[i] != nullptr && m_dwBlockMap[i][blk] != mpf::kNoBlock;
   }

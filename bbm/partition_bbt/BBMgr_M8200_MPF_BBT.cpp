@@ -24,6 +24,7 @@ namespace {
 constexpr mpf::MpfPolicy kM8200 = [] {
   mpf::MpfPolicy policy = mpf::kGapsSkt;
   policy.keyPrefix = "SMP Partition %u";
+  policy.tableAreaBlocks = 4;  // the table block lies in the last four
   return policy;
 }();
 constexpr uint32_t kTableBlocks = 1024;  // entries the table page has
@@ -36,7 +37,6 @@ constexpr uint32_t kTailAt = 2076;
 constexpr uint32_t kTailBytes = 29;
 constexpr uint32_t kBlocksPerSector = 256;
 constexpr uint8_t kMarker[4] = {0xBB, 0xBB, 0xAC, 0xAC};
-constexpr uint32_t kSearchBlocks = 4;  // the table block lies in the last four
 
 }  // namespace
 
@@ -57,7 +57,7 @@ class BBMgr_M8200_MPF_BBT : public mpf::MpfScheme<BBMgr_M8200_MPF_BBT, BBMgr_Qua
              m_dev_blocks);
       return 1;
     }
-    if (m_page_sz_bytes != kPageBytes || m_dev_blocks < kSearchBlocks) {
+    if (m_page_sz_bytes != kPageBytes || m_dev_blocks < kM8200.tableAreaBlocks) {
       ErrorF(TC_JOB_SETUP, __LINE__, "Page Size is not supported");
       return 1;
     }
@@ -115,7 +115,7 @@ class BBMgr_M8200_MPF_BBT : public mpf::MpfScheme<BBMgr_M8200_MPF_BBT, BBMgr_Qua
       TablePage(i);
       if (m_dwBlockMap[i] == nullptr) continue;
       uint32_t top = NthGoodFromTop(i, 0, 0);
-      if (top == mpf::kNoBlock || top < n - kSearchBlocks) {
+      if (top == mpf::kNoBlock || top < n - mpf::TableAreaBlocks(*this, kMpfPolicy)) {
         // One report for the socket, however far the run of bad blocks reaches.
         FailSocket(i, 0, "There is no block for the bad block table on SKT %d. \n",
                    static_cast<int>(SocketNumChange(i + 1)));

@@ -26,6 +26,9 @@ constexpr mpf::MpfPolicy kNewQlx = [] {
   mpf::MpfPolicy policy = mpf::kGapsSkt;
   policy.assertEnd = "assert failed: endBlock < m_dev_blocks";
   policy.assertStart = "assert failed: logBlock >= 0";
+  // The tables ride on the partition maps' N-1 and N-2; the read-back looks
+  // at the top "BB: max allowed" blocks.
+  policy.tableAreaMaxBad = true;
   return policy;
 }();
 constexpr uint32_t kPatternAt = 8;  // spare bytes
@@ -211,7 +214,7 @@ class BBMgr_NewQLX : public mpf::MpfScheme<BBMgr_NewQLX, BBMgr_Qualcomm>, public
   bbmcore::TableReadback m_readback;
 
  private:
-  uint32_t SearchBlocks() const { return m_blk_bad_max < m_dev_blocks ? m_blk_bad_max : m_dev_blocks; }
+  uint32_t SearchBlocks() const { return mpf::TableAreaBlocks(*this, kMpfPolicy); }
 
   // Pattern, version and the chunk codes into the spare of a table page.
   void SealPage(uint8_t* page, bool main) const {

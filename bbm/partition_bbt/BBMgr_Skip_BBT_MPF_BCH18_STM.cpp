@@ -13,27 +13,35 @@ constexpr bbmformat::StBbtInfoRecipe kInfo060{
     {0x01, 0x00, 0x00, 0x00}, true, 16, {{nullptr, nullptr}, {nullptr, nullptr}}, "    STM NAND Tools (0.6.0)", 84};
 
 constexpr uint32_t kBootRun = 6;  // good blocks in a row the boot partition needs
-constexpr uint32_t kTopBlocks = 4;
 constexpr uint32_t kTopBadMax = 2;
+
+// The tables stay in the top four blocks: written there (a socket with more
+// than two of them bad fails) and read back from there.
+inline constexpr mpf::MpfPolicy kStmPolicy = [] {
+  mpf::MpfPolicy p = mpf::kKdPolicy;
+  p.tableAreaBlocks = 4;
+  p.tableAreaMaxBad = false;
+  return p;
+}();
 
 }  // namespace
 
 class BBMgr_Skip_BBT_MPF_BCH18_STM : public KdTableBbt<BBMgr_Skip_BBT_MPF_BCH18_STM> {
  public:
-  static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_BBT_MPF_BCH18_STM"),
-                                              "BBMgr_Skip_BBT_MPF_BCH18_STM: dtor\n",
-                                              &mpf::kKdPolicy,
-                                              false,
-                                              true,  // read back
-                                              0,
-                                              false,
-                                              kdbbt::Seal::kRawStBch18,
-                                              kdbbt::Kind::kStInfo,
-                                              &kInfo060,
-                                              false,       // any geometry, marks where the job puts them
-                                              0x110000,    // work space
-                                              kTopBlocks,  // the read-back: the tables stay in the top four
-                                              true};       // pages 1-62 erased
+  static constexpr kdbbt::KdBbtPolicy kPolicy = [] {
+    kdbbt::KdBbtPolicy p{};
+    p.unitFile = BBM_SRC_FILE("BBMgr_Skip_BBT_MPF_BCH18_STM");
+    p.dtorLine = "BBMgr_Skip_BBT_MPF_BCH18_STM: dtor\n";
+    p.mpfPolicy = &kStmPolicy;
+    p.readBack = true;
+    p.seal = kdbbt::Seal::kRawStBch18;
+    p.kind = kdbbt::Kind::kStInfo;
+    p.info = &kInfo060;
+    p.geometryCheck = false;  // any geometry, marks where the job puts them
+    p.workSpace = 0x110000;
+    p.erasedBetween = true;  // pages 1-62 erased
+    return p;
+  }();
 
   using KdTableBbt::KdTableBbt;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_BBT_MPF_BCH18_STM>(p); }
@@ -41,12 +49,13 @@ class BBMgr_Skip_BBT_MPF_BCH18_STM : public KdTableBbt<BBMgr_Skip_BBT_MPF_BCH18_
   // After the partition maps, per socket: the boot partition's run of good
   // blocks, then the bad blocks among the four top ones.
   void SocketChecks() {
+    const uint32_t area = mpf::TableAreaBlocks(*this, kStmPolicy);
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (IsPartitionUsed(0) && !BootRunFound(s)) {
         Reject(s, "Bootloader partition don't have six contiguous good blocks!");
       }
       uint32_t top = 0;
-      for (const BadBlkTable& e : BadList(s)) top += e.bad_blk + kTopBlocks >= m_dev_blocks ? 1 : 0;
+      for (const BadBlkTable& e : BadList(s)) top += e.bad_blk + area >= m_dev_blocks ? 1 : 0;
       if (top > kTopBadMax) Reject(s, "Reject NAND as more than 2 blocks are bad among blocks 4092-4095, for BBT!");
     }
   }

@@ -34,11 +34,14 @@ constexpr uint32_t kPatternAt = 12;  // spare byte of the pattern, and of the fi
 constexpr uint32_t kVersionAt = 16;
 constexpr uint8_t kMarkers[8] = {0x85, 0x19, 0x03, 0x20, 0x08, 0x00, 0x00, 0x00};
 constexpr uint32_t kSpareNeeded = kPatternAt + sizeof kMarkers;
-constexpr uint32_t kSearchBlocks = 4;
 
 inline constexpr mpf::MpfPolicy kPolicy = [] {
   mpf::MpfPolicy policy = mpf::kKdPolicy;
   policy.refuseNoData = true;  // its reserve would start inside the partition before it
+  // The tables stay in the top four blocks (a socket with more than two of
+  // them bad fails) and are read back from there.
+  policy.tableAreaBlocks = 4;
+  policy.tableAreaMaxBad = false;
   return policy;
 }();
 
@@ -132,7 +135,7 @@ class BBMgr_Skip_BBT_MPF_QW37ECC_HCC : public mpf::MpfScheme<BBMgr_Skip_BBT_MPF_
       uint32_t* map = m_dwBlockMap[i];
       if (map == nullptr) continue;
       uint32_t top = 0;
-      for (const BadBlkTable& e : BadList(i)) top += e.bad_blk + kSearchBlocks >= n ? 1 : 0;
+      for (const BadBlkTable& e : BadList(i)) top += e.bad_blk + TableArea() >= n ? 1 : 0;
       if (top > 2) {
         EventLogF("Reject NAND as more than 2 blocks are bad, for BBT!");
         if ((::ActiveDUTMaskGet() & (1u << i)) != 0) FailSocket(i, 0, nullptr);
@@ -148,7 +151,7 @@ class BBMgr_Skip_BBT_MPF_QW37ECC_HCC : public mpf::MpfScheme<BBMgr_Skip_BBT_MPF_
     mpf::KdTopBlocks(*this, View(), kPolicy);
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
       uint32_t* map = m_dwBlockMap[i];
-      if (map == nullptr || n < kSearchBlocks) continue;
+      if (map == nullptr || n < kPolicy.tableAreaBlocks) continue;
       for (uint32_t l = n - 4; l <= n - 3; ++l) {
         if (InPartition(l)) continue;
         const bool taken = l == map[n - 1] || l == map[n - 2] || IsListedBad(i, l);
@@ -207,11 +210,11 @@ class BBMgr_Skip_BBT_MPF_QW37ECC_HCC : public mpf::MpfScheme<BBMgr_Skip_BBT_MPF_
     return 1;
   }
   int BB_TableQueryPage(int index, int& blk, int& page) override {
-    return bbmcore::TableReadback::QueryTopPage0(*this, index, kSearchBlocks, blk, page);
+    return bbmcore::TableReadback::QueryTopPage0(*this, index, TableArea(), blk, page);
   }
   int BB_TableGetNumPages() override { return 8; }
   int BB_TableAnalyzeResult(int index, uint16_t** pages) override {
-    if (index < 0 || index >= static_cast<int>(kSearchBlocks) || m_work_p == nullptr) return 0;
+    if (index < 0 || index >= static_cast<int>(TableArea()) || m_work_p == nullptr) return 0;
     const uint16_t active = ::ActiveDUTMaskGet();
     bool any = false;
     for (uint32_t i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -249,6 +252,7 @@ class BBMgr_Skip_BBT_MPF_QW37ECC_HCC : public mpf::MpfScheme<BBMgr_Skip_BBT_MPF_
   uint8_t* m_work_p = nullptr;
 
  private:
+  uint32_t TableArea() const { return mpf::TableAreaBlocks(*this, kMpfPolicy); }
   static constexpr uint32_t kNoLast = 0xFFFFFFFFu;
 
   // Work-space pages: per DUT the main and mirror table pages, then the

@@ -7,14 +7,18 @@
 
 class BBMgr_KD_BBT_MPF : public KdTableBbt<BBMgr_KD_BBT_MPF> {
  public:
-  static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF"),
-                                              "BBMgr_KD_BBT_MPF: dtor\n",
-                                              &mpf::kKdSelectPolicy,
-                                              false,  // pages 2 on are the image's
-                                              false,  // the factory marks
-                                              bbmformat::kHeaderedBbtHeaderBytes,
-                                              true,  // size 0x200
-                                              kdbbt::Seal::kSpareCodes};
+  static constexpr kdbbt::KdBbtPolicy kPolicy = [] {
+    kdbbt::KdBbtPolicy p{};
+    p.unitFile = BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF");
+    p.dtorLine = "BBMgr_KD_BBT_MPF: dtor\n";
+    p.mpfPolicy = &mpf::kKdSelectPolicy;
+    p.repeatPages = false;  // pages 2 on are the image's
+    p.readBack = false;     // the factory marks
+    p.headerZero = bbmformat::kHeaderedBbtHeaderBytes;
+    p.fixedSize = true;  // size 0x200
+    p.seal = kdbbt::Seal::kSpareCodes;
+    return p;
+  }();
 
   using KdTableBbt::KdTableBbt;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_KD_BBT_MPF>(p); }

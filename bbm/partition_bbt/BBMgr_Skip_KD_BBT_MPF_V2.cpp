@@ -5,14 +5,18 @@
 
 class BBMgr_Skip_KD_BBT_MPF_V2 : public KdTableBbt<BBMgr_Skip_KD_BBT_MPF_V2> {
  public:
-  static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V2"),
-                                              "BBMgr_Skip_KD_BBT_MPF_V2: dtor\n",
-                                              &mpf::kKdPolicy,
-                                              true,  // pages 2-3 repeat the table
-                                              true,  // read back
-                                              64,
-                                              false,  // size N / 4
-                                              kdbbt::Seal::kRawStBch18};
+  static constexpr kdbbt::KdBbtPolicy kPolicy = [] {
+    kdbbt::KdBbtPolicy p{};
+    p.unitFile = BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V2");
+    p.dtorLine = "BBMgr_Skip_KD_BBT_MPF_V2: dtor\n";
+    p.mpfPolicy = &mpf::kKdPolicy;
+    p.repeatPages = true;  // pages 2-3 repeat the table
+    p.readBack = true;
+    p.headerZero = 64;
+    p.fixedSize = false;  // size N / 4
+    p.seal = kdbbt::Seal::kRawStBch18;
+    return p;
+  }();
 
   using KdTableBbt::KdTableBbt;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_KD_BBT_MPF_V2>(p); }

@@ -4,14 +4,18 @@
 
 class BBMgr_Skip_KD_BBT_MPF_V2_2PBBT : public KdTableBbt<BBMgr_Skip_KD_BBT_MPF_V2_2PBBT> {
  public:
-  static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V2_2PBBT"),
-                                              "BBMgr_Skip_KD_BBT_MPF_V2_2PBBT: dtor\n",
-                                              &mpf::kKdPolicy,
-                                              false,  // pages 2 on are the image's
-                                              true,   // read back
-                                              64,
-                                              false,  // size N / 4
-                                              kdbbt::Seal::kRawStBch18};
+  static constexpr kdbbt::KdBbtPolicy kPolicy = [] {
+    kdbbt::KdBbtPolicy p{};
+    p.unitFile = BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V2_2PBBT");
+    p.dtorLine = "BBMgr_Skip_KD_BBT_MPF_V2_2PBBT: dtor\n";
+    p.mpfPolicy = &mpf::kKdPolicy;
+    p.repeatPages = false;  // pages 2 on are the image's
+    p.readBack = true;
+    p.headerZero = 64;
+    p.fixedSize = false;  // size N / 4
+    p.seal = kdbbt::Seal::kRawStBch18;
+    return p;
+  }();
 
   using KdTableBbt::KdTableBbt;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_KD_BBT_MPF_V2_2PBBT>(p); }

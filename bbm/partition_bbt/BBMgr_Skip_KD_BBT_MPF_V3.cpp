@@ -19,16 +19,18 @@ constexpr uint32_t kSearchLogged = 10;  // read-back indexes that get a searchin
 
 class BBMgr_Skip_KD_BBT_MPF_V3 : public KdTableBbt<BBMgr_Skip_KD_BBT_MPF_V3, 256> {
  public:
-  static constexpr kdbbt::KdBbtPolicy kPolicy{BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V3"),
-                                              "BBMgr_Skip_KD_BBT_MPF_V3: dtor\n",
-                                              &mpf::kKd256Policy,
-                                              false,
-                                              true,  // read back
-                                              84,    // information pages preset 00 up to byte 83
-                                              false,
-                                              kdbbt::Seal::kRawStBch18,
-                                              kdbbt::Kind::kStInfo,
-                                              &kInfo062};
+  static constexpr kdbbt::KdBbtPolicy kPolicy = [] {
+    kdbbt::KdBbtPolicy p{};
+    p.unitFile = BBM_SRC_FILE("BBMgr_Skip_KD_BBT_MPF_V3");
+    p.dtorLine = "BBMgr_Skip_KD_BBT_MPF_V3: dtor\n";
+    p.mpfPolicy = &mpf::kKd256Policy;
+    p.readBack = true;
+    p.headerZero = 84;  // information pages preset 00 up to byte 83
+    p.seal = kdbbt::Seal::kRawStBch18;
+    p.kind = kdbbt::Kind::kStInfo;
+    p.info = &kInfo062;
+    return p;
+  }();
 
   using KdTableBbt::KdTableBbt;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return New<BBMgr_Skip_KD_BBT_MPF_V3>(p); }

@@ -12,6 +12,7 @@
 using cordawind::Blk;
 
 namespace {
+constexpr const char* kFile = BBM_SRC_FILE("CordawindLayout");  // host errors raised here name this file
 
 constexpr uint32_t kGroupSet = 30;  // six image blocks and four socket copies of them
 constexpr uint32_t kGroupSourceOffsets[6] = {0, 1, 2, 3, 68, 69};
@@ -71,17 +72,17 @@ void CordawindLayout::ReadImageBlock(uint32_t block, uint32_t slot) {
   const uint32_t k = BlockBytes();
   const uint32_t got = m_flashapi_p->ImageBufGet(block * k, &dst, k);
   if (got != k) {
-    ErrorF(TC_DEVICE_SETUP, __LINE__, "Image block %u read short: %u of %u bytes", block, got, k);
+    ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, "Image block %u read short: %u of %u bytes", block, got, k);
   }
 }
 
 int CordawindLayout::Initialize() {
   SocketPagesAlloc(m_mgmt_page_p, m_page_bytes, __LINE__, 0xFF, TC_JOB_SETUP,
-                   "Not enough memory for the management page buffers");
+                   "Not enough memory for the management page buffers", kFile);
   if (m_layout.groupCount == 0) {
-    SFValueGetPrivate("Cordawind2 - language cnt", &m_lang_cnt, __LINE__, UnitFile());
+    SFValueGetPrivate("Cordawind2 - language cnt", &m_lang_cnt, __LINE__, kFile);
     if (m_lang_cnt != 4 && m_lang_cnt != 5) {
-      ErrorF(TC_JOB_SETUP, __LINE__, "Parameter out of range: Cordawind2 - language cnt ");
+      ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Parameter out of range: Cordawind2 - language cnt ");
     }
   } else {
     m_lang_cnt = m_layout.groupCount;
@@ -90,8 +91,8 @@ int CordawindLayout::Initialize() {
   // fixed regions in place.
   const uint32_t capacity = bbmformat::MgmtListCapacity(m_main_bytes);
   if (m_blk_bad_max > capacity) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "The bad block list of %u entries would leave the management page (at most %u)",
-           m_blk_bad_max, capacity);
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__,
+           "The bad block list of %u entries would leave the management page (at most %u)", m_blk_bad_max, capacity);
   }
   bool fits = Value(m_layout.groupsEnd) <= m_dev_blocks &&
               int64_t{Value(m_layout.groupsEnd)} - int64_t{cordawind::kGroupBlocks} * m_lang_cnt > m_layout.dynLast;
@@ -100,12 +101,13 @@ int CordawindLayout::Initialize() {
     fits = Value(m_layout.regions[r].first) <= Value(m_layout.regions[r].last) &&
            Value(m_layout.regions[r].last) < m_dev_blocks && first > 0;
   }
-  if (!fits) ErrorF(TC_JOB_SETUP, __LINE__, "The Cordawind2 layout does not fit a part of %u blocks", m_dev_blocks);
+  if (!fits)
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "The Cordawind2 layout does not fit a part of %u blocks", m_dev_blocks);
   void* work = nullptr;
   const uint32_t have = m_flashapi_p->WorkBufGet(&work);
   const uint64_t need = uint64_t{WorkSlots()} * BlockBytes();
   if (work == nullptr || have < need) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Work space too small: %u block slots (%u bytes) needed", WorkSlots(),
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Work space too small: %u block slots (%u bytes) needed", WorkSlots(),
            static_cast<uint32_t>(need));
   }
   m_work_p = static_cast<uint8_t*>(work);
@@ -125,14 +127,14 @@ int CordawindLayout::Initialize() {
     for (uint32_t k = 0; k < MAX_SOCKET_NUM; ++k) {
       uint32_t*& map = maps[k];
       if (map == nullptr) map = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(m_dev_blocks * 4));
-      if (map == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, "Not enough memory for the block maps");
+      if (map == nullptr) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Not enough memory for the block maps");
       for (uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kNoBlock;
     }
   }
   if (m_blank_p == nullptr) m_blank_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_dev_blocks));
   if (m_scan_p == nullptr) m_scan_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
   if (m_blank_p == nullptr || m_scan_p == nullptr) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Not enough memory for the erased-block check");
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Not enough memory for the erased-block check");
   }
   std::memset(m_blank_p, 0, m_dev_blocks);
   return BBMgr_Skip::Initialize();
@@ -197,7 +199,7 @@ bool CordawindLayout::ImageHasData(uint32_t log) {
     void* dst = m_scan_p;
     const uint32_t at = (log * m_pages_per_blk + page) * m_page_sz_bytes;
     if (m_flashapi_p->ImageBufGet(at, &dst, m_page_sz_bytes) != m_page_sz_bytes) {
-      ErrorF(TC_DEVICE_SETUP, __LINE__, "Image block %u read short", log);
+      ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, "Image block %u read short", log);
     }
     for (uint32_t b = 0; b < m_page_sz_bytes; ++b) {
       if (m_scan_p[b] != 0xFF) {
@@ -364,7 +366,7 @@ bool CordawindLayout::BadBlocksReadNotify() {
         const uint32_t v = GetBE32(src + o);
         if (v == 0xFFFFFFFFu) continue;
         const uint32_t l = v / unit;
-        if (l >= m_dev_blocks) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+        if (l >= m_dev_blocks) ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
         for (uint32_t m = 0; m < MAX_SOCKET_NUM; ++m) {
           const uint32_t p = m_word_p[m][l];
           if (p == l || p == kNoBlock) continue;

@@ -11,6 +11,7 @@
 using platform::kernel::DebugPrintf;
 
 namespace {
+constexpr const char* kFile = BBM_SRC_FILE("IceraLayout");  // host errors raised here name this file
 
 const char* const kStartKeys[IceraLayout::kParts] = {
     "ICERA: Filesystem Start Block", "ICERA: Filesystem 2nd Partition Start Block",
@@ -71,12 +72,12 @@ int IceraLayout::Initialize() {
   m_flashapi_p->SFValueGet("ICERA: Max BB in Header Area", &m_dwMaxBBallowedWithinHeaderArea);
   // Signed: no header copy leaves no room for any allowance.
   if (int64_t{m_dwMaxBBallowedWithinHeaderArea} >= int64_t{m_dwNumHeaderCpy} - 1) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Too many BB allowed in header area!");
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Too many BB allowed in header area!");
   }
   // The bitmap page holds a bit per block, and every chunk's code lies inside the page.
   if (uint64_t{m_mainarea_sz_bytes} * 8 < m_dev_blocks ||
       !bbmformat::IceraFits(m_policy.code, m_mainarea_sz_bytes, m_page_sz_bytes)) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "The header pages need %u main bytes and a spare for their codes.",
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "The header pages need %u main bytes and a spare for their codes.",
            (m_dev_blocks + 7) / 8);
   }
 
@@ -107,7 +108,7 @@ int IceraLayout::Initialize() {
         DebugPrintf("ERROR, current FS partition[#%d], start blok = #%d, used data blocks = #%d, bb max = #%d\n", p,
                     start, m_dwFSPartDataBlocks[p], static_cast<int>(room));
         DebugPrintf("ERROR, next FS partition[#%d], start blok = #%d\n", k, m_dwFSPartStart[k]);
-        ErrorF(TC_JOB_SETUP, __LINE__, "FS partition settings overlapped!");
+        ErrorF(kFile, TC_JOB_SETUP, __LINE__, "FS partition settings overlapped!");
       }
       m_dwFSPartBBMax[p] = static_cast<uint32_t>(room);
       break;
@@ -116,18 +117,18 @@ int IceraLayout::Initialize() {
   const uint64_t bootEnd = uint64_t{m_dwNumHeaderCpy} + uint64_t{m_dwBootCodeBlocks} * m_dwBootCodeCopies;
   // Past the device the header copies would name blocks the part does not have.
   if (m_dwImageFSStartBlock < bootEnd || m_dwImageFSStartBlock > m_dev_blocks) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Filesystem start block error");
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Filesystem start block error");
   }
   m_dwBootAreaBBMax = static_cast<uint32_t>(m_dwImageFSStartBlock - bootEnd);
 
   SocketPagesAlloc(m_header_page_p, m_page_sz_bytes, __LINE__, 0xFF, TC_NO_MEMORY,
-                   "Not enough memory for the header page buffers");
+                   "Not enough memory for the header page buffers", kFile);
   SocketPagesAlloc(m_bitmap_page_p, m_page_sz_bytes, __LINE__, 0xFF, TC_NO_MEMORY,
-                   "Not enough memory for the bitmap page buffers");
+                   "Not enough memory for the bitmap page buffers", kFile);
   SocketPagesAlloc(m_out_page_p, m_page_sz_bytes, __LINE__, 0xFF, TC_NO_MEMORY,
-                   "Not enough memory for the output page buffers");
+                   "Not enough memory for the output page buffers", kFile);
   if (m_scratch_p == nullptr) m_scratch_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
-  if (m_scratch_p == nullptr) ErrorF(TC_NO_MEMORY, __LINE__, "Not enough memory for the scratch spare");
+  if (m_scratch_p == nullptr) ErrorF(kFile, TC_NO_MEMORY, __LINE__, "Not enough memory for the scratch spare");
 
   for (uint32_t b = m_dwImageFSStartBlock - m_dwBootAreaBBMax; b < m_dwImageFSStartBlock; ++b) {
     m_flashapi_p->SectorSelectSet(SECTOR_MAP_PROG, b, 0);
@@ -140,12 +141,12 @@ int IceraLayout::Initialize() {
   m_area_words[1] = m_blk_bad_max;
   m_area_words[2] = 0;
   m_area_words[3] = m_dev_blocks - m_blk_bad_max;
-  if (m_img_blocks > m_dev_blocks) ErrorF(TC_JOB_SETUP, __LINE__, "Image blks exceed device blks");
-  if (m_blk_bad_max == m_dev_blocks) ErrorF(TC_JOB_SETUP, __LINE__, "UBA start block is in RBA area.");
+  if (m_img_blocks > m_dev_blocks) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image blks exceed device blks");
+  if (m_blk_bad_max == m_dev_blocks) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "UBA start block is in RBA area.");
   m_flashapi_p->SectorMapCommit();
 
   if (m_BadBlockInfo_p == nullptr) m_BadBlockInfo_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_dev_blocks));
-  if (m_BadBlockInfo_p == nullptr) ErrorF(TC_ASSERT, __LINE__, "assert failed: m_BadBlockInfo_p");
+  if (m_BadBlockInfo_p == nullptr) ErrorF(kFile, TC_ASSERT, __LINE__, "assert failed: m_BadBlockInfo_p");
 
   DebugPrintf("%s:\n", m_policy.name);
   DebugPrintf("m_dwNumHeaderCpy = #%d, m_dwMaxBBallowedWithinHeaderArea = #%d\n", m_dwNumHeaderCpy,

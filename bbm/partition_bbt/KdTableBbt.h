@@ -21,7 +21,8 @@
 //
 // Read-back (the table map of bbm/format/BbtDescriptor.h): the header or
 // information page and then the map page of each block from N-1 down, as
-// deep as the writer can have put a table (KdBbtPolicy::searchBlocks); each
+// deep as the writer can have put a table (the table area of the class's
+// MpfPolicy: mpf::TableAreaBlocks); each
 // socket takes the first table from the top. Every 00
 // entry of the map is a listed bad block, the table blocks' own included,
 // so a factory-bad top block stays bad on reprogramming.
@@ -46,11 +47,11 @@
 
 namespace kdbbt {
 
+// Host errors the shape raises name this file with its own lines.
+inline constexpr const char* kFile = BBM_SRC_FILE("KdTableBbt");
+
 constexpr uint32_t kMarkOffset = 48;
-constexpr uint32_t kWorkSpace = 0x8400;  // 4 sockets x 4 pages x 2,112 bytes
-// The writer's reach: the two highest good blocks of a socket with at most
-// "BB: max allowed" bad blocks lie within that many + 2 blocks from the top.
-constexpr uint32_t kWriterReach = 0;
+constexpr uint32_t kWorkSpace = 0x8400;   // 4 sockets x 4 pages x 2,112 bytes
 constexpr uint32_t kRawPageBytes = 2112;  // two 1,024-byte halves, each with its 32-byte code
 
 enum class Seal : uint8_t {
@@ -63,22 +64,22 @@ enum class Kind : uint8_t {
   kStInfo,    // map page 0, information page in the block's last page
 };
 
+// A class assigns its fields by name in a constexpr lambda from KdBbtPolicy{}.
 struct KdBbtPolicy {
-  const char* unitFile;
-  const char* dtorLine;
-  const mpf::MpfPolicy* mpfPolicy;  // the KD model's program map
-  bool repeatPages;                 // kHeadered: the table again in pages 2-3
-  bool readBack;                    // BBMARK_TABLE read-back
-  uint32_t headerZero;              // kHeadered: header bytes 0 .. headerZero - 1 are 0x00 (then 0xFF)
-  bool fixedSize;                   // kHeadered: size word 0x200 instead of the map's N / 4 bytes
-  Seal seal;
+  const char* unitFile = nullptr;
+  const char* dtorLine = nullptr;
+  // The KD model's program map, and the table area the tables are written
+  // in and read back from (tableAreaBlocks, tableAreaMaxBad).
+  const mpf::MpfPolicy* mpfPolicy = &mpf::kKdPolicy;
+  bool repeatPages = false;  // kHeadered: the table again in pages 2-3
+  bool readBack = false;     // BBMARK_TABLE read-back
+  uint32_t headerZero = 0;   // kHeadered: header bytes 0 .. headerZero - 1 are 0x00 (then 0xFF)
+  bool fixedSize = false;    // kHeadered: size word 0x200 instead of the map's N / 4 bytes
+  Seal seal = Seal::kRawStBch18;
   Kind kind = Kind::kHeadered;
   const bbmformat::StBbtInfoRecipe* info = nullptr;  // kStInfo
   bool geometryCheck = true;                         // 2,048-word main areas only, factory marks at spare byte 48
   uint32_t workSpace = kWorkSpace;
-  // Blocks from the top the read-back looks at: where the writer can place
-  // the tables (kWriterReach, or the table area a class confines them to).
-  uint32_t searchBlocks = kWriterReach;
   bool erasedBetween = false;  // kStInfo: the pages between map and information page all 0xFF
 };
 
@@ -109,7 +110,7 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
 
   explicit KdTableBbt(const BadBlockMgr::BB_SCHEME_PARAMS& p) : Base(p, kPolicy.unitFile) {
     if (kPolicy.geometryCheck) {
-      if (this->m_page_size != 2048) this->ErrorF(TC_JOB_SETUP, __LINE__, "Not supported NAND GEOMETRY ");
+      if (this->m_page_size != 2048) this->ErrorF(kdbbt::kFile, TC_JOB_SETUP, __LINE__, "Not supported NAND GEOMETRY ");
       this->m_bb_mark_offset = kdbbt::kMarkOffset;
     }
   }
@@ -125,7 +126,7 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
     char first[120] = "";
     if (kPolicy.seal == kdbbt::Seal::kSpareCodes) {
       m_hw_ecc = 0;
-      this->SFValueGetPrivate("Hardware ECC", &m_hw_ecc, __LINE__, kPolicy.unitFile);
+      this->SFValueGetPrivate("Hardware ECC", &m_hw_ecc, __LINE__, kdbbt::kFile);
       std::snprintf(first, sizeof first, "ECC config for BBT %d \n", static_cast<int>(m_hw_ecc));
       this->m_flashapi_p->EventLogPost(first);
     }
@@ -134,14 +135,14 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
     const uint32_t n = this->m_dev_blocks;
     // Raw table pages need both halves and their codes in one page.
     if (kPolicy.seal == kdbbt::Seal::kRawStBch18 && this->m_page_sz_bytes < kdbbt::kRawPageBytes) {
-      this->ErrorF(TC_JOB_SETUP, __LINE__, "The bad block table pages need at least %u bytes per page.",
+      this->ErrorF(kdbbt::kFile, TC_JOB_SETUP, __LINE__, "The bad block table pages need at least %u bytes per page.",
                    kdbbt::kRawPageBytes);
       return 1;
     }
     if (m_readback.badInfo == nullptr) {
       m_readback.badInfo = static_cast<uint8_t*>(this->m_flashapi_p->MemAlloc(n));
       if (m_readback.badInfo == nullptr) {
-        this->ErrorF(TC_NO_MEMORY, __LINE__, "No enough memory for m_pBbtBadInfo");
+        this->ErrorF(kdbbt::kFile, TC_NO_MEMORY, __LINE__, "No enough memory for m_pBbtBadInfo");
         return 1;
       }
     }
@@ -158,7 +159,7 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
         kPolicy.workSpace > pages * this->m_page_sz_bytes ? kPolicy.workSpace : pages * this->m_page_sz_bytes;
     void* work = nullptr;
     if (this->m_flashapi_p->WorkBufGet(&work) < need || work == nullptr) {
-      this->ErrorF(TC_NO_MEMORY, __LINE__, "%sWork Space not large enough, check Database !!!", first);
+      this->ErrorF(kdbbt::kFile, TC_NO_MEMORY, __LINE__, "%sWork Space not large enough, check Database !!!", first);
       return 1;
     }
     m_work_p = static_cast<uint8_t*>(work);
@@ -330,9 +331,5 @@ class KdTableBbt : public mpf::MpfScheme<Derived, BBMgr_Skip>, public mpf::KdArr
 
  private:
   Derived& Self() { return static_cast<Derived&>(*this); }
-  uint32_t SearchBlocks() const {
-    const uint64_t blocks =
-        kPolicy.searchBlocks == kdbbt::kWriterReach ? uint64_t{this->m_blk_bad_max} + 2 : kPolicy.searchBlocks;
-    return blocks < this->m_dev_blocks ? static_cast<uint32_t>(blocks) : this->m_dev_blocks;
-  }
+  uint32_t SearchBlocks() const { return mpf::TableAreaBlocks(*this, kMpfPolicy); }
 };

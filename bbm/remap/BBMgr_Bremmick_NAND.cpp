@@ -40,7 +40,7 @@ int BBMgr_Bremmick_NAND::Initialize() {
 
   if (m_SpecialMark == nullptr) {
     FlashProgAPI* api = m_flashapi_p;
-    m_SpecialMark = bbmcore::MarkTableNew(api, UnitFile(), kMarkEntries, kMarkEntries - 1);
+    m_SpecialMark = bbmcore::MarkTableNew(api, kMarkEntries, kMarkEntries - 1);
     uint32_t valid = 0, offset = 0, masks = 0;
     api->SFValueGet("Special BB Mark Valid", &valid);
     api->SFValueGet("Bad Block Marker Offset", &offset);
@@ -55,9 +55,7 @@ int BBMgr_Bremmick_NAND::Initialize() {
     } else if (m_dev_word_size != 1) {
       ErrorF(TC_JOB_SETUP, __LINE__, "device data width specified niether 16 nor 8!?");
     }
-    const auto put = [&](uint32_t item) {
-      bbmcore::MarkTablePut(api, UnitFile(), m_SpecialMark, kMarkEntries - 1, item, code);
-    };
+    const auto put = [&](uint32_t item) { bbmcore::MarkTablePut(api, m_SpecialMark, kMarkEntries - 1, item, code); };
     put(0);
     if (fifth) put(5);
     if (valid != 0) put(offset);

@@ -7,6 +7,10 @@
 
 namespace rbacommon {
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("RbaCommon");  // host errors raised here name this file
+}  // namespace
+
 int Open(BadBlockMgr& s, const OpenArgs& a, Buffers& maps, Buffers& pages, uint16_t line) {
   if (s.m_dev_blocks <= a.rbaStart) {
     s.ErrorF(TC_JOB_SETUP, line, "Device of %u blocks has no reserved block area above block %u", s.m_dev_blocks,
@@ -55,8 +59,10 @@ void LeaveOutNoBlock(const BadBlockMgr& s, Buffers& maps, uint32_t blk, BadBlock
   s.NullPagesWithoutBlock(words, blk, mode, ptr);
 }
 
-void Translate(BadBlockMgr& s, Buffers& maps, uint32_t log, uint32_t* phys, uint16_t line) {
-  if (log >= s.NumBlocksProgGet() || maps[0] == nullptr) s.ErrorF(TC_ADDR_RANGE, line, nullptr);
+void Translate(BadBlockMgr& s, Buffers& maps, uint32_t log, uint32_t* phys, uint16_t line, const char* file) {
+  if (log >= s.NumBlocksProgGet() || maps[0] == nullptr) {
+    s.ErrorF(file != nullptr ? file : s.UnitFile(), TC_ADDR_RANGE, line, nullptr);
+  }
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) phys[i] = MapOf(maps[i])[log];
 }
 
@@ -91,7 +97,7 @@ TableScheme::~TableScheme() {
 }
 
 void TableScheme::BlockNumTranslate(uint32_t log, uint32_t* phys) {
-  Translate(*this, m_dwBlockMap, log, phys, __LINE__);
+  Translate(*this, m_dwBlockMap, log, phys, __LINE__, kFile);
 }
 
 bool TableScheme::BadBlocksReadNotify() {

@@ -57,7 +57,8 @@ bbmcore::ReplaceOutcome MapSocket(BadBlockMgr& s, uint32_t dut, bbmcore::Reserve
 // Fails DUT `dut` alone with `line` (socket-number argument) when it is active; true when the host stops.
 bool FailActive(BadBlockMgr& s, uint32_t dut, const FmtInts<1>& line);
 
-void Translate(BadBlockMgr& s, Buffers& maps, uint32_t log, uint32_t* phys, uint16_t line);
+// At `line` under `file`, the caller's (null: the running scheme's unit).
+void Translate(BadBlockMgr& s, Buffers& maps, uint32_t log, uint32_t* phys, uint16_t line, const char* file = nullptr);
 
 // A failed socket gets no block: every entry of its map kNoBlock.
 void DropSocket(const BadBlockMgr& s, uint32_t* map);

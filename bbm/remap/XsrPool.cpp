@@ -9,15 +9,19 @@
 
 namespace xsr {
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("XsrPool");  // host errors raised here name this file
+}  // namespace
+
 uint32_t BadMaxFromRbaSize(const BadBlockMgr& s, uint32_t rbaSize, Version v) {
   if (rbaSize < PoolControlBlocks(v))
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "RBA area: Number of blocks is below %u", PoolControlBlocks(v));
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "RBA area: Number of blocks is below %u", PoolControlBlocks(v));
   return rbaSize - PoolControlBlocks(v);
 }
 
-void SpareSizeError(const BadBlockMgr& s, uint16_t line) {
+void SpareSizeError(const BadBlockMgr& s, uint16_t line, const char* file) {
   platform::kernel::DebugPrintf("m_page_size = %d\n", static_cast<int>(s.m_page_size));
-  s.ErrorF(TC_DEVICE_SETUP, line, "Not defined spare area.");
+  s.ErrorF(file != nullptr ? file : s.UnitFile(), TC_DEVICE_SETUP, line, "Not defined spare area.");
 }
 
 void BuildSpare(const BadBlockMgr& s, const XsrPool& p, uint8_t* image, uint32_t pageBytes, uint8_t special,
@@ -25,34 +29,34 @@ void BuildSpare(const BadBlockMgr& s, const XsrPool& p, uint8_t* image, uint32_t
   uint8_t* spare = image + s.m_mainarea_sz_bytes;
   if (s.m_page_size == 512) {
     if (dataWidth == 8) {
-      if (s.m_spare_sz_bytes < 16) SpareSizeError(s, __LINE__);
+      if (s.m_spare_sz_bytes < 16) SpareSizeError(s, __LINE__, kFile);
       SetSpareAreaValues(image, spare, special, {p.rbaStart, s.m_dev_blocks, s.m_pages_per_blk});
     } else if (dataWidth == 16 && r.wideMarks) {
-      if (s.m_spare_sz_bytes < 22) SpareSizeError(s, __LINE__);
+      if (s.m_spare_sz_bytes < 22) SpareSizeError(s, __LINE__, kFile);
       spare[5] = 0xFE;
       spare[21] = 0xFE;
     }
   } else if (s.m_page_size == 1024 || s.m_page_size == 2048) {
     if (special > r.maxSpecial) {
       platform::kernel::DebugPrintf("special_block = %d\n", special);
-      s.ErrorF(TC_DEVICE_SETUP, __LINE__, "Not a special block.");
+      s.ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, "Not a special block.");
     }
-    if (s.m_spare_sz_bytes < 64) SpareSizeError(s, __LINE__);
+    if (s.m_spare_sz_bytes < 64) SpareSizeError(s, __LINE__, kFile);
     SetSpareAreaValuesLargeDW(spare);
     if (r.largeCode != nullptr) r.largeCode(image, spare + 8);
   } else if (s.m_page_size == 256) {
-    s.ErrorF(TC_DEVICE_SETUP, __LINE__, "Under development.");
+    s.ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, "Under development.");
   } else {
-    SpareSizeError(s, __LINE__);
+    SpareSizeError(s, __LINE__, kFile);
   }
   if (s.m_dev_word_size == 2 && s.m_flashapi_p->HWFeatureGet(8) == 0) Swap16(image, pageBytes);
 }
 
 void ReadAreaSettings(BadBlockMgr& s, XsrPool& p) {
-  s.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_start, &p.rbaStart, __LINE__, s.UnitFile());
-  s.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_size, &p.rbaSize, __LINE__, s.UnitFile());
+  s.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_start, &p.rbaStart, __LINE__, kFile);
+  s.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_size, &p.rbaSize, __LINE__, kFile);
   s.EventLogF("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", p.rbaStart, p.rbaSize);
-  s.SFValueGetPrivate(BadBlockMgr::m_spec_func_UBA_start, &p.ubaStart, __LINE__, s.UnitFile());
+  s.SFValueGetPrivate(BadBlockMgr::m_spec_func_UBA_start, &p.ubaStart, __LINE__, kFile);
   s.EventLogF("m_usUBAStartNo=%d", p.ubaStart);
   // The pool uses this read; the lists were sized by the first, so it may only lower
   // the maximum.
@@ -71,17 +75,18 @@ void SelectBlocks(BadBlockMgr& s, uint32_t first, uint32_t end) {
 void CheckAreas(const BadBlockMgr& s, XsrPool& p) {
   const uint64_t devBlocks = s.m_dev_blocks;
   const uint64_t rbaEnd = uint64_t{p.rbaStart} + p.rbaSize;
-  if (s.m_img_blocks > s.m_dev_blocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "Image blks exceed device blks");
-  if (p.ubaStart >= devBlocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "UBA area exceeds device size.");
-  if (rbaEnd > devBlocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "RBA area exceeds device size.");
-  if (rbaEnd != devBlocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "RBA area is not at the end of the device");
+  if (s.m_img_blocks > s.m_dev_blocks) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image blks exceed device blks");
+  if (p.ubaStart >= devBlocks) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "UBA area exceeds device size.");
+  if (rbaEnd > devBlocks) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "RBA area exceeds device size.");
+  if (rbaEnd != devBlocks) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "RBA area is not at the end of the device");
   if (p.rbaStart <= p.ubaStart && p.ubaStart <= rbaEnd)
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "UBA start block is in RBA area.");
-  if (p.unlockedStart < p.ubaStart) s.ErrorF(TC_JOB_SETUP, __LINE__, "Start of second partition is below UBA start");
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "UBA start block is in RBA area.");
+  if (p.unlockedStart < p.ubaStart)
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Start of second partition is below UBA start");
   if (p.unlockedStart >= p.rbaStart)
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Start of second partition overlaps with RBA area");
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Start of second partition overlaps with RBA area");
   if (uint64_t{p.rbaSize} + p.ubaStart > s.m_img_blocks)
-    s.ErrorF(TC_JOB_SETUP, __LINE__, "Image blks do not reach past UBA start and RBA area");
+    s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Image blks do not reach past UBA start and RBA area");
   p.dataBlocks = s.m_img_blocks - p.rbaSize - p.ubaStart;
 }
 
@@ -130,7 +135,7 @@ bool CalculateReplacements(BadBlockMgr& s, XsrPool& p) {
       continue;
     }
     if (!AssignPool(s.m_bad_blk_list_p[i], s.m_bad_blk_cnt[i], areas, p.version, p.sys[i]))
-      s.ErrorF(TC_DEVICE_SETUP, __LINE__, "RBA table overflow");
+      s.ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, "RBA table overflow");
   }
   return stop;
 }
@@ -139,7 +144,7 @@ namespace {
 
 bool CaughtRead(BadBlockMgr& s, const char* key, uint32_t* value) {
   try {
-    s.SFValueGetPrivate(key, value, __LINE__, s.UnitFile());
+    s.SFValueGetPrivate(key, value, __LINE__, kFile);
     return true;
   } catch (...) {
     return false;
@@ -172,7 +177,7 @@ uint32_t ScanPartitions(BadBlockMgr& s, uint32_t* id, uint32_t* attribute, uint3
 
 void TranslateData(const BadBlockMgr& s, const XsrPool& p, uint32_t log, uint32_t* phys) {
   const uint64_t b = uint64_t{log} + p.ubaStart;
-  if (b >= s.m_dev_blocks) s.ErrorF(TC_JOB_SETUP, __LINE__, "effective block number exceeds device size");
+  if (b >= s.m_dev_blocks) s.ErrorF(kFile, TC_JOB_SETUP, __LINE__, "effective block number exceeds device size");
   for (uint32_t i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) {
     phys[i] = static_cast<uint32_t>(b);
     if (!p.served[i]) {
@@ -185,10 +190,10 @@ void TranslateData(const BadBlockMgr& s, const XsrPool& p, uint32_t log, uint32_
 }
 
 void Translate(const BadBlockMgr& s, const XsrPool& p, uint32_t progBlocks, uint32_t log, uint32_t* phys) {
-  if (log > progBlocks) s.ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  if (log > progBlocks) s.ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
   if (log >= p.dataBlocks) {
     const uint32_t k = log - p.dataBlocks;
-    if (k >= PoolControlBlocks(p.version)) s.ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+    if (k >= PoolControlBlocks(p.version)) s.ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
     TranslateSystem(p, k, phys);
     return;
   }

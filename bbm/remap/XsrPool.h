@@ -48,7 +48,8 @@ struct SpareRules {
 // "special_block = %d\n" and 552 "Not a special block.".
 void BuildSpare(const BadBlockMgr& s, const XsrPool& p, uint8_t* image, uint32_t pageBytes, uint8_t special,
                 uint32_t dataWidth, const SpareRules& r);
-void SpareSizeError(const BadBlockMgr& s, uint16_t line);
+// At `line` under `file`, the caller's (null: the running scheme's unit).
+void SpareSizeError(const BadBlockMgr& s, uint16_t line, const char* file = nullptr);
 
 // The pool-control blocks the pool must hold besides replacements.
 constexpr uint32_t PoolControlBlocks(Version v) { return v == Version::kV2 ? 3 : 6; }

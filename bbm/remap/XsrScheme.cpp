@@ -1,5 +1,9 @@
 #include "bbm/remap/XsrScheme.h"
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("XsrScheme");  // host errors raised here name this file
+}  // namespace
+
 using namespace xsr;
 
 XsrScheme::XsrScheme(const BB_SCHEME_PARAMS& p, const char* unitFile, Version v)
@@ -13,16 +17,18 @@ XsrScheme::~XsrScheme() {
 }
 
 int XsrScheme::InitializePool() {
-  SFValueGetPrivate("Unlocked area: Start block", &m_pool.unlockedStart, __LINE__, UnitFile());
-  SFValueGetPrivate(m_spec_func_RBA_size, &m_first_rba_size, __LINE__, UnitFile());
+  SFValueGetPrivate("Unlocked area: Start block", &m_pool.unlockedStart, __LINE__, kFile);
+  SFValueGetPrivate(m_spec_func_RBA_size, &m_first_rba_size, __LINE__, kFile);
   m_blk_bad_max = BadMaxFromRbaSize(*this, m_first_rba_size, m_pool.version);
   return BadBlockMgr::Initialize();
 }
 
 void XsrScheme::AllocateComposition() {
   m_page_bytes = m_dev_word_size * (m_page_size + m_spare_sz_words);
-  SocketPagesAlloc(m_compose, m_page_bytes, __LINE__);
-  SocketPagesAlloc(m_blank, m_page_bytes, __LINE__);
+  SocketPagesAlloc(m_compose, m_page_bytes, __LINE__, 0xFF, TC_JOB_SETUP, "Not enough memory for the page buffers",
+                   kFile);
+  SocketPagesAlloc(m_blank, m_page_bytes, __LINE__, 0xFF, TC_JOB_SETUP, "Not enough memory for the page buffers",
+                   kFile);
 }
 
 void XsrScheme::BlockNumTranslate(uint32_t log, uint32_t* phys) {
@@ -54,12 +60,12 @@ void XsrScheme::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint
 
 bool XsrScheme::DataPage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi,
                          uint32_t* k) {
-  if (blk > NumBlocksProgGet() || page >= m_pages_per_blk) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  if (blk > NumBlocksProgGet() || page >= m_pages_per_blk) ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
   if (blk < m_pool.dataBlocks) {
     BadBlockMgr::PageDataGet(blk, page, mode, ptr, ipi);
     return true;
   }
   *k = blk - m_pool.dataBlocks;
-  if (*k >= PoolControlBlocks(m_pool.version)) ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+  if (*k >= PoolControlBlocks(m_pool.version)) ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
   return false;
 }

@@ -15,9 +15,9 @@ BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A() { bbmcore::MarkTableFree(m_flashapi_p, m_p
 int BBMgr_EMP_SDKR2A::Initialize() {
   const int r = BadBlockMgr::Initialize();
   if (m_pSpecialBBmark == nullptr) {
-    m_pSpecialBBmark = bbmcore::MarkTableNew(m_flashapi_p, kEmpSdkr2a.file, kEntries, kEnd, 18);
+    m_pSpecialBBmark = bbmcore::MarkTableNew(m_flashapi_p, kEntries, kEnd, 18);
     for (uint32_t item : {0u, 1u, 5u}) {
-      bbmcore::MarkTablePut(m_flashapi_p, kEmpSdkr2a.file, m_pSpecialBBmark, kEnd, item, BBMARK_CODE_LOW_GOOD);
+      bbmcore::MarkTablePut(m_flashapi_p, m_pSpecialBBmark, kEnd, item, BBMARK_CODE_LOW_GOOD);
     }
   }
   if (m_dev_word_size != 1 && m_dev_word_size != 2) {

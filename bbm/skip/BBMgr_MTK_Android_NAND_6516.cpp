@@ -61,7 +61,7 @@ void BBMgr_MTK6516::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t sta
   }
   // Active sockets only: a socket failed at set-up is not asked for its
   // blocks past the end.
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, UnitFile(), log, phys, start);
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, log, phys, start);
 }
 
 bool BBMgr_MTK6516::BadBlocksReadNotify() {

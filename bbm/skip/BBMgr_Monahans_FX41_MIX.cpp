@@ -12,7 +12,7 @@ const char* const kFile = BBM_SRC_FILE("BBMgr_Monahans_FX41_MIX");
 BBMgr_Monahans_FX41_MIX::BBMgr_Monahans_FX41_MIX(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, kFile), m_router(kMix) {}
 
 BadBlockMgr* BBMgr_Monahans_FX41_MIX::Construct(BB_SCHEME_PARAMS* p, int id) {
-  return bbmcore::CompositeRouter::BuildById(p, id, kFile);
+  return bbmcore::CompositeRouter::BuildById(p, id);
 }
 
 BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX() {

@@ -11,14 +11,13 @@ BBMgr_Pendrake_Nav_Skip::~BBMgr_Pendrake_Nav_Skip() { bbmcore::MarkTableFree(m_f
 
 int BBMgr_Pendrake_Nav_Skip::Initialize() {
   if (m_pSpecialBBmark == nullptr) {
-    m_pSpecialBBmark = bbmcore::MarkTableNew(m_flashapi_p, kPendrakeNavSkip.file, kEntries, kEntries - 1);
+    m_pSpecialBBmark = bbmcore::MarkTableNew(m_flashapi_p, kEntries, kEntries - 1);
     // Which mark a 16-bit part carries is not known for this layout.
     if (m_data_width_bits != 8) {
       Raise(TC_JOB_SETUP, __LINE__, "device data width specified niether 16 nor 8!?");
       return 1;
     }
-    bbmcore::MarkTablePut(m_flashapi_p, kPendrakeNavSkip.file, m_pSpecialBBmark, kEntries - 1, kMarkItem,
-                          BBMARK_CODE_LOW_GOOD);
+    bbmcore::MarkTablePut(m_flashapi_p, m_pSpecialBBmark, kEntries - 1, kMarkItem, BBMARK_CODE_LOW_GOOD);
   }
   return BadBlockMgr::Initialize();
 }

@@ -85,9 +85,9 @@ int BBMgr_ReadBack::Initialize() {
         return 1;
       }
       if (m_pSpecialBBmark == nullptr) {
-        m_pSpecialBBmark = bbmcore::MarkTableNew(api, kFile, m_spare_sz_words + 10, loc + 1);
+        m_pSpecialBBmark = bbmcore::MarkTableNew(api, m_spare_sz_words + 10, loc + 1);
       }
-      bbmcore::MarkTablePut(api, kFile, m_pSpecialBBmark, loc + 1, loc, static_cast<int16_t>(style));
+      bbmcore::MarkTablePut(api, m_pSpecialBBmark, loc + 1, loc, static_cast<int16_t>(style));
       char line[96];
       std::snprintf(line, sizeof line, "BB mark located at #%dth of spare area, style is 0x%X\n", static_cast<int>(loc),
                     static_cast<unsigned>(style));

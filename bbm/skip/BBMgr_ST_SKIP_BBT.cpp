@@ -88,7 +88,7 @@ void BBMgr_ST_SKIP_BBT::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t
   }
   // Active sockets only: a socket failed at set-up is not asked for its
   // blocks past its tables.
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, UnitFile(), log, phys, 0);
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, log, phys, 0);
 }
 
 bool BBMgr_ST_SKIP_BBT::BadBlocksReadNotify() {

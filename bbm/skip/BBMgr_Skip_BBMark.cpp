@@ -15,7 +15,7 @@ int BBMgr_Skip_BBMark::Initialize() {
   const int r = BadBlockMgr::Initialize();
   if (m_pSpecialBBmark != nullptr) return r;
   const char* const file = kSkipBBMark.file;
-  m_pSpecialBBmark = bbmcore::MarkTableNew(m_flashapi_p, file, kEntries, kEnd);
+  m_pSpecialBBmark = bbmcore::MarkTableNew(m_flashapi_p, kEntries, kEnd);
   uint32_t offset = 0;
   SFValueGetPrivate("Bad Block Marker Offset", &offset, __LINE__, file);
   uint32_t masks = 0;
@@ -32,7 +32,7 @@ int BBMgr_Skip_BBMark::Initialize() {
     return 1;
   }
   for (uint32_t item : {0u, 5u, offset}) {
-    bbmcore::MarkTablePut(m_flashapi_p, file, m_pSpecialBBmark, kEnd, item, code);
+    bbmcore::MarkTablePut(m_flashapi_p, m_pSpecialBBmark, kEnd, item, code);
   }
   return r;
 }

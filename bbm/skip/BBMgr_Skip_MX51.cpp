@@ -72,12 +72,12 @@ int BBMgr_Skip_MX51::Initialize() {
   const bool wide = m_data_width_bits == 16;
   const int16_t good = wide ? BBMARK_CODE_WORD_GOOD : BBMARK_CODE_LOW_GOOD;
   bbmcore::MarkTableFree(m_flashapi_p, m_pSpecialBBmark);
-  m_pSpecialBBmark = bbmcore::MarkTableNew(m_flashapi_p, kFile, kMarkCodes, kMarkCodes - 1);
-  bbmcore::MarkTablePut(m_flashapi_p, kFile, m_pSpecialBBmark, kMarkCodes - 1, 0, good);
+  m_pSpecialBBmark = bbmcore::MarkTableNew(m_flashapi_p, kMarkCodes, kMarkCodes - 1);
+  bbmcore::MarkTablePut(m_flashapi_p, m_pSpecialBBmark, kMarkCodes - 1, 0, good);
   if (m_page_size == (wide ? 256u : 512u))
-    bbmcore::MarkTablePut(m_flashapi_p, kFile, m_pSpecialBBmark, kMarkCodes - 1, 5, good);
+    bbmcore::MarkTablePut(m_flashapi_p, m_pSpecialBBmark, kMarkCodes - 1, 5, good);
   // An offset of 199 or more names no entry before the end code: 553.
-  if (special != 0) bbmcore::MarkTablePut(m_flashapi_p, kFile, m_pSpecialBBmark, kMarkCodes - 1, offset, good);
+  if (special != 0) bbmcore::MarkTablePut(m_flashapi_p, m_pSpecialBBmark, kMarkCodes - 1, offset, good);
 
   if (m_pPage[0] == nullptr)
     SocketPagesAlloc(m_pPage, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, "No Enough memory allocated\n");

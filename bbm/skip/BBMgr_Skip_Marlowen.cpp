@@ -18,8 +18,7 @@ int BBMgr_Skip_Marlowen::Initialize() {
 }
 
 int BBMgr_Skip_Marlowen::ReportBadBlock(uint16_t dutMask, uint32_t blk) {
-  return bbmcore::ReportOutsideArea(*this, kSkipMarlowen.file, "BBMgr_Skip_Marlowen", dutMask, blk, m_ProtStart,
-                                    m_ProtCount);
+  return bbmcore::ReportOutsideArea(*this, "BBMgr_Skip_Marlowen", dutMask, blk, m_ProtStart, m_ProtCount);
 }
 
 BBM_REGISTER_CLASS(88, "BBMgr_Skip_Marlowen", BBMgr_Skip_Marlowen)

@@ -22,11 +22,11 @@ int BBMgr_Skip_QVB::Initialize() {
   // Where a 16-bit part carries its marks is not known for this layout.
   if (m_data_width_bits != 8) ErrorF(TC_JOB_SETUP, __LINE__, "device data width specified niether 16 nor 8!?");
   if (m_pSpecialBBmark == nullptr) {
-    m_pSpecialBBmark = bbmcore::MarkTableNew(m_flashapi_p, kSkipQVB.file, kMarkCodes, kMarkCodes);
+    m_pSpecialBBmark = bbmcore::MarkTableNew(m_flashapi_p, kMarkCodes, kMarkCodes);
     // Spare byte 0 or spare byte 53 reading 0xFF proves the block good.
-    bbmcore::MarkTablePut(m_flashapi_p, kSkipQVB.file, m_pSpecialBBmark, kMarkCodes, 0, BBMARK_CODE_LOW_GOOD);
-    bbmcore::MarkTablePut(m_flashapi_p, kSkipQVB.file, m_pSpecialBBmark, kMarkCodes, 53, BBMARK_CODE_LOW_GOOD);
-    bbmcore::MarkTablePut(m_flashapi_p, kSkipQVB.file, m_pSpecialBBmark, kMarkCodes, 54, BBMARK_CODE_END);
+    bbmcore::MarkTablePut(m_flashapi_p, m_pSpecialBBmark, kMarkCodes, 0, BBMARK_CODE_LOW_GOOD);
+    bbmcore::MarkTablePut(m_flashapi_p, m_pSpecialBBmark, kMarkCodes, 53, BBMARK_CODE_LOW_GOOD);
+    bbmcore::MarkTablePut(m_flashapi_p, m_pSpecialBBmark, kMarkCodes, 54, BBMARK_CODE_END);
   }
   if (m_pPage[0] == nullptr)
     SocketPagesAlloc(m_pPage, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, "Allocation of QVB Failed.");

@@ -26,7 +26,7 @@ int BBMgr_Skip_RGB::Initialize() {
 }
 
 int BBMgr_Skip_RGB::ReportBadBlock(uint16_t dutMask, uint32_t blk) {
-  return bbmcore::ReportOutsideArea(*this, kSkipRGB.file, "BBMgr_Skip_RGB", dutMask, blk, m_ProtStart, m_ProtCount);
+  return bbmcore::ReportOutsideArea(*this, "BBMgr_Skip_RGB", dutMask, blk, m_ProtStart, m_ProtCount);
 }
 
 BBM_REGISTER_CLASS(94, "BBMgr_Skip_RGB", BBMgr_Skip_RGB)

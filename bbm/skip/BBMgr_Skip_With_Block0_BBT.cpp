@@ -47,7 +47,7 @@ int BBMgr_Skip_With_Block0_BBT::Initialize() {
 }
 
 void BBMgr_Skip_With_Block0_BBT::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start) {
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, kFile, log, phys, start);
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, log, phys, start);
 }
 
 void BBMgr_Skip_With_Block0_BBT::BlockNumTranslate(uint32_t log, uint32_t* phys) {

@@ -11,7 +11,7 @@ BBMgr_Skip_with_Check_image_ECC::~BBMgr_Skip_with_Check_image_ECC() {
 }
 
 void BBMgr_Skip_with_Check_image_ECC::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start) {
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipPinned0, kFile, log, phys, start);
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipPinned0, log, phys, start);
 }
 
 // The base checks without the one on block 0, which the pinned block 0 is

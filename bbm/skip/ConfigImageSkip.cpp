@@ -5,6 +5,10 @@
 
 #include "bbm/core/KeptBlocks.h"
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("ConfigImageSkip");  // host errors raised here name this file
+}  // namespace
+
 ConfigImageSkip::~ConfigImageSkip() {
   for (uint32_t*& map : m_pBlockMap) {
     if (map != nullptr) m_flashapi_p->MemFree(map);
@@ -16,7 +20,7 @@ void ConfigImageSkip::ConfigMapsTake() {
   for (uint32_t*& map : m_pBlockMap) {
     if (map != nullptr) continue;
     map = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(m_dev_blocks * 4));
-    if (map == nullptr) ErrorF(TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
+    if (map == nullptr) ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Malloc is not successful.");
   }
 }
 
@@ -45,14 +49,15 @@ uint32_t ConfigImageSkip::ConfigLoad() {
   void* work = nullptr;
   const uint32_t room = m_flashapi_p->WorkBufGet(&work);
   if (work == nullptr || room < (MAX_SOCKET_NUM + 1) * ConfigBytes()) {
-    ErrorF(TC_NO_MEMORY, __LINE__, "Work Space not large enough, check Database !!!");
+    ErrorF(kFile, TC_NO_MEMORY, __LINE__, "Work Space not large enough, check Database !!!");
     return kConfigNotLoaded;
   }
   m_pWorkSpace = static_cast<uint8_t*>(work);
   void* dst = m_pWorkSpace;
   const uint32_t offset = m_page_sz_bytes * m_pages_per_blk * (m_dev_blocks - kTopBlocks);
   if (m_flashapi_p->ImageBufGet(offset, &dst, ConfigBytes()) < ConfigBytes()) {
-    ErrorF(TC_DEVICE_SETUP, __LINE__, "The image holds no configuration image at block %u", m_dev_blocks - kTopBlocks);
+    ErrorF(kFile, TC_DEVICE_SETUP, __LINE__, "The image holds no configuration image at block %u",
+           m_dev_blocks - kTopBlocks);
     m_pWorkSpace = nullptr;
     return kConfigNotLoaded;
   }

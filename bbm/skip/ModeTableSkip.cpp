@@ -8,6 +8,10 @@
 #include "bbm/core/SkipRule.h"
 #include "platform/kernel.h"
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("ModeTableSkip");  // host errors raised here name this file
+}  // namespace
+
 ModeTableSkip::ModeTableSkip(const BB_SCHEME_PARAMS& p, const ModeTablePolicy& policy)
     : BBMgr_Skip(p, policy.file), m_policy(policy) {}
 
@@ -31,15 +35,17 @@ uint32_t ModeTableSkip::NumBlocksProgGet() {
 
 int ModeTableSkip::Initialize() {
   const int r = BBMgr_Skip::Initialize();
-  if (m_pTable[0] == nullptr) SocketPagesAlloc(m_pTable, m_page_sz_bytes, __LINE__);
+  if (m_pTable[0] == nullptr)
+    SocketPagesAlloc(m_pTable, m_page_sz_bytes, __LINE__, 0xFF, TC_JOB_SETUP, "Not enough memory for the page buffers",
+                     kFile);
   m_offset = 0;
   m_flashapi_p->SFValueGet("device blocks offset", &m_offset);
   if (Room() == 0) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "device blocks offset %u leaves no block for the image.", m_offset);
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "device blocks offset %u leaves no block for the image.", m_offset);
   }
   if (!HasTable()) return r;
   if (bbmformat::ModeBbtListAt(m_policy.kind) + 2ull * m_blk_bad_max > m_page_sz_bytes) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "The bad block table of %u blocks does not fit in one page.", m_blk_bad_max);
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "The bad block table of %u blocks does not fit in one page.", m_blk_bad_max);
   }
   const uint32_t t = TableBlock();
   if (Mode5()) {
@@ -49,7 +55,8 @@ int ModeTableSkip::Initialize() {
   }
   bbmcore::ImageReachCheck(*this, t, t);
   if (!m_flashapi_p->SectorSelectedGet(SECTOR_MAP_PROG, t)) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Block %u, which holds the bad block table, is not selected for programming.", t);
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Block %u, which holds the bad block table, is not selected for programming.",
+           t);
   }
   return r;
 }
@@ -58,10 +65,10 @@ void ModeTableSkip::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t sta
   // Active sockets only: a socket the fit check failed is off, and its
   // blocks past the device end are not asked of it.
   if (HasTable() && log == TableBlock()) {
-    bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, UnitFile(), 0, phys, start);
+    bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, 0, phys, start);
     return;
   }
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, UnitFile(), log + m_offset + 1, phys, start);
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, log + m_offset + 1, phys, start);
 }
 
 bool ModeTableSkip::BadBlocksReadNotify() {
@@ -86,7 +93,7 @@ bool ModeTableSkip::BadBlocksReadNotify() {
 
 void ModeTableSkip::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** ptr, ImagePageInfo& ipi) {
   if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) {
-    ErrorF(TC_ADDR_RANGE, __LINE__, nullptr);
+    ErrorF(kFile, TC_ADDR_RANGE, __LINE__, nullptr);
     return;
   }
   if (!HasTable() || blk != TableBlock() || m_pTable[0] == nullptr) {

@@ -4,12 +4,16 @@
 
 #include "frame/LM_Phapi.h"
 
+namespace {
+constexpr const char* kFile = BBM_SRC_FILE("ZonedSkip");  // host errors raised here name this file
+}  // namespace
+
 ZonedSkip::~ZonedSkip() { platform::kernel::DebugPrintf("%s", m_policy.dtor); }
 
 int ZonedSkip::Initialize() {
   m_zones = static_cast<uint16_t>(m_policy.layout.Zones(m_dev_blocks));
   if (m_zones == 0) {
-    ErrorF(TC_JOB_SETUP, __LINE__, "Device does not contain the correct number of blocks for this method");
+    ErrorF(kFile, TC_JOB_SETUP, __LINE__, "Device does not contain the correct number of blocks for this method");
     return 1;
   }
   return BadBlockMgr::Initialize();
@@ -20,7 +24,7 @@ void ZonedSkip::BlockNumTranslate(uint32_t log, uint32_t* phys) {
   const uint32_t first = z.ZoneOf(log) * z.zoneBlocks;
   // Active sockets only: a socket failed for its zones is not asked for the
   // blocks its last zone pushes past the end.
-  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, m_policy.file, first + z.OffsetInZone(log), phys, first);
+  bbmcore::SkipRuleTranslate(*this, bbmcore::kSkipActiveDuts, first + z.OffsetInZone(log), phys, first);
 }
 
 uint32_t ZonedSkip::NumBlocksProgGet() {

@@ -21,8 +21,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using testsupport::HostErrorOf;
 
-constexpr const char* kSchemeFile = "..\\BBMgr_GMPF_NFC_IMX28_BBT";
-
 using imxbch::GeneratorT;
 using imxbch::Oracle;
 
@@ -66,7 +64,7 @@ class ImxBch : public ::testing::Test {
  protected:
   void SetUp() override {
     base = host.MemLiveCount();
-    enc.SetUp(&host, kSchemeFile);
+    enc.SetUp(&host);
   }
   void TearDown() override {
     enc.Release();
@@ -153,7 +151,7 @@ TEST(ImxBch8ParallelSetUp, KeepsItsTablesAndReturnsTheRest) {
   const std::size_t base = host.MemLiveCount();
   const std::uint64_t baseBytes = host.MemLiveBytes();
   ImxBch8Parallel enc;
-  enc.SetUp(&host, kSchemeFile);
+  enc.SetUp(&host);
   EXPECT_EQ(host.CallCount("MemAlloc"), 16u);
   // Held: index_of, TGR, dataBits and the eight lanes.
   EXPECT_EQ(host.MemLiveCount() - base, 11u);
@@ -161,7 +159,7 @@ TEST(ImxBch8ParallelSetUp, KeepsItsTablesAndReturnsTheRest) {
 
   // A second set-up takes only what the first returned.
   host.CallsClear();
-  enc.SetUp(&host, kSchemeFile);
+  enc.SetUp(&host);
   EXPECT_EQ(host.CallCount("MemAlloc"), 5u);
   EXPECT_EQ(host.MemLiveCount() - base, 11u);
 
@@ -197,9 +195,9 @@ TEST(ImxBch8ParallelSetUp, EachRefusedAllocationHasItsOwnText) {
     const std::size_t base = host.MemLiveCount();
     ImxBch8Parallel enc;
     host.MemFailNth(nth);
-    const sim::HostError e = HostErrorOf([&] { enc.SetUp(&host, kSchemeFile); });
+    const sim::HostError e = HostErrorOf([&] { enc.SetUp(&host); });
     EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.file, kSchemeFile);
+    EXPECT_EQ(e.file, "..\\ImxBch8Parallel");
     EXPECT_EQ(e.text, texts[nth - 1]);
     // No parity from an incomplete set-up.
     Bytes chunk(522, 0x33), parity(13, 0xEE);

@@ -63,7 +63,8 @@ class NfcBbt : public partitiontest::PartitionTest {
     std::vector<Part> parts;
     const char* text;
   };
-  // Each table is refused at Initialize with 553 and its text, under the unit's file.
+  // Each table is refused at Initialize with 553 and its text, under the file
+  // whose check raises it.
   void ExpectRefusals(uint32_t id, const char* file, const std::vector<Refusal>& cases) {
     for (const Refusal& c : cases) {
       SCOPED_TRACE(c.text);
@@ -80,7 +81,7 @@ const std::vector<Part> kTwo = {{0, 99, 90}, {100, 4095, 3000}};
 
 TEST_F(NfcBbt, PartitionChecksInTheirOrder) {
   ExpectRefusals(
-      220, "..\\BBMgr_GMPF_NFC_IMX35_BBT",
+      220, "..\\NfcBbtPartitionModel",
       {
           {{{0, 4096, 10}}, "Partition End Address exceeds device size."},
           {{{50, 40, 1}}, "Partition Start address exceeds end address."},
@@ -313,7 +314,7 @@ TEST_F(NfcBbt, SixteenBitPartsSwapThePageUnlessTheHardwareDoes) {
 
 TEST_F(NfcBbt, Imx25ChecksAndRoom) {
   ExpectRefusals(
-      252, "..\\BBMgr_GMPF_NFC_IMX25_BBT",
+      252, "..\\NfcBbtPartitionModel",
       {
           {{{0, 9, 11}}, "Partition length exceeds part size."},
           {{{0, 99, 5}, {kNo, kNo, 0}, {200, 4095, 5}}, "Partition overlap."},

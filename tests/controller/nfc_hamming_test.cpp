@@ -195,7 +195,7 @@ TEST_F(NfcHamming, SetUpRefusals) {
     Table16(c.parts);
     const sim::HostError e = BuildFails(c.id);
     EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.file, c.id == 173 ? "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT" : "..\\BBMgr_GMPF_NFC_IMX27_BBT");
+    EXPECT_EQ(e.file, "..\\NfcBbtPartitionModel");  // the partition model's checks
     EXPECT_EQ(e.text, c.text);
   }
 }

@@ -128,7 +128,7 @@ TEST_F(Later, TableBlocksTakeTheTopGoodBlocksOfTheLastPartition) {
   BadBlockMgr* one = BadBlockMgr::Construct(&params, nullptr);
   const sim::HostError e = HostErrorOf([&] { one->Initialize(); });
   EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.file, "..\\BBMgr_GMPF_Xilinx_ECC_BBT");
+  EXPECT_EQ(e.file, "..\\NfcBbtPartitionModel");
   one->DeleteObj();
 }
 
@@ -255,7 +255,7 @@ TEST_F(Later, Mpc8313ServesSmallPagesOnly) {
   const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.text, "Bad block table does not fit: 4096 blocks, room for 2048.");
-  EXPECT_EQ(e.file, "..\\BBMgr_GMPF_MPC8313_ECC_BBT");
+  EXPECT_EQ(e.file, "..\\NfcBbtPartitionModel");
   s->DeleteObj();
 
   params.dev_blocks = params.img_blocks = 1024;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -156,20 +157,41 @@ TEST_F(PartitionTest, VariantMarkTablesByWidthAndMainSize) {
   EXPECT_EQ(e.file, "..\\BBMgr_Skip_MPF_OMAP");
 }
 
+// A host error's file and line lead to the code that raises it: the scheme's
+// unit for its own check, the partition core's file for the core's.
+TEST_F(PartitionTest, AnErrorsFileAndLineHoldTheRaisingCall) {
+  const auto sourceLine = [](const sim::HostError& e) {
+    const std::string stem = e.file.substr(3);  // after "..\"
+    std::ifstream in(std::string(NAND_SOURCE_DIR) + "/bbm/partition/" + stem + ".cpp");
+    std::string line;
+    for (uint32_t n = 0; n < e.line && std::getline(in, line);) ++n;
+    return in ? line : std::string();
+  };
+  Table16({{0, 9, 11}});
+  const sim::HostError core = BuildFails(26);
+  EXPECT_EQ(core.text, "Partition table not supported: QMP Partition 1 holds more data than blocks.");
+  EXPECT_EQ(core.file, "..\\MpfCore");
+  EXPECT_THAT(sourceLine(core), ::testing::AllOf(::testing::HasSubstr("__LINE__"),
+                                                 ::testing::HasSubstr("\"holds more data than blocks\"")));
+  params.page_size = 8192;
+  params.spare_size = 448;
+  Table16({{0, 9, 8}});
+  const sim::HostError own = BuildFails(217);
+  EXPECT_EQ(own.file, "..\\BBMgr_Skip_MPF_OMAP");
+  EXPECT_THAT(sourceLine(own), ::testing::AllOf(::testing::HasSubstr("__LINE__"),
+                                                ::testing::HasSubstr("\"Page Size is not supported\"")));
+}
+
 TEST_F(PartitionTest, OverflowWordingAndFileOfEachClass) {
   struct Case {
     uint32_t id;
     const char* line;
-    const char* file;  // of a refused table
   };
   const Case cases[] = {
-      {105, "Not enough blocks in partition 0 on DUT4 \n", "..\\BBMgr_Marvell"},
-      {153, "Not enough blocks in partition 0 on DUT4 \n", "..\\BBMgr_SkipMPF_MLC"},
-      {190, "Not enough blocks in partition 0 on DUT4 \n", "..\\BBMgr_VarnelMPF"},
-      {217, "Not enough blocks in partition 0 on SKT 4 \n", "..\\BBMgr_Skip_MPF_OMAP"},
-      {219, "Not enough blocks in partition 0 on SKT 4 \n", "..\\BBMgr_QMPwithSpecialBBM"},
-      {231, "Not enough blocks in partition 0 on SKT 4 \n", "..\\BBMgr_QMPBRCMECC"},
-      {86, "Not enough blocks in partition 0 on DUT4 \n", "..\\BBMgr_QX710_Broadcom"},
+      {105, "Not enough blocks in partition 0 on DUT4 \n"},  {153, "Not enough blocks in partition 0 on DUT4 \n"},
+      {190, "Not enough blocks in partition 0 on DUT4 \n"},  {217, "Not enough blocks in partition 0 on SKT 4 \n"},
+      {219, "Not enough blocks in partition 0 on SKT 4 \n"}, {231, "Not enough blocks in partition 0 on SKT 4 \n"},
+      {86, "Not enough blocks in partition 0 on DUT4 \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -187,7 +209,7 @@ TEST_F(PartitionTest, OverflowWordingAndFileOfEachClass) {
     Table16({{10, 9, 8}});
     const sim::HostError e = BuildFails(c.id);
     EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.file, c.file);
+    EXPECT_EQ(e.file, "..\\MpfCore");  // a refused table is the partition core's
   }
 }
 

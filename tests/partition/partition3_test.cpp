@@ -127,7 +127,7 @@ TEST_F(PageTable, R470RefusesALengthAboveItsPartition) {
   const sim::HostError e = BuildFails(182);
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.text, "Partition table not supported: QMP Partition 1 holds more data than blocks.");
-  EXPECT_EQ(e.file, "..\\BBMgr_VT_R470_04");
+  EXPECT_EQ(e.file, "..\\MpfCore");
   EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
 
   Table21({{0, 9, 12}, {10, 19, 10}}, 0);

@@ -122,7 +122,7 @@ TEST_F(Family, Carreth256NeedsEveryKeyAndUsesPartition256) {
   sim::HostError e = BuildFails(265);
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.text, "Missing parameter: QMP Partition 256 Length");
-  EXPECT_EQ(e.file, "..\\BBMgr_Carreth");
+  EXPECT_EQ(e.file, "..\\MpfCore");
 }
 
 TEST_F(Family, UbiAreaDropsWhatDoesNotFitWithoutALine) {
@@ -378,7 +378,7 @@ TEST_F(Family, MarvellWithoutTableMemoryOffersNone) {
   host.SettingSet("QMP Partition 1 Start", 0);
   sim::HostError e = BuildFails(283);
   EXPECT_EQ(e.text, "Missing parameter: MMP Partition 1 Start");
-  EXPECT_EQ(e.file, "..\\BBMgr_MarvellMPF");
+  EXPECT_EQ(e.file, "..\\MpfCore");
 }
 
 // ------------------------------------------------------------ KD model
@@ -468,6 +468,7 @@ TEST_F(Family, SettingsTheFamilyCannotServeAreRefusedQuickly) {
     uint32_t valid, offset;
     uint32_t code;
     const char* text;
+    const char* file = nullptr;  // the shared file that raises it (null: the scheme's)
   };
   const Case cases[] = {
       {265,
@@ -476,37 +477,55 @@ TEST_F(Family, SettingsTheFamilyCannotServeAreRefusedQuickly) {
        0,
        0,
        553,
-       "Partition table not supported: QMP Partition 3 follows an unused partition."},
-      {265, {{kNo, kNo, 0}, {20, 29, 8}}, {}, 0, 0, 553, "Partition table not supported: QMP Partition 1 is unused."},
+       "Partition table not supported: QMP Partition 3 follows an unused partition.",
+       "..\\MpfCore"},
+      {265,
+       {{kNo, kNo, 0}, {20, 29, 8}},
+       {},
+       0,
+       0,
+       553,
+       "Partition table not supported: QMP Partition 1 is unused.",
+       "..\\MpfCore"},
       {265,
        {{20, 29, 8}, {0, 9, 8}},
        {},
        0,
        0,
        553,
-       "Partition table not supported: QMP Partition 2 does not start above the one before it."},
+       "Partition table not supported: QMP Partition 2 does not start above the one before it.",
+       "..\\MpfCore"},
       {276,
        {{0, 19, 8}, {10, 29, 8}},
        {},
        0,
        0,
        553,
-       "Partition table not supported: QMP Partition 2 does not start above the one before it."},
-      {265, {{0, 9, 11}}, {}, 0, 0, 553, "Partition table not supported: QMP Partition 1 holds more data than blocks."},
-      {265, {{0, 4096, 8}}, {}, 0, 0, 553, "Partition End Address exceeds device size."},
-      {265, {{0, 9, 8}}, {}, 1, 63, 553, "Bad Block Marker Offset outside the mark table."},
-      {265, {{0, 9, 8}}, {}, 1, 64, 553, "Bad Block Marker Offset outside the mark table."},
+       "Partition table not supported: QMP Partition 2 does not start above the one before it.",
+       "..\\MpfCore"},
+      {265,
+       {{0, 9, 11}},
+       {},
+       0,
+       0,
+       553,
+       "Partition table not supported: QMP Partition 1 holds more data than blocks.",
+       "..\\MpfCore"},
+      {265, {{0, 4096, 8}}, {}, 0, 0, 553, "Partition End Address exceeds device size.", "..\\MpfCore"},
+      {265, {{0, 9, 8}}, {}, 1, 63, 553, "Bad Block Marker Offset outside the mark table.", "..\\MarkTable"},
+      {265, {{0, 9, 8}}, {}, 1, 64, 553, "Bad Block Marker Offset outside the mark table.", "..\\MarkTable"},
       {265, {{0, 9, 8}}, {}, 0, 64, 0, nullptr},
-      {327, {{0, 9, 8}}, {}, 1, 64, 553, "Bad Block Marker Offset outside the mark table."},
-      {154, {{0, 9, 8}}, {}, 1, 63, 553, "Bad Block Marker Offset outside the mark table."},
-      {295, {{0, 9, 8}}, {}, 1, 100, 553, "Bad Block Marker Offset outside the mark table."},
+      {327, {{0, 9, 8}}, {}, 1, 64, 553, "Bad Block Marker Offset outside the mark table.", "..\\MarkTable"},
+      {154, {{0, 9, 8}}, {}, 1, 63, 553, "Bad Block Marker Offset outside the mark table.", "..\\MarkTable"},
+      {295, {{0, 9, 8}}, {}, 1, 100, 553, "Bad Block Marker Offset outside the mark table.", "..\\MarkTable"},
       {339,
        {{0, 9, 8}, {10, 19, 8}},
        {2, 3},
        0,
        0,
        553,
-       "Bad Block Handling Type is not Supported, only support IGNORE, SKIP.\n"},
+       "Bad Block Handling Type is not Supported, only support IGNORE, SKIP.\n",
+       "..\\MpfAttributes"},
       {334, {{0, 9, 8}, {10, 19, 8}}, {2, 3}, 0, 0, 0, nullptr},
       {334,
        {{0, 9, 8}, {5, 19, 8}},
@@ -514,29 +533,33 @@ TEST_F(Family, SettingsTheFamilyCannotServeAreRefusedQuickly) {
        0,
        0,
        553,
-       "Partition table not supported: QMP Partition 2 does not start above the one before it."},
+       "Partition table not supported: QMP Partition 2 does not start above the one before it.",
+       "..\\MpfCore"},
       {339,
        {{4000, 4095, 100}},
        {1},
        0,
        0,
        553,
-       "Partition table not supported: QMP Partition 1 holds more data than blocks."},
+       "Partition table not supported: QMP Partition 1 holds more data than blocks.",
+       "..\\MpfCore"},
       {314,
        {{8, 107, 90}, {kNo, kNo, 0}, {200, 299, 90}},
        {},
        0,
        0,
        553,
-       "Partition table not supported: QMP Partition 3 follows an unused partition."},
-      {309, {{8, 4096, 90}}, {}, 0, 0, 553, "Partition End Address exceeds device size."},
+       "Partition table not supported: QMP Partition 3 follows an unused partition.",
+       "..\\MpfCore"},
+      {309, {{8, 4096, 90}}, {}, 0, 0, 553, "Partition End Address exceeds device size.", "..\\MpfCore"},
       {283,
        {{0, 9, 8}, {9, 19, 8}},
        {},
        0,
        0,
        553,
-       "Partition table not supported: MMP Partition 2 does not start above the one before it."},
+       "Partition table not supported: MMP Partition 2 does not start above the one before it.",
+       "..\\MpfCore"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + ": " + (c.text != nullptr ? c.text : "accepted"));
@@ -550,7 +573,7 @@ TEST_F(Family, SettingsTheFamilyCannotServeAreRefusedQuickly) {
     EXPECT_EQ(e.code, c.code);
     if (c.text != nullptr) {
       EXPECT_EQ(e.text, c.text);
-      EXPECT_EQ(e.file, FileOf(c.id));
+      EXPECT_EQ(e.file, c.file != nullptr ? std::string(c.file) : FileOf(c.id));
     }
     if (c.text != nullptr && std::string(c.text).rfind("Partition table", 0) == 0) {
       EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u) << "refused before any selection";

@@ -115,7 +115,7 @@ TEST_F(V21, MultiFormatCountsTheOffsetOneBlockShorterAndEchoes) {
   sim::HostError e = BuildFails(306);
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.text, "Partition table not supported: QMP Data Offset must be at least one block.");
-  EXPECT_EQ(e.file, "..\\BBMgr_QualcommMultiFormat_21");
+  EXPECT_EQ(e.file, "..\\MpfCore");
 }
 
 TEST_F(V21, MaxBadBlocksPerPartitionAndOnlyPopulatedSocketsMapped) {
@@ -136,7 +136,7 @@ TEST_F(V21, MaxBadBlocksPerPartitionAndOnlyPopulatedSocketsMapped) {
   host.SettingErase("QMP Partition 1 Attribute");
   sim::HostError e = BuildFails(316);
   EXPECT_EQ(e.text, "Missing parameter: QMP Partition 1 Attribute");
-  EXPECT_EQ(e.file, "..\\BBMgr_QualcommMPF_21_MaxBB");
+  EXPECT_EQ(e.file, "..\\MpfCore");
 }
 
 TEST_F(V21, EachVariantsClassLinesAndMarkPosition) {
@@ -164,16 +164,17 @@ TEST_F(V21, EachVariantsClassLinesAndMarkPosition) {
   }
 }
 
-// An alias is its base in every respect: the base's file in its errors.
+// An alias is its base in every respect; its table errors are the partition
+// core's, whichever id runs it.
 TEST_F(V21, RegistrationOnlyIdsNameTheirBasesFile) {
   for (uint32_t id : {266u, 293u}) {
     Table21({{10, 5, 8}}, 0);
-    EXPECT_EQ(BuildFails(id).file, "..\\BBMgr_QualcommMPF_21");
+    EXPECT_EQ(BuildFails(id).file, "..\\MpfCore");
     EXPECT_EQ(FileOf(id), id == 266 ? "..\\BBMgr_QualcommMPF_21_Enhance" : "..\\BBMgr_QMP_with_Partial_OOB_Region");
   }
   for (uint32_t id : {167u, 256u, 292u, 294u, 296u, 330u, 331u, 332u}) {
     Table16({{0, 9, 11}});
-    EXPECT_EQ(BuildFails(id).file, "..\\BBMgr_QualcommMPF");
+    EXPECT_EQ(BuildFails(id).file, "..\\MpfCore");
   }
   EXPECT_EQ(FileOf(330), "..\\BBMgr_MP_AM3554_BCH8_UBI");
 }
@@ -198,14 +199,17 @@ TEST_F(DaVinci, LayoutErrorsInTheirOrder) {
   struct Case {
     std::vector<Part> parts;
     const char* text;
+    const char* file = nullptr;  // the shared file that raises it (null: the scheme's)
   };
   const Case cases[] = {
       {{{kNo, kNo, 0}, {10, 19, 5}}, "Partition overlap."},
       {{{0, 9, 5}, {9, 19, 5}}, "Partition overlap."},
       {{{0, 9, 5}, {19, 10, 5}}, "Partition Start address exceeds end address."},
       {{{0, 9, 11}}, "Partition length exceeds partition size."},
-      {{{0, kN, 5}}, "Partition End Address exceeds device size."},
-      {{{0, 9, 5}, {10, kNo, 5}}, "Partition table not supported: QMP Partition 2 ends beyond the device."},
+      {{{0, kN, 5}}, "Partition End Address exceeds device size.", "..\\MpfCore"},
+      {{{0, 9, 5}, {10, kNo, 5}},
+       "Partition table not supported: QMP Partition 2 ends beyond the device.",
+       "..\\MpfCore"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -214,7 +218,7 @@ TEST_F(DaVinci, LayoutErrorsInTheirOrder) {
     sim::HostError e = BuildFails(284);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    EXPECT_EQ(e.file, "..\\BBMgr_MPF_DaVinci");
+    EXPECT_EQ(e.file, c.file != nullptr ? std::string(c.file) : std::string("..\\BBMgr_MPF_DaVinci"));
     EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
   }
 }

@@ -224,7 +224,7 @@ TEST_F(Efs, BadSettingsRaise553BeforeAnySelection) {
       const sim::HostError e = BuildFails(id);
       EXPECT_EQ(e.code, 553u);
       EXPECT_EQ(e.text, c.text);
-      EXPECT_EQ(e.file, FileOf(id));
+      EXPECT_EQ(e.file, "..\\EfsLayout");  // the family's layout checks
       EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
     }
   }

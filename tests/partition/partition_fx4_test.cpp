@@ -133,7 +133,7 @@ TEST_F(Fx4, HostileSettings) {
   };
   const char* const kOwn = "..\\BBMgr_QualcommMPF_21_FlashFX_Pro_4";
   const Case cases[] = {
-      {"main area", {}, 4096, 4096, "Only 2048 page devices supportted by this BBM now", kOwn},
+      {"main area", {}, 4096, 4096, "Only 2048 page devices supportted by this BBM now", "..\\CompositeRouter"},
       {"count 0", {{"QMP Max Partitions", 0}}, 2048, 4096, "Image Error: Number of Partitions set to 0.", kOwn},
       {"no offset", {{"QMP Data Offset", -1}}, 2048, 4096, "Missing parameter: QMP Data Offset", kOwn},
       {"offset not a block multiple",
@@ -141,7 +141,7 @@ TEST_F(Fx4, HostileSettings) {
        2048,
        4096,
        "This algorithm only supports data beginning at a block offset.",
-       "..\\BBMgr_QualcommMPF_21"},
+       "..\\MpfCore"},
       {"last partition unused",
        {{"QMP Partition 3 Start", 0xFFFFFFFF}},
        2048,
@@ -168,7 +168,7 @@ TEST_F(Fx4, HostileSettings) {
        2048,
        4096,
        "Partition End Address exceeds device size.",
-       "..\\BBMgr_QualcommMPF_21"},
+       "..\\MpfCore"},
       // A volume of three blocks has a reserve of none.
       {"volume too small",
        {{"QMP Partition 3 Start", 4093}, {"QMP Partition 3 End", 4095}},
@@ -201,7 +201,7 @@ TEST_F(Fx4, HostileSettings) {
   params = bbmtest::PartParams(&host);
   const sim::HostError e = HostErrorOf([&] { BBMgr_QualcommMPF_21_FX4::Construct(&params, 5); });
   EXPECT_EQ(e.text, "Unsupported  ID=0x 5");
-  EXPECT_EQ(e.file, "..\\BBMgr_QualcommMPF_21_FlashFX_Pro_4");
+  EXPECT_EQ(e.file, "..\\CompositeRouter");
 }
 
 }  // namespace

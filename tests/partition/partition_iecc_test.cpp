@@ -66,9 +66,10 @@ TEST_F(PartitionTest, IeccStrictTableErrorsRaise553BeforeAnySelection) {
   struct Case {
     std::vector<Part> parts;
     const char* text;
+    const char* file = nullptr;  // the shared file that raises it (null: the scheme's)
   };
   const Case cases[] = {
-      {{{0, 4096, 8}}, "Partition End Address exceeds device size."},
+      {{{0, 4096, 8}}, "Partition End Address exceeds device size.", "..\\MpfCore"},
       {{{0, kNo, 8}}, "Partition End Address exceeds device size."},
       {{{10, 9, 0}}, "Partition Start address exceeds end address."},
       {{{0, 9, 11}}, "Partition length exceeds partition size."},
@@ -82,7 +83,7 @@ TEST_F(PartitionTest, IeccStrictTableErrorsRaise553BeforeAnySelection) {
     const sim::HostError e = BuildFails(257);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    EXPECT_EQ(e.file, "..\\BBMgr_MPF_IECC");
+    EXPECT_EQ(e.file, c.file != nullptr ? std::string(c.file) : std::string("..\\BBMgr_MPF_IECC"));
     EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
   }
 }

@@ -112,10 +112,21 @@ TEST_F(Mbbs, BadSettingsRaise553BeforeAnySelection) {
     std::vector<P> parts;
     uint32_t bbs0, bbs1;
     const char* text;
+    const char* file = nullptr;  // the shared file that raises it (null: the scheme's)
   };
   const Case cases[] = {
-      {"length above size", {{0, 11, 10}, {10, 10, 10}}, 0, 1, "Partition size too small for data."},
-      {"overlap from partition 2", {{0, 10, 10}, {10, 10, 10}, {19, 5, 5}}, 0, 1, "Partition overlap."},
+      {"length above size",
+       {{0, 11, 10}, {10, 10, 10}},
+       0,
+       1,
+       "Partition size too small for data.",
+       "..\\MbbsPartitions"},
+      {"overlap from partition 2",
+       {{0, 10, 10}, {10, 10, 10}, {19, 5, 5}},
+       0,
+       1,
+       "Partition overlap.",
+       "..\\MbbsPartitions"},
       {"unused group-2 partition", {{0, 10, 10}}, 0, 1, "ALG_MBBS: partition 1 of bad block group 2 is not used."},
       {"odd group-2 size",
        {{0, 10, 10}, {10, 9, 9}},
@@ -140,7 +151,7 @@ TEST_F(Mbbs, BadSettingsRaise553BeforeAnySelection) {
     const sim::HostError e = BuildFails(243);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    EXPECT_EQ(e.file, "..\\BBMgr_MBBS_MPF");
+    EXPECT_EQ(e.file, c.file != nullptr ? std::string(c.file) : std::string("..\\BBMgr_MBBS_MPF"));
     EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
   }
 }

@@ -319,12 +319,8 @@ TEST_F(PartitionTest, TablesTheSchemesCannotServeAreRefusedBeforeAnySelection) {
     sim::HostError e = BuildFails(c.id);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    // Each class names the unit whose code raises; an alias names the class it
-    // builds, and 114, which adds nothing to 116, the generic unit.
-    const std::map<uint32_t, std::string> unit = {
-        {26, "..\\BBMgr_QualcommMPF"}, {296, "..\\BBMgr_QualcommMPF"}, {115, "..\\BBMgr_QualcommMPF_21"},
-        {116, "..\\BBMgr_GenericMPF"}, {114, "..\\BBMgr_GenericMPF"},  {129, "..\\BBMgr_NFC_ECC_Multiple_Partition"}};
-    EXPECT_EQ(e.file, unit.at(c.id));
+    // The table checks are the partition core's, whichever class runs them.
+    EXPECT_EQ(e.file, "..\\MpfCore");
     EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
     EXPECT_EQ(host.CallCount("SectorMapCommit"), 0u);
   }
@@ -360,14 +356,14 @@ TEST_F(PartitionTest, MissingKeysAreNamedInReadingOrder) {
     uint32_t id;
     const char* first;  // erased, and named
     const char* later;  // erased too, read after it
-    const char* file;
   };
+  // The keys are read by the partition core, which names its own file.
   const Case cases[] = {
-      {26, "QMP Partition 16 Length", nullptr, "..\\BBMgr_QualcommMPF"},
-      {296, "QMP Partition 3 End", "QMP Partition 3 Length", "..\\BBMgr_QualcommMPF"},
-      {116, "QMP Partition 1 Start", "QMP Partition 1 End", "..\\BBMgr_GenericMPF"},
-      {115, "QMP Partition 1 Length", "QMP Partition 2 Start", "..\\BBMgr_QualcommMPF_21"},
-      {293, "QMP Data Offset", "QMP Partition 0 Start", "..\\BBMgr_QualcommMPF_21"},
+      {26, "QMP Partition 16 Length", nullptr},
+      {296, "QMP Partition 3 End", "QMP Partition 3 Length"},
+      {116, "QMP Partition 1 Start", "QMP Partition 1 End"},
+      {115, "QMP Partition 1 Length", "QMP Partition 2 Start"},
+      {293, "QMP Data Offset", "QMP Partition 0 Start"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first);
@@ -381,7 +377,7 @@ TEST_F(PartitionTest, MissingKeysAreNamedInReadingOrder) {
     sim::HostError e = BuildFails(c.id);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, std::string("Missing parameter: ") + c.first);
-    EXPECT_EQ(e.file, c.file);
+    EXPECT_EQ(e.file, "..\\MpfCore");
   }
 }
 

@@ -157,19 +157,22 @@ TEST_F(Ubi, BadImagesRaise553BeforeAnySelection) {
     const char* what;
     std::vector<uint8_t> img;
     const char* text;
+    const char* file = nullptr;  // the shared file that raises it (null: the scheme's)
   };
   std::vector<uint8_t> shortImg = Image(40, 3, kTable);
   shortImg.resize(0x200);
   std::vector<uint8_t> noSeq = Image(40, 1, {{0, 10, 0, 20, 1}});
   noSeq.resize(kBlock + 20);
   const Case cases[] = {
-      {"count 0", Image(40, 0, kTable), "Image Error: Number of Partitions set to 0."},
-      {"count 16", Image(40, 16, kTable), "Image Error: Number of Partitions is above 15."},
+      {"count 0", Image(40, 0, kTable), "Image Error: Number of Partitions set to 0.", "..\\UbiImageModel"},
+      {"count 16", Image(40, 16, kTable), "Image Error: Number of Partitions is above 15.", "..\\UbiImageModel"},
       {"overlap", Image(40, 2, {{0, 10, 0, 20, 1}, {10, 5, 15, 10, 0}}),
-       "Image Error: partitions overlap on the device."},
-      {"pads past the image", Image(40, 1, {{0, 10, 0, 100, 1}}), "Image Error: pad blocks exceed the image."},
-      {"short header", shortImg, "Image Error: the image is too short for its partition table."},
-      {"no sequence number", noSeq, "Image Error: the image holds no sequence number for partition 0."},
+       "Image Error: partitions overlap on the device.", "..\\UbiImageModel"},
+      {"pads past the image", Image(40, 1, {{0, 10, 0, 100, 1}}), "Image Error: pad blocks exceed the image.",
+       "..\\UbiImageModel"},
+      {"short header", shortImg, "Image Error: the image is too short for its partition table.", "..\\UbiImageModel"},
+      {"no sequence number", noSeq, "Image Error: the image holds no sequence number for partition 0.",
+       "..\\UbiImageModel"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,7 +181,7 @@ TEST_F(Ubi, BadImagesRaise553BeforeAnySelection) {
     const sim::HostError e = BuildFails(250);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    EXPECT_EQ(e.file, "..\\BBMgr_SOLVANE_UBI");
+    EXPECT_EQ(e.file, c.file != nullptr ? std::string(c.file) : std::string("..\\BBMgr_SOLVANE_UBI"));
     EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
   }
 }

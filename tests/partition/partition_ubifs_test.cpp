@@ -151,22 +151,27 @@ TEST_F(Ubifs, HostileImagesRaise553BeforeAnySelection) {
     const char* what;
     std::vector<uint8_t> img;
     const char* text;
+    const char* file = nullptr;  // the shared file that raises it (null: the scheme's)
   };
   std::vector<uint8_t> noHeader = Image(130, 2, {{0, 10, 0, 20, 0}, {10, 5, 20, 10, 1}});
   noHeader.resize(2 * kP + 100);  // entry 1's header page cut short
   const Case cases[] = {
-      {"count 0", Image(130, 0, {}), "Image Error: Number of Partitions set to 0."},
-      {"count 16", Image(130, 16, {}), "Image Error: Number of Partitions is above 15."},
+      {"count 0", Image(130, 0, {}), "Image Error: Number of Partitions set to 0.", "..\\UbiImageModel"},
+      {"count 16", Image(130, 16, {}), "Image Error: Number of Partitions is above 15.", "..\\UbiImageModel"},
       {"gap", Image(130, 2, {{0, 10, 0, 20, 1}, {12, 5, 20, 10, 1}}),
-       "Image Error: partitions do not follow one another in the image."},
+       "Image Error: partitions do not follow one another in the image.", "..\\UbiImageModel"},
       {"LSize 0 then data", Image(130, 3, {{0, 10, 0, 20, 1}, {10, 0, 20, 5, 1}, {10, 3, 40, 5, 1}}),
-       "Image Error: a used partition follows an empty one."},
+       "Image Error: a used partition follows an empty one.", "..\\UbiImageModel"},
       {"overlap", Image(130, 2, {{0, 10, 0, 20, 1}, {10, 5, 19, 10, 1}}),
-       "Image Error: partitions overlap on the device."},
-      {"past the device", Image(130, 1, {{0, 10, 4090, 20, 1}}), "Image Error: partition exceeds the device."},
-      {"data past the image", Image(130, 1, {{0, 200, 0, 300, 0}}), "Image Error: partition data exceeds the image."},
-      {"pads far past the image", Image(130, 1, {{0, 100, 0, 200, 1}}), "Image Error: pad blocks exceed the image."},
-      {"short header page", noHeader, "Image Error: the image holds no header page for partition 1."},
+       "Image Error: partitions overlap on the device.", "..\\UbiImageModel"},
+      {"past the device", Image(130, 1, {{0, 10, 4090, 20, 1}}), "Image Error: partition exceeds the device.",
+       "..\\UbiImageModel"},
+      {"data past the image", Image(130, 1, {{0, 200, 0, 300, 0}}), "Image Error: partition data exceeds the image.",
+       "..\\UbiImageModel"},
+      {"pads far past the image", Image(130, 1, {{0, 100, 0, 200, 1}}), "Image Error: pad blocks exceed the image.",
+       "..\\UbiImageModel"},
+      {"short header page", noHeader, "Image Error: the image holds no header page for partition 1.",
+       "..\\UbiImageModel"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,7 +180,7 @@ TEST_F(Ubifs, HostileImagesRaise553BeforeAnySelection) {
     const sim::HostError e = BuildFails(282);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    EXPECT_EQ(e.file, "..\\BBMgr_UBIFS");
+    EXPECT_EQ(e.file, c.file != nullptr ? std::string(c.file) : std::string("..\\BBMgr_UBIFS"));
     EXPECT_EQ(host.CallCount("SectorSelectSet"), 0u);
   }
 }

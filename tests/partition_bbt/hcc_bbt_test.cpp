@@ -222,6 +222,7 @@ TEST(HccBbt, RefusedSetUps) {
     bool spareKey;
     uint32_t code;
     const char* text;
+    const char* file = nullptr;  // the shared file that raises it (null: the scheme's)
   };
   const Case cases[] = {
       {{{0, 99, 90}, {100, 199, 0}},
@@ -229,32 +230,37 @@ TEST(HccBbt, RefusedSetUps) {
        0,
        true,
        553,
-       "Partition table not supported: QMP Partition 2 holds no data."},
+       "Partition table not supported: QMP Partition 2 holds no data.",
+       "..\\MpfCore"},
       {{{kNone, kNone, 0}, {100, 199, 50}},
        0x200000,
        0,
        true,
        553,
-       "Partition table not supported: QMP Partition 1 is unused."},
+       "Partition table not supported: QMP Partition 1 is unused.",
+       "..\\MpfCore"},
       {{{0, 99, 90}, {90, 199, 50}},
        0x200000,
        0,
        true,
        553,
-       "Partition table not supported: QMP Partition 2 does not start above the one before it."},
+       "Partition table not supported: QMP Partition 2 does not start above the one before it.",
+       "..\\MpfCore"},
       {{{0, 99, 101}},
        0x200000,
        0,
        true,
        553,
-       "Partition table not supported: QMP Partition 1 holds more data than blocks."},
+       "Partition table not supported: QMP Partition 1 holds more data than blocks.",
+       "..\\MpfCore"},
       {{{0, 99, 90}}, 0x1FFFFF, 0, true, 545, "Work Space not large enough, check Database !!!"},
       {{{0, 99, 90}},
        0x200000,
        kN - 1,
        true,
        553,
-       "The image must reach blocks 4094 and 4095, which hold the bad block tables."},
+       "The image must reach blocks 4094 and 4095, which hold the bad block tables.",
+       "..\\ImageReach"},
       {{{0, 99, 90}}, 0x200000, 0, false, 553, "Missing parameter: Spare area size in data file"},
   };
   for (const Case& c : cases) {
@@ -268,7 +274,7 @@ TEST(HccBbt, RefusedSetUps) {
     const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(323); });
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.text, c.text);
-    EXPECT_EQ(e.file, "..\\BBMgr_Skip_BBT_MPF_QW37ECC_HCC");
+    EXPECT_EQ(e.file, c.file != nullptr ? std::string(c.file) : std::string("..\\BBMgr_Skip_BBT_MPF_QW37ECC_HCC"));
   }
 }
 

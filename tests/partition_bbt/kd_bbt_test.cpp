@@ -198,7 +198,7 @@ TEST(KdHeaderedBbt, RefusedSetUps) {
     d.host.WorkSpaceSet(0x83FF);
     const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(303); });
     EXPECT_EQ(e.code, 545u);
-    EXPECT_EQ(e.file, "..\\BBMgr_Skip_KD_BBT_MPF_V2_2PBBT");
+    EXPECT_EQ(e.file, "..\\KdTableBbt");  // the shape's work-space check
   }
 }
 
@@ -295,7 +295,7 @@ TEST(KdHeaderedBbt, OldestSchemeRefusals) {
     const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(244); });
     EXPECT_EQ(e.code, 545u);
     EXPECT_EQ(e.text, "ECC config for BBT 0 \nWork Space not large enough, check Database !!!");
-    EXPECT_EQ(e.file, "..\\BBMgr_Skip_KD_BBT_MPF");
+    EXPECT_EQ(e.file, "..\\KdTableBbt");
   }
   // A refused map: the KD family's memory text.
   bool named = false;

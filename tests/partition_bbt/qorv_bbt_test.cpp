@@ -280,7 +280,9 @@ TEST(QorvBbt, RefusedSetUps) {
     const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(75); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    EXPECT_EQ(e.file, "..\\BBMgr_BBM_QORV");
+    // The reach refusal is the image-reach check's, the others the scheme's.
+    const bool reach = std::string(c.text).rfind("The image must reach", 0) == 0;
+    EXPECT_EQ(e.file, reach ? "..\\ImageReach" : "..\\BBMgr_BBM_QORV");
   }
 }
 

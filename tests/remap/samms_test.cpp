@@ -146,7 +146,7 @@ TEST_F(SamMsTest, ImageDataPastTheLastProgrammedPageIsRefused) {
     const sim::HostError e = InitError(16);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    EXPECT_EQ(e.file, "..\\BBMgr_SamMS");
+    EXPECT_EQ(e.file, "..\\KeptBlocks");  // the kept-block check
   }
 }
 

@@ -178,7 +178,8 @@ TEST_F(MtdBbtSkip, SetUpErrors) {
       const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
       EXPECT_EQ(e.code, c.code);
       EXPECT_EQ(e.text, c.text);
-      EXPECT_EQ(e.file, "..\\BBMgr_Skip_iMX51_2Kpage");
+      const bool reach = std::string(c.text).rfind("The image must reach", 0) == 0;
+      EXPECT_EQ(e.file, reach ? "..\\ImageReach" : "..\\BBMgr_Skip_iMX51_2Kpage");
     }
     s->DeleteObj();
     EXPECT_EQ(host.MemLiveCount(), 0u);

@@ -106,7 +106,9 @@ TEST_F(BootCopySkip, SetUpErrors) {
     Partitions(c.parts);
     if (c.count >= 0) host.SettingSet("SMP Partition Number", static_cast<uint32_t>(c.count));
     host.WorkSpaceSet(c.work);
-    ExpectInitialize(120, c.text, c.code);
+    // The partition table is the partition core's check.
+    const bool table = c.text != nullptr && std::string(c.text).rfind("Partition table", 0) == 0;
+    ExpectInitialize(120, c.text, c.code, table ? "..\\MpfCore" : nullptr);
   }
 }
 

@@ -135,17 +135,17 @@ TEST_F(Composite, SetUpErrors) {
     uint32_t mainWords;
     uint32_t imgBlocks;
     const char* text;
-    const char* file;  // the unit raising it
+    const char* file;  // the unit or shared file raising it
   };
   const char* const kMon = "MONFX41_MIX: Monahans blocks";
   const char* const kRes = "MON: Number of Reserved blocks";
   const Case cases[] = {
-      {{}, 4096, 4096, "Only 2048 page devices supportted by this BBM now", "..\\BBMgr_Monahans_FX41_MIX"},
+      {{}, 4096, 4096, "Only 2048 page devices supportted by this BBM now", "..\\CompositeRouter"},
       {{{kMon, -1}, {kRes, -1}},
        2048,
        4096,
        "Missed Special Feature 'MON: Number of Reserved blocks'",
-       "..\\BBMgr_Monahans"},
+       "..\\RelocationScheme"},
       {{{kMon, 4000}, {kRes, 95}},
        2048,
        4096,

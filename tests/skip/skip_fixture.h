@@ -62,9 +62,9 @@ class SkipRig : public bbmtest::Rig {
 
   // Constructs `id` from `params`, runs Initialize and releases the object:
   // a null `text` expects Initialize to accept, otherwise the host error
-  // with `code` and `text` under the unit's own file. No host memory may
-  // stay behind either way.
-  void ExpectInitialize(uint32_t id, const char* text, uint32_t code = 553) {
+  // with `code` and `text` under the unit's own file, or under `file` for a
+  // check a shared file raises. No host memory may stay behind either way.
+  void ExpectInitialize(uint32_t id, const char* text, uint32_t code = 553, const char* file = nullptr) {
     host.SettingSet("Bad block handling type", id);
     BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);
     ASSERT_NE(s, nullptr);
@@ -74,7 +74,7 @@ class SkipRig : public bbmtest::Rig {
       const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
       EXPECT_EQ(e.code, code);
       EXPECT_EQ(e.text, text);
-      EXPECT_EQ(e.file, FileOf(id));
+      EXPECT_EQ(e.file, file != nullptr ? std::string(file) : FileOf(id));
     }
     s->DeleteObj();
     EXPECT_EQ(host.MemLiveCount(), 0u);

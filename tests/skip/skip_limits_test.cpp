@@ -126,7 +126,7 @@ TEST_F(LimitSkip, ZoneSetUpErrors) {
     const sim::HostError e = InitError(id);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, "Device does not contain the correct number of blocks for this method");
-    EXPECT_EQ(e.file, id == 21 ? "..\\BBMgr_1000_Logical_Block_Skip" : "..\\BBMgr_1000_Logical_Block_Skip_2");
+    EXPECT_EQ(e.file, "..\\ZonedSkip");  // the zoned shape's check, for both ids
   }
   params.dev_blocks = 4096;
   struct Case {
@@ -239,7 +239,7 @@ TEST_F(LimitSkip, EmpNeedsBlocksZeroAndOneGood) {
   host.MemFailNth(1);
   const sim::HostError e = InitError(146);
   EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.file, "..\\BBMgr_EMP_SDKR2A");
+  EXPECT_EQ(e.file, "..\\MarkTable");
   params.data_width = 32;
   EXPECT_EQ(InitError(146).text, "device\tdata width specified niether 16\tnor\t8!?");
 }

@@ -43,12 +43,13 @@ TEST_F(MarkSkip, SpecialMarkSettingsAndWidthAreChecked) {
     uint8_t width;
     int offset;  // -1: absent
     const char* text;
+    const char* file;  // the unit or shared file raising it
   };
   const Case cases[] = {
-      {8, -1, "Missing parameter: Bad Block Marker Offset"},
-      {8, 31, "Bad Block Marker Offset outside the mark table."},
-      {16, 4000, "Bad Block Marker Offset outside the mark table."},
-      {32, 12, "device data width specified niether 16 nor 8!?"},
+      {8, -1, "Missing parameter: Bad Block Marker Offset", "..\\BBMgr_Skip_BBMark"},
+      {8, 31, "Bad Block Marker Offset outside the mark table.", "..\\MarkTable"},
+      {16, 4000, "Bad Block Marker Offset outside the mark table.", "..\\MarkTable"},
+      {32, 12, "device data width specified niether 16 nor 8!?", "..\\BBMgr_Skip_BBMark"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -61,7 +62,7 @@ TEST_F(MarkSkip, SpecialMarkSettingsAndWidthAreChecked) {
     const sim::HostError e = HostErrorOf([&] { s->Initialize(); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, c.text);
-    EXPECT_EQ(e.file, "..\\BBMgr_Skip_BBMark");
+    EXPECT_EQ(e.file, c.file);
     s->DeleteObj();
     EXPECT_EQ(host.MemLiveCount(), 0u);
   }

@@ -209,7 +209,9 @@ TEST_F(ModeSkip, SetUpErrors) {
                         [](uint64_t, uint8_t* dst, uint32_t n) { std::memset(dst, 0xFF, n); });
     for (uint32_t b = 0; b < 4096; ++b) host.SectorSelectSet(SECTOR_MAP_PROG, b, c.deselectTable && b == 4016 ? 0 : 1);
     host.SectorMapCommit();
-    ExpectInitialize(c.id, c.text);
+    // The reach refusal is the image-reach check's, the others the mode-table shape's.
+    const bool reach = c.text != nullptr && std::string(c.text).rfind("The image must reach", 0) == 0;
+    ExpectInitialize(c.id, c.text, 553, reach ? "..\\ImageReach" : "..\\ModeTableSkip");
   }
 }
 

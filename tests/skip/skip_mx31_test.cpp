@@ -137,7 +137,8 @@ TEST(SkipMx31, RefusesWhatItCannotServe) {
     FillImage(d, c.magic);
     const sim::HostError e = testsupport::HostErrorOf([&] { d.Start(134); });
     EXPECT_EQ(e.code, c.code);
-    EXPECT_EQ(e.file, "..\\BBMgr_Skip_MX31");
+    // The missing configuration image is the scheme's check, the work space the shape's.
+    EXPECT_EQ(e.file, c.code == 545 ? "..\\ConfigImageSkip" : "..\\BBMgr_Skip_MX31");
     if (c.code == 545) {
       EXPECT_EQ(e.text, "Work Space not large enough, check Database !!!");
     }

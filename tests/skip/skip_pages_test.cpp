@@ -141,7 +141,7 @@ TEST_F(PageSkip, IdentityMarkOffsetSetting) {
       const sim::HostError e = HostErrorOf([&] { BadBlockMgr::Construct(&params, nullptr); });
       EXPECT_EQ(e.code, 553u);
       EXPECT_EQ(e.text, "Invalid setting for \"BB Marker Offset\"");
-      EXPECT_EQ(e.file, "..\\BBMgr_None_IgnoreBB");
+      EXPECT_EQ(e.file, "..\\MarkOffsetSetting");
       continue;
     }
     BadBlockMgr* s = BadBlockMgr::Construct(&params, nullptr);

@@ -73,8 +73,8 @@ TEST_F(PlainSkip, BlockCountsAndTheEndOfTheDeviceOnAnySocket) {
     const sim::HostError e = HostErrorOf([&] { Translate(s, 4093); });
     EXPECT_EQ(e.code, 40u);
     EXPECT_EQ(e.text, "");
-    const bool onSkip = id == 242 || id == 251;
-    EXPECT_EQ(e.file, onSkip ? "..\\BBMgr_Skip" : FileOf(id));
+    // 251 is the plain class, whose own walk raises; the others run the skip rule's.
+    EXPECT_EQ(e.file, id == 251 ? "..\\BBMgr_Skip" : "..\\SkipRule");
     board.ActiveMaskSet(0xF);
     Release(s);
   }

@@ -192,7 +192,7 @@ TEST_F(RelocSkip, ImageDataWhereTheTableNamesNoBlockIsNeverDropped) {
       host.SettingErase(k);
     for (const auto& [k, v] : c.settings) host.SettingSet(k, v);
     ImageWithDataIn(host, c.data);
-    ExpectInitialize(c.id, c.text);
+    ExpectInitialize(c.id, c.text, 553, "..\\KeptBlocks");
   }
 }
 
@@ -202,6 +202,10 @@ TEST_F(RelocSkip, SetUpErrors) {
     std::vector<std::pair<const char*, int>> settings;  // -1: erased
     uint32_t spare;
     const char* text;  // nullptr: accepted
+  };
+  // The relocation core raises its checks, the kept-block check its own.
+  const auto fileOf = [](const char* text) {
+    return std::string(text).rfind("The reserved pool", 0) == 0 ? "..\\KeptBlocks" : "..\\RelocationScheme";
   };
   const char* const kR = "MON: Number of Reserved blocks";
   const char* const kP = "MON: Next Block of Reserved Area";
@@ -236,7 +240,7 @@ TEST_F(RelocSkip, SetUpErrors) {
       if (v >= 0) host.SettingSet(k, static_cast<uint32_t>(v));
     }
     params.spare_size = c.spare;
-    ExpectInitialize(c.id, c.text);
+    ExpectInitialize(c.id, c.text, 553, c.text != nullptr ? fileOf(c.text) : nullptr);
   }
 }
 
